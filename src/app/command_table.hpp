@@ -1,0 +1,51 @@
+#pragma once
+// The command table: every command name the page may call, bound to its
+// handler, answered at once on the main thread (synchronous commands) or as a
+// task on the runtime (asynchronous ones).
+#include "app/app_services.hpp"
+#include "app/command_args.hpp"
+
+#include <asio/awaitable.hpp>
+
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace velmar::app {
+
+struct CommandOutcome {
+  bool ok = true;
+  Json value;         // when ok
+  std::string error;  // when not ok
+};
+
+// Sends the one answer of a call; callable from any thread.
+using Responder = std::function<void(CommandOutcome)>;
+
+struct CommandCall {
+  std::string name;
+  Json args;
+  std::string window_label;
+  Responder respond;
+};
+
+using SyncHandler = Json (*)(const CommandArgs&, CommandContext&);
+using AsyncHandler = asio::awaitable<Json> (*)(CommandArgs, CommandContext);
+
+struct CommandEntry {
+  std::string_view name;
+  SyncHandler sync = nullptr;
+  AsyncHandler async = nullptr;
+  bool is_sync() const { return sync != nullptr; }
+};
+
+// All commands of the program.
+std::span<const CommandEntry> command_entries();
+const CommandEntry* find_command(std::string_view name);
+
+// Runs on the main thread. Answers false, without answering the call, when
+// the name is not a command; the host then rejects it with "Command {} not found".
+bool ipc_dispatch(AppServices& app, CommandCall call);
+
+}  // namespace velmar::app

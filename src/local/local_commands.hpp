@@ -1,0 +1,24 @@
+#pragma once
+// The local pane's file commands. Each takes its arguments as plain values
+// and throws CommandError with the text the page shows.
+#include "runtime/command_error.hpp"
+#include "runtime/json_read.hpp"
+
+#include <cstdint>
+#include <string>
+
+namespace velmar::local {
+
+Json local_home_dir();
+Json local_export_config(const std::string& file_name, const std::string& contents);
+Json local_list_dir(const std::string& path);
+Json local_stat(const std::string& path);
+Json local_read_text(const std::string& path, std::uint64_t max_bytes);
+Json local_mkdir(const std::string& path);
+Json local_create_file(const std::string& path);
+Json local_remove(const std::string& path, bool is_dir);
+Json local_remove_all(const std::string& path);
+Json local_rename(const std::string& from, const std::string& to);
+Json local_copy(const std::string& from, const std::string& to);
+
+}  // namespace velmar::local
