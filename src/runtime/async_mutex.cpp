@@ -11,7 +11,7 @@ namespace velmar::runtime {
 
 struct AsyncMutex::Waiter {
   explicit Waiter(const asio::any_io_executor& executor) : wake(executor, 1) {}
-  asio::experimental::concurrent_channel<void(asio::error_code)> wake;
+  asio::experimental::concurrent_channel<void(asio::error_code, int)> wake;
   bool granted = false;    // guarded by the mutex's inner lock
   bool abandoned = false;  // guarded by the mutex's inner lock
 };
@@ -72,7 +72,7 @@ void AsyncMutex::unlock() {
     waiters_.pop_front();
     if (next->abandoned) continue;
     next->granted = true;
-    next->wake.try_send(asio::error_code{});
+    next->wake.try_send(asio::error_code{}, 0);
     return;  // ownership passes on; locked_ stays true
   }
   locked_ = false;

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The same set-up as run.sh, then every test: C++ unit and integration tests,
+# the page's tests, the end-to-end tests in the real window, and the C++ tests
+# again under AddressSanitizer and UndefinedBehaviorSanitizer.
+source "$(dirname "${BASH_SOURCE[0]}")/lib/setup.sh"
+install_debian_packages
+build_interface
+build_native debug
+
+cd "$VELMAR_ROOT"
+log "C++ unit and integration tests"
+ctest --preset debug -j "$(nproc)"
+
+log "page tests"
+(cd web && npm test --silent)
+
+if [[ -f tests/e2e/package.json ]]; then
+  log "end-to-end tests"
+  npm_install "$VELMAR_ROOT/tests/e2e"
+  (cd tests/e2e && VELMAR_BINARY="$VELMAR_ROOT/build/debug/velmar" npm test --silent)
+fi
+
+log "C++ tests under sanitizers"
+build_native asan
+ctest --preset asan -j "$(nproc)"
+log "all tests passed"

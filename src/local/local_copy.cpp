@@ -1,0 +1,209 @@
+#include "local/local_commands.hpp"
+
+#include "local/local_paths.hpp"
+#include "local/unique_fd.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace velmar::local {
+namespace {
+
+// Permission bits given to copies; set-id bits are not carried over.
+constexpr mode_t kPermissionBits = 0777;
+
+// Why one entry of the tree could not be copied; becomes the detail's I/O text.
+struct CopyFailure {
+  std::string text;
+};
+
+[[noreturn]] void fail(int error_number) { throw CopyFailure{io_error_text(error_number)}; }
+
+// Components of a path split on "/", leaving out empty and "." ones.
+std::vector<std::string_view> components(std::string_view path) {
+  std::vector<std::string_view> parts;
+  while (!path.empty()) {
+    const auto slash = path.find('/');
+    const auto part = path.substr(0, slash);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return parts;
+}
+
+// True when `inner` equals `outer` or lies below it, component by component.
+bool lies_inside(std::string_view inner, std::string_view outer) {
+  const auto inner_parts = components(inner);
+  const auto outer_parts = components(outer);
+  if (inner.starts_with('/') != outer.starts_with('/')) return false;
+  if (inner_parts.size() < outer_parts.size()) return false;
+  for (std::size_t i = 0; i < outer_parts.size(); ++i)
+    if (inner_parts[i] != outer_parts[i]) return false;
+  return true;
+}
+
+std::optional<std::string> real_path(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return std::nullopt;
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
+}
+
+// The target does not exist yet: resolve its parent and keep its last name.
+std::optional<std::string> real_target_path(const std::string& to) {
+  std::string trimmed = to;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const auto slash = trimmed.rfind('/');
+  const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : trimmed.substr(0, slash);
+  const std::string last = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+  auto real_parent = real_path(parent);
+  if (!real_parent) return std::nullopt;
+  return *real_parent == "/" ? "/" + last : *real_parent + "/" + last;
+}
+
+// Lexically, and again after resolving links, so that a target reached
+// through a link into the source is caught too.
+bool target_inside_source(const std::string& from, const std::string& to) {
+  if (lies_inside(to, from)) return true;
+  auto real_from = real_path(from);
+  auto real_to = real_target_path(to);
+  return real_from && real_to && lies_inside(*real_to, *real_from);
+}
+
+void copy_tree(const std::string& source, const std::string& target);
+
+void copy_link(const std::string& source, const std::string& target, const struct stat& info) {
+  std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+  while (true) {
+    const ssize_t length = ::readlink(source.c_str(), link.data(), link.size());
+    if (length < 0) fail(errno);
+    if (static_cast<std::size_t>(length) < link.size()) {
+      link.resize(static_cast<std::size_t>(length));
+      break;
+    }
+    link.resize(link.size() * 2);  // the link changed and grew since lstat
+  }
+  if (::symlink(link.c_str(), target.c_str()) != 0) fail(errno);
+}
+
+void copy_data(int in, int out) {
+  bool kernel_copy = true;
+  std::vector<char> buffer;
+  while (true) {
+    if (kernel_copy) {
+      const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
+      if (copied > 0) continue;
+      if (copied == 0) return;
+      if (errno == EINTR) continue;
+      if (errno != ENOSYS && errno != EXDEV && errno != EINVAL && errno != EOPNOTSUPP && errno != EPERM) fail(errno);
+      kernel_copy = false;  // not offered between these files: go on by hand from where it stopped
+      buffer.resize(256 * 1024);
+    }
+    const ssize_t got = ::read(in, buffer.data(), buffer.size());
+    if (got == 0) return;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t written = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        fail(errno);
+      }
+      done += written;
+    }
+  }
+}
+
+void copy_file(const std::string& source, const std::string& target) {
+  // O_NONBLOCK: a FIFO in the tree must not hold the main thread.
+  UniqueFd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!in) fail(errno);
+  struct stat info;
+  if (::fstat(in.get(), &info) != 0) fail(errno);
+  if (!S_ISREG(info.st_mode)) throw CopyFailure{std::string(kNotRegularFileText)};
+
+  // O_EXCL: never written through a link or over something already there.
+  UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!out) fail(errno);
+  try {
+    copy_data(in.get(), out.get());
+    if (::fchmod(out.get(), info.st_mode & kPermissionBits) != 0) fail(errno);
+    if (::close(out.release()) != 0) fail(errno);
+  } catch (const CopyFailure&) {
+    out.reset();
+    ::unlink(target.c_str());  // a half copy must not pass for the file
+    throw;
+  }
+}
+
+void copy_folder(const std::string& source, const std::string& target) {
+  const int fd = ::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) fail(errno);
+  UniqueDir dir(::fdopendir(fd));
+  if (!dir) {
+    const int error = errno;
+    ::close(fd);
+    fail(error);
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0) fail(errno);
+  // Owner-only while it fills; the source's bits are given at the end, so a
+  // read-only source folder still receives its entries.
+  if (::mkdir(target.c_str(), 0700) != 0) fail(errno);
+  while (true) {
+    errno = 0;
+    const dirent* item = ::readdir(dir.get());
+    if (item == nullptr) {
+      if (errno != 0) fail(errno);
+      break;
+    }
+    if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0) continue;
+    copy_tree(source + "/" + item->d_name, target + "/" + item->d_name);
+  }
+  if (::chmod(target.c_str(), info.st_mode & kPermissionBits) != 0) fail(errno);
+}
+
+// Links are recreated as links, never followed.
+void copy_tree(const std::string& source, const std::string& target) {
+  struct stat info;
+  if (::lstat(source.c_str(), &info) != 0) fail(errno);
+  if (S_ISLNK(info.st_mode))
+    copy_link(source, target, info);
+  else if (S_ISDIR(info.st_mode))
+    copy_folder(source, target);
+  else
+    copy_file(source, target);
+}
+
+}  // namespace
+
+Json local_copy(const std::string& from, const std::string& to) {
+  check_local_path(from);
+  check_local_path(to);
+  // lstat: a dangling link at `to` exists too, and is never written through.
+  struct stat existing;
+  if (::lstat(to.c_str(), &existing) == 0) throw CommandError(fmt::format("{} existe déjà.", to));
+  if (target_inside_source(from, to)) throw CommandError("Un dossier ne peut pas être copié dans lui-même.");
+  try {
+    copy_tree(from, to);
+  } catch (const CopyFailure& failure) {
+    throw CommandError(coded_error_text("copy", from, failure.text));
+  }
+  return nullptr;
+}
+
+}  // namespace velmar::local

@@ -1,0 +1,23 @@
+#pragma once
+// Path test and error texts shared by the local commands.
+#include <string>
+#include <string_view>
+
+namespace velmar::local {
+
+// Refuses a path holding a NUL byte (the system calls would cut it there) or
+// a component that is exactly "..". Components are split on "/" only.
+void check_local_path(const std::string& path);
+
+// "No such file or directory (os error 2)".
+std::string io_error_text(int error_number);
+
+// "VELMAR_ERR:" code U+001F "{path} : {io text}".
+std::string coded_error_text(std::string_view code, std::string_view path, std::string_view io_text);
+[[noreturn]] void throw_coded_error(std::string_view code, std::string_view path, int error_number);
+
+// Reason given when a path names something other than a regular file (a
+// FIFO, a terminal, a socket) that would block or never end when read.
+inline constexpr std::string_view kNotRegularFileText = "ce n'est pas un fichier ordinaire";
+
+}  // namespace velmar::local

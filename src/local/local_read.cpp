@@ -1,0 +1,67 @@
+#include "local/local_commands.hpp"
+
+#include "local/local_paths.hpp"
+#include "local/unique_fd.hpp"
+#include "text/text_codec.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace velmar::local {
+namespace {
+
+constexpr std::uint64_t kReadCap = 4 * 1024 * 1024;
+// Growth step when a file holds more than its size said (it grew, or it is a
+// kernel file that reports size 0).
+constexpr std::size_t kGrowStep = 64 * 1024;
+
+[[noreturn]] void throw_open_error(const std::string& path, std::string_view reason) {
+  throw CommandError(fmt::format("Ouverture de {} impossible : {}", path, reason));
+}
+
+}  // namespace
+
+// Runs on the main thread: O_NONBLOCK and the regular-file test keep a FIFO or
+// a terminal from freezing every window.
+Json local_read_text(const std::string& path, std::uint64_t max_bytes) {
+  check_local_path(path);
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) throw_open_error(path, io_error_text(errno));
+  struct stat info;
+  if (::fstat(fd.get(), &info) != 0) throw_open_error(path, io_error_text(errno));
+  if (S_ISDIR(info.st_mode)) throw_open_error(path, io_error_text(EISDIR));
+  if (!S_ISREG(info.st_mode)) throw_open_error(path, kNotRegularFileText);
+
+  const auto limit = static_cast<std::size_t>(std::min(max_bytes, kReadCap));
+  const auto announced = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
+  std::string bytes;
+  bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(limit, announced)));
+  std::size_t filled = 0;
+  while (filled < limit) {
+    char probe;
+    // When the buffer is full, one byte more tells whether the file goes on
+    // before any further room is set aside.
+    const bool full = filled == bytes.size();
+    const ssize_t got = full ? ::read(fd.get(), &probe, 1) : ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw_coded_error("read_dir", path, errno);
+    }
+    if (got == 0) break;
+    if (full) {
+      bytes.resize(std::min(limit, bytes.size() + kGrowStep));
+      bytes[filled] = probe;
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes.resize(filled);
+  return text::decode_text(bytes);
+}
+
+}  // namespace velmar::local

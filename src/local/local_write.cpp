@@ -1,0 +1,100 @@
+#include "local/local_commands.hpp"
+
+#include "local/local_paths.hpp"
+#include "local/unique_fd.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace velmar::local {
+namespace {
+
+// Removes `name` under the folder `parent_fd` and everything below it. A link
+// is removed as a link: folders are entered only through O_NOFOLLOW opens,
+// so nothing a link points to is touched. Answers 0 or the errno.
+int remove_tree_at(int parent_fd, const char* name) {
+  struct stat info;
+  if (::fstatat(parent_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (!S_ISDIR(info.st_mode)) return ::unlinkat(parent_fd, name, 0) == 0 ? 0 : errno;
+
+  const int fd = ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  {
+    UniqueDir dir(::fdopendir(fd));
+    if (!dir) {
+      const int error = errno;
+      ::close(fd);
+      return error;
+    }
+    while (true) {
+      errno = 0;
+      const dirent* item = ::readdir(dir.get());
+      if (item == nullptr) {
+        if (errno != 0) return errno;
+        break;
+      }
+      if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0) continue;
+      if (int error = remove_tree_at(::dirfd(dir.get()), item->d_name); error != 0) return error;
+    }
+  }
+  return ::unlinkat(parent_fd, name, AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+// "link/" would resolve the link; the tree to remove is the name itself.
+std::string without_trailing_slashes(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  return trimmed;
+}
+
+}  // namespace
+
+Json local_mkdir(const std::string& path) {
+  check_local_path(path);
+  if (::mkdir(path.c_str(), 0777) != 0) throw_coded_error("mkdir", path, errno);
+  return nullptr;
+}
+
+Json local_create_file(const std::string& path) {
+  check_local_path(path);
+  // O_EXCL: an existing file (or a link of that name) is never truncated.
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (!fd) throw_coded_error("mkdir", path, errno);
+  return nullptr;
+}
+
+Json local_remove(const std::string& path, bool is_dir) {
+  check_local_path(path);
+  if (is_dir) {
+    if (::rmdir(path.c_str()) != 0)
+      throw CommandError(
+          fmt::format("Suppression de {} impossible (dossier non vide ?) : {}", path, io_error_text(errno)));
+  } else if (::unlink(path.c_str()) != 0) {
+    throw_coded_error("remove", path, errno);
+  }
+  return nullptr;
+}
+
+Json local_remove_all(const std::string& path) {
+  check_local_path(path);
+  const std::string target = without_trailing_slashes(path);
+  if (int error = remove_tree_at(AT_FDCWD, target.c_str()); error != 0) throw_coded_error("remove", path, error);
+  return nullptr;
+}
+
+Json local_rename(const std::string& from, const std::string& to) {
+  check_local_path(from);
+  check_local_path(to);
+  if (::rename(from.c_str(), to.c_str()) != 0) throw_coded_error("rename", from, errno);
+  return nullptr;
+}
+
+}  // namespace velmar::local

@@ -1,0 +1,95 @@
+// The shell operations the page calls as "plugin:<group>|<operation>",
+// checked against the permission set before anything runs.
+#include "config/app_config.hpp"
+#include "platform/file_dialog.hpp"
+#include "platform/notifications.hpp"
+#include "platform/opener.hpp"
+#include "platform/process_restart.hpp"
+#include "platform/web_host.hpp"
+
+#include <fmt/format.h>
+
+namespace velmar::platform {
+namespace {
+
+std::string text_arg(const Json& args, const char* key) {
+  if (!args.is_object() || !args.contains(key) || !args[key].is_string())
+    throw std::runtime_error(fmt::format("argument `{}` manquant", key));
+  return args[key].get<std::string>();
+}
+
+}  // namespace
+
+void WebHost::route_plugin(const BridgeCall& call, std::function<void(bool, Json)> respond) {
+  std::string_view name = call.name;
+  name.remove_prefix(std::string_view("plugin:").size());
+  auto bar = name.find('|');
+  std::string group(name.substr(0, bar));
+  std::string operation(bar == std::string_view::npos ? "" : name.substr(bar + 1));
+  if (!config::window_may_call_plugin(call.window_label, group, operation)) {
+    respond(false, fmt::format("{}.{} not allowed on window {}", group, operation, call.window_label));
+    return;
+  }
+  const Json& args = call.args;
+  try {
+    if (group == "app" && operation == "version") return respond(true, std::string(config::kVersion));
+    if (group == "app" && operation == "identifier") return respond(true, std::string(config::kIdentifier));
+    if (group == "app" && operation == "supports_multiple_windows") return respond(true, true);
+    if (group == "event" && (operation == "listen" || operation == "unlisten")) return respond(true, nullptr);
+    if (group == "event" && operation == "emit") {
+      emit_all(text_arg(args, "event"), args.value("payload", Json()));
+      return respond(true, nullptr);
+    }
+    if (group == "event" && operation == "emit_to") {
+      emit_to(text_arg(args, "target"), text_arg(args, "event"), args.value("payload", Json()));
+      return respond(true, nullptr);
+    }
+    if (group == "window" && operation == "set_title") {
+      set_title(call.window_label, text_arg(args, "title"));
+      return respond(true, nullptr);
+    }
+    if (group == "window" && operation == "title") {
+      return respond(true, std::string(gtk_window_get_title(GTK_WINDOW(window(call.window_label).gtk_window))));
+    }
+    if (group == "opener" && operation == "open_url") {
+      auto failure = open_uri_with_desktop(text_arg(args, "url"));
+      return failure.empty() ? respond(true, nullptr) : respond(false, failure);
+    }
+    if (group == "opener" && operation == "reveal_item_in_dir") {
+      auto failure = reveal_in_file_manager(text_arg(args, "path"));
+      return failure.empty() ? respond(true, nullptr) : respond(false, failure);
+    }
+    if (group == "notification" && (operation == "is_permission_granted")) return respond(true, true);
+    if (group == "notification" && (operation == "request_permission" || operation == "permission_state"))
+      return respond(true, "granted");
+    if (group == "notification" && (operation == "notify" || operation == "show")) {
+      const Json& options = args.contains("options") ? args["options"] : args;
+      auto failure = show_notification(text_arg(options, "title"),
+                                       options.contains("body") && options["body"].is_string()
+                                           ? options["body"].get<std::string>()
+                                           : std::string());
+      return failure.empty() ? respond(true, nullptr) : respond(false, failure);
+    }
+    if (group == "dialog" && operation == "open") {
+      const Json& options = args.contains("options") ? args["options"] : args;
+      open_file_dialog(GTK_WINDOW(window(call.window_label).gtk_window), options,
+                       [respond](Json result) { respond(true, std::move(result)); });
+      return;
+    }
+    if (group == "process" && operation == "restart") {
+      respond(true, nullptr);
+      request_process_restart();
+      return;
+    }
+    if (group == "process" && operation == "exit") {
+      respond(true, nullptr);
+      request_process_exit(args.value("code", 0));
+      return;
+    }
+  } catch (const std::exception& error) {
+    return respond(false, error.what());
+  }
+  respond(false, fmt::format("Command {} not found", call.name));
+}
+
+}  // namespace velmar::platform

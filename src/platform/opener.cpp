@@ -1,0 +1,49 @@
+#include "platform/opener.hpp"
+
+#include <gio/gio.h>
+
+#include <filesystem>
+
+namespace velmar::platform {
+
+std::string open_uri_with_desktop(std::string_view uri) {
+  std::string text(uri);
+  GError* error = nullptr;
+  if (g_app_info_launch_default_for_uri(text.c_str(), nullptr, &error)) return "";
+  std::string message = error ? error->message : "échec";
+  if (error) g_error_free(error);
+  return message;
+}
+
+std::string reveal_in_file_manager(const std::string& path) {
+  GFile* file = g_file_new_for_path(path.c_str());
+  char* uri = g_file_get_uri(file);
+  g_object_unref(file);
+  std::string file_uri = uri;
+  g_free(uri);
+
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (bus != nullptr) {
+    const char* uris[] = {file_uri.c_str(), nullptr};
+    GVariant* result = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+        "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, &error);
+    g_object_unref(bus);
+    if (result != nullptr) {
+      g_variant_unref(result);
+      return "";
+    }
+  }
+  if (error) g_error_free(error);
+  // No file manager service: open the folder that holds the item.
+  auto parent = std::filesystem::path(path).parent_path();
+  GFile* folder = g_file_new_for_path(parent.empty() ? "/" : parent.c_str());
+  char* folder_uri = g_file_get_uri(folder);
+  g_object_unref(folder);
+  std::string outcome = open_uri_with_desktop(folder_uri);
+  g_free(folder_uri);
+  return outcome;
+}
+
+}  // namespace velmar::platform

@@ -1,0 +1,283 @@
+#include "platform/web_host.hpp"
+
+#include "config/app_config.hpp"
+#include "platform/asset_scheme.hpp"
+#include "platform/folders.hpp"
+#include "platform/navigation_policy.hpp"
+#include "runtime/diag.hpp"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+namespace velmar::platform {
+
+namespace {
+
+std::string script_json(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// Runs before any page script, in the top frame only: who this window is.
+std::string identity_script(const std::string& label) {
+  Json identity = {{"label", label}, {"version", std::string(config::kVersion)}};
+  return "Object.defineProperty(window,'__VELMAR__',{value:Object.freeze(" + script_json(identity) +
+         "),writable:false,configurable:false});";
+}
+
+struct PostedWork {
+  std::function<void()> work;
+};
+
+gboolean run_posted(gpointer data) {
+  auto* posted = static_cast<PostedWork*>(data);
+  try {
+    posted->work();
+  } catch (const std::exception& error) {
+    runtime::diag("travail du fil principal interrompu : {}", error.what());
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void free_posted(gpointer data) { delete static_cast<PostedWork*>(data); }
+
+WebKitWebContext* make_context(bool automation) {
+  auto data = data_dir();
+  auto cache = cache_dir();
+  std::string data_path = data ? (*data / "webview").string() : std::string();
+  std::string cache_path = cache ? (*cache / "webview").string() : std::string();
+  WebKitWebsiteDataManager* manager =
+      data ? webkit_website_data_manager_new("base-data-directory", data_path.c_str(), "base-cache-directory",
+                                             cache_path.c_str(), nullptr)
+           : webkit_website_data_manager_new_ephemeral();
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  register_asset_scheme(context);
+  webkit_web_context_set_automation_allowed(context, automation ? TRUE : FALSE);
+  return context;
+}
+
+}  // namespace
+
+WebHost::WebHost(HostOptions options) : options_(options) {
+  context_ = make_context(options_.automation);
+  if (options_.automation) {
+    g_signal_connect(context_, "automation-started", G_CALLBACK(&WebHost::on_automation_started), this);
+  }
+}
+
+WebHost::~WebHost() {
+  for (auto& [label, window] : windows_) {
+    if (window->gtk_window != nullptr) {
+      g_signal_handlers_disconnect_by_data(window->gtk_window, window.get());
+      gtk_widget_destroy(window->gtk_window);
+    }
+  }
+  windows_.clear();
+  g_object_unref(context_);
+}
+
+void WebHost::open_main_window() {
+  // Under a driver the session asks for the first view itself.
+  if (options_.automation) return;
+  app::WindowSpec spec{std::string(config::kMainLabel), std::string(config::kWindowTitle),
+                       std::string(config::kWindowPage), config::kWindowWidth, config::kWindowHeight};
+  create_window(spec);
+}
+
+void WebHost::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+  auto* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "velmar");
+  webkit_application_info_set_version(info, 1, 4, 0);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(&WebHost::on_automation_create_view), self);
+}
+
+WebKitWebView* WebHost::on_automation_create_view(WebKitAutomationSession*, gpointer self) {
+  auto* host = static_cast<WebHost*>(self);
+  auto found = host->windows_.find(std::string(config::kMainLabel));
+  if (found != host->windows_.end()) return found->second->view;
+  app::WindowSpec spec{std::string(config::kMainLabel), std::string(config::kWindowTitle),
+                       std::string(config::kWindowPage), config::kWindowWidth, config::kWindowHeight};
+  host->create_window(spec);
+  return host->windows_.at(spec.label)->view;
+}
+
+WebKitWebView* WebHost::create_view(const std::string& label) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitUserScript* identity =
+      webkit_user_script_new(identity_script(label).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, identity);
+  webkit_user_script_unref(identity);
+  // Main world only: workers and other worlds never see the bridge.
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "ipc", nullptr);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
+                                            content, "is-controlled-by-automation",
+                                            options_.automation ? TRUE : FALSE, nullptr));
+  g_object_unref(content);
+
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  install_navigation_policy(view);
+  return view;
+}
+
+WebHost::Window& WebHost::add_window(const app::WindowSpec& spec, WebKitWebView* view) {
+  auto window = std::make_unique<Window>();
+  window->label = spec.label;
+  window->view = view;
+  window->host = this;
+  window->gtk_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window->gtk_window), spec.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window->gtk_window), spec.width, spec.height);
+  if (spec.x && spec.y) gtk_window_move(GTK_WINDOW(window->gtk_window), *spec.x, *spec.y);
+  gtk_container_add(GTK_CONTAINER(window->gtk_window), GTK_WIDGET(view));
+
+  Window* raw = window.get();
+  g_signal_connect(window->gtk_window, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                     auto* self = static_cast<Window*>(data);
+                     if (self->host->focus_listener_) self->host->focus_listener_(self->label);
+                     return FALSE;
+                   }),
+                   raw);
+  g_signal_connect(window->gtk_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     auto* self = static_cast<Window*>(data);
+                     self->gtk_window = nullptr;
+                     self->host->on_window_destroyed(self->label);
+                   }),
+                   raw);
+  auto* content = webkit_web_view_get_user_content_manager(view);
+  g_signal_connect(content, "script-message-with-reply-received::ipc",
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                  gpointer data) -> gboolean {
+                     auto* self = static_cast<Window*>(data);
+                     self->host->on_message(self->label, self->view, message, reply);
+                     return TRUE;
+                   }),
+                   raw);
+  auto& stored = *window;
+  windows_[spec.label] = std::move(window);
+  return stored;
+}
+
+void WebHost::create_window(const app::WindowSpec& spec) {
+  if (windows_.count(spec.label) > 0)
+    throw app::WindowQueryError(fmt::format("a window with label `{}` already exists", spec.label));
+  WebKitWebView* view = create_view(spec.label);
+  Window& window = add_window(spec, view);
+  std::string uri = std::string(config::kOrigin) + "/";
+  webkit_web_view_load_uri(window.view, uri.c_str());
+  gtk_widget_show_all(window.gtk_window);
+}
+
+void WebHost::on_window_destroyed(const std::string& label) {
+  auto found = windows_.find(label);
+  if (found == windows_.end()) return;
+  auto* content = webkit_web_view_get_user_content_manager(found->second->view);
+  g_signal_handlers_disconnect_by_data(content, found->second.get());
+  // The window is gone; free its record once GTK has finished with it.
+  auto* record = found->second.release();
+  windows_.erase(found);
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, +[](gpointer data) -> gboolean {
+    delete static_cast<Window*>(data);
+    return G_SOURCE_REMOVE;
+  }, record, nullptr);
+  if (windows_.empty() && last_window_closed_) last_window_closed_();
+}
+
+WebHost::Window& WebHost::window(const std::string& label) {
+  auto found = windows_.find(label);
+  if (found == windows_.end() || found->second->gtk_window == nullptr)
+    throw app::WindowQueryError(fmt::format("window not found: {}", label));
+  return *found->second;
+}
+
+std::vector<std::string> WebHost::window_labels() {
+  std::vector<std::string> labels;
+  for (const auto& [label, window] : windows_) {
+    if (window->gtk_window != nullptr) labels.push_back(label);
+  }
+  return labels;
+}
+
+double WebHost::scale_factor(const std::string& label) {
+  return static_cast<double>(gtk_widget_get_scale_factor(window(label).gtk_window));
+}
+
+app::ClientArea WebHost::client_area(const std::string& label) {
+  Window& target = window(label);
+  GdkWindow* gdk = gtk_widget_get_window(target.gtk_window);
+  if (gdk == nullptr) throw app::WindowQueryError(fmt::format("window not realized: {}", label));
+  int x = 0;
+  int y = 0;
+  gdk_window_get_origin(gdk, &x, &y);
+  int scale = gtk_widget_get_scale_factor(target.gtk_window);
+  return app::ClientArea{x * scale, y * scale, gtk_widget_get_allocated_width(target.gtk_window) * scale,
+                         gtk_widget_get_allocated_height(target.gtk_window) * scale};
+}
+
+bool WebHost::is_visible(const std::string& label) {
+  Window& target = window(label);
+  if (!gtk_widget_is_visible(target.gtk_window)) return false;
+  GdkWindow* gdk = gtk_widget_get_window(target.gtk_window);
+  return gdk == nullptr || (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) == 0;
+}
+
+void WebHost::focus(const std::string& label) { gtk_window_present(GTK_WINDOW(window(label).gtk_window)); }
+
+app::ScreenPoint WebHost::cursor_position() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (pointer == nullptr) throw app::WindowQueryError("no pointer device");
+  double x = 0;
+  double y = 0;
+  gdk_device_get_position_double(pointer, nullptr, &x, &y);
+  GdkWindow* root = gdk_get_default_root_window();
+  double scale = root ? gdk_window_get_scale_factor(root) : 1;
+  return app::ScreenPoint{x * scale, y * scale};
+}
+
+void WebHost::set_title(const std::string& label, const std::string& title) {
+  gtk_window_set_title(GTK_WINDOW(window(label).gtk_window), title.c_str());
+}
+
+void WebHost::post(std::function<void()> work) {
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_posted, new PostedWork{std::move(work)}, free_posted);
+}
+
+void WebHost::deliver_script(const std::string& label, std::string script) {
+  auto found = windows_.find(label);
+  if (found == windows_.end() || found->second->gtk_window == nullptr) return;
+  webkit_web_view_evaluate_javascript(found->second->view, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
+void WebHost::deliver_script_to_all(const std::string& script) {
+  for (const auto& label : window_labels()) deliver_script(label, script);
+}
+
+void WebHost::emit_all(std::string_view event, const Json& payload) {
+  std::string script = "window.__velmarEvent&&window.__velmarEvent(" + script_json(std::string(event)) + "," +
+                       script_json(payload) + ");";
+  post([this, script = std::move(script)] { deliver_script_to_all(script); });
+}
+
+void WebHost::emit_to(std::string_view label, std::string_view event, const Json& payload) {
+  std::string script = "window.__velmarEvent&&window.__velmarEvent(" + script_json(std::string(event)) + "," +
+                       script_json(payload) + ");";
+  post([this, label = std::string(label), script = std::move(script)] { deliver_script(label, script); });
+}
+
+void WebHost::send_channel(const std::string& label, std::uint64_t channel_id, std::uint64_t index,
+                           const Json& message) {
+  std::string script = fmt::format("window.__velmarChannel&&window.__velmarChannel({},{},{});", channel_id, index,
+                                   script_json(message));
+  post([this, label, script = std::move(script)] { deliver_script(label, script); });
+}
+
+}  // namespace velmar::platform

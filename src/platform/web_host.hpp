@@ -1,0 +1,95 @@
+#pragma once
+// The web-view host: GTK windows with one WebKit view each, the shared web
+// context, the asset scheme, the command bridge, events and channels.
+// Everything here runs on the main thread unless a method says otherwise.
+#include "app/window_services.hpp"
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace velmar::platform {
+
+struct HostOptions {
+  bool automation = false;  // allow WebKitWebDriver to drive the windows
+};
+
+// A call from a page, before routing: program command or shell operation.
+struct BridgeCall {
+  std::string window_label;
+  std::string name;
+  Json args;
+};
+
+// Receives program commands; answers false when the name is not one.
+using CommandRouter = std::function<bool(BridgeCall call, std::function<void(bool ok, Json value)> respond)>;
+
+class WebHost final : public app::EventSink, public app::WindowSystem, public app::MainThread {
+ public:
+  explicit WebHost(HostOptions options);
+  ~WebHost() override;
+  WebHost(const WebHost&) = delete;
+  WebHost& operator=(const WebHost&) = delete;
+
+  void set_command_router(CommandRouter router) { router_ = std::move(router); }
+  // Called when a window gains the focus (the window-event hook).
+  void set_focus_listener(std::function<void(const std::string&)> listener) { focus_listener_ = std::move(listener); }
+  // Called once when the last window has closed.
+  void set_last_window_closed(std::function<void()> handler) { last_window_closed_ = std::move(handler); }
+
+  // Opens the first window, or waits for the driver to ask for it.
+  void open_main_window();
+
+  // EventSink: callable from any thread.
+  void emit_all(std::string_view event, const Json& payload) override;
+  void emit_to(std::string_view label, std::string_view event, const Json& payload) override;
+  // Channel message to one window: {message: ...} or {end: true}; any thread.
+  void send_channel(const std::string& label, std::uint64_t channel_id, std::uint64_t index, const Json& message);
+
+  // WindowSystem: main thread only.
+  std::vector<std::string> window_labels() override;
+  double scale_factor(const std::string& label) override;
+  app::ClientArea client_area(const std::string& label) override;
+  bool is_visible(const std::string& label) override;
+  void focus(const std::string& label) override;
+  app::ScreenPoint cursor_position() override;
+  void create_window(const app::WindowSpec& spec) override;
+
+  // MainThread: any thread.
+  void post(std::function<void()> work) override;
+
+  void set_title(const std::string& label, const std::string& title);
+
+ private:
+  struct Window {
+    std::string label;
+    GtkWidget* gtk_window = nullptr;
+    WebKitWebView* view = nullptr;
+    WebHost* host = nullptr;
+  };
+  Window& window(const std::string& label);
+  WebKitWebView* create_view(const std::string& label);
+  Window& add_window(const app::WindowSpec& spec, WebKitWebView* view);
+  void deliver_script(const std::string& label, std::string script);
+  void deliver_script_to_all(const std::string& script);
+  void on_message(const std::string& label, WebKitWebView* view, JSCValue* message, WebKitScriptMessageReply* reply);
+  void route_plugin(const BridgeCall& call, std::function<void(bool, Json)> respond);
+  void on_window_destroyed(const std::string& label);
+
+  static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session, gpointer self);
+  static WebKitWebView* on_automation_create_view(WebKitAutomationSession* session, gpointer self);
+
+  HostOptions options_;
+  WebKitWebContext* context_ = nullptr;
+  std::map<std::string, std::unique_ptr<Window>> windows_;
+  CommandRouter router_;
+  std::function<void(const std::string&)> focus_listener_;
+  std::function<void()> last_window_closed_;
+  bool main_opened_ = false;
+};
+
+}  // namespace velmar::platform
