@@ -1,4 +1,5 @@
 #pragma once
+// Open external edit sessions by edit id.
 #include <memory>
 #include <mutex>
 #include <string>

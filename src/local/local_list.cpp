@@ -1,6 +1,6 @@
 #include "local/local_commands.hpp"
 
-#include "local/listing_sort.hpp"
+#include "app/listing_order.hpp"
 #include "local/local_paths.hpp"
 #include "local/unique_fd.hpp"
 #include "text/entry_records.hpp"
@@ -57,7 +57,7 @@ Json local_list_dir(const std::string& path) {
     else
       entries.push_back(entry_from_dirent(std::move(name), *item));
   }
-  sort_listing_dirs_first(entries);
+  app::sort_entries_dirs_first(entries);
   return Json(text::entry_list_json(entries));
 }
 

@@ -13,7 +13,8 @@ void check_local_path(const std::string& path) {
   std::string_view rest = path;
   while (true) {
     const auto slash = rest.find('/');
-    if (rest.substr(0, slash) == "..") throw CommandError(fmt::format("Chemin refusé (composant « .. ») : {}", path));
+    if (rest.substr(0, slash) == "..")
+      throw CommandError(fmt::format("Chemin refusé (composant « .. ») : {}", path));
     if (slash == std::string_view::npos) break;
     rest.remove_prefix(slash + 1);
   }

@@ -48,7 +48,8 @@ Json local_read_text(const std::string& path, std::uint64_t max_bytes) {
     // When the buffer is full, one byte more tells whether the file goes on
     // before any further room is set aside.
     const bool full = filled == bytes.size();
-    const ssize_t got = full ? ::read(fd.get(), &probe, 1) : ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+    const ssize_t got =
+        full ? ::read(fd.get(), &probe, 1) : ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       throw_coded_error("read_dir", path, errno);

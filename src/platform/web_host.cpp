@@ -4,6 +4,7 @@
 #include "platform/asset_scheme.hpp"
 #include "platform/folders.hpp"
 #include "platform/navigation_policy.hpp"
+#include "platform/startup_probe.hpp"
 #include "runtime/diag.hpp"
 
 #include <fmt/format.h>
@@ -170,6 +171,7 @@ void WebHost::create_window(const app::WindowSpec& spec) {
   WebKitWebView* view = create_view(spec.label);
   Window& window = add_window(spec, view);
   std::string uri = std::string(config::kOrigin) + "/";
+  if (spec.label == config::kMainLabel) watch_first_paint(window.view);
   webkit_web_view_load_uri(window.view, uri.c_str());
   gtk_widget_show_all(window.gtk_window);
 }

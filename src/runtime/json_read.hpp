@@ -11,7 +11,8 @@
 
 namespace velmar {
 
-using Json = nlohmann::json;
+// Ordered: the page and stored files rely on member order.
+using Json = nlohmann::ordered_json;
 
 // The reader's description of why a value does not fit.
 class JsonReadError : public std::runtime_error {

@@ -1,4 +1,5 @@
 #pragma once
+// Running searches by search id, with their stop flags.
 #include <memory>
 #include <mutex>
 #include <string>

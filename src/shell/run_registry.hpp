@@ -1,4 +1,5 @@
 #pragma once
+// Running scripts by run id.
 #include <memory>
 #include <mutex>
 #include <string>

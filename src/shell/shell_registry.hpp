@@ -1,4 +1,5 @@
 #pragma once
+// Open terminals by terminal id, each with its channel writer and unacknowledged output.
 #include <memory>
 #include <mutex>
 #include <string>

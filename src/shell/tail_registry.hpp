@@ -1,4 +1,5 @@
 #pragma once
+// Running live tails by tail id.
 #include <memory>
 #include <mutex>
 #include <string>

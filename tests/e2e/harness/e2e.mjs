@@ -1,0 +1,73 @@
+// The test-file side of the harness: one Xvfb for the whole file, one fresh
+// program run (driver, session, folders) for each test, cleaned up whatever
+// happens, with a screenshot and the program's output kept on failure.
+import { basename } from 'node:path';
+import { after, before, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { App, withTimeout } from './app-session.mjs';
+import { programBinary } from './binary.mjs';
+import { startXvfb } from './xvfb.mjs';
+
+export { ORIGIN, PAGE_URL } from './app-session.mjs';
+export { SCREEN } from './xvfb.mjs';
+
+const DEFAULT_BUDGET_MS = 60000;
+
+async function keepArtifacts(app, name, diagnostic) {
+  try {
+    diagnostic(`screenshot: ${await withTimeout(app.saveScreenshot(name), 20000, 'the screenshot')}`);
+  } catch (error) {
+    diagnostic(`no screenshot: ${error.message}`);
+  }
+}
+
+async function runWithApp(display, name, body, budgetMs, diagnostic) {
+  const app = new App(display);
+  let failure = null;
+  try {
+    // Our own deadline, shorter than the runner's, so that a hung request
+    // still ends in the clean-up below.
+    await withTimeout(
+      (async () => {
+        await app.start();
+        await body(app);
+      })(),
+      budgetMs,
+      `the test "${name}"`,
+    );
+  } catch (error) {
+    failure = error;
+    await keepArtifacts(app, name, diagnostic);
+  }
+  try {
+    await app.close();
+  } catch (error) {
+    failure ??= error;
+  }
+  if (failure) {
+    const log = app.saveProgramLog(name);
+    if (log) diagnostic(`program output: ${log}`);
+  }
+  app.removeFolders();
+  if (failure) throw failure;
+}
+
+export function e2eSuite(moduleUrl) {
+  const file = basename(fileURLToPath(moduleUrl), '.test.mjs');
+  let xvfb = null;
+  before(async () => {
+    programBinary();
+    xvfb = await startXvfb();
+  });
+  after(async () => {
+    await xvfb?.stop();
+  });
+  return {
+    test(name, body, { budgetMs = DEFAULT_BUDGET_MS } = {}) {
+      test(name, { timeout: budgetMs + 60000 }, (t) =>
+        runWithApp(xvfb.display, `${file}--${name}`, body, budgetMs, (line) => t.diagnostic(line)),
+      );
+    },
+  };
+}

@@ -1,0 +1,61 @@
+// WebKitWebDriver on a free loopback port, with the environment the program
+// inherits from it.
+import { openSync, closeSync } from 'node:fs';
+import { createServer } from 'node:net';
+
+import { startProcess, stopPid, waitUntil } from './processes.mjs';
+
+export const DRIVER_PATH = '/usr/bin/WebKitWebDriver';
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.unref();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function driverReady(port) {
+  try {
+    const response = await fetch(`http://127.0.0.1:${port}/status`, { signal: AbortSignal.timeout(1000) });
+    const body = await response.json();
+    return body.value?.ready === true;
+  } catch {
+    return false;
+  }
+}
+
+// Starts the driver; its output (and the program's, which it passes on) goes to logFile.
+export async function startDriver({ env, logFile }) {
+  let lastError;
+  for (let attempt = 0; attempt < 3; attempt++) {
+    const port = await freePort();
+    const log = openSync(logFile, 'a');
+    const child = await startProcess(DRIVER_PATH, [`--port=${port}`], { env, stdio: ['ignore', log, log] });
+    closeSync(log);
+    let exited = false;
+    child.once('exit', () => {
+      exited = true;
+    });
+    try {
+      await waitUntil(async () => exited || (await driverReady(port)), {
+        timeoutMs: 10000,
+        message: `WebKitWebDriver did not answer on port ${port} within 10 s`,
+      });
+    } catch (error) {
+      await stopPid(child.pid);
+      throw error;
+    }
+    // A port taken between the probe and the driver's bind: try another one.
+    if (exited) {
+      lastError = new Error(`WebKitWebDriver exited at start on port ${port} (see ${logFile})`);
+      continue;
+    }
+    return { port, pid: child.pid, stop: () => stopPid(child.pid) };
+  }
+  throw lastError;
+}

@@ -1,0 +1,48 @@
+// One virtual X display per test file.
+import { existsSync } from 'node:fs';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+import { startProcess, stopPid } from './processes.mjs';
+
+export const SCREEN = { width: 1280, height: 800 };
+
+function displayInUse(number) {
+  return existsSync(`/tmp/.X${number}-lock`) || existsSync(`/tmp/.X11-unix/X${number}`);
+}
+
+// Starts `Xvfb :N` on the first free N; another Xvfb may take the same N at
+// the same moment, so a start that fails moves on to the next number.
+export async function startXvfb() {
+  const first = 200 + (process.pid % 500);
+  for (let number = first; number < first + 200; number++) {
+    if (displayInUse(number)) continue;
+    const child = await startProcess(
+      'Xvfb',
+      [`:${number}`, '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp'],
+      { stdio: ['ignore', 'ignore', 'pipe'] },
+    );
+    let stderr = '';
+    child.stderr.on('data', (chunk) => {
+      stderr += chunk;
+    });
+    let exited = false;
+    child.once('exit', () => {
+      exited = true;
+    });
+    const deadline = Date.now() + 10000;
+    while (!exited && !existsSync(`/tmp/.X11-unix/X${number}`) && Date.now() < deadline) await sleep(20);
+    if (!exited && existsSync(`/tmp/.X11-unix/X${number}`)) {
+      return {
+        display: `:${number}`,
+        stop: async () => {
+          if (!exited) await stopPid(child.pid);
+        },
+      };
+    }
+    if (!exited) {
+      await stopPid(child.pid);
+      throw new Error(`Xvfb :${number} did not open its socket within 10 s:\n${stderr}`);
+    }
+  }
+  throw new Error('no free X display found for Xvfb');
+}

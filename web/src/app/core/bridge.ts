@@ -1,0 +1,164 @@
+// The page's side of the command bridge: calls, channels and events.
+import type { CallEnvelope, ChannelPacket } from './host-globals';
+
+export type InvokeArgs = Record<string, unknown>;
+
+/** An event as handlers receive it. */
+export interface BridgeEvent<T> {
+  event: string;
+  payload: T;
+}
+
+export type EventHandler<T> = (event: BridgeEvent<T>) => void;
+export type UnlistenFn = () => void;
+
+function ipcHandler() {
+  return globalThis.window?.webkit?.messageHandlers?.ipc;
+}
+
+function asText(value: unknown): string {
+  if (typeof value === 'string') return value;
+  if (value instanceof Error) return value.message;
+  return String(value);
+}
+
+/**
+ * Calls a back-end command or a shell operation ("plugin:<group>|<operation>").
+ * Resolves with the command's JSON result (null when it has none) and rejects with the error text, always a string.
+ */
+export async function invoke<T = unknown>(name: string, args?: InvokeArgs): Promise<T> {
+  const ipc = ipcHandler();
+  if (!ipc) throw `Pont natif indisponible : la commande « ${name} » ne peut pas être appelée`;
+
+  let plainArgs: unknown;
+  try {
+    // Script messages are copied by structured clone, which rejects functions and ignores toJSON: channels
+    // inside the arguments must become their "__CHANNEL__:<id>" text before the copy.
+    plainArgs = JSON.parse(JSON.stringify(args ?? {}));
+  } catch (error) {
+    throw `Arguments invalides pour « ${name} » : ${asText(error)}`;
+  }
+
+  let envelope: unknown;
+  try {
+    envelope = await ipc.postMessage({ cmd: name, args: plainArgs });
+  } catch (error) {
+    throw `Appel de « ${name} » impossible : ${asText(error)}`;
+  }
+
+  if (typeof envelope !== 'object' || envelope === null || typeof (envelope as CallEnvelope).ok !== 'boolean') {
+    throw `Réponse mal formée pour « ${name} »`;
+  }
+  const answer = envelope as CallEnvelope;
+  if (!answer.ok) throw asText(answer.error);
+  return (answer.value ?? null) as T;
+}
+
+// ---- channels ------------------------------------------------------------------------------------------------------
+
+const channels = new Map<number, Channel<never>>();
+let lastChannelId = 0;
+
+/**
+ * A stream from the back end, passed inside a call's arguments. Messages reach `onmessage` strictly in the host's
+ * numbering, whatever order they arrive in.
+ */
+export class Channel<T = unknown> {
+  readonly id: number;
+  onmessage: (message: T) => void;
+
+  #next = 0;
+  #held = new Map<number, ChannelPacket>();
+  #ended = false;
+
+  constructor(onmessage?: (message: T) => void) {
+    this.id = ++lastChannelId;
+    this.onmessage = onmessage ?? (() => {});
+    channels.set(this.id, this as Channel<never>);
+  }
+
+  /** True once the end marker and every message before it were handled. */
+  get ended(): boolean {
+    return this.#ended;
+  }
+
+  toJSON(): string {
+    return `__CHANNEL__:${this.id}`;
+  }
+
+  /** Takes one numbered packet from the host. */
+  deliver(index: number, packet: ChannelPacket): void {
+    if (this.#ended || !Number.isSafeInteger(index) || index < this.#next || this.#held.has(index)) return;
+    this.#held.set(index, packet);
+
+    for (let ready = this.#held.get(this.#next); ready !== undefined; ready = this.#held.get(this.#next)) {
+      this.#held.delete(this.#next);
+      this.#next++;
+      if ('end' in ready) {
+        this.#ended = true;
+        this.#held.clear();
+        channels.delete(this.id);
+        return;
+      }
+      try {
+        this.onmessage(ready.message as T);
+      } catch (error) {
+        // One bad message must not stall the stream.
+        console.error(`canal ${this.id} : le traitement du message ${this.#next - 1} a échoué`, error);
+      }
+    }
+  }
+}
+
+function deliverChannel(id: number, index: number, packet: unknown): void {
+  if (typeof packet !== 'object' || packet === null) return;
+  if ((packet as { end?: unknown }).end === true) channels.get(id)?.deliver(index, { end: true });
+  else if ('message' in packet) channels.get(id)?.deliver(index, { message: packet.message });
+}
+
+// ---- events --------------------------------------------------------------------------------------------------------
+
+// One entry per registration, so the same function listened twice is unlistened twice.
+const listeners = new Map<string, Set<{ handler: EventHandler<unknown> }>>();
+
+/** Registers for an event from any source; the promise gives the function that stops listening. */
+export async function listen<T = unknown>(event: string, handler: EventHandler<T>): Promise<UnlistenFn> {
+  const entry = { handler: handler as EventHandler<unknown> };
+  let set = listeners.get(event);
+  if (!set) listeners.set(event, (set = new Set()));
+  set.add(entry);
+  return () => {
+    const current = listeners.get(event);
+    if (!current) return;
+    current.delete(entry);
+    if (current.size === 0) listeners.delete(event);
+  };
+}
+
+function deliverEvent(event: string, payload: unknown): void {
+  const set = listeners.get(event);
+  if (!set) return;
+  for (const { handler } of [...set]) {
+    try {
+      handler({ event, payload });
+    } catch (error) {
+      console.error(`événement « ${event} » : un gestionnaire a échoué`, error);
+    }
+  }
+}
+
+/** Sends an event to every window, this one included. Failures are ignored. */
+export async function emit(event: string, payload?: unknown): Promise<void> {
+  await invoke('plugin:event|emit', { event, payload: payload ?? null }).catch(() => {});
+}
+
+/** Sends an event to the window labelled `target` only. Failures are ignored. */
+export async function emitTo(target: string, event: string, payload?: unknown): Promise<void> {
+  await invoke('plugin:event|emit_to', { target, event, payload: payload ?? null }).catch(() => {});
+}
+
+// The host delivers through these two from the moment the page's first script has run.
+if (typeof window !== 'undefined') {
+  window.__velmarEvent = deliverEvent;
+  window.__velmarChannel = deliverChannel;
+}

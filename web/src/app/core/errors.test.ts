@@ -1,0 +1,38 @@
+import { describe, expect, it } from 'vitest';
+import { errorText } from './errors';
+
+const french = (key: string) => ({ 'errors.mkdir': 'Création impossible' })[key];
+const english = (key: string) => ({ 'errors.mkdir': 'Could not create' })[key];
+
+describe('errorText', () => {
+  it.each([
+    ['code and detail', 'VELMAR_ERR:mkdir\u001fPermission denied', 'Création impossible : Permission denied'],
+    ['code alone', 'VELMAR_ERR:mkdir', 'Création impossible'],
+    ['code with an empty detail', 'VELMAR_ERR:mkdir\u001f', 'Création impossible'],
+    ['unknown code with detail', 'VELMAR_ERR:write\u001fNo space left on device', 'No space left on device'],
+    ['unknown code without detail', 'VELMAR_ERR:write', 'VELMAR_ERR:write'],
+    [
+      'capital letter in the code',
+      'VELMAR_ERR:Mkdir\u001fPermission denied',
+      'VELMAR_ERR:Mkdir\u001fPermission denied',
+    ],
+    ['multi-line detail', 'VELMAR_ERR:mkdir\u001fligne 1\nligne 2\n', 'Création impossible : ligne 1\nligne 2\n'],
+    ['text after the code without separator', 'VELMAR_ERR:mkdir more', 'VELMAR_ERR:mkdir more'],
+    ['marker not at the start', 'x VELMAR_ERR:mkdir', 'x VELMAR_ERR:mkdir'],
+    ['plain back-end message', 'Connexion refusée par le serveur', 'Connexion refusée par le serveur'],
+    ['cancellation', 'VELMAR_CANCELLED', 'VELMAR_CANCELLED'],
+  ])('%s', (_case, received, shown) => {
+    expect(errorText(received, french)).toBe(shown);
+  });
+
+  it('keeps the separator in English', () => {
+    expect(errorText('VELMAR_ERR:mkdir\u001fPermission denied', english)).toBe('Could not create : Permission denied');
+  });
+
+  it('reads error objects by their message and other values by their text', () => {
+    expect(errorText(new Error('VELMAR_ERR:mkdir'), french)).toBe('Création impossible');
+    expect(errorText({ message: 'délai dépassé' }, french)).toBe('délai dépassé');
+    expect(errorText(404, french)).toBe('404');
+    expect(errorText(null, french)).toBe('null');
+  });
+});

@@ -1,0 +1,32 @@
+// Turning a rejected call's text into what the page shows.
+
+/** Finds a dictionary text by its dotted key ("errors.mkdir"); undefined when the dictionary lacks it. */
+export type TextLookup = (key: string) => string | undefined;
+
+// The code and the optional detail must reach the very end; the detail may span lines.
+const CODED_ERROR = /^VELMAR_ERR:([a-z_]+)(?:\u001f([\s\S]*))?$/;
+
+function textOf(error: unknown): string {
+  if (typeof error === 'string') return error;
+  if (error instanceof Error) return error.message;
+  if (typeof error === 'object' && error !== null && typeof (error as { message?: unknown }).message === 'string') {
+    return (error as { message: string }).message;
+  }
+  return String(error);
+}
+
+/**
+ * The text to show for a failure: a coded back-end error ("VELMAR_ERR:" + code + optional U+001F + detail) becomes
+ * the dictionary's `errors.<code>` label, followed by " : " and the detail; any other text is shown unchanged.
+ */
+export function errorText(error: unknown, lookup: TextLookup): string {
+  const text = textOf(error);
+  const coded = CODED_ERROR.exec(text);
+  if (!coded) return text;
+
+  const code = coded[1];
+  const detail = coded[2] ?? '';
+  const label = lookup(`errors.${code}`);
+  if (label !== undefined) return detail !== '' ? `${label} : ${detail}` : label;
+  return detail !== '' ? detail : text;
+}

@@ -1,0 +1,26 @@
+// What the native host puts on, and expects from, the page's window object.
+
+/** Injected before any page script runs, in the top frame only. */
+export interface VelmarIdentity {
+  readonly label: string;
+  readonly version: string;
+}
+
+/** Every call resolves with one of these; the host never rejects. */
+export type CallEnvelope = { ok: true; value?: unknown } | { ok: false; error: unknown };
+
+/** One numbered packet of a channel: a message, or the end marker. */
+export type ChannelPacket = { message: unknown } | { end: true };
+
+export interface IpcHandler {
+  postMessage(message: { cmd: string; args: unknown }): Promise<unknown>;
+}
+
+declare global {
+  interface Window {
+    __VELMAR__?: VelmarIdentity;
+    __velmarEvent?: (event: string, payload: unknown) => void;
+    __velmarChannel?: (id: number, index: number, packet: ChannelPacket) => void;
+    webkit?: { messageHandlers?: { ipc?: IpcHandler } };
+  }
+}
