@@ -12,13 +12,21 @@ log "C++ unit and integration tests"
 ctest --preset debug -j "$(nproc)"
 
 log "page tests"
-(cd web && npm test --silent)
+(cd web && npm run --silent typecheck && npm test --silent)
 
 if [[ -f tests/e2e/package.json ]]; then
   log "end-to-end tests"
   npm_install "$VELMAR_ROOT/tests/e2e"
   (cd tests/e2e && VELMAR_BINARY="$VELMAR_ROOT/build/debug/velmar" npm test --silent)
 fi
+
+log "fuzz targets (short runs)"
+CC=clang CXX=clang++ cmake -S fuzz -B build/fuzz -G Ninja >/dev/null
+cmake --build build/fuzz -j "$(nproc)"
+for target in build/fuzz/*_fuzz; do
+  "$target" -max_total_time=15 -print_final_stats=0 >/dev/null 2>"build/fuzz/$(basename "$target").log" ||
+    { cat "build/fuzz/$(basename "$target").log" >&2; exit 1; }
+done
 
 log "C++ tests under sanitizers"
 build_native asan

@@ -4,6 +4,7 @@
 #include <unicode/stringpiece.h>
 #include <unicode/unistr.h>
 
+#include <cstdint>
 #include <string>
 
 namespace velmar::app {

@@ -25,15 +25,15 @@ void announce_change(CommandContext& context) {
 
 }  // namespace
 
-nlohmann::ordered_json clip_to_ordered_json(const Clip& clip) {
-  auto entries = nlohmann::ordered_json::array();
+Json clip_to_json(const Clip& clip) {
+  auto entries = Json::array();
   for (const auto& entry : clip.entries) {
-    nlohmann::ordered_json item;
+    Json item;
     item["name"] = entry.name;
     item["isDir"] = entry.is_dir;
     entries.push_back(std::move(item));
   }
-  nlohmann::ordered_json out;
+  Json out;
   out["mode"] = clip.mode;
   out["connectionId"] = clip.connection_id;
   out["host"] = clip.host;
@@ -41,8 +41,6 @@ nlohmann::ordered_json clip_to_ordered_json(const Clip& clip) {
   out["entries"] = std::move(entries);
   return out;
 }
-
-Json clip_to_json(const Clip& clip) { return Json(clip_to_ordered_json(clip)); }
 
 void RemoteClipboard::set(Clip clip) {
   std::lock_guard lock(mutex_);

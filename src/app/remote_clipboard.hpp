@@ -24,9 +24,7 @@ struct Clip {
 };
 
 // Members in the page's order: mode, connectionId, host, fromDir, entries
-// (each name, isDir). Json sorts object keys, so the order only survives in
-// the ordered form; clip_to_json carries the same content.
-nlohmann::ordered_json clip_to_ordered_json(const Clip& clip);
+// (each name, isDir).
 Json clip_to_json(const Clip& clip);
 
 class RemoteClipboard {

@@ -1,19 +1,28 @@
 #include "runtime/async_mutex.hpp"
 
-#include <asio/experimental/awaitable_operators.hpp>
 #include <asio/experimental/concurrent_channel.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <atomic>
+
 namespace velmar::runtime {
 
 struct AsyncMutex::Waiter {
+  enum State { waiting, granted, abandoned };
   explicit Waiter(const asio::any_io_executor& executor) : wake(executor, 1) {}
+  // Exactly one message ever arrives: the grant or the time-out, whichever
+  // moves the state away from `waiting` first.
+  bool settle(State outcome) {
+    State expected = waiting;
+    if (!state.compare_exchange_strong(expected, outcome)) return false;
+    wake.try_send(asio::error_code{}, 0);
+    return true;
+  }
   asio::experimental::concurrent_channel<void(asio::error_code, int)> wake;
-  bool granted = false;    // guarded by the mutex's inner lock
-  bool abandoned = false;  // guarded by the mutex's inner lock
+  std::atomic<State> state{waiting};
 };
 
 std::shared_ptr<AsyncMutex::Waiter> AsyncMutex::enqueue_or_take(const asio::any_io_executor& executor, bool& taken) {
@@ -47,21 +56,22 @@ std::optional<AsyncMutex::Guard> AsyncMutex::try_lock() {
 }
 
 asio::awaitable<std::optional<AsyncMutex::Guard>> AsyncMutex::try_lock_for(std::chrono::steady_clock::duration limit) {
-  using namespace asio::experimental::awaitable_operators;
   auto executor = co_await asio::this_coro::executor;
   bool taken = false;
   auto waiter = enqueue_or_take(executor, taken);
   if (taken) co_return Guard(this);
 
+  // The time-out comes through the waiter's channel like a grant. Racing the
+  // receive against the timer with a cancellation instead lets unlock() on
+  // another thread complete the receive while its cancellation is emitted.
   asio::steady_timer timer(executor, limit);
-  asio::error_code receive_error;
-  asio::error_code timer_error;
-  co_await (waiter->wake.async_receive(asio::redirect_error(asio::use_awaitable, receive_error)) ||
-            timer.async_wait(asio::redirect_error(asio::use_awaitable, timer_error)));
-  std::lock_guard lock(mutex_);
-  // The grant may race the time-out: whoever was granted owns the lock.
-  if (waiter->granted) co_return Guard(this);
-  waiter->abandoned = true;
+  timer.async_wait([waiter](asio::error_code error) {
+    if (!error) waiter->settle(Waiter::abandoned);
+  });
+  asio::error_code ignored;
+  co_await waiter->wake.async_receive(asio::redirect_error(asio::use_awaitable, ignored));
+  timer.cancel();
+  if (waiter->state.load() == Waiter::granted) co_return Guard(this);
   co_return std::nullopt;
 }
 
@@ -70,9 +80,7 @@ void AsyncMutex::unlock() {
   while (!waiters_.empty()) {
     auto next = std::move(waiters_.front());
     waiters_.pop_front();
-    if (next->abandoned) continue;
-    next->granted = true;
-    next->wake.try_send(asio::error_code{}, 0);
+    if (!next->settle(Waiter::granted)) continue;  // timed out meanwhile
     return;  // ownership passes on; locked_ stays true
   }
   locked_ = false;

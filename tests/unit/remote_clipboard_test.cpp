@@ -83,10 +83,9 @@ TEST(ClipReader, ErrorTexts) {
 
 TEST(ClipJson, MembersInThePagesOrder) {
   Clip clip = read_json<Clip>(with(sample_clip(), "extra", "dropped"));
-  EXPECT_EQ(clip_to_ordered_json(clip).dump(),
+  EXPECT_EQ(clip_to_json(clip).dump(),
             R"({"mode":"cut","connectionId":"alice@web1:22#1","host":"web1","fromDir":"/var/www",)"
             R"("entries":[{"name":"index.html","isDir":false},{"name":"assets","isDir":true}]})");
-  EXPECT_EQ(clip_to_json(clip), sample_clip());
 }
 
 class ClipCommands : public ::testing::Test {
@@ -108,7 +107,8 @@ TEST_F(ClipCommands, SetGetClear) {
 
   EXPECT_EQ(call("clip_set", {{"clip", with(sample_clip(), "mode", "copy")}}), nullptr);
   EXPECT_EQ(call("clip_set", {{"clip", with(sample_clip(), "extra", 1)}}), nullptr);
-  EXPECT_EQ(call("clip_get", Json::object()), sample_clip()) << "the second clip only, without the extra member";
+  EXPECT_EQ(call("clip_get", Json::object()).dump(), sample_clip().dump())
+      << "the second clip only, in the page's member order, without the extra member";
   EXPECT_EQ(app.events.events(), (std::vector{to_all("clipboard:changed"), to_all("clipboard:changed")}));
 
   app.events.clear();

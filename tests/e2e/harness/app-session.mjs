@@ -75,16 +75,20 @@ export class AppWindow {
     return this.browser.execute(fn, ...args);
   }
 
-  // One bridge call: the envelope {ok, value} or {ok: false, error}.
-  call(cmd, args = {}) {
-    return this.exec(
+  // One bridge call: the envelope {ok, value} or {ok: false, error}. It
+  // travels as text: WebdriverIO would take a returned object with an
+  // `error` member for a driver error.
+  async call(cmd, args = {}) {
+    const text = await this.exec(
       (command, commandArgs) =>
-        window.webkit.messageHandlers.ipc
-          .postMessage({ cmd: command, args: commandArgs })
-          .catch((error) => ({ rejected: String(error) })),
+        window.webkit.messageHandlers.ipc.postMessage({ cmd: command, args: commandArgs }).then(
+          (envelope) => JSON.stringify(envelope),
+          (error) => JSON.stringify({ rejected: String(error) }),
+        ),
       cmd,
       args,
     );
+    return JSON.parse(text);
   }
 
   // The value of a call that must succeed.
@@ -127,7 +131,7 @@ export class AppWindow {
 
   // Recorded events, optionally only those with this name.
   async events(name) {
-    const all = await this.exec(() => window.__e2eEvents ?? null);
+    const all = JSON.parse(await this.exec(() => JSON.stringify(window.__e2eEvents ?? null)));
     if (all === null) throw new Error(`events are not recorded in window ${this.label}: call recordEvents() first`);
     return name === undefined ? all : all.filter((event) => event.name === name);
   }
@@ -156,6 +160,7 @@ export class App {
     this.windows = new Map();
     this.currentHandle = null;
     this.closed = false;
+    this.flushCount = 0;
   }
 
   async start() {
@@ -173,7 +178,7 @@ export class App {
         hostname: '127.0.0.1',
         port: this.driver.port,
         path: '/',
-        logLevel: 'error',
+        logLevel: 'silent',
         // A retried new-session request would start a second program.
         connectionRetryCount: 0,
         connectionRetryTimeout: SESSION_TIMEOUT_MS,
@@ -195,6 +200,8 @@ export class App {
     this.windows.set('main', main);
     if ((await this.browser.getUrl()) !== PAGE_URL) await this.browser.url(PAGE_URL);
     await main.waitForPage();
+    const label = await this.browser.execute(() => window.__VELMAR__.label);
+    if (label !== 'main') throw new Error(`the session's first view is window ${label}, not main`);
     return this;
   }
 
@@ -245,8 +252,39 @@ export class App {
     return found;
   }
 
+  // Events to one window arrive in the order they were sent: once a marker
+  // emitted now has reached every recording window, so has everything sent
+  // before it, and a test can check that something did not arrive.
+  async flushEvents() {
+    const marker = `e2e:flush:${++this.flushCount}`;
+    await this.main.value('plugin:event|emit', { event: marker, payload: null });
+    for (const appWindow of this.windows.values()) {
+      if (await appWindow.exec(() => Array.isArray(window.__e2eEvents))) await appWindow.waitForEvents(marker);
+    }
+  }
+
+  // What the program (and the driver) wrote to stdout and stderr so far.
+  programOutput() {
+    return readFileSync(this.logFile, 'utf8');
+  }
+
+  async waitForOutput(text, { timeout = 5000 } = {}) {
+    await waitUntil(() => this.programOutput().includes(text), {
+      timeoutMs: timeout,
+      message: () => `the program did not write ${JSON.stringify(text)}; it wrote:\n${this.programOutput()}`,
+    });
+  }
+
+  // Addresses the program handed to the desktop's opener during this run.
   openedUrls() {
     return existsSync(this.dirs.openedLog) ? readFileSync(this.dirs.openedLog, 'utf8').split('\n').filter(Boolean) : [];
+  }
+
+  async waitForOpenedUrl(url, { timeout = 5000 } = {}) {
+    await waitUntil(() => this.openedUrls().includes(url), {
+      timeoutMs: timeout,
+      message: () => `the desktop opener was not asked for ${url}; it got ${JSON.stringify(this.openedUrls())}`,
+    });
   }
 
   // A picture of the whole display, taken while the windows still exist.
@@ -285,7 +323,9 @@ export class App {
       }
     }
     try {
-      if (this.programPid) await stopTree(this.programPid);
+      // Without a session the program may still have been started.
+      const programs = this.programPid ? [this.programPid] : this.driver ? childrenOf(this.driver.pid) : [];
+      for (const pid of programs) await stopTree(pid);
     } catch (error) {
       problems.push(error);
     }

@@ -1,13 +1,14 @@
 // The program under test: VELMAR_BINARY, checked before anything starts.
 import { accessSync, constants, statSync } from 'node:fs';
+import { resolve } from 'node:path';
 
 export function programBinary() {
-  const path = process.env.VELMAR_BINARY;
-  if (!path) {
+  if (!process.env.VELMAR_BINARY) {
     throw new Error(
-      'VELMAR_BINARY is not set: point it at the built program, e.g. VELMAR_BINARY=/work/main/build/debug/velmar npm test',
+      'VELMAR_BINARY is not set: point it at the built program, e.g. VELMAR_BINARY=../../build/debug/velmar npm test',
     );
   }
+  const path = resolve(process.env.VELMAR_BINARY);
   let stat;
   try {
     stat = statSync(path);

@@ -114,13 +114,23 @@ export async function stopPid(pid, graceMs = 2000) {
 }
 
 // Stops a process and every process it started (the program's web and
-// network processes), each by its own pid.
+// network processes), each by its own pid. The process is frozen first so
+// that it cannot start another one between the look-up and the kill.
 export async function stopTree(pid, graceMs = 2000) {
-  if (!pid) return;
+  if (!pid || !isRunning(pid)) {
+    untrackPid(pid);
+    return;
+  }
+  signal(pid, 'SIGSTOP');
   const descendants = descendantsOf(pid);
+  for (const child of descendants) trackPid(child);
+  signal(pid, 'SIGTERM');
+  signal(pid, 'SIGCONT');
   await stopPid(pid, graceMs);
+  // Without their parent they end by themselves; stop those that do not.
   for (const child of descendants) {
-    if (isRunning(child)) await stopPid(child, 1000);
+    if (!(await waitForExit(child, graceMs))) await stopPid(child, 1000);
+    untrackPid(child);
   }
 }
 
@@ -142,7 +152,7 @@ export async function waitUntil(condition, { timeoutMs, intervalMs = 50, message
   for (;;) {
     const value = await condition();
     if (value) return value;
-    if (Date.now() > deadline) throw new Error(message);
+    if (Date.now() > deadline) throw new Error(typeof message === 'function' ? message() : message);
     await sleep(intervalMs);
   }
 }

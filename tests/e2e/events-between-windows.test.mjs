@@ -1,0 +1,26 @@
+// An event emitted by one window's page reaches every window.
+import assert from 'node:assert/strict';
+
+import { e2eSuite } from './harness/e2e.mjs';
+
+const suite = e2eSuite(import.meta.url);
+
+suite.test('an emitted event reaches both windows', async (app) => {
+  assert.equal(await app.main.value('window_open', {}), 'w2');
+  const w2 = await app.waitForWindow('w2');
+  await app.main.recordEvents();
+  await w2.recordEvents();
+
+  const payload = { from: 'w2', items: [1, 'deux', { trois: true }], texte: 'éè' };
+  assert.equal(await w2.value('plugin:event|emit', { event: 'e2e:ping', payload }), null);
+  for (const window of [app.main, w2]) {
+    assert.deepEqual(await window.waitForEvents('e2e:ping'), [{ name: 'e2e:ping', payload }], `in ${window.label}`);
+  }
+
+  assert.equal(await app.main.value('plugin:event|emit', { event: 'e2e:pong' }), null);
+  for (const window of [app.main, w2]) {
+    assert.deepEqual(await window.waitForEvents('e2e:pong'), [{ name: 'e2e:pong', payload: null }], `in ${window.label}`);
+  }
+  await app.flushEvents();
+  assert.equal((await w2.events('e2e:ping')).length, 1, 'w2 received the event twice');
+});
