@@ -15,7 +15,8 @@ namespace {
 using A = const CommandArgs&;
 using C = CommandContext&;
 
-// One line per command; the argument keys are the page's camelCase names.
+// One entry per command; the argument keys are the page's camelCase names,
+// read in order into locals so the first bad argument is the one reported.
 const CommandEntry kCommands[] = {
     // Application core and windows
     {"clip_set", clip_set},
@@ -33,23 +34,39 @@ const CommandEntry kCommands[] = {
     {"local_home_dir", [](A, C) { return local::local_home_dir(); }},
     {"local_export_config",
      [](A a, C) {
-       return local::local_export_config(a.required<std::string>("fileName"), a.required<std::string>("contents"));
+       auto file_name = a.required<std::string>("fileName");
+       auto contents = a.required<std::string>("contents");
+       return local::local_export_config(file_name, contents);
      }},
     {"local_list_dir", [](A a, C) { return local::local_list_dir(a.required<std::string>("path")); }},
     {"local_stat", [](A a, C) { return local::local_stat(a.required<std::string>("path")); }},
     {"local_read_text",
      [](A a, C) {
-       return local::local_read_text(a.required<std::string>("path"), a.required<std::uint64_t>("maxBytes"));
+       auto path = a.required<std::string>("path");
+       auto max_bytes = a.required<std::uint64_t>("maxBytes");
+       return local::local_read_text(path, max_bytes);
      }},
     {"local_mkdir", [](A a, C) { return local::local_mkdir(a.required<std::string>("path")); }},
     {"local_create_file", [](A a, C) { return local::local_create_file(a.required<std::string>("path")); }},
     {"local_remove",
-     [](A a, C) { return local::local_remove(a.required<std::string>("path"), a.required<bool>("isDir")); }},
+     [](A a, C) {
+       auto path = a.required<std::string>("path");
+       auto is_dir = a.required<bool>("isDir");
+       return local::local_remove(path, is_dir);
+     }},
     {"local_remove_all", [](A a, C) { return local::local_remove_all(a.required<std::string>("path")); }},
     {"local_rename",
-     [](A a, C) { return local::local_rename(a.required<std::string>("from"), a.required<std::string>("to")); }},
+     [](A a, C) {
+       auto from = a.required<std::string>("from");
+       auto to = a.required<std::string>("to");
+       return local::local_rename(from, to);
+     }},
     {"local_copy",
-     [](A a, C) { return local::local_copy(a.required<std::string>("from"), a.required<std::string>("to")); }},
+     [](A a, C) {
+       auto from = a.required<std::string>("from");
+       auto to = a.required<std::string>("to");
+       return local::local_copy(from, to);
+     }},
 };
 
 }  // namespace

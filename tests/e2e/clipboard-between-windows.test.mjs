@@ -25,13 +25,13 @@ suite.test('a clip set in one window is read in the other, both are told', async
 
   assert.equal(await w2.value('clip_set', { clip }), null);
   assert.deepEqual(await app.main.value('clip_get'), clip);
-  for (const window of [app.main, w2]) {
-    assert.deepEqual(await window.waitForEvents('clipboard:changed'), [{ name: 'clipboard:changed', payload: null }]);
+  for (const win of [app.main, w2]) {
+    assert.deepEqual(await win.waitForEvents('clipboard:changed'), [{ name: 'clipboard:changed', payload: null }]);
   }
 
   assert.equal(await app.main.value('clip_clear'), null);
   assert.equal(await w2.value('clip_get'), null);
-  for (const window of [app.main, w2]) {
-    assert.equal((await window.waitForEvents('clipboard:changed', { count: 2 })).length, 2, `in ${window.label}`);
+  for (const win of [app.main, w2]) {
+    assert.equal((await win.waitForEvents('clipboard:changed', { count: 2 })).length, 2, `in ${win.label}`);
   }
 });
