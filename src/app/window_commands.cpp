@@ -85,10 +85,14 @@ asio::awaitable<Json> window_open(CommandArgs args, CommandContext context) {
   auto& boot = context.state<WindowBoot>();
   WindowSpec spec = extra_window_spec(boot.next_window_number());
   std::string label = spec.label;
-  auto failure = co_await create_on_main_thread(context, std::move(spec));
-  if (failure) throw CommandError(fmt::format("Ouverture de la fenêtre impossible : {}", *failure));
-  // The page asks for its profile only once loaded, so storing it now is in time.
+  // Stored before the window exists, so a page that loads quickly never
+  // asks before its profile is there; taken back if creation fails.
   if (profile_id) boot.put(label, *profile_id);
+  auto failure = co_await create_on_main_thread(context, std::move(spec));
+  if (failure) {
+    boot.take(label);
+    throw CommandError(fmt::format("Ouverture de la fenêtre impossible : {}", *failure));
+  }
   co_return Json(label);
 }
 
