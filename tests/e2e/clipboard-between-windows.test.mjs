@@ -26,12 +26,18 @@ suite.test('a clip set in one window is read in the other, both are told', async
   assert.equal(await w2.value('clip_set', { clip }), null);
   assert.deepEqual(await app.main.value('clip_get'), clip);
   for (const win of [app.main, w2]) {
-    assert.deepEqual(await win.waitForEvents('clipboard:changed'), [{ name: 'clipboard:changed', payload: null }]);
+    const received = await win.waitForEvents('clipboard:changed');
+    assert.deepEqual(
+      received,
+      [{ name: 'clipboard:changed', payload: null }],
+      `${win.label}: ${JSON.stringify(received)}`,
+    );
   }
 
   assert.equal(await app.main.value('clip_clear'), null);
   assert.equal(await w2.value('clip_get'), null);
   for (const win of [app.main, w2]) {
-    assert.equal((await win.waitForEvents('clipboard:changed', { count: 2 })).length, 2, `in ${win.label}`);
+    const received = await win.waitForEvents('clipboard:changed', { count: 2 });
+    assert.equal(received.length, 2, `${win.label} received ${JSON.stringify(received)}`);
   }
 });

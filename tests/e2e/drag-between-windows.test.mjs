@@ -45,8 +45,12 @@ suite.test('drag_feed tells the window under the pointer, then lets it go', asyn
   assert.equal(await app.main.value('drag_feed', { cx: 1250, cy: 40, phase: 'move', text: null }), null);
 
   await app.flushEvents();
-  assert.equal((await w2.events('flotte:drag-over')).length, 1, 'w2 got a drag-over for a point outside it');
-  assert.equal((await w2.events('flotte:drag-leave')).length, 1, 'w2 got a second drag-leave');
+  const toW2 = (await w2.events()).filter((event) => event.name.startsWith('flotte:'));
+  assert.deepEqual(
+    toW2.map((event) => event.name),
+    ['flotte:drag-over', 'flotte:drag-leave'],
+    `w2 received ${JSON.stringify(toW2)}`,
+  );
   const toMain = (await app.main.events()).filter((event) => event.name.startsWith('flotte:'));
-  assert.deepEqual(toMain, [], 'the calling window received drag events');
+  assert.deepEqual(toMain, [], `the calling window received drag events: ${JSON.stringify(toMain)}`);
 });

@@ -14,13 +14,19 @@ suite.test('an emitted event reaches both windows', async (app) => {
   const payload = { from: 'w2', items: [1, 'deux', { trois: true }], texte: 'éè' };
   assert.equal(await w2.value('plugin:event|emit', { event: 'e2e:ping', payload }), null);
   for (const win of [app.main, w2]) {
-    assert.deepEqual(await win.waitForEvents('e2e:ping'), [{ name: 'e2e:ping', payload }], `in ${win.label}`);
+    const received = await win.waitForEvents('e2e:ping');
+    assert.deepEqual(received, [{ name: 'e2e:ping', payload }], `${win.label} received ${JSON.stringify(received)}`);
   }
 
   assert.equal(await app.main.value('plugin:event|emit', { event: 'e2e:pong' }), null);
   for (const win of [app.main, w2]) {
-    assert.deepEqual(await win.waitForEvents('e2e:pong'), [{ name: 'e2e:pong', payload: null }], `in ${win.label}`);
+    const received = await win.waitForEvents('e2e:pong');
+    assert.deepEqual(
+      received,
+      [{ name: 'e2e:pong', payload: null }],
+      `${win.label} received ${JSON.stringify(received)}`,
+    );
   }
   await app.flushEvents();
-  assert.equal((await w2.events('e2e:ping')).length, 1, 'w2 received the event twice');
+  assert.equal((await w2.events('e2e:ping')).length, 1, 'w2 received the event more than once');
 });

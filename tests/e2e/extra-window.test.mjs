@@ -16,7 +16,10 @@ suite.test('a window opened for a profile reads that profile once', async (app) 
   assert.equal(await app.main.value('window_boot_profile', { label: 'w2' }), null);
 
   const rect = await w2.rect();
-  assert.deepEqual({ x: rect.x, y: rect.y, width: rect.width, height: rect.height }, { x: 176, y: 146, width: 1200, height: 800 });
+  assert.deepEqual(
+    { x: rect.x, y: rect.y, width: rect.width, height: rect.height },
+    { x: 176, y: 146, width: 1200, height: 800 },
+  );
   assert.equal(await app.main.testIdText('window-label'), 'main');
   assert.equal((await app.handles()).length, 2);
 });

@@ -7,8 +7,9 @@ const suite = e2eSuite(import.meta.url);
 
 async function assertStillOnOwnPage(app, attempt) {
   const page = await app.main.exec(() => ({ href: location.href, marker: window.__e2eMarker ?? null }));
-  assert.deepEqual(page, { href: PAGE_URL, marker: 'same document' }, `after ${attempt}`);
-  assert.equal(await app.browser.getUrl(), PAGE_URL, `after ${attempt}`);
+  assert.deepEqual(page, { href: PAGE_URL, marker: 'same document' }, `after ${attempt}: ${JSON.stringify(page)}`);
+  const driverUrl = await app.browser.getUrl();
+  assert.equal(driverUrl, PAGE_URL, `after ${attempt} the driver reports ${driverUrl}`);
 }
 
 suite.test('navigations off the origin are refused and window.open makes no view', async (app) => {

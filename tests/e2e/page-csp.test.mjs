@@ -11,13 +11,19 @@ import { e2eSuite } from './harness/e2e.mjs';
 const suite = e2eSuite(import.meta.url);
 
 // The interface folder the program was built from.
-const WEB_DIST = process.env.VELMAR_WEB_DIST ?? fileURLToPath(new URL('../../web/dist/velmar/browser/', import.meta.url));
+const WEB_DIST =
+  process.env.VELMAR_WEB_DIST ?? fileURLToPath(new URL('../../web/dist/velmar/browser/', import.meta.url));
 
 function builtScriptDigests() {
   assert.ok(existsSync(WEB_DIST), `the built interface is not at ${WEB_DIST}: build web/ or set VELMAR_WEB_DIST`);
   return readdirSync(WEB_DIST, { recursive: true })
     .filter((name) => name.endsWith('.js'))
-    .map((name) => `'sha256-${createHash('sha256').update(readFileSync(join(WEB_DIST, name))).digest('base64')}'`)
+    .map(
+      (name) =>
+        `'sha256-${createHash('sha256')
+          .update(readFileSync(join(WEB_DIST, name)))
+          .digest('base64')}'`,
+    )
     .sort();
 }
 
@@ -66,7 +72,9 @@ suite.test('the app renders while inline scripts and eval are refused', async (a
   assert.equal(outcome.evalError, 'EvalError');
   assert.equal(outcome.functionError, 'EvalError');
   assert.ok(
-    outcome.violations.some((violation) => violation.directive.startsWith('script-src') && violation.blocked === 'inline'),
+    outcome.violations.some(
+      (violation) => violation.directive.startsWith('script-src') && violation.blocked === 'inline',
+    ),
     `no script-src violation for the inline script: ${JSON.stringify(outcome.violations)}`,
   );
 });
@@ -94,11 +102,16 @@ suite.test('index.html carries the policy with one digest per script file', asyn
   const [self, ...digests] = policy.get('script-src');
   assert.equal(self, "'self'");
   for (const source of digests) assert.match(source, /^'sha256-[A-Za-z0-9+/]{43}='$/);
+  const built = builtScriptDigests();
   assert.deepEqual(
     [...digests].sort(),
-    builtScriptDigests(),
-    `the policy's digests are not those of the script files in ${WEB_DIST} (was the program rebuilt after the interface?)`,
+    built,
+    `the policy's digests ${digests.join(' ')} are not those of the script files in ${WEB_DIST}, ` +
+      `${built.join(' ')} (was the program rebuilt after the interface?)`,
   );
-  assert.ok(digests.includes(served.loadedScriptDigest), 'the loaded script is not among the digests');
+  assert.ok(
+    digests.includes(served.loadedScriptDigest),
+    `the loaded script's ${served.loadedScriptDigest} is not listed`,
+  );
   assert.deepEqual(policy.get('worker-src'), ['blob:']);
 });

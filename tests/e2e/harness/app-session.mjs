@@ -10,7 +10,7 @@ import { promisify } from 'node:util';
 import { remote } from 'webdriverio';
 
 import { programBinary } from './binary.mjs';
-import { childrenOf, executableOf, stopTree, trackPid, waitUntil } from './processes.mjs';
+import { awaitOrStop, childrenOf, descendantsOf, executableOf, stopTree, track, waitUntil } from './processes.mjs';
 import { createUserDirs } from './user-dirs.mjs';
 import { startDriver } from './webdriver.mjs';
 
@@ -103,8 +103,7 @@ export class AppWindow {
   async waitForPage() {
     await this.select();
     await this.browser.waitUntil(
-      () =>
-        this.browser.execute(() => document.readyState === 'complete' && typeof window.__VELMAR__ === 'object'),
+      () => this.browser.execute(() => document.readyState === 'complete' && typeof window.__VELMAR__ === 'object'),
       { timeout: 15000, interval: 50, timeoutMsg: `the page of window ${this.label} did not finish loading` },
     );
   }
@@ -168,8 +167,17 @@ export class App {
     this.dirs = createUserDirs();
     this.logFile = join(this.dirs.root, 'program.log');
     writeFileSync(this.logFile, '');
-    const env = { ...process.env, ...this.dirs.env, DISPLAY: this.display, GDK_BACKEND: 'x11', NO_AT_BRIDGE: '1' };
-    delete env.DBUS_SESSION_BUS_ADDRESS;
+    const env = {
+      ...process.env,
+      ...this.dirs.env,
+      DISPLAY: this.display,
+      GDK_BACKEND: 'x11',
+      NO_AT_BRIDGE: '1',
+      // A session bus that is not there: no D-Bus autolaunch, whose daemons
+      // would outlive the run, and nothing of the user's desktop is reached.
+      DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(this.dirs.root, 'no-session-bus')}`,
+      MESA_SHADER_CACHE_DISABLE: 'true',
+    };
     delete env.WAYLAND_DISPLAY;
     this.driver = await startDriver({ env, logFile: this.logFile });
 
@@ -191,8 +199,8 @@ export class App {
       SESSION_TIMEOUT_MS + 5000,
       'creating the WebDriver session',
     );
-    this.programPid = this.findProgram(binary);
-    trackPid(this.programPid);
+    this.program = this.findProgram(binary);
+    track(this.program);
 
     const handle = await this.browser.getWindowHandle();
     this.currentHandle = handle;
@@ -206,7 +214,7 @@ export class App {
   }
 
   findProgram(binary) {
-    const children = childrenOf(this.driver.pid).filter((pid) => executableOf(pid) === binary);
+    const children = childrenOf(this.driver.ref.pid).filter((ref) => executableOf(ref) === binary);
     if (children.length !== 1) {
       throw new Error(`expected one program started by the driver, found ${children.length}`);
     }
@@ -313,6 +321,12 @@ export class App {
     if (this.closed) return;
     this.closed = true;
     const problems = [];
+    // Without a session the program may still have been started. It may end
+    // by itself once its session is deleted, and its web processes outlive
+    // it for a moment: they are looked up now, while it still runs.
+    const programs = this.program ? [this.program] : this.driver ? childrenOf(this.driver.ref.pid) : [];
+    const helpers = programs.flatMap((ref) => descendantsOf(ref));
+    for (const ref of [...programs, ...helpers]) track(ref);
     if (this.browser) {
       try {
         await withTimeout(this.browser.deleteSession(), 10000, 'deleting the session');
@@ -323,9 +337,8 @@ export class App {
       }
     }
     try {
-      // Without a session the program may still have been started.
-      const programs = this.programPid ? [this.programPid] : this.driver ? childrenOf(this.driver.pid) : [];
-      for (const pid of programs) await stopTree(pid);
+      for (const ref of programs) await stopTree(ref);
+      await awaitOrStop(helpers);
     } catch (error) {
       problems.push(error);
     }

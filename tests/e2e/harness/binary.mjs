@@ -14,7 +14,9 @@ export function programBinary() {
     stat = statSync(path);
     accessSync(path, constants.X_OK);
   } catch {
-    throw new Error(`VELMAR_BINARY=${path} is missing or not executable: build it first (cmake --build --preset debug)`);
+    throw new Error(
+      `VELMAR_BINARY=${path} is missing or not executable: build it first (cmake --build --preset debug)`,
+    );
   }
   if (!stat.isFile()) throw new Error(`VELMAR_BINARY=${path} is not a file`);
   return path;

@@ -3,7 +3,7 @@
 import { openSync, closeSync } from 'node:fs';
 import { createServer } from 'node:net';
 
-import { startProcess, stopPid, waitUntil } from './processes.mjs';
+import { startProcess, stopStarted, waitUntil } from './processes.mjs';
 
 export const DRIVER_PATH = '/usr/bin/WebKitWebDriver';
 
@@ -35,27 +35,23 @@ export async function startDriver({ env, logFile }) {
   for (let attempt = 0; attempt < 3; attempt++) {
     const port = await freePort();
     const log = openSync(logFile, 'a');
-    const child = await startProcess(DRIVER_PATH, [`--port=${port}`], { env, stdio: ['ignore', log, log] });
+    const started = await startProcess(DRIVER_PATH, [`--port=${port}`], { env, stdio: ['ignore', log, log] });
     closeSync(log);
-    let exited = false;
-    child.once('exit', () => {
-      exited = true;
-    });
     try {
-      await waitUntil(async () => exited || (await driverReady(port)), {
+      await waitUntil(async () => started.exited || (await driverReady(port)), {
         timeoutMs: 10000,
         message: `WebKitWebDriver did not answer on port ${port} within 10 s`,
       });
     } catch (error) {
-      await stopPid(child.pid);
+      await stopStarted(started);
       throw error;
     }
     // A port taken between the probe and the driver's bind: try another one.
-    if (exited) {
+    if (started.exited) {
       lastError = new Error(`WebKitWebDriver exited at start on port ${port} (see ${logFile})`);
       continue;
     }
-    return { port, pid: child.pid, stop: () => stopPid(child.pid) };
+    return { port, ref: started.ref, stop: () => stopStarted(started) };
   }
   throw lastError;
 }

@@ -2,7 +2,7 @@
 import { existsSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { startProcess, stopPid } from './processes.mjs';
+import { startProcess, stopStarted } from './processes.mjs';
 
 export const SCREEN = { width: 1280, height: 800 };
 
@@ -16,31 +16,22 @@ export async function startXvfb() {
   const first = 200 + (process.pid % 500);
   for (let number = first; number < first + 200; number++) {
     if (displayInUse(number)) continue;
-    const child = await startProcess(
+    const started = await startProcess(
       'Xvfb',
       [`:${number}`, '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp'],
       { stdio: ['ignore', 'ignore', 'pipe'] },
     );
     let stderr = '';
-    child.stderr.on('data', (chunk) => {
+    started.child.stderr.on('data', (chunk) => {
       stderr += chunk;
     });
-    let exited = false;
-    child.once('exit', () => {
-      exited = true;
-    });
     const deadline = Date.now() + 10000;
-    while (!exited && !existsSync(`/tmp/.X11-unix/X${number}`) && Date.now() < deadline) await sleep(20);
-    if (!exited && existsSync(`/tmp/.X11-unix/X${number}`)) {
-      return {
-        display: `:${number}`,
-        stop: async () => {
-          if (!exited) await stopPid(child.pid);
-        },
-      };
+    while (!started.exited && !existsSync(`/tmp/.X11-unix/X${number}`) && Date.now() < deadline) await sleep(20);
+    if (!started.exited && existsSync(`/tmp/.X11-unix/X${number}`)) {
+      return { display: `:${number}`, stop: () => stopStarted(started) };
     }
-    if (!exited) {
-      await stopPid(child.pid);
+    if (!started.exited) {
+      await stopStarted(started);
       throw new Error(`Xvfb :${number} did not open its socket within 10 s:\n${stderr}`);
     }
   }
