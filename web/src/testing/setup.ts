@@ -14,4 +14,6 @@ TestBed.initTestEnvironment([BrowserTestingModule, ZonelessTestingModule], platf
 afterEach(() => {
   TestBed.resetTestingModule();
   removeFakeHost();
+  // Windows share local storage; tests must not.
+  localStorage.clear();
 });

@@ -1,0 +1,72 @@
+// The window's language: French from the first frame, English once its dictionary has arrived. The language itself
+// lives in the settings record, so another window's switch arrives through the settings reload.
+import { DOCUMENT, Injectable, computed, effect, inject, signal } from '@angular/core';
+import { errorText } from '../errors';
+import { SettingsStore } from '../settings/settings-store';
+import type { Lang } from '../settings/settings-record';
+import { fillPlaceholders, flatten, type FlatDictionary, type TextParams } from './dictionary';
+import { fr } from './fr';
+
+const FRENCH: FlatDictionary = flatten(fr);
+
+@Injectable({ providedIn: 'root' })
+export class I18nService {
+  readonly #settings = inject(SettingsStore);
+  readonly #english = signal<FlatDictionary | null>(null);
+  #englishLoad: Promise<boolean> | null = null;
+
+  /** The language chosen in the settings. */
+  readonly lang = this.#settings.lang;
+  /** The dictionary in use: English only once it has been loaded. */
+  readonly #dictionary = computed(() => (this.lang() === 'en' ? (this.#english() ?? FRENCH) : FRENCH));
+  /** The language the texts are shown in right now. */
+  readonly shownLang = computed<Lang>(() => (this.#dictionary() === FRENCH ? 'fr' : 'en'));
+
+  constructor() {
+    // Covers the start in English and a switch made by another window: until the file is here, French.
+    effect(() => {
+      if (this.lang() === 'en') void this.#loadEnglish();
+    });
+    const document = inject(DOCUMENT);
+    effect(() => {
+      document.documentElement.lang = this.shownLang();
+    });
+  }
+
+  /** Switches the language; English is loaded first, and a failed load leaves the interface in French. */
+  async use(lang: Lang): Promise<void> {
+    if (lang === 'en' && !(await this.#loadEnglish())) return;
+    this.#settings.update({ lang });
+  }
+
+  /** The text for the key with its placeholders filled; the key itself when it leads to no text. */
+  t(key: string, params?: TextParams): string {
+    const text = this.#dictionary().get(key);
+    return text === undefined ? key : fillPlaceholders(text, params);
+  }
+
+  /** The bare text for the key, or undefined. */
+  lookup(key: string): string | undefined {
+    return this.#dictionary().get(key);
+  }
+
+  /** A failure as the page shows it, coded back-end errors through the `errors` section. */
+  errorText(error: unknown): string {
+    return errorText(error, (key) => this.lookup(key));
+  }
+
+  #loadEnglish(): Promise<boolean> {
+    this.#englishLoad ??= import('./en').then(
+      ({ en }) => {
+        this.#english.set(flatten(en));
+        return true;
+      },
+      (error: unknown) => {
+        console.warn('dictionnaire anglais indisponible', error);
+        this.#englishLoad = null;
+        return false;
+      },
+    );
+    return this.#englishLoad;
+  }
+}

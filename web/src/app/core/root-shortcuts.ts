@@ -1,0 +1,82 @@
+// The root's own key binding until the window-wide shortcut registry takes over: chords are read and shown the way
+// that registry reads and shows them, so its entries can replace these one for one.
+
+export interface RootShortcut {
+  /** Chords separated by spaces; the first one is shown. */
+  readonly keys: string;
+  /** Dictionary keys of the label and the group. */
+  readonly label: string;
+  readonly group: string;
+}
+
+export const SETTINGS_SHORTCUT: RootShortcut = {
+  keys: 'mod+,',
+  label: 'shortcuts.settings',
+  group: 'shortcuts.groups.application',
+};
+
+/** Everything the window listens to on the keyboard for now. */
+export const ROOT_SHORTCUTS: readonly RootShortcut[] = [SETTINGS_SHORTCUT];
+
+const MODIFIER_KEYS = new Set(['meta', 'control', 'shift', 'alt']);
+
+/** The chords a key event stands for ("mod+shift+n"); none for a modifier pressed alone. */
+export function chordsOf(event: KeyboardEvent): string[] {
+  const key = event.key.toLowerCase();
+  if (MODIFIER_KEYS.has(key)) return [];
+  const parts: string[] = [];
+  if (event.metaKey || event.ctrlKey) parts.push('mod');
+  if (event.altKey) parts.push('alt');
+  if (event.shiftKey) parts.push('shift');
+  let name = key;
+  if (event.altKey && !/^[a-z]$/.test(key) && /^Key[A-Z]$/.test(event.code)) name = event.code.slice(3).toLowerCase();
+  else if (key === ' ') name = 'space';
+  const chords = [[...parts, name].join('+')];
+  // Where the layout needs shift for a sign, the chord without shift matches too.
+  if (event.shiftKey && name.length === 1 && !/[a-z0-9]/.test(name)) {
+    chords.push([...parts.filter((part) => part !== 'shift'), name].join('+'));
+  }
+  return chords;
+}
+
+export function matches(event: KeyboardEvent, shortcut: RootShortcut): boolean {
+  const wanted = shortcut.keys.split(' ');
+  return chordsOf(event).some((chord) => wanted.includes(chord));
+}
+
+/** The focus is in a field, an editable element or the terminal. */
+export function isTyping(event: KeyboardEvent): boolean {
+  const target = event.target;
+  if (!(target instanceof Element)) return false;
+  return target.closest('input, textarea, select, [contenteditable="true"], .xterm') !== null;
+}
+
+export function isModalOpen(document: Document): boolean {
+  return document.querySelector('[aria-modal="true"]') !== null;
+}
+
+function isMac(): boolean {
+  const nav = globalThis.navigator;
+  return /mac/i.test(nav?.platform ?? '') || /mac/i.test(nav?.userAgent ?? '');
+}
+
+const SYMBOLS: Readonly<Record<string, string>> = {
+  shift: '⇧',
+  space: 'Espace',
+  arrowup: '↑',
+  arrowdown: '↓',
+  enter: '↵',
+  backspace: '⌫',
+  delete: '⌦',
+  escape: 'Échap',
+};
+
+/** The key caps of the first chord: Ctrl, ⇧ and N for "mod+shift+n" (⌘ and ⌥ on macOS). */
+export function keySymbols(keys: string): string[] {
+  const mac = isMac();
+  return (keys.split(' ')[0] ?? '').split(/\+(?!$)/).map((part) => {
+    if (part === 'mod') return mac ? '⌘' : 'Ctrl';
+    if (part === 'alt') return mac ? '⌥' : 'Alt';
+    return SYMBOLS[part] ?? (part.length === 1 ? part.toUpperCase() : part);
+  });
+}
