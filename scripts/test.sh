@@ -8,8 +8,10 @@ build_interface
 build_native debug
 
 cd "$VELMAR_ROOT"
-log "C++ unit and integration tests"
-ctest --preset debug -j "$(nproc)"
+log "C++ unit tests"
+ctest --preset debug -j "$(nproc)" -L unit
+log "C++ integration tests (private Secret Service)"
+tests/servers/secret_service.sh ctest --preset debug -j "$(nproc)" -L integration
 
 log "page tests"
 (cd web && npm run --silent typecheck && npm test --silent)
@@ -30,5 +32,6 @@ done
 
 log "C++ tests under sanitizers"
 build_native asan
-ctest --preset asan -j "$(nproc)"
+ctest --preset asan -j "$(nproc)" -L unit
+tests/servers/secret_service.sh ctest --preset asan -j "$(nproc)" -L integration
 log "all tests passed"

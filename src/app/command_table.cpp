@@ -5,6 +5,7 @@
 #include "app/remote_clipboard.hpp"
 #include "app/window_commands.hpp"
 #include "local/local_commands.hpp"
+#include "profiles/profile_commands.hpp"
 
 #include <algorithm>
 #include <array>
@@ -67,6 +68,17 @@ const CommandEntry kCommands[] = {
        auto to = a.required<std::string>("to");
        return local::local_copy(from, to);
      }},
+
+    // Connection profiles
+    {"profiles_list", [](A, C) { return profiles::profiles_list(); }},
+    {"profile_save",
+     [](A a, C) {
+       auto profile = a.required<profiles::Profile>("profile");
+       auto secret = a.optional<platform::SecretText>("secret");
+       auto migrate_secret_from = a.optional<std::string>("migrateSecretFrom");
+       return profiles::profile_save(std::move(profile), std::move(secret), migrate_secret_from);
+     }},
+    {"profile_delete", [](A a, C) { return profiles::profile_delete(a.required<std::string>("id")); }},
 };
 
 }  // namespace

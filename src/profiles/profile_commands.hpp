@@ -1,0 +1,28 @@
+#pragma once
+// The three synchronous commands of the saved profiles. Each answers the whole
+// list (compact, members in declared order) or throws CommandError with its
+// French text. The credential store is always settled before the list is
+// loaded and saved; nothing is rolled back.
+#include "platform/secret_store.hpp"
+#include "profiles/profile_reader.hpp"  // the `profile` argument's reader
+#include "runtime/json_read.hpp"
+
+#include <optional>
+#include <string>
+
+namespace velmar::profiles {
+
+// The list as stored, unsorted.
+Json profiles_list();
+
+// Creates or replaces the profile with `profile.id`, settles its secret and
+// `hasSecret` (a non-empty `secret` is written, an empty one deletes the entry,
+// none keeps it, or moves it from `migrate_secret_from`), and answers the list
+// sorted by name.
+Json profile_save(Profile profile, std::optional<platform::SecretText> secret,
+                  const std::optional<std::string>& migrate_secret_from);
+
+// Removes the profile and its secret; answers the rest in stored order.
+Json profile_delete(const std::string& id);
+
+}  // namespace velmar::profiles
