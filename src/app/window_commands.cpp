@@ -23,13 +23,13 @@ using ResultChannel = asio::experimental::concurrent_channel<void(asio::error_co
 
 // Creates the window on the main thread (the only one that may touch the
 // window system) and answers the failure text, if any.
-asio::awaitable<std::optional<std::string>> create_on_main_thread(CommandContext& context, WindowSpec spec) {
+asio::awaitable<std::optional<std::string>> create_on_main_thread(CommandContext& context, WindowSpec window_plan) {
   auto channel = std::make_shared<ResultChannel>(co_await asio::this_coro::executor, 1);
   WindowSystem* windows = &context.app->windows;
-  context.app->main_thread.post([channel, windows, spec = std::move(spec)] {
+  context.app->main_thread.post([channel, windows, window_plan = std::move(window_plan)] {
     std::optional<std::string> failure;
     try {
-      windows->create_window(spec);
+      windows->create_window(window_plan);
     } catch (const std::exception& error) {
       // Any failure must reach the waiting command, or it would never answer.
       failure = error.what();
@@ -60,15 +60,15 @@ std::optional<std::string> WindowBoot::take(const std::string& label) {
 
 WindowSpec extra_window_spec(std::uint64_t number) {
   int step = static_cast<int>(number % kCascadeLength) * kCascadeStep;
-  WindowSpec spec;
-  spec.label = fmt::format("w{}", number);
-  spec.title = "Velmar";
-  spec.page = "index.html";
-  spec.width = 1200;
-  spec.height = 800;
-  spec.x = 120 + step;
-  spec.y = 90 + step;
-  return spec;
+  WindowSpec window_plan;
+  window_plan.label = fmt::format("w{}", number);
+  window_plan.title = "Velmar";
+  window_plan.page = "index.html";
+  window_plan.width = 1200;
+  window_plan.height = 800;
+  window_plan.x = 120 + step;
+  window_plan.y = 90 + step;
+  return window_plan;
 }
 
 bool is_valid_accent(std::string_view accent) {
@@ -83,12 +83,12 @@ bool is_valid_accent(std::string_view accent) {
 asio::awaitable<Json> window_open(CommandArgs args, CommandContext context) {
   auto profile_id = args.optional<std::string>("profileId");
   auto& boot = context.state<WindowBoot>();
-  WindowSpec spec = extra_window_spec(boot.next_window_number());
-  std::string label = spec.label;
+  WindowSpec window_plan = extra_window_spec(boot.next_window_number());
+  std::string label = window_plan.label;
   // Stored before the window exists, so a page that loads quickly never
   // asks before its profile is there; taken back if creation fails.
   if (profile_id) boot.put(label, *profile_id);
-  auto failure = co_await create_on_main_thread(context, std::move(spec));
+  auto failure = co_await create_on_main_thread(context, std::move(window_plan));
   if (failure) {
     boot.take(label);
     throw CommandError(fmt::format("Ouverture de la fenêtre impossible : {}", *failure));

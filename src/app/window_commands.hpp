@@ -28,7 +28,7 @@ class WindowBoot {
   std::atomic<std::uint64_t> counter_{2};
 };
 
-// The spec of the n-th extra window: label "w{n}", cascade position.
+// The n-th extra window: label "w{n}", cascade position.
 WindowSpec extra_window_spec(std::uint64_t number);
 bool is_valid_accent(std::string_view accent);
 

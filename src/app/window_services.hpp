@@ -57,7 +57,7 @@ class WindowSystem {
   virtual bool is_visible(const std::string& label) = 0;  // throws WindowQueryError
   virtual void focus(const std::string& label) = 0;
   virtual ScreenPoint cursor_position() = 0;  // physical pixels
-  virtual void create_window(const WindowSpec& spec) = 0;  // throws WindowQueryError
+  virtual void create_window(const WindowSpec& window_plan) = 0;  // throws WindowQueryError
 };
 
 // Runs work on the main thread; used by tasks that need the window system.

@@ -80,9 +80,9 @@ WebHost::~WebHost() {
 void WebHost::open_main_window() {
   // Under a driver the session asks for the first view itself.
   if (options_.automation) return;
-  app::WindowSpec spec{std::string(config::kMainLabel), std::string(config::kWindowTitle),
+  app::WindowSpec window_plan{std::string(config::kMainLabel), std::string(config::kWindowTitle),
                        std::string(config::kWindowPage), config::kWindowWidth, config::kWindowHeight};
-  create_window(spec);
+  create_window(window_plan);
 }
 
 void WebHost::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
@@ -98,10 +98,10 @@ WebKitWebView* WebHost::on_automation_create_view(WebKitAutomationSession*, gpoi
   auto* host = static_cast<WebHost*>(self);
   auto found = host->windows_.find(std::string(config::kMainLabel));
   if (found != host->windows_.end()) return found->second->view;
-  app::WindowSpec spec{std::string(config::kMainLabel), std::string(config::kWindowTitle),
+  app::WindowSpec window_plan{std::string(config::kMainLabel), std::string(config::kWindowTitle),
                        std::string(config::kWindowPage), config::kWindowWidth, config::kWindowHeight};
-  host->create_window(spec);
-  return host->windows_.at(spec.label)->view;
+  host->create_window(window_plan);
+  return host->windows_.at(window_plan.label)->view;
 }
 
 WebKitWebView* WebHost::create_view(const std::string& label) {
@@ -127,15 +127,15 @@ WebKitWebView* WebHost::create_view(const std::string& label) {
   return view;
 }
 
-WebHost::Window& WebHost::add_window(const app::WindowSpec& spec, WebKitWebView* view) {
+WebHost::Window& WebHost::add_window(const app::WindowSpec& window_plan, WebKitWebView* view) {
   auto window = std::make_unique<Window>();
-  window->label = spec.label;
+  window->label = window_plan.label;
   window->view = view;
   window->host = this;
   window->gtk_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window->gtk_window), spec.title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window->gtk_window), spec.width, spec.height);
-  if (spec.x && spec.y) gtk_window_move(GTK_WINDOW(window->gtk_window), *spec.x, *spec.y);
+  gtk_window_set_title(GTK_WINDOW(window->gtk_window), window_plan.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window->gtk_window), window_plan.width, window_plan.height);
+  if (window_plan.x && window_plan.y) gtk_window_move(GTK_WINDOW(window->gtk_window), *window_plan.x, *window_plan.y);
   gtk_container_add(GTK_CONTAINER(window->gtk_window), GTK_WIDGET(view));
 
   Window* raw = window.get();
@@ -161,17 +161,17 @@ WebHost::Window& WebHost::add_window(const app::WindowSpec& spec, WebKitWebView*
                    }),
                    raw);
   auto& stored = *window;
-  windows_[spec.label] = std::move(window);
+  windows_[window_plan.label] = std::move(window);
   return stored;
 }
 
-void WebHost::create_window(const app::WindowSpec& spec) {
-  if (windows_.count(spec.label) > 0)
-    throw app::WindowQueryError(fmt::format("a window with label `{}` already exists", spec.label));
-  WebKitWebView* view = create_view(spec.label);
-  Window& window = add_window(spec, view);
+void WebHost::create_window(const app::WindowSpec& window_plan) {
+  if (windows_.count(window_plan.label) > 0)
+    throw app::WindowQueryError(fmt::format("a window with label `{}` already exists", window_plan.label));
+  WebKitWebView* view = create_view(window_plan.label);
+  Window& window = add_window(window_plan, view);
   std::string uri = std::string(config::kOrigin) + "/";
-  if (spec.label == config::kMainLabel) watch_first_paint(window.view);
+  if (window_plan.label == config::kMainLabel) watch_first_paint(window.view);
   webkit_web_view_load_uri(window.view, uri.c_str());
   gtk_widget_show_all(window.gtk_window);
 }

@@ -57,7 +57,7 @@ class WebHost final : public app::EventSink, public app::WindowSystem, public ap
   bool is_visible(const std::string& label) override;
   void focus(const std::string& label) override;
   app::ScreenPoint cursor_position() override;
-  void create_window(const app::WindowSpec& spec) override;
+  void create_window(const app::WindowSpec& window_plan) override;
 
   // MainThread: any thread.
   void post(std::function<void()> work) override;
@@ -73,7 +73,7 @@ class WebHost final : public app::EventSink, public app::WindowSystem, public ap
   };
   Window& window(const std::string& label);
   WebKitWebView* create_view(const std::string& label);
-  Window& add_window(const app::WindowSpec& spec, WebKitWebView* view);
+  Window& add_window(const app::WindowSpec& window_plan, WebKitWebView* view);
   void deliver_script(const std::string& label, std::string script);
   void deliver_script_to_all(const std::string& script);
   void on_message(const std::string& label, WebKitWebView* view, JSCValue* message, WebKitScriptMessageReply* reply);

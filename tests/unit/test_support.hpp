@@ -99,12 +99,12 @@ class FakeWindowSystem final : public app::WindowSystem {
     std::lock_guard lock(mutex_);
     return cursor_;
   }
-  void create_window(const app::WindowSpec& spec) override {
+  void create_window(const app::WindowSpec& window_plan) override {
     std::lock_guard lock(mutex_);
     creating_threads_.push_back(std::this_thread::get_id());
     if (creation_failure_) throw app::WindowQueryError(*creation_failure_);
-    created_.push_back(spec);
-    windows_.push_back(FakeWindow{spec.label, {spec.x.value_or(0), spec.y.value_or(0), spec.width, spec.height}});
+    created_.push_back(window_plan);
+    windows_.push_back(FakeWindow{window_plan.label, {window_plan.x.value_or(0), window_plan.y.value_or(0), window_plan.width, window_plan.height}});
   }
 
  private:

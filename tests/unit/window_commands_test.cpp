@@ -20,14 +20,14 @@ TEST(ExtraWindowSpec, LabelsAndCascade) {
   const Case cases[] = {{2, "w2", 176, 146}, {3, "w3", 204, 174}, {5, "w5", 260, 230},
                         {6, "w6", 120, 90},  {7, "w7", 148, 118}, {12, "w12", 120, 90}};
   for (const auto& c : cases) {
-    WindowSpec spec = extra_window_spec(c.number);
-    EXPECT_EQ(spec.label, c.label);
-    EXPECT_EQ(spec.x, c.x) << c.label;
-    EXPECT_EQ(spec.y, c.y) << c.label;
-    EXPECT_EQ(spec.title, "Velmar");
-    EXPECT_EQ(spec.page, "index.html");
-    EXPECT_EQ(spec.width, 1200);
-    EXPECT_EQ(spec.height, 800);
+    WindowSpec window_plan = extra_window_spec(c.number);
+    EXPECT_EQ(window_plan.label, c.label);
+    EXPECT_EQ(window_plan.x, c.x) << c.label;
+    EXPECT_EQ(window_plan.y, c.y) << c.label;
+    EXPECT_EQ(window_plan.title, "Velmar");
+    EXPECT_EQ(window_plan.page, "index.html");
+    EXPECT_EQ(window_plan.width, 1200);
+    EXPECT_EQ(window_plan.height, 800);
   }
 }
 
