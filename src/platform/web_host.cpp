@@ -15,6 +15,19 @@ namespace velmar::platform {
 
 namespace {
 
+// Without a GPU render node, WebKit's accelerated path runs on software GL,
+// which measured here at twice the start-up time and +90 MB per window.
+bool has_gpu_render_node() {
+  GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (const char* name = g_dir_read_name(dir)) {
+    if (g_str_has_prefix(name, "renderD")) found = true;
+  }
+  g_dir_close(dir);
+  return found;
+}
+
 std::string script_json(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 // Runs before any page script, in the top frame only: who this window is.
@@ -123,6 +136,8 @@ WebKitWebView* WebHost::create_view(const std::string& label) {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  static const bool gpu = has_gpu_render_node();
+  if (!gpu) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   install_navigation_policy(view);
   return view;
 }
