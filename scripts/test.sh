@@ -11,7 +11,7 @@ cd "$VELMAR_ROOT"
 log "C++ unit tests"
 ctest --preset debug -j "$(nproc)" -L unit
 log "C++ integration tests (private Secret Service)"
-tests/servers/secret_service.sh ctest --preset debug -j "$(nproc)" -L integration
+tests/servers/sshd.sh tests/servers/secret_service.sh ctest --preset debug -j "$(nproc)" -L integration
 
 log "page tests"
 (cd web && npm run --silent typecheck && npm test --silent)
@@ -33,5 +33,5 @@ done
 log "C++ tests under sanitizers"
 build_native asan
 ctest --preset asan -j "$(nproc)" -L unit
-tests/servers/secret_service.sh ctest --preset asan -j "$(nproc)" -L integration
+tests/servers/sshd.sh tests/servers/secret_service.sh ctest --preset asan -j "$(nproc)" -L integration
 log "all tests passed"

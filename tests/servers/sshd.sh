@@ -1,0 +1,236 @@
+#!/usr/bin/env bash
+# Runs a command next to a private OpenSSH sshd on 127.0.0.1 (a free port) with
+# its own config, host keys, client keys and throw-away test users, then stops
+# the server and removes everything it created, also on failure or interrupt.
+#
+#   tests/servers/sshd.sh tests/servers/secret_service.sh ctest --preset debug -L integration
+#
+# Creating users needs root; without root the command runs without the server
+# (VELMAR_TEST_SSHD unset) and the server tests skip themselves.
+set -euo pipefail
+
+if (($# == 0)); then
+  echo "usage: $0 COMMAND [ARG...]" >&2
+  exit 2
+fi
+
+skip_server() {
+  echo "[sshd] $1: the SSH server tests will be skipped" >&2
+  shift
+  unset VELMAR_TEST_SSHD
+  exec "$@"
+}
+if [[ $(id -u) -ne 0 ]]; then skip_server "not running as root" "$@"; fi
+for tool in /usr/sbin/sshd ssh-keygen useradd userdel usermod chpasswd visudo; do
+  command -v "$tool" >/dev/null || skip_server "$tool is not installed" "$@"
+done
+
+log() { printf '[sshd] %s\n' "$*" >&2; }
+
+# Unique per run, so parallel or crashed runs never share users.
+tag="vt$(od -An -N3 -tx1 /dev/urandom | tr -d ' \n')"
+# A root-owned folder outside /tmp: sshd's ownership checks (chroot, homes)
+# refuse components under a 1777 folder.
+scratch="$(mktemp -d /run/velmar-sshd.XXXXXX)"
+chmod 755 "$scratch"
+sudoers_file="/etc/sudoers.d/velmar-test-$tag"
+users=()
+listener=""
+
+# shellcheck disable=SC2317  # run by the EXIT trap
+stop_everything() {
+  local status=$?
+  trap - EXIT INT TERM
+  set +e
+  if [[ -n "$listener" ]]; then
+    # Each connection has a monitor process under the listener; it survives the listener.
+    local children=()
+    mapfile -t children < <(pgrep -P "$listener")
+    kill -TERM "$listener" "${children[@]}" 2>/dev/null
+    for _ in $(seq 50); do kill -0 "$listener" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$listener" "${children[@]}" 2>/dev/null
+    wait "$listener" 2>/dev/null
+  fi
+  local user
+  for user in "${users[@]}"; do
+    # Sessions and what they started outlive the listener; userdel refuses a logged-in user.
+    for _ in $(seq 50); do
+      pkill -KILL -u "$user" 2>/dev/null || break
+      sleep 0.1
+    done
+    userdel -r "$user" 2>/dev/null || userdel -f -r "$user" >/dev/null 2>&1 || log "could not remove user $user"
+  done
+  rm -f "$sudoers_file"
+  if ((status != 0)) && [[ -s "$scratch/sshd.log" ]]; then
+    local kept="${TMPDIR:-/tmp}/velmar-sshd-$tag.log"
+    cp "$scratch/sshd.log" "$kept" && log "server log kept in $kept"
+  fi
+  rm -rf "$scratch"
+  exit "$status"
+}
+trap stop_everything EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+random_secret() { od -An -N12 -tx1 /dev/urandom | tr -d ' \n'; }
+
+# Host keys and client keys, in parallel: the RSA ones take a second each.
+mkdir -m 700 "$scratch/host" "$scratch/client"
+passphrase="$(random_secret)"
+keygens=()
+for type in ed25519 ecdsa rsa; do
+  ssh-keygen -q -t "$type" -N '' -C "velmar-test-host" -f "$scratch/host/ssh_host_${type}_key" &
+  keygens+=($!)
+done
+ssh-keygen -q -t ed25519 -N '' -C "velmar-test" -f "$scratch/client/id_ed25519" &
+keygens+=($!)
+ssh-keygen -q -t ed25519 -N "$passphrase" -C "velmar-test" -f "$scratch/client/id_ed25519_passphrase" &
+keygens+=($!)
+ssh-keygen -q -t rsa -b 3072 -m PEM -N "$passphrase" -C "velmar-test" -f "$scratch/client/id_rsa_pem_passphrase" &
+keygens+=($!)
+for keygen in "${keygens[@]}"; do wait "$keygen"; done
+
+# Test users: name, password (empty for key-only), authorized key files.
+mkdir -m 755 "$scratch/homes"
+make_user() {
+  local user="$1" password="$2"
+  shift 2
+  users+=("$user")
+  useradd -m -d "$scratch/homes/$user" -s /bin/bash -K UMASK=022 "$user"
+  if [[ -n "$password" ]]; then
+    printf '%s:%s\n' "$user" "$password" | chpasswd
+  else
+    # useradd leaves "!" in /etc/shadow, which sshd without PAM takes for a locked account.
+    usermod -p '*' "$user"
+  fi
+  local ssh_dir="$scratch/homes/$user/.ssh"
+  mkdir -m 700 "$ssh_dir"
+  local key
+  for key in "$@"; do cat "$key.pub" >>"$ssh_dir/authorized_keys"; done
+  touch "$ssh_dir/authorized_keys"
+  chmod 600 "$ssh_dir/authorized_keys"
+  chown -R "$user:" "$ssh_dir"
+}
+
+password_user="${tag}pw" password_user_password="$(random_secret)"
+key_user="${tag}key"
+sudo_user="${tag}sudo" sudo_user_password="$(random_secret)"
+sftponly_user="${tag}sftp" sftponly_user_password="$(random_secret)"
+make_user "$password_user" "$password_user_password"
+make_user "$key_user" "" "$scratch/client/id_ed25519" "$scratch/client/id_ed25519_passphrase" \
+  "$scratch/client/id_rsa_pem_passphrase"
+make_user "$sudo_user" "$sudo_user_password" "$scratch/client/id_ed25519_passphrase"
+make_user "$sftponly_user" "$sftponly_user_password" "$scratch/client/id_rsa_pem_passphrase"
+
+if [[ -d /etc/sudoers.d ]] && command -v sudo >/dev/null; then
+  # Failed attempts would otherwise mail root when a mail transport is installed.
+  printf '%s ALL=(ALL:ALL) ALL\nDefaults:%s !mail_badpass, !mail_no_user\n' "$sudo_user" "$sudo_user" \
+    >"$scratch/sudoers"
+  visudo -q -c -f "$scratch/sudoers" >/dev/null
+  install -m 440 -o root -g root "$scratch/sudoers" "$sudoers_file"
+else
+  log "sudo is not installed: the sudo user has no sudo rights"
+fi
+
+# privilege separation folder; /run is a tmpfs.
+install -d -m 755 /run/sshd
+
+write_config() {
+  cat >"$scratch/sshd_config" <<EOF
+Port $1
+ListenAddress 127.0.0.1
+HostKey $scratch/host/ssh_host_ed25519_key
+HostKey $scratch/host/ssh_host_ecdsa_key
+HostKey $scratch/host/ssh_host_rsa_key
+PidFile $scratch/sshd.pid
+UsePAM no
+PasswordAuthentication yes
+KbdInteractiveAuthentication no
+PubkeyAuthentication yes
+PermitRootLogin no
+StrictModes no
+AuthorizedKeysFile .ssh/authorized_keys
+Subsystem sftp internal-sftp
+LogLevel DEBUG3
+PrintMotd no
+
+Match User $sftponly_user
+  ForceCommand internal-sftp
+EOF
+  /usr/sbin/sshd -t -f "$scratch/sshd_config"
+}
+
+# A free port: pick one at random and let sshd's own bind decide; retry when taken.
+port=""
+for attempt in 1 2 3 4 5; do
+  candidate=$((20000 + RANDOM % 40000))
+  write_config "$candidate"
+  rm -f "$scratch/sshd.pid"
+  : >"$scratch/sshd.log"
+  /usr/sbin/sshd -D -f "$scratch/sshd_config" -E "$scratch/sshd.log" &
+  listener=$!
+  # The pid file is written after listen(): its presence means ready.
+  for _ in $(seq 100); do
+    [[ -s "$scratch/sshd.pid" ]] && break
+    kill -0 "$listener" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [[ -s "$scratch/sshd.pid" ]]; then
+    port="$candidate"
+    break
+  fi
+  if kill -0 "$listener" 2>/dev/null; then
+    log "sshd (pid $listener) did not write its pid file within 5 s"
+    cat "$scratch/sshd.log" >&2
+    exit 1
+  fi
+  wait "$listener" 2>/dev/null || true
+  listener=""
+  if ! grep -q -i 'bind' "$scratch/sshd.log"; then
+    log "sshd exited during start-up:"
+    cat "$scratch/sshd.log" >&2
+    exit 1
+  fi
+  log "port $candidate is taken (attempt $attempt), trying another"
+done
+if [[ -z "$port" ]]; then
+  log "found no free port for sshd"
+  exit 1
+fi
+
+for type in ed25519 ecdsa rsa; do
+  printf '[127.0.0.1]:%s %s\n' "$port" "$(cut -d' ' -f1,2 "$scratch/host/ssh_host_${type}_key.pub")"
+done >"$scratch/known_hosts"
+
+export VELMAR_TEST_SSHD=1
+export VELMAR_SSHD_PORT="$port"
+export VELMAR_SSHD_KNOWN_HOSTS="$scratch/known_hosts"
+export VELMAR_SSHD_LOG="$scratch/sshd.log"
+export VELMAR_SSHD_HOST_KEY_FINGERPRINT
+VELMAR_SSHD_HOST_KEY_FINGERPRINT="$(ssh-keygen -l -E sha256 -f "$scratch/host/ssh_host_ed25519_key.pub" | cut -d' ' -f2)"
+export VELMAR_SSHD_CLIENT_KEY_ED25519="$scratch/client/id_ed25519"
+export VELMAR_SSHD_CLIENT_KEY_ED25519_PASSPHRASE="$scratch/client/id_ed25519_passphrase"
+export VELMAR_SSHD_CLIENT_KEY_RSA_PEM_PASSPHRASE="$scratch/client/id_rsa_pem_passphrase"
+export VELMAR_SSHD_CLIENT_KEY_PASSPHRASE="$passphrase"
+
+export VELMAR_SSH_PASSWORD_USER="$password_user" VELMAR_SSH_PASSWORD_PASSWORD="$password_user_password"
+export VELMAR_SSH_PASSWORD_KEY="" VELMAR_SSH_PASSWORD_KEY_PASSPHRASE=""
+export VELMAR_SSH_KEY_USER="$key_user" VELMAR_SSH_KEY_PASSWORD=""
+export VELMAR_SSH_KEY_KEY="$scratch/client/id_ed25519" VELMAR_SSH_KEY_KEY_PASSPHRASE=""
+export VELMAR_SSH_SUDO_USER="$sudo_user" VELMAR_SSH_SUDO_PASSWORD="$sudo_user_password"
+export VELMAR_SSH_SUDO_KEY="$scratch/client/id_ed25519_passphrase" VELMAR_SSH_SUDO_KEY_PASSPHRASE="$passphrase"
+export VELMAR_SSH_SFTPONLY_USER="$sftponly_user" VELMAR_SSH_SFTPONLY_PASSWORD="$sftponly_user_password"
+export VELMAR_SSH_SFTPONLY_KEY="$scratch/client/id_rsa_pem_passphrase"
+export VELMAR_SSH_SFTPONLY_KEY_PASSPHRASE="$passphrase"
+
+log "sshd listening on 127.0.0.1:$port (users ${tag}*)"
+# In the background so that an interrupt reaches the trap at once instead of
+# after the command; the explicit <&0 keeps its stdin (a background job would get
+# /dev/null), and the command is told to stop since it ignores SIGINT as a job.
+"$@" <&0 &
+command_pid=$!
+trap 'kill -TERM "$command_pid" 2>/dev/null; wait "$command_pid" 2>/dev/null; exit 130' INT
+trap 'kill -TERM "$command_pid" 2>/dev/null; wait "$command_pid" 2>/dev/null; exit 143' TERM
+status=0
+wait "$command_pid" || status=$?
+exit "$status"
