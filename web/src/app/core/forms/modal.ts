@@ -54,7 +54,7 @@ const FIRST_FIELD =
             @if (dismissible()) {
               <button
                 type="button"
-                class="close"
+                class="close-button"
                 [attr.aria-label]="i18n.t('common.buttons.close')"
                 (click)="closed.emit()"
               >
@@ -116,19 +116,6 @@ const FIRST_FIELD =
       margin: 2px 0 0;
       color: var(--text-muted);
       font-size: 12px;
-    }
-    .close {
-      display: inline-flex;
-      padding: 4px;
-      border: 0;
-      border-radius: var(--radius-sm);
-      background: none;
-      color: var(--text-muted);
-      cursor: pointer;
-    }
-    .close:hover {
-      background: var(--state-hover);
-      color: var(--text);
     }
     .body {
       overflow: auto;

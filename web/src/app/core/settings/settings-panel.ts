@@ -97,7 +97,7 @@ const SWITCHES: readonly { key: SwitchKey; row: string; aria: boolean }[] = [
         <div class="content">
           <header class="content-head">
             <h2 class="content-title" data-testid="settings-tab-title">{{ i18n.t('settingsPanel.tabs.' + tab()) }}</h2>
-            <button type="button" class="close" [attr.aria-label]="i18n.t('settingsPanel.close')" (click)="close()">
+            <button type="button" class="close-button" [attr.aria-label]="i18n.t('settingsPanel.close')" (click)="close()">
               <app-icon name="x" [size]="16" />
             </button>
           </header>
@@ -362,19 +362,6 @@ const SWITCHES: readonly { key: SwitchKey; row: string; aria: boolean }[] = [
       flex: 1;
       margin: 0;
       font-size: 17px;
-    }
-    .close {
-      display: inline-flex;
-      padding: 4px;
-      border: 0;
-      border-radius: var(--radius-sm);
-      background: none;
-      color: var(--text-muted);
-      cursor: pointer;
-    }
-    .close:hover {
-      background: var(--state-hover);
-      color: var(--text);
     }
     .content-body {
       flex: 1;

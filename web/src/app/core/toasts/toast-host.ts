@@ -67,7 +67,7 @@ interface Placement {
           <span class="title">{{ toast.title ?? look[toast.kind].word }}</span>
           <button
             type="button"
-            class="close"
+            class="close-button"
             [attr.aria-label]="i18n.t('common.buttons.close')"
             (click)="center.dismiss(toast.id)"
           >
@@ -154,18 +154,8 @@ interface Placement {
       letter-spacing: 0.02em;
       color: var(--tone);
     }
-    .close {
-      display: inline-flex;
+    .close-button {
       padding: 2px;
-      border: 0;
-      border-radius: var(--radius-sm);
-      background: none;
-      color: var(--text-muted);
-      cursor: pointer;
-    }
-    .close:hover {
-      color: var(--text);
-      background: var(--state-hover);
     }
     .message {
       margin: var(--space-2xs) 0 0;
