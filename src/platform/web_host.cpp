@@ -37,6 +37,11 @@ std::string identity_script(const std::string& label) {
          "),writable:false,configurable:false});";
 }
 
+std::string event_script(std::string_view event, const Json& payload) {
+  return "window.__velmarEvent&&window.__velmarEvent(" + script_json(std::string(event)) + "," +
+         script_json(payload) + ");";
+}
+
 struct PostedWork {
   std::function<void()> work;
 };
@@ -279,15 +284,11 @@ void WebHost::deliver_script_to_all(const std::string& script) {
 }
 
 void WebHost::emit_all(std::string_view event, const Json& payload) {
-  std::string script = "window.__velmarEvent&&window.__velmarEvent(" + script_json(std::string(event)) + "," +
-                       script_json(payload) + ");";
-  post([this, script = std::move(script)] { deliver_script_to_all(script); });
+  post([this, script = event_script(event, payload)] { deliver_script_to_all(script); });
 }
 
 void WebHost::emit_to(std::string_view label, std::string_view event, const Json& payload) {
-  std::string script = "window.__velmarEvent&&window.__velmarEvent(" + script_json(std::string(event)) + "," +
-                       script_json(payload) + ");";
-  post([this, label = std::string(label), script = std::move(script)] { deliver_script(label, script); });
+  post([this, label = std::string(label), script = event_script(event, payload)] { deliver_script(label, script); });
 }
 
 void WebHost::send_channel(const std::string& label, std::uint64_t channel_id, std::uint64_t index,
