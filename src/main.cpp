@@ -2,6 +2,8 @@
 // the main thread to the GTK event loop.
 #include "app/command_table.hpp"
 #include "app/focus_order.hpp"
+#include "app/idle_watchdog.hpp"
+#include "app/shutdown.hpp"
 #include "app/shared_state.hpp"
 #include "config/app_context.hpp"
 #include "platform/process_restart.hpp"
@@ -92,9 +94,14 @@ velmar::config::AppContext build_context_on_big_stack() {
   auto context = build_context_on_big_stack();
   (void)context;
 
+  runtime.spawn(velmar::app::idle_watchdog(velmar::app::WatchdogTargets{
+      state.get<velmar::ssh::ConnectionPool>(), state.get<velmar::ftp::FtpPool>(), state.get<velmar::ssh::IdleConfig>(),
+      [&host](std::string_view event, const std::string& id) { host.emit_all(event, velmar::Json(id)); }, nullptr}));
+
   bool shut_down = false;
   auto shutdown = [&] {
     if (std::exchange(shut_down, true)) return;
+    velmar::app::handle_exit(services);
     runtime.stop();
   };
   velmar::platform::set_shutdown_handler(shutdown);

@@ -2,6 +2,7 @@
 
 #include <asio/experimental/concurrent_channel.hpp>
 #include <asio/redirect_error.hpp>
+#include <asio/system_error.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
@@ -41,11 +42,14 @@ std::shared_ptr<AsyncMutex::Waiter> AsyncMutex::enqueue_or_take(const asio::any_
 asio::awaitable<AsyncMutex::Guard> AsyncMutex::lock() {
   bool taken = false;
   auto waiter = enqueue_or_take(co_await asio::this_coro::executor, taken);
-  if (!taken) {
-    asio::error_code ignored;
-    co_await waiter->wake.async_receive(asio::redirect_error(asio::use_awaitable, ignored));
-  }
-  co_return Guard(this);
+  if (taken) co_return Guard(this);
+  asio::error_code error;
+  co_await waiter->wake.async_receive(asio::redirect_error(asio::use_awaitable, error));
+  if (!error) co_return Guard(this);
+  // Cancelled while waiting (a lost race, a deadline). When the grant came
+  // first the lock is ours after all and goes back at once.
+  if (!waiter->settle(Waiter::abandoned)) unlock();
+  throw asio::system_error(error);
 }
 
 std::optional<AsyncMutex::Guard> AsyncMutex::try_lock() {

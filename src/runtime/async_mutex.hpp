@@ -41,7 +41,7 @@ class AsyncMutex {
   AsyncMutex(const AsyncMutex&) = delete;
   AsyncMutex& operator=(const AsyncMutex&) = delete;
 
-  // Not cancellation-safe: never race it against a timer; use try_lock_for.
+  // A cancelled wait throws and leaves the lock as it was.
   asio::awaitable<Guard> lock();
   std::optional<Guard> try_lock();
   asio::awaitable<std::optional<Guard>> try_lock_for(std::chrono::steady_clock::duration limit);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command next to a private OpenSSH sshd on 127.0.0.1 (a free port) with
-# its own config, host keys, client keys and throw-away test users, then stops
-# the server and removes everything it created, also on failure or interrupt.
+# its own config, host keys, client keys and throw-away test users, plus a second
+# instance on another port that allows one session per connection, then stops
+# both and removes everything it created, also on failure or interrupt.
 #
 #   tests/servers/sshd.sh tests/servers/secret_service.sh ctest --preset debug -L integration
 #
@@ -35,14 +36,15 @@ scratch="$(mktemp -d /run/velmar-sshd.XXXXXX)"
 chmod 755 "$scratch"
 sudoers_file="/etc/sudoers.d/velmar-test-$tag"
 users=()
-listener=""
+listeners=()
 
 # shellcheck disable=SC2317  # run by the EXIT trap
 stop_everything() {
   local status=$?
   trap - EXIT INT TERM
   set +e
-  if [[ -n "$listener" ]]; then
+  local listener
+  for listener in "${listeners[@]}"; do
     # Each connection has a monitor process under the listener; it survives the listener.
     local children=()
     mapfile -t children < <(pgrep -P "$listener")
@@ -50,7 +52,7 @@ stop_everything() {
     for _ in $(seq 50); do kill -0 "$listener" 2>/dev/null || break; sleep 0.1; done
     kill -KILL "$listener" "${children[@]}" 2>/dev/null
     wait "$listener" 2>/dev/null
-  fi
+  done
   local user
   for user in "${users[@]}"; do
     # Sessions and what they started outlive the listener; userdel refuses a logged-in user.
@@ -61,9 +63,13 @@ stop_everything() {
     userdel -r "$user" 2>/dev/null || userdel -f -r "$user" >/dev/null 2>&1 || log "could not remove user $user"
   done
   rm -f "$sudoers_file"
-  if ((status != 0)) && [[ -s "$scratch/sshd.log" ]]; then
-    local kept="${TMPDIR:-/tmp}/velmar-sshd-$tag.log"
-    cp "$scratch/sshd.log" "$kept" && log "server log kept in $kept"
+  if ((status != 0)); then
+    local name
+    for name in sshd sshd-limited; do
+      [[ -s "$scratch/$name.log" ]] || continue
+      local kept="${TMPDIR:-/tmp}/velmar-$name-$tag.log"
+      cp "$scratch/$name.log" "$kept" && log "server log kept in $kept"
+    done
   fi
   rm -rf "$scratch"
   exit "$status"
@@ -87,6 +93,12 @@ keygens+=($!)
 ssh-keygen -q -t ed25519 -N "$passphrase" -C "velmar-test" -f "$scratch/client/id_ed25519_passphrase" &
 keygens+=($!)
 ssh-keygen -q -t rsa -b 3072 -m PEM -N "$passphrase" -C "velmar-test" -f "$scratch/client/id_rsa_pem_passphrase" &
+keygens+=($!)
+ssh-keygen -q -t rsa -b 3072 -N '' -C "velmar-test" -f "$scratch/client/id_rsa" &
+keygens+=($!)
+ssh-keygen -q -t ecdsa -N '' -C "velmar-test" -f "$scratch/client/id_ecdsa" &
+keygens+=($!)
+ssh-keygen -q -t ecdsa -N "$passphrase" -C "velmar-test" -f "$scratch/client/id_ecdsa_passphrase" &
 keygens+=($!)
 for keygen in "${keygens[@]}"; do wait "$keygen"; done
 
@@ -116,16 +128,29 @@ password_user="${tag}pw" password_user_password="$(random_secret)"
 key_user="${tag}key"
 sudo_user="${tag}sudo" sudo_user_password="$(random_secret)"
 sftponly_user="${tag}sftp" sftponly_user_password="$(random_secret)"
+keypass_user="${tag}kp" keypass_user_password="$(random_secret)"
+noshell_user="${tag}nosh" noshell_user_password="$(random_secret)"
 make_user "$password_user" "$password_user_password"
 make_user "$key_user" "" "$scratch/client/id_ed25519" "$scratch/client/id_ed25519_passphrase" \
-  "$scratch/client/id_rsa_pem_passphrase"
+  "$scratch/client/id_rsa_pem_passphrase" "$scratch/client/id_rsa" "$scratch/client/id_ecdsa" \
+  "$scratch/client/id_ecdsa_passphrase"
 make_user "$sudo_user" "$sudo_user_password" "$scratch/client/id_ed25519_passphrase"
 make_user "$sftponly_user" "$sftponly_user_password" "$scratch/client/id_rsa_pem_passphrase"
+make_user "$keypass_user" "$keypass_user_password" "$scratch/client/id_ed25519"
+make_user "$noshell_user" "$noshell_user_password"
+usermod -s /usr/sbin/nologin "$noshell_user"
+
+# Owned by root and not writable by the test users.
+install -d -m 755 -o root -g root "$scratch/rootonly"
 
 if [[ -d /etc/sudoers.d ]] && command -v sudo >/dev/null; then
-  # Failed attempts would otherwise mail root when a mail transport is installed.
-  printf '%s ALL=(ALL:ALL) ALL\nDefaults:%s !mail_badpass, !mail_no_user\n' "$sudo_user" "$sudo_user" \
-    >"$scratch/sudoers"
+  # Only the sudo user gets rights; the others stay out of sudoers ("… is not in
+  # the sudoers file."). Failed attempts would otherwise mail root when a mail
+  # transport is installed.
+  {
+    printf '%s ALL=(ALL:ALL) ALL\n' "$sudo_user"
+    for user in "${users[@]}"; do printf 'Defaults:%s !mail_badpass, !mail_no_user\n' "$user"; done
+  } >"$scratch/sudoers"
   visudo -q -c -f "$scratch/sudoers" >/dev/null
   install -m 440 -o root -g root "$scratch/sudoers" "$sudoers_file"
 else
@@ -135,14 +160,18 @@ fi
 # privilege separation folder; /run is a tmpfs.
 install -d -m 755 /run/sshd
 
+# write_config NAME PORT [GLOBAL OPTION LINE...]: $scratch/NAME.config, checked.
 write_config() {
-  cat >"$scratch/sshd_config" <<EOF
-Port $1
+  local name="$1" port="$2"
+  shift 2
+  {
+    cat <<EOF
+Port $port
 ListenAddress 127.0.0.1
 HostKey $scratch/host/ssh_host_ed25519_key
 HostKey $scratch/host/ssh_host_ecdsa_key
 HostKey $scratch/host/ssh_host_rsa_key
-PidFile $scratch/sshd.pid
+PidFile $scratch/$name.pid
 UsePAM no
 PasswordAuthentication yes
 KbdInteractiveAuthentication no
@@ -153,63 +182,115 @@ AuthorizedKeysFile .ssh/authorized_keys
 Subsystem sftp internal-sftp
 LogLevel DEBUG3
 PrintMotd no
+# Tests run in parallel and some hold handshakes open on purpose; past the
+# default of 10 unauthenticated connections sshd starts dropping new ones.
+MaxStartups 100
+EOF
+    # Global options must come before the first Match block.
+    printf '%s\n' "$@"
+    cat <<EOF
 
 Match User $sftponly_user
   ForceCommand internal-sftp
+Match User $keypass_user
+  AuthenticationMethods publickey,password
 EOF
-  /usr/sbin/sshd -t -f "$scratch/sshd_config"
+  } >"$scratch/$name.config"
+  /usr/sbin/sshd -t -f "$scratch/$name.config"
 }
 
-# A free port: pick one at random and let sshd's own bind decide; retry when taken.
-port=""
-for attempt in 1 2 3 4 5; do
-  candidate=$((20000 + RANDOM % 40000))
-  write_config "$candidate"
-  rm -f "$scratch/sshd.pid"
-  : >"$scratch/sshd.log"
-  /usr/sbin/sshd -D -f "$scratch/sshd_config" -E "$scratch/sshd.log" &
-  listener=$!
-  # The pid file is written after listen(): its presence means ready.
-  for _ in $(seq 100); do
-    [[ -s "$scratch/sshd.pid" ]] && break
-    kill -0 "$listener" 2>/dev/null || break
-    sleep 0.05
+# start_sshd NAME [GLOBAL OPTION LINE...]: an instance on a free port, which it
+# puts in $started_port. A free port: pick one at random and let sshd's own bind
+# decide; retry when taken.
+start_sshd() {
+  local name="$1"
+  shift
+  local attempt candidate listener
+  started_port=""
+  for attempt in 1 2 3 4 5; do
+    candidate=$((20000 + RANDOM % 40000))
+    write_config "$name" "$candidate" "$@"
+    rm -f "$scratch/$name.pid"
+    : >"$scratch/$name.log"
+    /usr/sbin/sshd -D -f "$scratch/$name.config" -E "$scratch/$name.log" &
+    listener=$!
+    listeners+=("$listener")
+    # The pid file is written after listen(): its presence means ready.
+    for _ in $(seq 100); do
+      [[ -s "$scratch/$name.pid" ]] && break
+      kill -0 "$listener" 2>/dev/null || break
+      sleep 0.05
+    done
+    if [[ -s "$scratch/$name.pid" ]]; then
+      started_port="$candidate"
+      return
+    fi
+    if kill -0 "$listener" 2>/dev/null; then
+      log "$name (pid $listener) did not write its pid file within 5 s"
+      cat "$scratch/$name.log" >&2
+      exit 1
+    fi
+    wait "$listener" 2>/dev/null || true
+    unset 'listeners[-1]'
+    if ! grep -q -i 'bind' "$scratch/$name.log"; then
+      log "$name exited during start-up:"
+      cat "$scratch/$name.log" >&2
+      exit 1
+    fi
+    log "port $candidate is taken (attempt $attempt), trying another"
   done
-  if [[ -s "$scratch/sshd.pid" ]]; then
-    port="$candidate"
-    break
-  fi
-  if kill -0 "$listener" 2>/dev/null; then
-    log "sshd (pid $listener) did not write its pid file within 5 s"
-    cat "$scratch/sshd.log" >&2
-    exit 1
-  fi
-  wait "$listener" 2>/dev/null || true
-  listener=""
-  if ! grep -q -i 'bind' "$scratch/sshd.log"; then
-    log "sshd exited during start-up:"
-    cat "$scratch/sshd.log" >&2
-    exit 1
-  fi
-  log "port $candidate is taken (attempt $attempt), trying another"
-done
-if [[ -z "$port" ]]; then
-  log "found no free port for sshd"
+  log "found no free port for $name"
+  exit 1
+}
+
+start_sshd sshd
+port="$started_port"
+# Same users and host keys; for tests of a server that refuses a second channel.
+start_sshd sshd-limited "MaxSessions 1"
+limited_port="$started_port"
+
+# known_hosts_for PORT: the three host keys as [127.0.0.1]:PORT.
+known_hosts_for() {
+  local type
+  for type in ed25519 ecdsa rsa; do
+    printf '[127.0.0.1]:%s %s\n' "$1" "$(cut -d' ' -f1,2 "$scratch/host/ssh_host_${type}_key.pub")"
+  done
+}
+known_hosts_for "$port" >"$scratch/known_hosts"
+known_hosts_for "$limited_port" >"$scratch/known_hosts_limited"
+cp "$scratch/known_hosts" "$scratch/known_hosts_hashed"
+# It warns on stderr that the backup it leaves holds plain names: that is the point of the copy.
+if ! hashing="$(ssh-keygen -q -H -f "$scratch/known_hosts_hashed" 2>&1)"; then
+  log "ssh-keygen -H failed: $hashing"
   exit 1
 fi
+rm -f "$scratch/known_hosts_hashed.old"
 
-for type in ed25519 ecdsa rsa; do
-  printf '[127.0.0.1]:%s %s\n' "$port" "$(cut -d' ' -f1,2 "$scratch/host/ssh_host_${type}_key.pub")"
-done >"$scratch/known_hosts"
+fingerprint() { ssh-keygen -l -E sha256 -f "$scratch/host/ssh_host_$1_key.pub" | cut -d' ' -f2; }
 
 export VELMAR_TEST_SSHD=1
 export VELMAR_SSHD_PORT="$port"
+export VELMAR_SSHD_LIMITED_PORT="$limited_port"
 export VELMAR_SSHD_KNOWN_HOSTS="$scratch/known_hosts"
+export VELMAR_SSHD_KNOWN_HOSTS_HASHED="$scratch/known_hosts_hashed"
+export VELMAR_SSHD_LIMITED_KNOWN_HOSTS="$scratch/known_hosts_limited"
 export VELMAR_SSHD_LOG="$scratch/sshd.log"
-export VELMAR_SSHD_HOST_KEY_FINGERPRINT
-VELMAR_SSHD_HOST_KEY_FINGERPRINT="$(ssh-keygen -l -E sha256 -f "$scratch/host/ssh_host_ed25519_key.pub" | cut -d' ' -f2)"
+export VELMAR_SSHD_LIMITED_LOG="$scratch/sshd-limited.log"
+export VELMAR_SSHD_HOST_KEY_FINGERPRINT VELMAR_SSHD_HOST_KEY_FINGERPRINT_ED25519
+export VELMAR_SSHD_HOST_KEY_FINGERPRINT_ECDSA VELMAR_SSHD_HOST_KEY_FINGERPRINT_RSA
+VELMAR_SSHD_HOST_KEY_FINGERPRINT="$(fingerprint ed25519)"
+VELMAR_SSHD_HOST_KEY_FINGERPRINT_ED25519="$VELMAR_SSHD_HOST_KEY_FINGERPRINT"
+VELMAR_SSHD_HOST_KEY_FINGERPRINT_ECDSA="$(fingerprint ecdsa)"
+VELMAR_SSHD_HOST_KEY_FINGERPRINT_RSA="$(fingerprint rsa)"
+export VELMAR_SSHD_HOST_KEY_PUB_ED25519="$scratch/host/ssh_host_ed25519_key.pub"
+export VELMAR_SSHD_HOST_KEY_PUB_ECDSA="$scratch/host/ssh_host_ecdsa_key.pub"
+export VELMAR_SSHD_HOST_KEY_PUB_RSA="$scratch/host/ssh_host_rsa_key.pub"
+export VELMAR_SSHD_ROOT_ONLY_DIR="$scratch/rootonly"
 export VELMAR_SSHD_CLIENT_KEY_ED25519="$scratch/client/id_ed25519"
 export VELMAR_SSHD_CLIENT_KEY_ED25519_PASSPHRASE="$scratch/client/id_ed25519_passphrase"
+export VELMAR_SSHD_CLIENT_KEY_ECDSA="$scratch/client/id_ecdsa"
+export VELMAR_SSHD_CLIENT_KEY_ECDSA_PASSPHRASE="$scratch/client/id_ecdsa_passphrase"
+export VELMAR_SSHD_CLIENT_KEY_RSA="$scratch/client/id_rsa"
 export VELMAR_SSHD_CLIENT_KEY_RSA_PEM_PASSPHRASE="$scratch/client/id_rsa_pem_passphrase"
 export VELMAR_SSHD_CLIENT_KEY_PASSPHRASE="$passphrase"
 
@@ -222,8 +303,12 @@ export VELMAR_SSH_SUDO_KEY="$scratch/client/id_ed25519_passphrase" VELMAR_SSH_SU
 export VELMAR_SSH_SFTPONLY_USER="$sftponly_user" VELMAR_SSH_SFTPONLY_PASSWORD="$sftponly_user_password"
 export VELMAR_SSH_SFTPONLY_KEY="$scratch/client/id_rsa_pem_passphrase"
 export VELMAR_SSH_SFTPONLY_KEY_PASSPHRASE="$passphrase"
+export VELMAR_SSH_KEYPASS_USER="$keypass_user" VELMAR_SSH_KEYPASS_PASSWORD="$keypass_user_password"
+export VELMAR_SSH_KEYPASS_KEY="$scratch/client/id_ed25519" VELMAR_SSH_KEYPASS_KEY_PASSPHRASE=""
+export VELMAR_SSH_NOSHELL_USER="$noshell_user" VELMAR_SSH_NOSHELL_PASSWORD="$noshell_user_password"
+export VELMAR_SSH_NOSHELL_KEY="" VELMAR_SSH_NOSHELL_KEY_PASSPHRASE=""
 
-log "sshd listening on 127.0.0.1:$port (users ${tag}*)"
+log "sshd listening on 127.0.0.1:$port, one session per connection on 127.0.0.1:$limited_port (users ${tag}*)"
 # In the background so that an interrupt reaches the trap at once instead of
 # after the command; the explicit <&0 keeps its stdin (a background job would get
 # /dev/null), and the command is told to stop since it ignores SIGINT as a job.

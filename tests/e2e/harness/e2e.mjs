@@ -64,8 +64,9 @@ export function e2eSuite(moduleUrl) {
     await xvfb?.stop();
   });
   return {
-    test(name, body, { budgetMs = DEFAULT_BUDGET_MS } = {}) {
-      test(name, { timeout: budgetMs + 60000 }, (t) =>
+    // `skip`: a reason to skip the test (a missing test server), reported as such.
+    test(name, body, { budgetMs = DEFAULT_BUDGET_MS, skip = false } = {}) {
+      test(name, { timeout: budgetMs + 60000, skip }, (t) =>
         runWithApp(xvfb.display, `${file}--${name}`, body, budgetMs, (line) => t.diagnostic(line)),
       );
     },

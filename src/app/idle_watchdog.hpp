@@ -1,0 +1,42 @@
+#pragma once
+// The background task that forgets ended SSH sessions ("connection:lost")
+// and closes connections idle past the user's limit
+// ("connection:idle-closed"), unless leases hold them.
+#include "ftp/ftp_pool.hpp"
+#include "ssh/connection_pool.hpp"
+#include "ssh/idle_config.hpp"
+#include "ssh/ssh_commands.hpp"
+
+#include <asio/awaitable.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace velmar::app {
+
+struct WatchdogTimings {
+  std::chrono::steady_clock::duration round = std::chrono::seconds(5);
+  // Added to a round that finds both pools empty.
+  std::chrono::steady_clock::duration empty_extra = std::chrono::seconds(25);
+  std::uint32_t sweep_every = 6;  // idle sweeps run on every sixth counted round
+};
+
+struct WatchdogTargets {
+  ssh::ConnectionPool& pool;
+  ftp::FtpPool& ftp_pool;
+  ssh::IdleConfig& idle;
+  ssh::ConnectionEvents events;
+  // Closes the terminal and the live tails of a connection closed for inactivity.
+  std::function<void(const std::string& connection_id)> close_connection_shells;
+};
+
+// Runs for ever (until the runtime stops).
+asio::awaitable<void> idle_watchdog(WatchdogTargets targets, WatchdogTimings timings = {});
+
+// The two SSH sweeps of a round, also used by the tests.
+asio::awaitable<void> dead_ssh_sweep(WatchdogTargets& targets);
+asio::awaitable<void> ssh_idle_sweep(WatchdogTargets& targets);
+
+}  // namespace velmar::app

@@ -1,0 +1,116 @@
+#include "ssh/command_runner.hpp"
+
+#include "runtime/command_error.hpp"
+#include "runtime/deadline.hpp"
+#include "ssh/session/ssh_channel.hpp"
+#include "text/text_codec.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <csignal>
+#include <optional>
+
+namespace velmar::ssh {
+
+std::uint32_t exit_status_for_signal(std::string_view name) {
+  static constexpr std::array<std::pair<std::string_view, int>, 16> kSignals{{
+      {"HUP", SIGHUP}, {"INT", SIGINT}, {"QUIT", SIGQUIT}, {"ILL", SIGILL}, {"TRAP", SIGTRAP}, {"ABRT", SIGABRT},
+      {"BUS", SIGBUS}, {"FPE", SIGFPE}, {"KILL", SIGKILL}, {"USR1", SIGUSR1}, {"SEGV", SIGSEGV}, {"USR2", SIGUSR2},
+      {"PIPE", SIGPIPE}, {"ALRM", SIGALRM}, {"TERM", SIGTERM}, {"XCPU", SIGXCPU},
+  }};
+  if (name.starts_with("SIG")) name.remove_prefix(3);
+  for (const auto& [signal_name, number] : kSignals) {
+    if (signal_name == name) return 128 + static_cast<std::uint32_t>(number);
+  }
+  return 255;
+}
+
+namespace {
+
+asio::awaitable<ExecResult> run_exec(SshSession& session, std::string command, std::string input) {
+  std::shared_ptr<SshChannel> channel;
+  try {
+    channel = co_await session.open_channel();
+  } catch (const SshError& error) {
+    throw CommandError(fmt::format("Ouverture du canal impossible : {}", error.what()));
+  }
+  try {
+    co_await channel->request_exec(std::move(command));
+  } catch (const SshError& error) {
+    throw CommandError(fmt::format("Exécution impossible : {}", error.what()));
+  }
+  if (!input.empty()) {
+    try {
+      co_await channel->write(std::vector<std::uint8_t>(input.begin(), input.end()));
+    } catch (const SshError& error) {
+      throw CommandError(fmt::format("Écriture stdin impossible : {}", error.what()));
+    }
+  }
+  channel->send_eof();
+
+  ExecResult result;
+  std::string buffer;
+  std::optional<std::uint32_t> signal_status;
+  bool closed_cleanly = false;
+  for (bool done = false; !done;) {
+    ChannelEvent event = co_await channel->next_event();
+    switch (event.kind) {
+      case ChannelEvent::Data:
+      case ChannelEvent::ExtendedData: {
+        // Everything is read so the command is never held up; only the first bytes are kept.
+        std::size_t room = kExecOutputCap - buffer.size();
+        if (event.bytes.size() > room) result.truncated = true;
+        buffer.append(event.bytes, 0, std::min(room, event.bytes.size()));
+        break;
+      }
+      case ChannelEvent::ExitStatus:
+        result.exit_status = static_cast<std::uint32_t>(event.exit_status);
+        result.status_received = true;
+        break;
+      case ChannelEvent::ExitSignal:
+        signal_status = exit_status_for_signal(event.signal);
+        break;
+      case ChannelEvent::Close:
+        closed_cleanly = true;
+        done = true;
+        break;
+      case ChannelEvent::SessionEnded:
+        done = true;
+        break;
+      case ChannelEvent::Eof:
+        break;
+    }
+  }
+  if (!result.status_received) {
+    if (signal_status) {
+      result.exit_status = *signal_status;
+      result.status_received = true;
+    } else {
+      // A session that ended under the command cannot count as success.
+      result.exit_status = closed_cleanly ? 0 : 255;
+    }
+  }
+  result.output = text::to_utf8_lossy(buffer);
+  co_return result;
+}
+
+}  // namespace
+
+asio::awaitable<ExecResult> ssh_exec(SshConnection& connection, std::string command, std::string input,
+                                     ExecOptions options) {
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options.limit).count();
+  auto outcome =
+      co_await runtime::with_deadline(run_exec(connection.session(), std::move(command), std::move(input)),
+                                      options.limit);
+  if (!outcome) throw CommandError(fmt::format("Commande sans réponse après {} s.", seconds));
+  co_return std::move(*outcome);
+}
+
+asio::awaitable<ExecResult> ssh_exec_touching(SshConnection& connection, std::string command, std::string input,
+                                              ExecOptions options) {
+  connection.touch();
+  co_return co_await ssh_exec(connection, std::move(command), std::move(input), options);
+}
+
+}  // namespace velmar::ssh

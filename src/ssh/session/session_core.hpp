@@ -1,0 +1,139 @@
+#pragma once
+// Internals of an SSH session: the owner thread, its task queue and the
+// channel records. Everything that touches libssh runs on the owner thread.
+#include "ssh/session/ssh_channel.hpp"
+#include "ssh/session/ssh_session.hpp"
+
+#include <libssh/callbacks.h>
+#include <libssh/libssh.h>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace velmar::runtime {
+template <class T>
+class ReplySlot;
+}
+
+namespace velmar::ssh {
+
+class SessionCore;
+
+// One channel's state. Fields marked "owner" are touched only on the owner thread.
+class ChannelCore {
+ public:
+  explicit ChannelCore(SessionCore& session) : session_(session) {}
+
+  // Called on the owner thread for each message from libssh.
+  void deliver(ChannelEvent&& event);
+  // Queue side, any thread.
+  bool pop(ChannelEvent& out, std::shared_ptr<runtime::ReplySlot<bool>> waiter_if_empty);
+  void set_handler(std::function<void(ChannelEvent&&)> handler);  // owner
+  // Answers every write() still waiting with `error` and drops what is unsent.
+  void fail_writes(const std::string& error);  // owner
+
+  // owner
+  ssh_channel channel = nullptr;
+  ssh_channel_callbacks_struct callbacks{};
+  std::deque<std::vector<std::uint8_t>> outgoing;
+  std::size_t outgoing_offset = 0;
+  std::uint64_t chunks_queued = 0;
+  std::uint64_t chunks_sent = 0;
+  // A write() is answered once every chunk up to its mark has been handed to libssh.
+  struct WriteWaiter {
+    std::uint64_t mark;
+    std::shared_ptr<runtime::ReplySlot<std::string>> slot;  // empty text: written
+  };
+  std::deque<WriteWaiter> write_waiters;
+  bool eof_wanted = false;
+  bool eof_sent = false;
+  bool close_wanted = false;
+  bool remote_closed = false;
+  bool released = false;
+
+  std::atomic<bool> closed{false};        // the channel is gone: nothing more can be sent
+  std::atomic<bool> close_called{false};  // close() was asked for: callers may send no more
+
+ private:
+  SessionCore& session_;
+  std::mutex mutex_;
+  std::deque<ChannelEvent> queue_;
+  bool ended_ = false;
+  std::shared_ptr<runtime::ReplySlot<bool>> waiter_;
+  std::function<void(ChannelEvent&&)> handler_;
+};
+
+class SessionCore : public std::enable_shared_from_this<SessionCore> {
+ public:
+  SessionCore(int socket_fd, SessionSettings settings);
+  ~SessionCore();
+
+  void start_thread();
+  // Runs `task` on the owner thread. Tasks posted after the owner stopped run
+  // at once on the caller's thread with `stopped()` true, so they can fail.
+  void post(std::function<void()> task);
+  // A libssh call that answers SSH_AGAIN is retried after each round of I/O
+  // until it answers otherwise (returns true when done).
+  void add_pending(std::function<bool()> step);  // owner
+
+  void request_stop();  // the handle went away
+  void abort();         // any thread: end at once
+  bool ended() const { return ended_.load(); }
+  std::string end_reason() const;
+  bool stopped() const { return stopped_.load(); }
+
+  // owner
+  ssh_session session = nullptr;
+  bool serving = false;  // authenticated: non-blocking I/O loop with channels
+  void begin_serving();
+  void end_session(std::string reason);  // marks ended, tells every channel
+  void flush_channel(ChannelCore& channel);
+  void register_channel(std::shared_ptr<ChannelCore> channel);
+  // libssh freed the channels (a disconnect): drop our pointers to them.
+  void forget_channels();
+  void release_channel(const std::shared_ptr<ChannelCore>& channel);
+  std::string last_error() const;
+  bool fd_given_to_libssh = false;
+
+ private:
+  void run();
+  void run_tasks();
+  void serve_once();
+  void check_keepalive();
+  void teardown();
+  int poll_timeout_ms() const;
+
+  SessionSettings settings_;
+  int event_fd_ = -1;
+  int socket_fd_ = -1;
+  int abort_fd_ = -1;  // a duplicate of the socket, only for shutdown() from other threads
+  std::mutex abort_mutex_;
+
+  std::mutex tasks_mutex_;
+  std::vector<std::function<void()>> tasks_;
+  bool stop_requested_ = false;  // guarded by tasks_mutex_
+
+  std::atomic<bool> ended_{false};
+  std::atomic<bool> stopped_{false};
+  mutable std::mutex reason_mutex_;
+  std::string end_reason_;
+
+  // owner
+  ssh_event event_ = nullptr;
+  ssh_counter_struct socket_counter_{};
+  std::uint64_t last_in_bytes_ = 0;
+  std::chrono::steady_clock::time_point last_heard_;
+  std::chrono::steady_clock::time_point last_keepalive_;
+  unsigned unanswered_keepalives_ = 0;
+  std::list<std::function<bool()>> pending_;
+  std::vector<std::shared_ptr<ChannelCore>> channels_;
+  std::shared_ptr<SessionCore> self_;  // kept by the owner thread while it runs
+};
+
+}  // namespace velmar::ssh

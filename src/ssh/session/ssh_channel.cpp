@@ -1,0 +1,332 @@
+#include "ssh/session/session_core.hpp"
+
+#include "runtime/reply_slot.hpp"
+
+namespace velmar::ssh {
+
+namespace {
+
+ChannelCore& core_of(void* userdata) { return *static_cast<ChannelCore*>(userdata); }
+
+int on_data(ssh_session, ssh_channel, void* data, std::uint32_t length, int is_stderr, void* userdata) {
+  ChannelEvent event{is_stderr ? ChannelEvent::ExtendedData : ChannelEvent::Data};
+  event.bytes.assign(static_cast<const char*>(data), length);
+  core_of(userdata).deliver(std::move(event));
+  return static_cast<int>(length);
+}
+
+void on_eof(ssh_session, ssh_channel, void* userdata) { core_of(userdata).deliver(ChannelEvent{ChannelEvent::Eof}); }
+
+void on_close(ssh_session, ssh_channel, void* userdata) {
+  auto& channel = core_of(userdata);
+  channel.remote_closed = true;
+  channel.closed = true;
+  channel.deliver(ChannelEvent{ChannelEvent::Close});
+}
+
+void on_exit_status(ssh_session, ssh_channel, int status, void* userdata) {
+  ChannelEvent event{ChannelEvent::ExitStatus};
+  event.exit_status = status;
+  core_of(userdata).deliver(std::move(event));
+}
+
+void on_exit_signal(ssh_session, ssh_channel, const char* signal, int, const char*, const char*, void* userdata) {
+  ChannelEvent event{ChannelEvent::ExitSignal};
+  event.signal = signal != nullptr ? signal : "";
+  core_of(userdata).deliver(std::move(event));
+}
+
+template <class T>
+struct Outcome {
+  std::optional<T> value;
+  std::string error;
+};
+
+// Runs a libssh request that answers SSH_AGAIN until it is settled.
+void run_request(SessionCore& session, const std::shared_ptr<ChannelCore>& channel,
+                 std::function<int(ssh_channel)> call, std::shared_ptr<runtime::ReplySlot<std::string>> slot) {
+  auto step = [&session, channel, call = std::move(call), slot]() -> bool {
+    if (session.ended() || channel->channel == nullptr) {
+      slot->set(session.ended() ? session.end_reason() : "canal fermé");
+      return true;
+    }
+    int rc = call(channel->channel);
+    if (rc == SSH_AGAIN) return false;
+    slot->set(rc == SSH_OK ? std::string() : session.last_error());
+    return true;
+  };
+  if (!step()) session.add_pending(std::move(step));
+}
+
+}  // namespace
+
+// ---- ChannelCore ----------------------------------------------------------
+
+void ChannelCore::deliver(ChannelEvent&& event) {
+  if (handler_) {
+    handler_(std::move(event));
+    return;
+  }
+  std::shared_ptr<runtime::ReplySlot<bool>> waiter;
+  {
+    std::lock_guard lock(mutex_);
+    if (ended_) return;
+    if (event.kind == ChannelEvent::SessionEnded) {
+      ended_ = true;
+    } else {
+      queue_.push_back(std::move(event));
+    }
+    waiter = std::move(waiter_);
+  }
+  if (waiter) waiter->set(true);
+}
+
+bool ChannelCore::pop(ChannelEvent& out, std::shared_ptr<runtime::ReplySlot<bool>> waiter_if_empty) {
+  std::lock_guard lock(mutex_);
+  if (!queue_.empty()) {
+    out = std::move(queue_.front());
+    queue_.pop_front();
+    return true;
+  }
+  if (ended_) {
+    out = ChannelEvent{ChannelEvent::SessionEnded};
+    return true;
+  }
+  waiter_ = std::move(waiter_if_empty);
+  return false;
+}
+
+void ChannelCore::set_handler(std::function<void(ChannelEvent&&)> handler) {
+  std::deque<ChannelEvent> earlier;
+  bool ended = false;
+  {
+    std::lock_guard lock(mutex_);
+    earlier.swap(queue_);
+    ended = ended_;
+  }
+  handler_ = std::move(handler);
+  for (auto& event : earlier) handler_(std::move(event));
+  if (ended) handler_(ChannelEvent{ChannelEvent::SessionEnded});
+}
+
+void ChannelCore::fail_writes(const std::string& error) {
+  outgoing.clear();
+  outgoing_offset = 0;
+  auto waiters = std::move(write_waiters);
+  write_waiters.clear();
+  for (auto& waiter : waiters) waiter.slot->set(error.empty() ? std::string("canal fermé") : error);
+}
+
+// ---- sending, on the owner thread -----------------------------------------
+
+void SessionCore::flush_channel(ChannelCore& channel) {
+  if (channel.channel == nullptr || ended()) return;
+  if (channel.remote_closed && !channel.outgoing.empty()) {
+    channel.fail_writes("canal fermé par le serveur");
+    return;
+  }
+  while (!channel.outgoing.empty()) {
+    auto& front = channel.outgoing.front();
+    std::uint32_t window = ssh_channel_window_size(channel.channel);
+    if (window == 0) break;
+    std::size_t left = front.size() - channel.outgoing_offset;
+    auto piece = static_cast<std::uint32_t>(std::min<std::size_t>(left, window));
+    int written = ssh_channel_write(channel.channel, front.data() + channel.outgoing_offset, piece);
+    if (written == SSH_ERROR) {
+      channel.closed = true;
+      channel.fail_writes(last_error());
+      return;
+    }
+    if (written <= 0) break;
+    channel.outgoing_offset += static_cast<std::size_t>(written);
+    if (channel.outgoing_offset == front.size()) {
+      channel.outgoing.pop_front();
+      channel.outgoing_offset = 0;
+      ++channel.chunks_sent;
+    }
+  }
+  while (!channel.write_waiters.empty() && channel.write_waiters.front().mark <= channel.chunks_sent) {
+    channel.write_waiters.front().slot->set(std::string());
+    channel.write_waiters.pop_front();
+  }
+  if (!channel.outgoing.empty()) return;
+  if (channel.eof_wanted && !channel.eof_sent && !channel.remote_closed) {
+    channel.eof_sent = true;
+    ssh_channel_send_eof(channel.channel);
+  }
+  if (channel.close_wanted && !channel.remote_closed && ssh_channel_is_closed(channel.channel) == 0) {
+    ssh_channel_close(channel.channel);
+  }
+}
+
+// ---- SshSession::open_channel ---------------------------------------------
+
+asio::awaitable<std::shared_ptr<SshChannel>> SshSession::open_channel() {
+  auto slot = runtime::make_reply_slot<std::string>(executor_);
+  auto channel = std::make_shared<ChannelCore>(*core_);
+  core_->post([core = core_, channel, slot] {
+    if (core->stopped() || core->ended() || !core->serving) {
+      return slot->set(core->ended() ? core->end_reason() : std::string("session non authentifiée"));
+    }
+    channel->channel = ssh_channel_new(core->session);
+    if (channel->channel == nullptr) return slot->set(core->last_error());
+    ssh_callbacks_init(&channel->callbacks);
+    channel->callbacks.userdata = channel.get();
+    channel->callbacks.channel_data_function = on_data;
+    channel->callbacks.channel_eof_function = on_eof;
+    channel->callbacks.channel_close_function = on_close;
+    channel->callbacks.channel_exit_status_function = on_exit_status;
+    channel->callbacks.channel_exit_signal_function = on_exit_signal;
+    ssh_set_channel_callbacks(channel->channel, &channel->callbacks);
+    core->register_channel(channel);
+    auto step = [core = core.get(), channel, slot]() -> bool {
+      if (core->ended() || channel->channel == nullptr) {
+        core->release_channel(channel);
+        slot->set(core->ended() ? core->end_reason() : std::string("canal fermé"));
+        return true;
+      }
+      int rc = ssh_channel_open_session(channel->channel);
+      if (rc == SSH_AGAIN) return false;
+      if (rc == SSH_OK) {
+        slot->set(std::string());
+      } else {
+        std::string error = core->last_error();
+        core->release_channel(channel);
+        slot->set(error);
+      }
+      return true;
+    };
+    if (!step()) core->add_pending(std::move(step));
+  });
+  std::string error = co_await slot->wait();
+  auto handle = std::make_shared<SshChannel>(shared_from_this(), channel);
+  if (!error.empty()) throw SshError(error);
+  co_return handle;
+}
+
+// ---- SshChannel -----------------------------------------------------------
+
+SshChannel::SshChannel(std::shared_ptr<SshSession> session, std::shared_ptr<ChannelCore> core)
+    : session_(std::move(session)), core_(std::move(core)) {}
+
+SshChannel::~SshChannel() {
+  session_->core().post([session = &session_->core(), channel = core_, keep = session_] {
+    if (session->stopped()) return;
+    if (!channel->released) session->release_channel(channel);
+  });
+}
+
+namespace {
+
+// Posts the request to the owner; the answer is an empty text on success.
+// Kept out of the co_await expressions: GCC 12 mishandles lambda temporaries
+// with captures inside them.
+std::shared_ptr<runtime::ReplySlot<std::string>> start_request(SshSession& session, std::shared_ptr<ChannelCore> channel,
+                                                               std::function<int(ssh_channel)> call) {
+  auto slot = runtime::make_reply_slot<std::string>(session.executor());
+  session.core().post([core = &session.core(), channel = std::move(channel), call = std::move(call), slot]() mutable {
+    if (core->stopped()) return slot->set("session terminée");
+    run_request(*core, channel, std::move(call), slot);
+  });
+  return slot;
+}
+
+asio::awaitable<void> settle(std::shared_ptr<runtime::ReplySlot<std::string>> slot) {
+  std::string error = co_await slot->wait();
+  if (!error.empty()) throw SshError(error);
+}
+
+}  // namespace
+
+asio::awaitable<void> SshChannel::request_exec(std::string command) {
+  auto slot = start_request(*session_, core_, [command = std::move(command)](ssh_channel c) {
+    return ssh_channel_request_exec(c, command.c_str());
+  });
+  co_await settle(std::move(slot));
+}
+
+asio::awaitable<void> SshChannel::request_subsystem(std::string name) {
+  auto slot = start_request(*session_, core_, [name = std::move(name)](ssh_channel c) {
+    return ssh_channel_request_subsystem(c, name.c_str());
+  });
+  co_await settle(std::move(slot));
+}
+
+asio::awaitable<void> SshChannel::request_pty(std::string term, int columns, int rows) {
+  auto slot = start_request(*session_, core_, [term = std::move(term), columns, rows](ssh_channel c) {
+    return ssh_channel_request_pty_size(c, term.c_str(), columns, rows);
+  });
+  co_await settle(std::move(slot));
+}
+
+asio::awaitable<void> SshChannel::request_shell() {
+  auto slot = start_request(*session_, core_, [](ssh_channel c) { return ssh_channel_request_shell(c); });
+  co_await settle(std::move(slot));
+}
+
+void SshChannel::change_pty_size(int columns, int rows) {
+  session_->core().post([core = &session_->core(), channel = core_, columns, rows] {
+    if (core->stopped() || channel->channel == nullptr) return;
+    ssh_channel_change_pty_size(channel->channel, columns, rows);
+  });
+}
+
+bool SshChannel::send(std::vector<std::uint8_t> bytes) {
+  if (core_->closed.load() || core_->close_called.load()) return false;
+  session_->core().post([core = &session_->core(), channel = core_, bytes = std::move(bytes)]() mutable {
+    if (core->stopped() || channel->channel == nullptr || channel->closed.load()) return;
+    channel->outgoing.push_back(std::move(bytes));
+    ++channel->chunks_queued;
+    core->flush_channel(*channel);
+  });
+  return true;
+}
+
+asio::awaitable<void> SshChannel::write(std::vector<std::uint8_t> bytes) {
+  auto slot = runtime::make_reply_slot<std::string>(session_->executor());
+  session_->core().post([core = &session_->core(), channel = core_, slot, bytes = std::move(bytes)]() mutable {
+    if (core->stopped() || channel->channel == nullptr || channel->closed.load()) {
+      return slot->set(core->ended() ? core->end_reason() : std::string("canal fermé"));
+    }
+    channel->outgoing.push_back(std::move(bytes));
+    channel->write_waiters.push_back({++channel->chunks_queued, slot});
+    core->flush_channel(*channel);
+  });
+  std::string error = co_await slot->wait();
+  if (!error.empty()) throw SshError(error);
+}
+
+void SshChannel::send_eof() {
+  session_->core().post([core = &session_->core(), channel = core_] {
+    if (core->stopped() || channel->channel == nullptr) return;
+    channel->eof_wanted = true;
+    core->flush_channel(*channel);
+  });
+}
+
+void SshChannel::close() {
+  core_->close_called = true;
+  session_->core().post([core = &session_->core(), channel = core_] {
+    if (core->stopped() || channel->channel == nullptr) return;
+    channel->close_wanted = true;
+    core->flush_channel(*channel);
+  });
+}
+
+asio::awaitable<ChannelEvent> SshChannel::next_event() {
+  for (;;) {
+    auto waiter = runtime::make_reply_slot<bool>(session_->executor());
+    ChannelEvent event;
+    if (core_->pop(event, waiter)) co_return event;
+    co_await waiter->wait();
+  }
+}
+
+void SshChannel::set_event_handler(std::function<void(ChannelEvent&&)> handler) {
+  session_->core().post([core = &session_->core(), channel = core_, handler = std::move(handler)]() mutable {
+    if (core->stopped()) return handler(ChannelEvent{ChannelEvent::SessionEnded});
+    channel->set_handler(std::move(handler));
+  });
+}
+
+}  // namespace velmar::ssh

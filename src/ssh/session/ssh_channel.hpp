@@ -1,0 +1,59 @@
+#pragma once
+// A channel of an SSH session as an ordered stream of messages, with sending
+// through the owner thread as the channel window allows.
+#include <asio/awaitable.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmar::ssh {
+
+class SshSession;
+class ChannelCore;
+
+struct ChannelEvent {
+  enum Kind { Data, ExtendedData, Eof, ExitStatus, ExitSignal, Close, SessionEnded };
+  Kind kind = Data;
+  std::string bytes;     // Data, ExtendedData
+  int exit_status = 0;   // ExitStatus
+  std::string signal;    // ExitSignal: the name without "SIG", e.g. "TERM"
+};
+
+class SshChannel {
+ public:
+  SshChannel(std::shared_ptr<SshSession> session, std::shared_ptr<ChannelCore> core);
+  // Closes the channel (if still open) and frees it on the owner thread.
+  ~SshChannel();
+  SshChannel(const SshChannel&) = delete;
+  SshChannel& operator=(const SshChannel&) = delete;
+
+  // Requests with a reply; a refusal or a failure to send throws SshError.
+  asio::awaitable<void> request_exec(std::string command);
+  asio::awaitable<void> request_subsystem(std::string name);
+  asio::awaitable<void> request_pty(std::string term, int columns, int rows);
+  asio::awaitable<void> request_shell();
+  void change_pty_size(int columns, int rows);
+
+  // Queues bytes; the owner sends them, in order, as the window allows. False once closed.
+  bool send(std::vector<std::uint8_t> bytes);
+  // Sends and waits until every byte is handed to the SSH layer. Throws SshError.
+  asio::awaitable<void> write(std::vector<std::uint8_t> bytes);
+  void send_eof();
+  void close();
+
+  // The next message in arrival order. SessionEnded is the last one and repeats.
+  asio::awaitable<ChannelEvent> next_event();
+  // Delivers the messages on the owner thread instead (must not block);
+  // messages already queued go first.
+  void set_event_handler(std::function<void(ChannelEvent&&)> handler);
+
+  SshSession& session() const { return *session_; }
+
+ private:
+  std::shared_ptr<SshSession> session_;
+  std::shared_ptr<ChannelCore> core_;
+};
+
+}  // namespace velmar::ssh

@@ -1,0 +1,68 @@
+#pragma once
+// A pooled SSH connection: the session, its SFTP session, when it was last
+// used and how many long operations hold it. Shared by reference counting.
+#include "ssh/session/ssh_session.hpp"
+
+#include <asio/awaitable.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace velmar::ssh {
+
+namespace sftp {
+class SftpSession;
+}
+
+class SshConnection {
+ public:
+  SshConnection(std::shared_ptr<sftp::SftpSession> sftp, std::shared_ptr<SshSession> session);
+  SshConnection(const SshConnection&) = delete;
+  SshConnection& operator=(const SshConnection&) = delete;
+
+  sftp::SftpSession& sftp() const { return *sftp_; }
+  const std::shared_ptr<sftp::SftpSession>& sftp_shared() const { return sftp_; }
+  SshSession& session() const { return *session_; }
+
+  void touch();
+  std::chrono::steady_clock::duration idle_time() const;
+  bool session_ended() const { return session_->ended(); }
+  std::uint64_t in_use() const { return in_use_.load(); }
+
+  // For tests of the idle rules: pretend the last use was `ago` earlier.
+  void set_last_activity_for_test(std::chrono::steady_clock::time_point when);
+
+ private:
+  friend class ConnectionLease;
+  std::shared_ptr<sftp::SftpSession> sftp_;
+  std::shared_ptr<SshSession> session_;
+  mutable std::mutex activity_mutex_;
+  std::chrono::steady_clock::time_point last_activity_;
+  std::atomic<std::uint64_t> in_use_{0};
+};
+
+// Held by a long-running operation; while one exists the idle watchdog
+// leaves the connection alone. Its end counts as use of the connection.
+class ConnectionLease {
+ public:
+  explicit ConnectionLease(std::shared_ptr<SshConnection> connection);
+  ConnectionLease(ConnectionLease&& other) noexcept = default;
+  ConnectionLease& operator=(ConnectionLease&&) = delete;
+  ConnectionLease(const ConnectionLease&) = delete;
+  ~ConnectionLease();
+
+  SshConnection& connection() const { return *connection_; }
+
+ private:
+  std::shared_ptr<SshConnection> connection_;
+};
+
+ConnectionLease acquire_connection_lease(std::shared_ptr<SshConnection> connection);
+
+// Sends the disconnect message and waits up to about 250 ms for the session to end; never fails.
+asio::awaitable<void> close_ssh_session(SshConnection& connection);
+
+}  // namespace velmar::ssh
