@@ -6,11 +6,10 @@
 #include "app/window_commands.hpp"
 #include "local/local_commands.hpp"
 #include "profiles/profile_commands.hpp"
-#include "ssh/banner_probe.hpp"
-#include "ssh/ssh_commands.hpp"
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace velmar::app {
 namespace {
@@ -18,11 +17,6 @@ namespace {
 using A = const CommandArgs&;
 using C = CommandContext&;
 
-// Events of the connection layer go to every window.
-ssh::ConnectionEvents connection_events(const CommandContext& context) {
-  AppServices* app = context.app;
-  return [app](std::string_view event, const std::string& id) { app->events.emit_all(event, Json(id)); };
-}
 
 // One entry per command; the argument keys are the page's camelCase names,
 // read in order into locals so the first bad argument is the one reported.
@@ -88,58 +82,30 @@ const CommandEntry kCommands[] = {
      }},
     {"profile_delete", [](A a, C) { return profiles::profile_delete(a.required<std::string>("id")); }},
 
-    // SSH connections
-    {"sftp_connect", nullptr,
-     [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
-       ssh::ConnectParams params;
-       params.host = a.required<std::string>("host");
-       params.port = a.required<std::uint16_t>("port");
-       params.user = a.required<std::string>("user");
-       params.password = a.optional<std::string>("password");
-       params.key_path = a.optional<std::string>("keyPath");
-       params.key_passphrase = a.optional<std::string>("keyPassphrase");
-       params.accept_new_key = a.optional<std::string>("acceptNewKey");
-       params.profile_id = a.optional<std::string>("profileId");
-       params.auth_method = a.optional<std::string>("authMethod");
-       auto attempt_id = a.optional<std::string>("attemptId");
-       auto environment = ssh::default_connect_environment();
-       co_return co_await ssh::sftp_connect(c.state<ssh::ConnectionPool>(), c.state<ssh::ConnectRegistry>(),
-                                            std::move(params), std::move(attempt_id), std::move(environment));
-     }},
-    {"connect_cancel",
-     [](A a, C c) { return ssh::connect_cancel(c.state<ssh::ConnectRegistry>(), a.required<std::string>("attemptId")); }},
-    {"probe_server", nullptr,
-     [](CommandArgs a, CommandContext) -> asio::awaitable<Json> {
-       auto host = a.required<std::string>("host");
-       auto port = a.required<std::uint16_t>("port");
-       co_return co_await ssh::probe_server(std::move(host), port);
-     }},
-    {"sftp_probe", nullptr,
-     [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
-       auto id = a.required<std::string>("connectionId");
-       co_return co_await ssh::sftp_probe(c.state<ssh::ConnectionPool>(), std::move(id), connection_events(c));
-     }},
-    {"sftp_disconnect", nullptr,
-     [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
-       auto id = a.required<std::string>("connectionId");
-       co_return co_await ssh::sftp_disconnect(c.state<ssh::ConnectionPool>(), std::move(id));
-     }},
-    {"sftp_active_connections", nullptr,
-     [](CommandArgs, CommandContext c) -> asio::awaitable<Json> {
-       co_return co_await ssh::sftp_active_connections(c.state<ssh::ConnectionPool>());
-     }},
-    {"set_idle_timeout",
-     [](A a, C c) { return ssh::set_idle_timeout(c.state<ssh::IdleConfig>(), a.required<std::uint64_t>("minutes")); }},
 };
 
 }  // namespace
 
-std::span<const CommandEntry> command_entries() { return kCommands; }
+std::span<const CommandEntry> core_command_entries() { return kCommands; }
+
+std::span<const CommandEntry> command_entries() {
+  // Each area's bindings live in a file of their own (commands_<area>.cpp).
+  static const std::vector<CommandEntry> all = [] {
+    std::vector<CommandEntry> entries;
+    for (auto area : {core_command_entries(), ssh_command_entries(), remote_file_command_entries(),
+                      remote_admin_command_entries(), transfer_command_entries()}) {
+      entries.insert(entries.end(), area.begin(), area.end());
+    }
+    return entries;
+  }();
+  return all;
+}
 
 const CommandEntry* find_command(std::string_view name) {
-  auto found = std::find_if(std::begin(kCommands), std::end(kCommands),
+  auto entries = command_entries();
+  auto found = std::find_if(entries.begin(), entries.end(),
                             [name](const CommandEntry& entry) { return entry.name == name; });
-  return found == std::end(kCommands) ? nullptr : &*found;
+  return found == entries.end() ? nullptr : &*found;
 }
 
 }  // namespace velmar::app

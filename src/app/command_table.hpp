@@ -40,8 +40,13 @@ struct CommandEntry {
   bool is_sync() const { return sync != nullptr; }
 };
 
-// All commands of the program.
+// All commands of the program, gathered from each area's bindings.
 std::span<const CommandEntry> command_entries();
+std::span<const CommandEntry> core_command_entries();
+std::span<const CommandEntry> ssh_command_entries();            // commands_ssh.cpp
+std::span<const CommandEntry> remote_file_command_entries();    // commands_remote_files.cpp
+std::span<const CommandEntry> remote_admin_command_entries();   // commands_remote_admin.cpp
+std::span<const CommandEntry> transfer_command_entries();       // commands_transfer.cpp
 const CommandEntry* find_command(std::string_view name);
 
 // Runs on the main thread. Answers false, without answering the call, when

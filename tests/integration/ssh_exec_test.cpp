@@ -16,6 +16,10 @@ class SshExecTest : public SshTest {
     trust_server();
     connection_ = connection(login("KEY"));
   }
+  void TearDown() override {
+    connection_.reset();
+    SshTest::TearDown();
+  }
   std::string login(const char* role) {
     auto p = params(role);
     std::string password = env((std::string("VELMAR_SSH_") + role + "_PASSWORD").c_str());

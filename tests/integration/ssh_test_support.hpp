@@ -53,6 +53,9 @@ class SshTest : public ::testing::Test {
     fs::create_directories(home_);
   }
   void TearDown() override {
+    // Sessions end on their own threads; let them finish before the runtime goes.
+    pool_.connections.clear();
+    EXPECT_TRUE(wait_for_session_owners(std::chrono::seconds(5)));
     std::error_code ignored;
     if (!home_.empty()) fs::remove_all(home_, ignored);
   }

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <thread>
 
 namespace velmar::ssh {
@@ -58,7 +59,31 @@ std::vector<std::uint8_t> decode_base64(std::string_view text) {
   return out;
 }
 
+// Owner threads still running. Never destroyed: threads may outlive every static.
+struct OwnerThreads {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int live = 0;
+};
+
+OwnerThreads& owner_threads() {
+  static auto* threads = new OwnerThreads;
+  return *threads;
+}
+
+// At process exit, gives owners that are ending a moment to free their
+// sessions before the crypto library is torn down under them.
+struct OwnerThreadsAtExit {
+  ~OwnerThreadsAtExit() { wait_for_session_owners(std::chrono::seconds(1)); }
+};
+
 }  // namespace
+
+bool wait_for_session_owners(std::chrono::steady_clock::duration limit) {
+  auto& threads = owner_threads();
+  std::unique_lock lock(threads.mutex);
+  return threads.changed.wait_for(lock, limit, [&threads] { return threads.live == 0; });
+}
 
 PrivateKey& PrivateKey::operator=(PrivateKey&& other) noexcept {
   if (this != &other) {
@@ -97,8 +122,19 @@ SessionCore::~SessionCore() {
 }
 
 void SessionCore::start_thread() {
+  static OwnerThreadsAtExit wait_at_exit;
   self_ = shared_from_this();
-  std::thread([this] { run(); }).detach();
+  {
+    std::lock_guard lock(owner_threads().mutex);
+    ++owner_threads().live;
+  }
+  std::thread([this] {
+    run();
+    auto& threads = owner_threads();
+    std::lock_guard lock(threads.mutex);
+    --threads.live;
+    threads.changed.notify_all();
+  }).detach();
 }
 
 void SessionCore::post(std::function<void()> task) {
@@ -163,7 +199,8 @@ void SessionCore::run() {
     late.swap(tasks_);
   }
   for (auto& task : late) task();
-  auto keep_alive_until_return = std::move(self_);
+  late.clear();
+  self_.reset();  // may free this object: nothing below touches it
 }
 
 void SessionCore::run_tasks() {

@@ -56,6 +56,10 @@ enum class AuthOutcome { Accepted, Refused };
 class SshChannel;
 class SessionCore;
 
+// Waits until every session's owner thread has ended (sessions released and
+// freed), at most `limit`. True when none is left.
+bool wait_for_session_owners(std::chrono::steady_clock::duration limit);
+
 class SshSession : public std::enable_shared_from_this<SshSession> {
  public:
   // Takes ownership of a connected TCP socket. Nothing is sent before handshake().
