@@ -1,7 +1,7 @@
 #include "local/local_commands.hpp"
 
 #include "local/local_paths.hpp"
-#include "local/unique_fd.hpp"
+#include "platform/unique_fd.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -130,14 +130,14 @@ void copy_data(int in, int out) {
 
 void copy_file(const std::string& source, const std::string& target) {
   // O_NONBLOCK: a FIFO in the tree must not hold the main thread.
-  UniqueFd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  platform::UniqueFd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!in) fail(errno);
   struct stat info;
   if (::fstat(in.get(), &info) != 0) fail(errno);
   if (!S_ISREG(info.st_mode)) throw CopyFailure{std::string(kNotRegularFileText)};
 
   // O_EXCL: never written through a link or over something already there.
-  UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  platform::UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!out) fail(errno);
   try {
     copy_data(in.get(), out.get());
@@ -153,7 +153,7 @@ void copy_file(const std::string& source, const std::string& target) {
 void copy_folder(const std::string& source, const std::string& target) {
   const int fd = ::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) fail(errno);
-  UniqueDir dir(::fdopendir(fd));
+  platform::UniqueDir dir(::fdopendir(fd));
   if (!dir) {
     const int error = errno;
     ::close(fd);

@@ -1,7 +1,7 @@
 #include "local/local_commands.hpp"
 
 #include "local/local_paths.hpp"
-#include "local/unique_fd.hpp"
+#include "platform/unique_fd.hpp"
 #include "platform/folders.hpp"
 #include "text/entry_records.hpp"
 #include "text/text_codec.hpp"
@@ -42,12 +42,12 @@ void write_all(int fd, std::string_view data) {
 
 // A fresh temporary file beside the target; O_EXCL so that nothing already
 // there is ever written through.
-UniqueFd create_temporary(const fs::path& folder, fs::path& temporary) {
+platform::UniqueFd create_temporary(const fs::path& folder, fs::path& temporary) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary = folder / fmt::format(".velmar-export-{}-{}.tmp", ::getpid(), counter++);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return UniqueFd(fd);
+    if (fd >= 0) return platform::UniqueFd(fd);
     if (errno != EEXIST) throw_io(errno);
   }
   throw_io(EEXIST);
@@ -57,7 +57,7 @@ UniqueFd create_temporary(const fs::path& folder, fs::path& temporary) {
 // place of a good one.
 void write_replacing(const fs::path& target, std::string_view contents) {
   fs::path temporary;
-  UniqueFd fd = create_temporary(target.parent_path(), temporary);
+  platform::UniqueFd fd = create_temporary(target.parent_path(), temporary);
   try {
     write_all(fd.get(), contents);
     if (::fsync(fd.get()) != 0) throw_io(errno);
@@ -69,7 +69,7 @@ void write_replacing(const fs::path& target, std::string_view contents) {
     throw;
   }
   // Make the rename itself durable; the file is in place whatever this gives.
-  if (UniqueFd folder(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); folder)
+  if (platform::UniqueFd folder(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); folder)
     ::fsync(folder.get());
 }
 

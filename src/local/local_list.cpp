@@ -2,7 +2,7 @@
 
 #include "app/listing_order.hpp"
 #include "local/local_paths.hpp"
-#include "local/unique_fd.hpp"
+#include "platform/unique_fd.hpp"
 #include "text/entry_records.hpp"
 #include "text/text_codec.hpp"
 
@@ -39,7 +39,7 @@ text::EntryInfo entry_from_dirent(std::string name, const dirent& item) {
 
 Json local_list_dir(const std::string& path) {
   check_local_path(path);
-  UniqueDir dir(::opendir(path.c_str()));
+  platform::UniqueDir dir(::opendir(path.c_str()));
   if (!dir) throw_coded_error("read_dir", path, errno);
   const int dir_fd = ::dirfd(dir.get());
 

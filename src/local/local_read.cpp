@@ -1,7 +1,7 @@
 #include "local/local_commands.hpp"
 
 #include "local/local_paths.hpp"
-#include "local/unique_fd.hpp"
+#include "platform/unique_fd.hpp"
 #include "text/text_codec.hpp"
 
 #include <fcntl.h>
@@ -31,7 +31,7 @@ constexpr std::size_t kGrowStep = 64 * 1024;
 // a terminal from freezing every window.
 Json local_read_text(const std::string& path, std::uint64_t max_bytes) {
   check_local_path(path);
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) throw_open_error(path, io_error_text(errno));
   struct stat info;
   if (::fstat(fd.get(), &info) != 0) throw_open_error(path, io_error_text(errno));

@@ -1,7 +1,7 @@
 #include "local/local_commands.hpp"
 
 #include "local/local_paths.hpp"
-#include "local/unique_fd.hpp"
+#include "platform/unique_fd.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -28,7 +28,7 @@ int remove_tree_at(int parent_fd, const char* name) {
   const int fd = ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno;
   {
-    UniqueDir dir(::fdopendir(fd));
+    platform::UniqueDir dir(::fdopendir(fd));
     if (!dir) {
       const int error = errno;
       ::close(fd);
@@ -66,7 +66,7 @@ Json local_mkdir(const std::string& path) {
 Json local_create_file(const std::string& path) {
   check_local_path(path);
   // O_EXCL: an existing file (or a link of that name) is never truncated.
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (!fd) throw_coded_error("mkdir", path, errno);
   return nullptr;
 }

@@ -1,6 +1,7 @@
 #include "platform/kv_store.hpp"
 
 #include "platform/folders.hpp"
+#include "platform/unique_fd.hpp"
 #include "runtime/diag.hpp"
 
 #include <fcntl.h>
@@ -30,23 +31,6 @@ std::string os_error_text(int error_number) {
 
 [[noreturn]] void fail(int error_number) { throw KvStoreError(os_error_text(error_number)); }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { close(); }
-  int get() const { return fd_; }
-  // The close result matters for the file we wrote.
-  int close() {
-    int result = fd_ >= 0 ? ::close(fd_) : 0;
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
 
 struct LoadResult {
   std::map<std::string, Json> entries;
@@ -55,7 +39,7 @@ struct LoadResult {
 
 LoadResult load_file(const fs::path& file) {
   LoadResult result;
-  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     if (errno != ENOENT && errno != ENOTDIR) result.unreadable_reason = os_error_text(errno);
     return result;
@@ -190,7 +174,7 @@ void KvStore::save_now() {
   }
 
   std::string temporary = (folder / ("." + path_.filename().string() + ".XXXXXX")).string();
-  Fd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+  UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
   if (fd.get() < 0) fail(errno);
   try {
     write_all(fd.get(), text);
@@ -203,7 +187,7 @@ void KvStore::save_now() {
     throw;
   }
   // The rename itself is durable only once the folder is.
-  Fd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.get() < 0) fail(errno);
   if (::fsync(directory.get()) != 0) fail(errno);
 }

@@ -1,6 +1,7 @@
 #include "ssh/host_keys/host_key_verifier.hpp"
 
 #include "platform/folders.hpp"
+#include "platform/unique_fd.hpp"
 #include "ssh/host_keys/key_fingerprint.hpp"
 
 #include <fcntl.h>
@@ -16,27 +17,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { close(); }
-  int get() const { return fd_; }
-  // The close result matters for the file we appended to.
-  int close() {
-    int result = fd_ >= 0 ? ::close(fd_) : 0;
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
 
 // The whole file; empty when it is missing or cannot be opened, nullopt on a read error.
 std::optional<std::string> read_known_hosts(const fs::path& file) {
-  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return std::string();
   std::string text;
   char buffer[65536];
@@ -152,7 +136,7 @@ bool learn_host_key(const fs::path& known_hosts, const std::string& host, std::u
   if (!host_form_writes_cleanly(form) || !plain_word(key.type) || key.blob.empty()) return false;
   if (!make_private_folder(known_hosts.parent_path())) return false;
 
-  Fd fd(open_for_append(known_hosts));
+  platform::UniqueFd fd(open_for_append(known_hosts));
   if (fd.get() < 0) return false;
   struct stat status {};
   if (::fstat(fd.get(), &status) != 0) return false;

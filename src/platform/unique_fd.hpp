@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace velmar::local {
+namespace velmar::platform {
 
 class UniqueFd {
  public:
@@ -27,6 +27,12 @@ class UniqueFd {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
   }
+  // Closes now and answers close()'s result, which matters for a file just written.
+  int close() {
+    int result = fd_ >= 0 ? ::close(fd_) : 0;
+    fd_ = -1;
+    return result;
+  }
 
  private:
   int fd_ = -1;
@@ -47,4 +53,4 @@ class UniqueDir {
   DIR* dir_;
 };
 
-}  // namespace velmar::local
+}  // namespace velmar::platform

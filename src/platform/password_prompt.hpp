@@ -1,0 +1,33 @@
+#pragma once
+// The sudo password prompt: shows a French description of what will be done
+// and answers the typed password, or nothing when the user declines. The
+// commands take the provider, so tests answer in place of the dialog.
+#include "app/window_services.hpp"
+#include "platform/secret_store.hpp"
+
+#include <asio/awaitable.hpp>
+
+#include <optional>
+#include <string>
+
+namespace velmar::platform {
+
+class PasswordProvider {
+ public:
+  virtual ~PasswordProvider() = default;
+  virtual asio::awaitable<std::optional<SecretText>> ask_password(std::string description) = 0;
+};
+
+// A GTK modal dialog over the active window. The dialog lives on the main
+// thread; the caller only awaits its answer, so no runtime worker ever waits
+// on the main thread.
+class DialogPasswordPrompt final : public PasswordProvider {
+ public:
+  explicit DialogPasswordPrompt(app::MainThread& main_thread) : main_thread_(main_thread) {}
+  asio::awaitable<std::optional<SecretText>> ask_password(std::string description) override;
+
+ private:
+  app::MainThread& main_thread_;
+};
+
+}  // namespace velmar::platform

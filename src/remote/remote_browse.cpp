@@ -1,0 +1,70 @@
+// Listing a folder, examining a path and finding the home folder over SFTP.
+#include "app/listing_order.hpp"
+#include "remote/remote_file_commands.hpp"
+#include "ssh/coded_error.hpp"
+#include "ssh/sftp/sftp_session.hpp"
+#include "text/text_codec.hpp"
+
+#include <fmt/format.h>
+
+namespace velmar::remote {
+
+std::optional<text::EntryInfo> entry_info_from_sftp(const ssh::sftp::SftpName& entry) {
+  // A name that is not UTF-8 would reach the page altered, and the path the
+  // page builds from it could name another entry: such names are left out.
+  if (text::to_utf8_lossy(entry.filename) != entry.filename) return std::nullopt;
+  if (!text::is_plain_entry_name(entry.filename)) return std::nullopt;
+  const ssh::sftp::SftpAttributes& attrs = entry.attrs;
+  text::EntryInfo info;
+  info.name = entry.filename;
+  info.is_dir = attrs.is_dir();
+  info.size = attrs.size.value_or(0);
+  if (attrs.permissions) info.mode = *attrs.permissions & 07777;
+  if (attrs.times) info.mtime = static_cast<std::int64_t>(attrs.times->mtime);
+  return info;
+}
+
+asio::awaitable<Json> sftp_list_dir(ssh::ConnectionPool& pool, std::string connection_id, std::string path) {
+  auto connection = co_await ssh::get_connection(pool, connection_id);
+  std::vector<ssh::sftp::SftpName> entries;
+  try {
+    entries = co_await connection->sftp().read_dir(path);
+  } catch (const ssh::sftp::SftpError& error) {
+    throw CommandError(ssh::coded_error("read_dir", fmt::format("{} : {}", path, error.description())));
+  }
+  std::vector<text::EntryInfo> listing;
+  listing.reserve(entries.size());
+  for (const auto& entry : entries) {
+    if (auto info = entry_info_from_sftp(entry)) listing.push_back(std::move(*info));
+  }
+  app::sort_entries_dirs_first(listing);
+  co_return Json(text::entry_list_json(listing));
+}
+
+asio::awaitable<Json> sftp_stat(ssh::ConnectionPool& pool, std::string connection_id, std::string path) {
+  auto connection = co_await ssh::get_connection(pool, connection_id);
+  text::EntryStat answer;
+  try {
+    ssh::sftp::SftpAttributes attrs = co_await connection->sftp().stat(path);
+    answer.exists = true;
+    answer.isDir = attrs.is_dir();
+    answer.size = attrs.size.value_or(0);
+    answer.mtime = attrs.times ? attrs.times->mtime : 0;
+  } catch (const ssh::sftp::SftpError&) {
+    // Missing, refused or unanswered: all the page needs is "not there".
+  }
+  co_return Json(text::entry_stat_json(answer));
+}
+
+asio::awaitable<Json> sftp_home_dir(ssh::ConnectionPool& pool, std::string connection_id) {
+  auto connection = co_await ssh::get_connection(pool, connection_id);
+  std::string home;
+  try {
+    home = co_await connection->sftp().realpath(".");
+  } catch (const ssh::sftp::SftpError& error) {
+    throw CommandError(fmt::format("Dossier personnel introuvable : {}", error.description()));
+  }
+  co_return Json(text::to_utf8_lossy(home));
+}
+
+}  // namespace velmar::remote

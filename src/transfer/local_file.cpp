@@ -1,0 +1,74 @@
+#include "transfer/local_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace velmar::transfer {
+
+LocalFile LocalFile::open(const std::string& path, int flags, mode_t mode) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  if (fd < 0) throw LocalFileError{errno};
+  return LocalFile(fd);
+}
+
+LocalFile& LocalFile::operator=(LocalFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+LocalFile::~LocalFile() { close(); }
+
+void LocalFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::size_t LocalFile::read_at(std::uint8_t* into, std::size_t length, std::uint64_t offset) const {
+  std::size_t done = 0;
+  while (done < length) {
+    ssize_t got = ::pread(fd_, into + done, length - done, static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw LocalFileError{errno};
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+void LocalFile::write_at(const std::uint8_t* from, std::size_t length, std::uint64_t offset) const {
+  std::size_t done = 0;
+  while (done < length) {
+    ssize_t put = ::pwrite(fd_, from + done, length - done, static_cast<off_t>(offset + done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      throw LocalFileError{errno};
+    }
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+void LocalFile::truncate(std::uint64_t length) const {
+  if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) throw LocalFileError{errno};
+}
+
+std::optional<mode_t> regular_file_mode(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return info.st_mode & 07777;
+}
+
+std::optional<std::uint64_t> local_length(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+}  // namespace velmar::transfer

@@ -1,0 +1,19 @@
+#pragma once
+// Moving a complete remote partial file into its target's place.
+#include "ssh/sftp/sftp_session.hpp"
+
+#include <asio/awaitable.hpp>
+
+#include <string>
+
+namespace velmar::transfer {
+
+// Replaces whatever file is at `target` with `partial`: atomically through
+// posix-rename@openssh.com when the server offers it, else by REMOVE (its
+// failure ignored) then RENAME. A file being replaced hands its permission
+// bits to the new one first, so a 0600 file never comes back 0644.
+// Throws the SftpError of the step that failed.
+asio::awaitable<void> place_remote_partial(ssh::sftp::SftpSession& session, std::string partial,
+                                           std::string target);
+
+}  // namespace velmar::transfer

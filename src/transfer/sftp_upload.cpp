@@ -1,0 +1,152 @@
+#include "transfer/sftp_upload.hpp"
+
+#include "runtime/diag.hpp"
+#include "ssh/sftp/sftp_file.hpp"
+#include "transfer/blocking_job.hpp"
+#include "transfer/local_file.hpp"
+#include "transfer/pipelined_writer.hpp"
+#include "transfer/registered_run.hpp"
+#include "transfer/remote_placement.hpp"
+#include "transfer/transfer_chunk.hpp"
+#include "transfer/transfer_paths.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <fmt/format.h>
+
+namespace velmar::transfer {
+
+namespace sftp = ssh::sftp;
+
+namespace {
+
+[[noreturn]] void fail(std::string text) { throw TransferFailure{std::move(text)}; }
+
+struct Upload {
+  TransferServices& services;
+  asio::thread_pool& blocking;
+  const UploadRequest& request;
+  std::shared_ptr<ssh::SshConnection> connection;
+  std::string partial;
+};
+
+asio::awaitable<std::uint64_t> run_upload(Upload& up, const CancelFlag& flag) {
+  const std::string& local = up.request.local_path;
+  const std::string& remote = up.request.remote_path;
+  struct stat info {};
+  if (::stat(local.c_str(), &info) != 0) {
+    fail(fmt::format("Lecture de {} impossible : {}", local, os_error_text(errno)));
+  }
+  if (S_ISDIR(info.st_mode)) {
+    fail(fmt::format("« {} » est un dossier — l'envoi de dossiers n'est pas encore géré.", local));
+  }
+  const auto total = static_cast<std::uint64_t>(info.st_size);
+  const std::shared_ptr<sftp::SftpSession>& session = up.connection->sftp_shared();
+
+  std::uint64_t offset = 0;
+  if (up.request.resume) {
+    try {
+      sftp::SftpAttributes kept = co_await session->stat(up.partial);
+      // A partial longer than the file holds bytes that are not the file's: start again.
+      if (kept.size && *kept.size <= total) offset = *kept.size;
+    } catch (const sftp::SftpError&) {
+      // No partial file: a fresh upload.
+    }
+  }
+
+  LocalFile file;
+  try {
+    file = LocalFile::open(local, O_RDONLY);
+  } catch (const LocalFileError& error) {
+    fail(fmt::format("Lecture de {} impossible : {}", local, os_error_text(error.error_number)));
+  }
+
+  sftp::SftpFile target;
+  try {
+    std::uint32_t flags = sftp::kOpenWrite | sftp::kOpenCreate | (offset == 0 ? sftp::kOpenTruncate : 0);
+    target = co_await sftp::open_file(session, up.partial, flags);
+  } catch (const sftp::SftpError& error) {
+    if (offset == 0) fail(fmt::format("Création de {} impossible : {}", up.partial, error.description()));
+    fail(fmt::format("Reprise de {} impossible : {}", up.partial, error.description()));
+  }
+
+  const std::string& id = up.request.transfer_id;
+  ProgressPacer pacer(up.services.clock);
+  std::uint64_t transferred = offset;
+  up.services.progress({id, offset, total});
+
+  auto on_chunk = [&](std::size_t length) {
+    transferred += length;
+    if (pacer.due()) {
+      up.connection->touch();
+      up.services.progress({id, transferred, total});
+    }
+  };
+  PipelinedWriter writer(session, target.handle(), offset, kUploadChunksInFlight, on_chunk);
+  std::uint64_t position = offset;
+  try {
+    for (;;) {
+      if (flag->load()) {
+        co_await writer.abandon();
+        stop_if_cancelled(flag);
+      }
+      PipelinedWriter::Buffer buffer = writer.take_buffer(kChunkSize);
+      auto read = [&file, buffer, position] { return file.read_at(buffer->data(), buffer->size(), position); };
+      std::size_t length = 0;
+      std::optional<int> read_error;
+      try {
+        auto reading = run_blocking(up.blocking, std::move(read));
+        length = co_await std::move(reading);
+      } catch (const LocalFileError& error) {
+        read_error = error.error_number;
+      }
+      if (read_error) {
+        co_await writer.abandon();
+        fail(fmt::format("Lecture de {} impossible : {}", local, os_error_text(*read_error)));
+      }
+      if (length == 0) break;
+      co_await writer.push(std::move(buffer), length);
+      position += length;
+    }
+    co_await writer.drain();
+  } catch (const sftp::SftpError& error) {
+    fail(fmt::format("Écriture de {} impossible : {}", up.partial, error.description()));
+  }
+
+  try {
+    if (session->extensions().fsync) co_await session->fsync(target.handle());
+  } catch (const sftp::SftpError& error) {
+    fail(fmt::format("Finalisation de {} impossible : {}", up.partial, error.description()));
+  }
+  target = sftp::SftpFile();  // CLOSE goes out before the rename; the server answers in order
+  try {
+    co_await place_remote_partial(*session, up.partial, remote);
+  } catch (const sftp::SftpError& error) {
+    fail(fmt::format("Finalisation de {} impossible : {}", remote, error.description()));
+  }
+  up.services.progress({id, transferred, std::max(total, transferred)});
+  co_return transferred;
+}
+
+}  // namespace
+
+asio::awaitable<std::uint64_t> sftp_upload(TransferServices services, asio::thread_pool& blocking,
+                                           UploadRequest request) {
+  check_transfer_local_path(request.local_path);
+  auto connection = co_await ssh::get_connection(services.pool, request.connection_id);
+  Upload up{services, blocking, request, std::move(connection), partial_path_for(request.remote_path)};
+  TransferBody body = [&up](const CancelFlag& flag) { return run_upload(up, flag); };
+  TransferOutcome outcome = co_await run_registered(services.registry, request.transfer_id, std::move(body));
+  if (outcome.cancelled()) {
+    try {
+      co_await up.connection->sftp().remove(up.partial);
+    } catch (const sftp::SftpError&) {
+      // Already gone, or the session with it.
+    }
+  }
+  runtime::diag("upload {} : {}", request.remote_path, debug_notation(outcome));
+  co_return answer_of(outcome);
+}
+
+}  // namespace velmar::transfer
