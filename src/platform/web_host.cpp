@@ -269,7 +269,10 @@ void WebHost::set_title(const std::string& label, const std::string& title) {
 }
 
 void WebHost::post(std::function<void()> work) {
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_posted, new PostedWork{std::move(work)}, free_posted);
+  // Always through the main loop: invoking the context directly would run the
+  // work on the calling thread whenever the loop is not running (before start,
+  // during the exit path).
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new PostedWork{std::move(work)}, free_posted);
 }
 
 void WebHost::deliver_script(const std::string& label, std::string script) {
