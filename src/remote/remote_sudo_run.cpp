@@ -104,7 +104,9 @@ asio::awaitable<std::optional<std::string>> run_sudo(ssh::SshConnection& connect
   input += '\n';
   std::optional<ssh::ExecResult> result;
   try {
-    auto run = ssh::ssh_exec_touching(connection, std::move(command), std::move(input));
+    ssh::ExecOptions options;
+    options.secret_input = true;
+    auto run = ssh::ssh_exec_touching(connection, std::move(command), std::move(input), options);
     result = co_await runtime::with_deadline(std::move(run), limit);
   } catch (const CommandError& error) {
     co_return std::string(error.what());

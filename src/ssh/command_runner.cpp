@@ -6,6 +6,7 @@
 #include "text/text_codec.hpp"
 
 #include <fmt/format.h>
+#include <openssl/crypto.h>
 
 #include <array>
 #include <csignal>
@@ -28,7 +29,7 @@ std::uint32_t exit_status_for_signal(std::string_view name) {
 
 namespace {
 
-asio::awaitable<ExecResult> run_exec(SshSession& session, std::string command, std::string input) {
+asio::awaitable<ExecResult> run_exec(SshSession& session, std::string command, std::string input, bool secret) {
   std::shared_ptr<SshChannel> channel;
   try {
     channel = co_await session.open_channel();
@@ -41,8 +42,10 @@ asio::awaitable<ExecResult> run_exec(SshSession& session, std::string command, s
     throw CommandError(fmt::format("Exécution impossible : {}", error.what()));
   }
   if (!input.empty()) {
+    std::vector<std::uint8_t> bytes(input.begin(), input.end());
+    if (secret) OPENSSL_cleanse(input.data(), input.size());
     try {
-      co_await channel->write(std::vector<std::uint8_t>(input.begin(), input.end()));
+      co_await channel->write(std::move(bytes), secret);
     } catch (const SshError& error) {
       throw CommandError(fmt::format("Écriture stdin impossible : {}", error.what()));
     }
@@ -101,8 +104,8 @@ asio::awaitable<ExecResult> ssh_exec(SshConnection& connection, std::string comm
                                      ExecOptions options) {
   auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options.limit).count();
   auto outcome =
-      co_await runtime::with_deadline(run_exec(connection.session(), std::move(command), std::move(input)),
-                                      options.limit);
+      co_await runtime::with_deadline(
+          run_exec(connection.session(), std::move(command), std::move(input), options.secret_input), options.limit);
   if (!outcome) throw CommandError(fmt::format("Commande sans réponse après {} s.", seconds));
   co_return std::move(*outcome);
 }

@@ -22,6 +22,8 @@ struct ExecResult {
 };
 
 struct ExecOptions {
+  // The input is a secret (a sudo password): wiped from our buffers once sent.
+  bool secret_input = false;
   // Every run ends by this time; the channel is released when it is abandoned.
   std::chrono::steady_clock::duration limit = std::chrono::minutes(30);
 };

@@ -43,6 +43,7 @@ class ChannelCore {
   ssh_channel_callbacks_struct callbacks{};
   std::deque<std::vector<std::uint8_t>> outgoing;
   std::size_t outgoing_offset = 0;
+  std::uint64_t chunks_sent_secret_mark = 0;  // chunks up to this count are wiped once sent
   std::uint64_t chunks_queued = 0;
   std::uint64_t chunks_sent = 0;
   // A write() is answered once every chunk up to its mark has been handed to libssh.

@@ -2,6 +2,8 @@
 
 #include "runtime/reply_slot.hpp"
 
+#include <openssl/crypto.h>
+
 namespace velmar::ssh {
 
 namespace {
@@ -110,6 +112,7 @@ void ChannelCore::set_handler(std::function<void(ChannelEvent&&)> handler) {
 }
 
 void ChannelCore::fail_writes(const std::string& error) {
+  for (auto& chunk : outgoing) OPENSSL_cleanse(chunk.data(), chunk.size());  // may hold a secret
   outgoing.clear();
   outgoing_offset = 0;
   auto waiters = std::move(write_waiters);
@@ -140,6 +143,7 @@ void SessionCore::flush_channel(ChannelCore& channel) {
     if (written <= 0) break;
     channel.outgoing_offset += static_cast<std::size_t>(written);
     if (channel.outgoing_offset == front.size()) {
+      if (channel.chunks_sent < channel.chunks_sent_secret_mark) OPENSSL_cleanse(front.data(), front.size());
       channel.outgoing.pop_front();
       channel.outgoing_offset = 0;
       ++channel.chunks_sent;
@@ -282,14 +286,16 @@ bool SshChannel::send(std::vector<std::uint8_t> bytes) {
   return true;
 }
 
-asio::awaitable<void> SshChannel::write(std::vector<std::uint8_t> bytes) {
+asio::awaitable<void> SshChannel::write(std::vector<std::uint8_t> bytes, bool secret) {
   auto slot = runtime::make_reply_slot<std::string>(session_->executor());
-  session_->core().post([core = &session_->core(), channel = core_, slot, bytes = std::move(bytes)]() mutable {
+  session_->core().post([core = &session_->core(), channel = core_, slot, bytes = std::move(bytes), secret]() mutable {
     if (core->stopped() || channel->channel == nullptr || channel->closed.load()) {
+      if (secret) OPENSSL_cleanse(bytes.data(), bytes.size());
       return slot->set(core->ended() ? core->end_reason() : std::string("canal fermé"));
     }
     channel->outgoing.push_back(std::move(bytes));
     channel->write_waiters.push_back({++channel->chunks_queued, slot});
+    if (secret) channel->chunks_sent_secret_mark = channel->chunks_queued;
     core->flush_channel(*channel);
   });
   std::string error = co_await slot->wait();

@@ -39,7 +39,8 @@ class SshChannel {
   // Queues bytes; the owner sends them, in order, as the window allows. False once closed.
   bool send(std::vector<std::uint8_t> bytes);
   // Sends and waits until every byte is handed to the SSH layer. Throws SshError.
-  asio::awaitable<void> write(std::vector<std::uint8_t> bytes);
+  // A secret (a password for sudo, say) is wiped from our buffer once sent.
+  asio::awaitable<void> write(std::vector<std::uint8_t> bytes, bool secret = false);
   void send_eof();
   void close();
 
