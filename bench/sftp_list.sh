@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Listing benchmark: a 10,000-entry folder listed by our SFTP client and by
-# OpenSSH's `sftp -b` (`ls -l`) on the same loopback sshd, medians and ratio.
-# Goal: ratio <= 1.0. Needs root (the test sshd); build the release preset first.
+# Listing benchmark: a 10,000-entry folder listed by our SFTP client, by our
+# `sftp_list_dir` handler (listing, name filter, sort, JSON) and by OpenSSH's
+# `sftp -b` (`ls -l`) on the same loopback sshd; medians and ratios.
+# Goal: ratios <= 1.0. Needs root (the test sshd); build the release preset first.
 # Usage: bench/sftp_list.sh [build-dir] [runs]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -29,7 +30,10 @@ for _ in $(seq "$runs"); do
   theirs+=($(( ($(date +%s%N) - started) / 1000 )))
 done
 median_us="$(printf '%s\n' "${theirs[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p")"
-read -r entries ours_ms <<<"$ours"
-awk -v e="$entries" -v o="$ours_ms" -v t="$median_us" 'BEGIN {
-  printf "entries %d\nvelmar listing  %.1f ms (median, connection already open)\n", e, o
-  printf "sftp -b ls -l   %.1f ms (median, connect included)\nratio %.2f\n", t / 1000, o / (t / 1000) }'
+read -r entries client_ms handler_ms <<<"$ours"
+awk -v e="$entries" -v o="$client_ms" -v h="$handler_ms" -v t="$median_us" 'BEGIN {
+  printf "entries %d\n", e
+  printf "velmar client listing  %.1f ms (median, connection already open)\n", o
+  printf "velmar sftp_list_dir   %.1f ms (median, listing + filter + sort + JSON)\n", h
+  printf "sftp -b ls -l          %.1f ms (median, connect included)\n", t / 1000
+  printf "ratio client/sftp %.2f\nratio sftp_list_dir/sftp %.2f\n", o / (t / 1000), h / (t / 1000) }'

@@ -1,6 +1,9 @@
-// Lists one remote folder with our SFTP client and prints the median time of
-// several runs in milliseconds. Used by bench/sftp_list.sh.
+// Lists one remote folder with our SFTP client, and through the `sftp_list_dir`
+// handler (listing, name filter, sort, JSON text), and prints the median time
+// of several runs of each in milliseconds. Used by bench/sftp_list.sh.
 // Usage: sftp_list_client HOST PORT USER KEY_FILE KNOWN_HOSTS FOLDER RUNS
+// Prints: ENTRIES CLIENT_MS HANDLER_MS
+#include "remote/remote_file_commands.hpp"
 #include "runtime/runtime.hpp"
 #include "ssh/establish_session.hpp"
 #include "ssh/sftp/sftp_session.hpp"
@@ -11,8 +14,24 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
+
+namespace {
+
+double median_ms(int runs, const std::function<void()>& once) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    auto started = std::chrono::steady_clock::now();
+    once();
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 8) {
@@ -36,15 +55,20 @@ int main(int argc, char** argv) {
                              asio::use_future)
                   .get();
     auto connection = asio::co_spawn(runtime.io(), ssh::peek_connection(pool, id), asio::use_future).get();
-    std::vector<double> times;
     std::size_t entries = 0;
-    for (int i = 0; i < runs; ++i) {
-      auto started = std::chrono::steady_clock::now();
+    double client_ms = median_ms(runs, [&] {
       entries = asio::co_spawn(runtime.io(), connection->sftp().read_dir(folder), asio::use_future).get().size();
-      times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
-    }
-    std::sort(times.begin(), times.end());
-    std::printf("%zu %.2f\n", entries, times[times.size() / 2]);
+    });
+    std::size_t json_bytes = 0;
+    double handler_ms = median_ms(runs, [&] {
+      Json listing = asio::co_spawn(runtime.io(), remote::sftp_list_dir(pool, id, folder), asio::use_future).get();
+      json_bytes = listing.dump().size();
+    });
+    if (json_bytes == 0) throw std::runtime_error("empty answer");
+    std::printf("%zu %.2f %.2f\n", entries, client_ms, handler_ms);
+    connection.reset();
+    pool.connections.clear();
+    ssh::wait_for_session_owners(std::chrono::seconds(5));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
     return 1;
