@@ -1,6 +1,8 @@
 // Removing a remote entry with everything below it: one `rm -rf` through the
 // server's shell, or, where the server runs no commands, a walk over SFTP.
+#include "remote/remote_exec_outcome.hpp"
 #include "remote/remote_file_commands.hpp"
+#include "remote/remote_paths_admin.hpp"
 #include "ssh/command_runner.hpp"
 #include "ssh/sftp/sftp_session.hpp"
 #include "ssh/shell_quote.hpp"
@@ -15,13 +17,6 @@ namespace velmar::remote {
 namespace {
 
 constexpr std::uint32_t kCommandNotFound = 127;
-
-std::string_view trim_blanks(std::string_view text) {
-  constexpr std::string_view kBlanks = " \t\n\r\v\f";
-  std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
 
 // Only "No such file" proves the entry gone; any other answer leaves it in doubt.
 asio::awaitable<bool> confirmed_gone(ssh::sftp::SftpSession& sftp, const std::string& path) {
@@ -63,7 +58,7 @@ asio::awaitable<std::optional<Json>> remove_through_shell(ssh::SshConnection& co
     co_return std::nullopt;
   }
   if (!co_await server_runs_commands(connection)) co_return std::nullopt;
-  std::string_view output = trim_blanks(result->output);
+  std::string_view output = admin::trim_white(result->output);
   if (!output.empty()) throw CommandError(fmt::format("Suppression impossible : {}", output));
   throw CommandError(fmt::format("Suppression de {} impossible (code {}).", path, result->exit_status));
 }
@@ -123,14 +118,9 @@ asio::awaitable<Json> remove_tree_over_sftp(ssh::sftp::SftpSession& sftp, const 
 }  // namespace
 
 void check_recursive_removal_path(std::string_view path) {
-  bool refused = path.size() < 2 || path.front() != '/';
-  bool only_root = true;  // every part empty or "."
-  for (auto part : std::views::split(path, '/')) {
-    std::string_view name(part.begin(), part.end());
-    if (name == "..") refused = true;
-    if (!name.empty() && name != ".") only_root = false;
+  if (!admin::is_guarded_path(path)) {
+    throw CommandError(fmt::format("Chemin refusé pour une suppression récursive : {}", path));
   }
-  if (refused || only_root) throw CommandError(fmt::format("Chemin refusé pour une suppression récursive : {}", path));
 }
 
 asio::awaitable<Json> sftp_remove_all(ssh::ConnectionPool& pool, std::string connection_id, std::string path) {
