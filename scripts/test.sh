@@ -19,7 +19,7 @@ log "page tests"
 if [[ -f tests/e2e/package.json ]]; then
   log "end-to-end tests"
   npm_install "$VELMAR_ROOT/tests/e2e"
-  (cd tests/e2e && VELMAR_BINARY="$VELMAR_ROOT/build/debug/velmar" ../servers/sshd.sh npm test --silent)
+  (cd tests/e2e && VELMAR_BINARY="$VELMAR_ROOT/build/debug/velmar" ../servers/sshd.sh ../servers/secret_service.sh npm test --silent)
 fi
 
 log "fuzz targets (short runs)"

@@ -18,7 +18,8 @@ struct PendingReply {
 void answer(PendingReply pending, bool ok, const Json& value) {
   Json envelope = ok ? Json{{"ok", true}, {"value", value}} : Json{{"ok", false}, {"error", value}};
   std::string text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
-  JSCValue* result = jsc_value_new_from_json(pending.context, text.c_str());
+  // As text: an object crossing to the web process loses its member order.
+  JSCValue* result = jsc_value_new_string(pending.context, text.c_str());
   webkit_script_message_reply_return_value(pending.reply, result);
   g_object_unref(result);
   webkit_script_message_reply_unref(pending.reply);

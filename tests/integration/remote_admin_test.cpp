@@ -585,7 +585,11 @@ TEST_F(RemoteAdminTest, DiskUsage) {
   std::string slash = run(sftp_disk_usage(pool_, id, dir.string() + "/.cache/"));
   EXPECT_TRUE(slash.ends_with("M\t" + dir.string() + "/.cache//big\n")) << slash;
   EXPECT_EQ(run(sftp_disk_usage(pool_, id, (dir / "f1").string() + "-none")), "");
-  EXPECT_EQ(run(sftp_disk_usage(pool_, id, env("VELMAR_SSHD_ROOT_ONLY_DIR"))), "");
+  // A folder the user may not read gives nothing (not the shared root-only folder: other tests fill it).
+  fs::path closed = scratch(user) / "closed";
+  make_dir(closed / "inside", nullptr);
+  fs::permissions(closed, fs::perms::owner_all);
+  EXPECT_EQ(run(sftp_disk_usage(pool_, id, closed.string())), "");
   EXPECT_EQ(fails(sftp_disk_usage(pool_, "nobody", "/")), "Connexion inconnue : nobody. Reconnecte-toi.");
 }
 

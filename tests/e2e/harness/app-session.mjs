@@ -82,7 +82,7 @@ export class AppWindow {
     const text = await this.exec(
       (command, commandArgs) =>
         window.webkit.messageHandlers.ipc.postMessage({ cmd: command, args: commandArgs }).then(
-          (envelope) => JSON.stringify(envelope),
+          (envelope) => (typeof envelope === 'string' ? envelope : JSON.stringify(envelope)),
           (error) => JSON.stringify({ rejected: String(error) }),
         ),
       cmd,
@@ -175,7 +175,11 @@ export class App {
       NO_AT_BRIDGE: '1',
       // A session bus that is not there: no D-Bus autolaunch, whose daemons
       // would outlive the run, and nothing of the user's desktop is reached.
-      DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(this.dirs.root, 'no-session-bus')}`,
+      // Under tests/servers/secret_service.sh the private bus with its keyring is passed on instead.
+      DBUS_SESSION_BUS_ADDRESS:
+        process.env.VELMAR_TEST_SECRET_SERVICE === '1' && process.env.DBUS_SESSION_BUS_ADDRESS
+          ? process.env.DBUS_SESSION_BUS_ADDRESS
+          : `unix:path=${join(this.dirs.root, 'no-session-bus')}`,
       MESA_SHADER_CACHE_DISABLE: 'true',
     };
     delete env.WAYLAND_DISPLAY;

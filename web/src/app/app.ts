@@ -9,77 +9,119 @@ import { ToastCenter } from './core/toasts/toast-center';
 import { ToastHost } from './core/toasts/toast-host';
 import { WindowBootService } from './core/window-boot';
 import { WindowConfigSync } from './core/window-config-sync';
+import { SessionRecap } from './sessions/session-recap';
+import { StatusBar } from './sessions/status-bar';
+import { TabBar } from './sessions/tab-bar';
+import { TabBarModel } from './sessions/tab-bar-model';
+import { TabHost } from './sessions/tab-host';
+import { TabSessions } from './sessions/tab-sessions';
 
-// The window's root. For now a plain page saying which window this is, with the window-wide overlays; the screens
-// take the page's place later.
+// The window's root: the tabs, each with its own session (the connect page until it is settled), the status bar,
+// and the window-wide overlays.
 @Component({
   selector: 'app-root',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [Icon, SettingsPanel, DialogHost, ToastHost],
+  imports: [Icon, SettingsPanel, DialogHost, ToastHost, TabBar, TabHost, StatusBar, SessionRecap],
   host: {
     '(document:keydown)': 'onKeydown($event)',
   },
   template: `
-    <main class="shell">
-      <h1 class="product">Velmar</h1>
-      <p class="identity">
-        {{ i18n.t('app.window.label') }} <strong data-testid="window-label">{{ boot.label }}</strong>
-        <span class="role" data-testid="window-role" [attr.data-role]="boot.isMain ? 'main' : 'extra'">
-          {{ i18n.t(boot.isMain ? 'app.window.main' : 'app.window.extra') }}
-        </span>
-      </p>
-      @if (!boot.isMain) {
-        <p class="boot">
-          {{ i18n.t('app.window.bootProfile') }}
-          <strong data-testid="boot-profile" [attr.data-settled]="boot.settled()">{{ boot.profileId() ?? '' }}</strong>
-          @if (boot.settled() && boot.profileId() === null) {
-            <span class="none">{{ i18n.t('app.window.noProfile') }}</span>
+    <div class="shell">
+      <app-tab-bar />
+      <main class="tabs" [class.pair]="tabs.displayed().length === 2">
+        @for (session of tabs.sessions(); track session.id) {
+          <app-tab-host
+            class="tab"
+            [session]="session"
+            [class.shown]="isDisplayed(session.id)"
+            [attr.aria-hidden]="!isDisplayed(session.id)"
+          />
+        }
+      </main>
+      @if (tabs.focused().settled()) {
+        <app-status-bar />
+      } @else {
+        <p class="identity">
+          {{ i18n.t('app.window.label') }} <strong data-testid="window-label">{{ boot.label }}</strong>
+          <span class="role" data-testid="window-role" [attr.data-role]="boot.isMain ? 'main' : 'extra'">
+            {{ i18n.t(boot.isMain ? 'app.window.main' : 'app.window.extra') }}
+          </span>
+          @if (!boot.isMain) {
+            <span>
+              · {{ i18n.t('app.window.bootProfile') }}
+              <strong data-testid="boot-profile" [attr.data-settled]="boot.settled()">{{
+                boot.profileId() ?? ''
+              }}</strong>
+              @if (boot.settled() && boot.profileId() === null) {
+                <span class="role">{{ i18n.t('app.window.noProfile') }}</span>
+              }
+            </span>
           }
+          <button
+            type="button"
+            class="settings"
+            data-testid="open-settings"
+            [attr.aria-label]="i18n.t('app.openSettings')"
+            [attr.title]="i18n.t('app.openSettings')"
+            (click)="settings.openPanel()"
+          >
+            <app-icon name="settings" [size]="14" />
+          </button>
         </p>
       }
-      <button
-        type="button"
-        class="settings"
-        data-testid="open-settings"
-        [attr.aria-label]="i18n.t('app.openSettings')"
-        [attr.title]="i18n.t('app.openSettings')"
-        (click)="settings.openPanel()"
-      >
-        <app-icon name="settings" [size]="18" />
-      </button>
-    </main>
+    </div>
 
     @if (settings.panelOpen()) {
       <app-settings-panel />
     }
+    <app-session-recap />
     <app-dialog-host />
     <app-toast-host />
   `,
   styles: `
     .shell {
+      display: flex;
+      flex-direction: column;
+      height: 100vh;
+    }
+    .tabs {
+      position: relative;
       display: grid;
-      place-content: center;
-      justify-items: center;
-      gap: var(--space-xs);
-      min-height: 100vh;
-      text-align: center;
+      flex: 1;
+      min-height: 0;
     }
-    .product {
-      font-size: 2rem;
-      font-weight: 900;
-      letter-spacing: 0.04em;
+    .tabs.pair {
+      grid-template-columns: 1fr 1fr;
+      gap: 1px;
+      background: var(--border);
     }
-    .role,
-    .none {
+    .tab {
+      display: none;
+      background: var(--bg);
+      overflow: auto;
+    }
+    .tab.shown {
+      display: block;
+    }
+    .identity {
+      display: flex;
+      align-items: center;
+      gap: var(--space-2xs);
+      margin: 0;
+      padding: 2px var(--space-sm);
+      color: var(--text-faint);
+      font-size: 11px;
+    }
+    .role {
       color: var(--text-muted);
     }
     .settings {
       display: inline-flex;
-      margin-top: var(--space-sm);
-      padding: var(--space-xs);
-      border: 1px solid var(--border);
-      border-radius: var(--radius-md);
-      background: var(--surface);
+      margin-left: auto;
+      padding: 3px;
+      border: 0;
+      border-radius: var(--radius-sm);
+      background: none;
       color: var(--text-muted);
       cursor: pointer;
     }
@@ -98,9 +140,16 @@ export class App {
   protected readonly settings = inject(SettingsStore);
   readonly #toasts = inject(ToastCenter);
   protected readonly i18n = inject(I18nService);
+  protected readonly tabs = inject(TabSessions);
+  readonly #tabBar = inject(TabBarModel);
 
   constructor() {
     this.#configSync.start();
+    this.tabs.restore();
+  }
+
+  protected isDisplayed(id: string): boolean {
+    return this.tabs.displayed().some((session) => session.id === id);
   }
 
   /**
@@ -108,9 +157,29 @@ export class App {
    * a modal); the registry takes this handler's place when it arrives.
    */
   protected onKeydown(event: KeyboardEvent): void {
-    if (event.defaultPrevented || !matches(event, SETTINGS_SHORTCUT)) return;
-    if (isTyping(event) || isModalOpen(this.#document)) return;
+    if (event.defaultPrevented || isModalOpen(this.#document)) return;
+    const tabAction = this.#tabShortcut(event);
+    if (tabAction) {
+      event.preventDefault();
+      tabAction();
+      return;
+    }
+    if (!matches(event, SETTINGS_SHORTCUT) || isTyping(event)) return;
     event.preventDefault();
     this.settings.openPanel();
+  }
+
+  // mod+t, mod+w and mod+alt+arrows work while typing too: they are the window's own keys.
+  #tabShortcut(event: KeyboardEvent): (() => void) | null {
+    if (!event.ctrlKey || event.metaKey) return null;
+    const key = event.key.toLowerCase();
+    if (!event.altKey && !event.shiftKey && key === 't') return () => void this.#tabBar.openTab();
+    if (!event.altKey && !event.shiftKey && key === 'w') {
+      const focused = this.tabs.focused();
+      return focused ? () => void this.#tabBar.closeSession(focused.id) : null;
+    }
+    if (event.altKey && key === 'arrowright') return () => this.#tabBar.next();
+    if (event.altKey && key === 'arrowleft') return () => this.#tabBar.previous();
+    return null;
   }
 }

@@ -45,6 +45,14 @@ export async function invoke<T = unknown>(name: string, args?: InvokeArgs): Prom
   } catch (error) {
     throw `Appel de « ${name} » impossible : ${asText(error)}`;
   }
+  // The host answers the envelope as JSON text, so that member order survives.
+  if (typeof envelope === 'string') {
+    try {
+      envelope = JSON.parse(envelope);
+    } catch {
+      throw `Réponse mal formée pour « ${name} »`;
+    }
+  }
 
   if (typeof envelope !== 'object' || envelope === null || typeof (envelope as CallEnvelope).ok !== 'boolean') {
     throw `Réponse mal formée pour « ${name} »`;

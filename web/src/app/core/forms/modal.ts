@@ -34,7 +34,7 @@ const FIRST_FIELD =
         tabindex="-1"
         aria-modal="true"
         [attr.role]="role()"
-        [attr.aria-label]="title() ?? null"
+        [attr.aria-label]="label() ?? title() ?? null"
         [style.max-width.px]="maxWidth()"
         (click)="$event.stopPropagation()"
       >
@@ -133,6 +133,8 @@ const FIRST_FIELD =
 })
 export class Modal {
   readonly title = input<string>();
+  /** The accessible name, when it differs from the title shown. */
+  readonly label = input<string>();
   readonly subtitle = input<string>();
   readonly icon = input<string>();
   readonly size = input<ModalSize>('sm');

@@ -17,6 +17,7 @@ export const fr = {
     storageFull: 'Stockage local plein : les derniers changements n’ont pas pu être enregistrés.',
   },
   shortcuts: {
+    closeTab: 'Fermer l’onglet',
     groups: {
       application: 'Application',
     },
@@ -36,6 +37,7 @@ export const fr = {
       bootProfile: 'Profil d’ouverture :',
       noProfile: 'aucun',
     },
+    newTab: 'Nouvel onglet',
     openSettings: 'Ouvrir les réglages',
   },
   settingsPanel: {
@@ -150,7 +152,38 @@ export const fr = {
   misc: {
     a11y: {
       toasts: 'Messages',
+      sessions: 'Onglets de session',
+      advanced: 'Options avancées',
+      profilePlaceholder: 'Nom du profil',
+      disconnect: 'Fermer la connexion',
     },
+    tabs: {
+      splitWith: 'Côte à côte avec « {name} »',
+      unsplit: 'Séparer les onglets',
+    },
+    connect: {
+      sshKey: 'Clé SSH',
+      password: 'Mot de passe',
+      openInWindow: 'Ouvrir dans une nouvelle fenêtre',
+      openInTab: 'Ouvrir dans un onglet',
+    },
+    anchor: {
+      remoteSet: 'Ancre posée, vous arriverez ici',
+      localRemoved: 'Ancre retirée',
+      remoteHome: 'Arrivée au dossier personnel',
+      failed: 'L’ancre n’a pas pu être enregistrée',
+    },
+  },
+  connection: {
+    editServer: 'Modifier ce serveur',
+    auth: 'Authentification',
+    newConnection: 'Nouvelle connexion',
+  },
+  connect: {
+    addServer: 'Ajouter un serveur',
+  },
+  badge: {
+    edit: 'Modifier le serveur',
   },
   errors: {
     read_dir: 'Lecture du dossier impossible',
@@ -180,6 +213,84 @@ export const fr = {
     report_rate: 'Trop d’envois d’un coup : réessaie dans quelques minutes.',
     report_no_key: 'Cette version de Velmar ne sait pas envoyer de signalement : écris par mail.',
     report_unavailable: 'Le signalement est indisponible pour le moment',
+  },
+  explorer: {
+    panels: {
+      local: 'Local',
+      tree: 'Arborescence',
+      server: 'Serveur',
+      preview: 'Aperçu',
+      transfers: 'Transferts',
+      journal: 'Journal',
+      logs: 'Logs',
+      terminal: 'Terminal',
+      favorites: 'Favoris',
+      server2: 'Serveur 2',
+      terminal2: 'Terminal 2',
+      modules: 'Modules',
+      search: 'Recherche',
+      trash: 'Corbeille',
+      tornelDeck: 'Touches',
+      tornelEditor: 'Éditeur',
+      tornelServer: 'Serveur',
+      tornelOutput: 'Sortie',
+      tornelRuns: 'Suivi',
+      close: 'Fermer « {name} »',
+      reopen: 'Rouvrir : {name}',
+      reset: 'Réinitialiser la disposition',
+    },
+    presets: {
+      classic: {
+        label: 'Classique',
+        hint: 'Local et arborescence à gauche, serveur au centre, aperçu à droite.',
+      },
+      twoColumns: {
+        label: 'Deux colonnes',
+        hint: 'Local et serveur côte à côte, comme un client FTP classique.',
+      },
+      server: {
+        label: 'Serveur',
+        hint: 'Le distant en grand, sans zone basse.',
+      },
+      terminal: {
+        label: 'Terminal',
+        hint: 'Serveur à gauche, terminal en grand à droite.',
+      },
+      minimal: {
+        label: 'Épuré',
+        hint: 'Local et serveur, rien d’autre.',
+      },
+    },
+    shortcuts: {
+      toggleLeft: 'Afficher ou cacher la colonne de gauche',
+      toggleBottom: 'Afficher ou cacher la zone du bas',
+      toggleRight: 'Afficher ou cacher la colonne de droite',
+    },
+    shortcutGroups: {
+      selection: 'Sélection',
+      navigate: 'Naviguer',
+      files: 'Fichiers',
+      transfer: 'Transférer',
+      panels: 'Panneaux',
+    },
+    a11y: {
+      closePanel: 'Fermer ce panneau',
+      movePanel: 'Déplacer ce panneau',
+      menu: 'Menu contextuel',
+    },
+    menu: {
+      noMatch: 'Aucune action ne correspond',
+    },
+    sheet: {
+      label: 'Raccourcis clavier',
+      title: 'Raccourcis',
+      subtitle: 'Tout ce que Velmar écoute au clavier',
+    },
+    local: {
+      anchorSet: 'Ancre posée, le panneau local s’ouvrira ici',
+      anchorRemoved: 'Ancre retirée',
+      anchorRemovedDetail: 'Ouverture au dossier personnel',
+    },
   },
 } as const satisfies DictionaryTree;
 

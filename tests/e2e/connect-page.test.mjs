@@ -1,0 +1,450 @@
+// The connect page in the real window against the harness's real sshd: password and key logins, host-key trust,
+// a refused changed key, cancelling a stalled attempt, two tabs on two servers that come back after a reload, a
+// saved profile that reconnects with its stored secret, and a denied write retried through sudo.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import {
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { programBinary } from "./harness/binary.mjs";
+import { e2eSuite } from "./harness/e2e.mjs";
+
+const suite = e2eSuite(import.meta.url);
+const env = process.env;
+const noSshd =
+  env.VELMAR_TEST_SSHD === "1"
+    ? false
+    : "no loopback sshd: run under tests/servers/sshd.sh as root";
+const port = Number(env.VELMAR_SSHD_PORT);
+const limitedPort = Number(env.VELMAR_SSHD_LIMITED_PORT);
+
+function binaryHas(text) {
+  try {
+    return readFileSync(programBinary()).includes(text);
+  } catch {
+    return false;
+  }
+}
+
+// ---- driving the page --------------------------------------------------------------------------------------------
+
+async function el(app, selector) {
+  const element = await app.browser.$(selector);
+  await element.waitForDisplayed({ timeout: 15000 });
+  return element;
+}
+
+/** The connect page of the focused tab, once the welcome has gone. */
+async function connectPage(app) {
+  await app.main.select();
+  await el(app, '[data-testid="connect-host"] input');
+  await app.browser.waitUntil(
+    async () =>
+      !(await (
+        await app.browser.$('[data-testid="connect-intro"]')
+      ).isExisting()),
+    { timeout: 8000, timeoutMsg: "the welcome did not end" },
+  );
+}
+
+// Typing key by key through the driver costs seconds per field: the value is set and announced as typed input.
+async function type(app, testId, value) {
+  const selector = `[data-testid="${testId}"] input`;
+  await el(app, selector);
+  await app.main.exec(
+    (found, text) => {
+      const input = document.querySelector(found);
+      input.value = text;
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    },
+    selector,
+    value,
+  );
+}
+
+async function click(app, selector) {
+  await (await el(app, selector)).click();
+}
+
+async function fillForm(
+  app,
+  {
+    host = "127.0.0.1",
+    user,
+    port: formPort,
+    auth,
+    secret = "",
+    keyPath = null,
+    name = null,
+  },
+) {
+  await connectPage(app);
+  await type(app, "connect-host", host);
+  await type(app, "connect-user", user);
+  await type(app, "connect-port", String(formPort));
+  await click(app, `[role="radiogroup"] [data-value="${auth}"]`);
+  if (secret !== "")
+    await type(
+      app,
+      auth === "key" ? "connect-passphrase" : "connect-password",
+      secret,
+    );
+  if (keyPath !== null) {
+    await click(app, '[data-testid="connect-advanced"]');
+    await type(app, "advanced-sheet", keyPath);
+  }
+  if (name !== null) {
+    await click(app, '[data-testid="connect-ask-name"]');
+    await type(app, "connect-profile-name", name);
+  }
+}
+
+async function submit(app) {
+  await click(app, '[data-testid="connect-submit"] button');
+}
+
+/** Answers the open yes/no question; returns its text. */
+async function answerDialog(app, confirm) {
+  const dialog = await el(app, 'app-dialog-host [role="dialog"]');
+  const text = await dialog.getText();
+  const buttons = await dialog.$$("app-button button");
+  await buttons[confirm ? buttons.length - 1 : 0].click();
+  return text;
+}
+
+/** The trimmed text of the element, once it exists and has some (read from the page, not through the driver). */
+async function textOf(app, selector, timeout = 20000) {
+  await app.main.select();
+  let text = "";
+  await app.browser.waitUntil(
+    async () => {
+      text = await app.browser.execute(
+        (found) => document.querySelector(found)?.textContent?.trim() ?? "",
+        selector,
+      );
+      return text !== "";
+    },
+    { timeout, interval: 100, timeoutMsg: `no text in ${selector}` },
+  );
+  return text;
+}
+
+/** The connection id the status bar shows once the focused tab is settled. */
+async function connectedId(app) {
+  return textOf(app, '[data-testid="status-connection"]');
+}
+
+async function errorToast(app) {
+  return textOf(app, "app-toast-host");
+}
+
+async function trustedHome(app) {
+  mkdirSync(join(app.dirs.home, ".ssh"), { recursive: true });
+}
+
+// ---- tests -------------------------------------------------------------------------------------------------------
+
+suite.test(
+  "a password login asks to trust the unknown key, then connects; a key login follows without asking",
+  async (app) => {
+    await trustedHome(app);
+    await fillForm(app, {
+      user: env.VELMAR_SSH_PASSWORD_USER,
+      port,
+      auth: "password",
+      secret: env.VELMAR_SSH_PASSWORD_PASSWORD,
+    });
+    await submit(app);
+    const question = await answerDialog(app, true);
+    assert.match(question, /Serveur inconnu/);
+    assert.ok(
+      question.includes(env.VELMAR_SSHD_HOST_KEY_FINGERPRINT),
+      question,
+    );
+    const byPassword = await connectedId(app);
+    assert.match(
+      byPassword,
+      new RegExp(
+        `^${env.VELMAR_SSH_PASSWORD_USER}@127\\.0\\.0\\.1:${port}#\\d+$`,
+      ),
+    );
+    assert.match(
+      readFileSync(join(app.dirs.home, ".ssh", "known_hosts"), "utf8"),
+      new RegExp(`\\[127\\.0\\.0\\.1\\]:${port} `),
+    );
+
+    await click(app, '[data-testid="status-disconnect"]');
+    await fillForm(app, {
+      user: env.VELMAR_SSH_KEY_USER,
+      port,
+      auth: "key",
+      keyPath: env.VELMAR_SSHD_CLIENT_KEY_ED25519,
+    });
+    await submit(app);
+    const byKey = await connectedId(app);
+    assert.match(
+      byKey,
+      new RegExp(`^${env.VELMAR_SSH_KEY_USER}@127\\.0\\.0\\.1:${port}#\\d+$`),
+    );
+    assert.deepEqual(await app.main.value("sftp_active_connections"), [byKey]);
+    assert.equal(await textOf(app, '[data-testid="remote-path"]'), "/");
+  },
+  { skip: noSshd },
+);
+
+suite.test(
+  "refusing an unknown key leaves the form without an error; a changed key is refused with its text",
+  async (app) => {
+    await trustedHome(app);
+    const login = {
+      user: env.VELMAR_SSH_KEY_USER,
+      port,
+      auth: "key",
+      keyPath: env.VELMAR_SSHD_CLIENT_KEY_ED25519,
+    };
+    await fillForm(app, login);
+    await submit(app);
+    await answerDialog(app, false);
+    await connectPage(app);
+    assert.deepEqual(await app.main.value("sftp_active_connections"), []);
+
+    // known_hosts now names another ed25519 key for this server.
+    const scratch = mkdtempSync(join(tmpdir(), "velmar-e2e-key-"));
+    try {
+      execFileSync("ssh-keygen", [
+        "-q",
+        "-t",
+        "ed25519",
+        "-N",
+        "",
+        "-f",
+        join(scratch, "other"),
+      ]);
+      const other = readFileSync(join(scratch, "other.pub"), "utf8")
+        .split(" ")
+        .slice(0, 2)
+        .join(" ");
+      writeFileSync(
+        join(app.dirs.home, ".ssh", "known_hosts"),
+        `[127.0.0.1]:${port} ${other}\n`,
+      );
+    } finally {
+      rmSync(scratch, { recursive: true, force: true });
+    }
+    await submit(app);
+    const shown = await errorToast(app);
+    assert.match(
+      shown,
+      /La clé du serveur a changé \(ligne 1 de ~\/\.ssh\/known_hosts\)/,
+    );
+    assert.deepEqual(await app.main.value("sftp_active_connections"), []);
+  },
+  { skip: noSshd },
+);
+
+suite.test(
+  "an attempt on a server that never answers can be cancelled, and nothing is shown",
+  async (app) => {
+    const held = [];
+    const stall = createServer((socket) => held.push(socket));
+    await new Promise((resolve) => stall.listen(0, "127.0.0.1", resolve));
+    try {
+      await fillForm(app, {
+        user: "nobody",
+        port: stall.address().port,
+        auth: "password",
+        secret: "x",
+      });
+      await submit(app);
+      await el(app, '[data-testid="traversal"]');
+      await app.browser.waitUntil(async () => held.length > 0, {
+        timeout: 10000,
+        timeoutMsg: "no connection came in",
+      });
+      await click(app, '[data-testid="traversal-cancel"]');
+      await connectPage(app);
+      await app.flushEvents().catch(() => {});
+      const toasts = await app.browser.execute(
+        () =>
+          document.querySelector("app-toast-host")?.textContent?.trim() ?? "",
+      );
+      assert.equal(toasts, "");
+    } finally {
+      for (const socket of held) socket.destroy();
+      stall.close();
+    }
+  },
+  { skip: noSshd },
+);
+
+suite.test(
+  "two tabs on two servers are numbered, and come back connected after a reload",
+  async (app) => {
+    await trustedHome(app);
+    writeFileSync(
+      join(app.dirs.home, ".ssh", "known_hosts"),
+      readFileSync(env.VELMAR_SSHD_KNOWN_HOSTS, "utf8") +
+        readFileSync(env.VELMAR_SSHD_LIMITED_KNOWN_HOSTS, "utf8"),
+    );
+    const key = {
+      user: env.VELMAR_SSH_KEY_USER,
+      auth: "key",
+      keyPath: env.VELMAR_SSHD_CLIENT_KEY_ED25519,
+    };
+    await fillForm(app, { ...key, port });
+    await submit(app);
+    const first = await connectedId(app);
+
+    await click(app, '[data-testid="tab-new"]');
+    await fillForm(app, { ...key, port: limitedPort });
+    await submit(app);
+    const second = await connectedId(app);
+    assert.notEqual(first, second);
+    assert.ok(second.includes(`:${limitedPort}#`), second);
+
+    const titles = async () => {
+      await app.main.select();
+      return app.browser.execute(() =>
+        [...document.querySelectorAll('[data-testid="tab-title"]')].map(
+          (title) => title.textContent.trim(),
+        ),
+      );
+    };
+    assert.deepEqual(await titles(), ["127.0.0.1 (1)", "127.0.0.1 (2)"]);
+
+    await app.browser.refresh();
+    await app.main.waitForPage();
+    assert.equal(await connectedId(app), second);
+    assert.deepEqual(await titles(), ["127.0.0.1 (1)", "127.0.0.1 (2)"]);
+    await click(app, '[data-testid="tab"][data-session="s1"]');
+    await app.browser.waitUntil(
+      async () => (await connectedId(app)) === first,
+      {
+        timeout: 10000,
+        timeoutMsg: "the first tab did not come back on its connection",
+      },
+    );
+    assert.deepEqual(
+      [...(await app.main.value("sftp_active_connections"))].sort(),
+      [first, second].sort(),
+    );
+  },
+  { skip: noSshd },
+);
+
+suite.test(
+  "a profile saved with its password reconnects from the servers list without typing it",
+  async (app) => {
+    await trustedHome(app);
+    writeFileSync(
+      join(app.dirs.home, ".ssh", "known_hosts"),
+      readFileSync(env.VELMAR_SSHD_KNOWN_HOSTS, "utf8"),
+    );
+    await fillForm(app, {
+      user: env.VELMAR_SSH_PASSWORD_USER,
+      port,
+      auth: "password",
+      secret: env.VELMAR_SSH_PASSWORD_PASSWORD,
+      name: "banc",
+    });
+    await submit(app);
+    await connectedId(app);
+    const [profile] = await app.main.value("profiles_list");
+    assert.equal(
+      profile.id,
+      `${env.VELMAR_SSH_PASSWORD_USER}@127.0.0.1:${port}`,
+    );
+    assert.equal(profile.hasSecret, true);
+    assert.equal(profile.authMethod, "password");
+    // The page keeps no copy of the secret.
+    const stored = await app.main.exec(
+      () =>
+        JSON.stringify({ ...localStorage }) +
+        JSON.stringify({ ...sessionStorage }),
+    );
+    assert.ok(!stored.includes(env.VELMAR_SSH_PASSWORD_PASSWORD));
+
+    await click(app, '[data-testid="status-disconnect"]');
+    await connectPage(app);
+    await click(app, '[data-testid="panel-servers"]');
+    assert.match(
+      await textOf(app, '[data-testid="servers"]'),
+      /banc\s*sftp · mot de passe au trousseau/,
+    );
+    await click(app, '[data-testid="server-row"]');
+    assert.match(
+      await connectedId(app),
+      new RegExp(
+        `^${env.VELMAR_SSH_PASSWORD_USER}@127\\.0\\.0\\.1:${port}#\\d+$`,
+      ),
+    );
+  },
+  {
+    skip:
+      noSshd ||
+      (env.VELMAR_TEST_SECRET_SERVICE === "1"
+        ? false
+        : "no Secret Service: run under tests/servers/secret_service.sh"),
+  },
+);
+
+// The sudo password comes from the back end's own prompt; in tests it must come from a provider the program reads
+// instead of showing its GTK dialog (proposed: VELMAR_TEST_SUDO_PASSWORD, honoured only with --automation).
+const sudoSkip =
+  noSshd ||
+  (!binaryHas("sftp_sudo")
+    ? "sftp_sudo is not served yet (Command sftp_sudo not found)"
+    : !binaryHas("VELMAR_TEST_SUDO_PASSWORD")
+      ? "the program has no test password provider for sudo (VELMAR_TEST_SUDO_PASSWORD)"
+      : false);
+if (!sudoSkip)
+  process.env.VELMAR_TEST_SUDO_PASSWORD = env.VELMAR_SSH_SUDO_PASSWORD;
+
+suite.test(
+  "a folder created in a root-owned folder is retried through sudo",
+  async (app) => {
+    await trustedHome(app);
+    writeFileSync(
+      join(app.dirs.home, ".ssh", "known_hosts"),
+      readFileSync(env.VELMAR_SSHD_KNOWN_HOSTS, "utf8"),
+    );
+    await fillForm(app, {
+      user: env.VELMAR_SSH_SUDO_USER,
+      port,
+      auth: "password",
+      secret: env.VELMAR_SSH_SUDO_PASSWORD,
+    });
+    await submit(app);
+    await connectedId(app);
+    for (const name of env.VELMAR_SSHD_ROOT_ONLY_DIR.split("/").filter(
+      Boolean,
+    )) {
+      await (
+        await el(app, `[data-testid="remote-entries"] [data-name="${name}"]`)
+      ).doubleClick();
+    }
+    assert.equal(
+      await textOf(app, '[data-testid="remote-path"]'),
+      env.VELMAR_SSHD_ROOT_ONLY_DIR,
+    );
+    await click(app, '[data-testid="remote-mkdir"]');
+    await type(app, "dialog-name", "made-by-sudo");
+    await app.browser.keys("Enter");
+    await el(app, '[data-testid="remote-entries"] [data-name="made-by-sudo"]');
+    assert.ok(
+      statSync(
+        join(env.VELMAR_SSHD_ROOT_ONLY_DIR, "made-by-sudo"),
+      ).isDirectory(),
+    );
+  },
+  { skip: sudoSkip },
+);

@@ -1,0 +1,124 @@
+// The bar between two children of a split (or before a side column): reports the pointer's offset from where the
+// press began, snapped to the other handles of the same axis in the same dock.
+import {
+  ChangeDetectionStrategy,
+  Component,
+  DOCUMENT,
+  DestroyRef,
+  ElementRef,
+  inject,
+  input,
+  output,
+  signal,
+} from '@angular/core';
+import { snapOffset } from './handle-snap';
+
+export type HandleAxis = 'x' | 'y';
+
+@Component({
+  selector: 'app-resize-handle',
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  template: '',
+  host: {
+    class: 'dock-handle',
+    role: 'separator',
+    'data-dock-handle': '',
+    '[attr.data-axis]': 'axis()',
+    '[attr.aria-orientation]': "axis() === 'x' ? 'vertical' : 'horizontal'",
+    '[class.active]': 'active()',
+    '(pointerdown)': 'press($event)',
+  },
+  styles: `
+    :host {
+      position: relative;
+      flex: none;
+      z-index: 2;
+      background: var(--border);
+      touch-action: none;
+    }
+    :host([data-axis='x']) {
+      width: 1px;
+      cursor: col-resize;
+    }
+    :host([data-axis='y']) {
+      height: 1px;
+      cursor: row-resize;
+    }
+    /* A wider grab area than the line drawn. */
+    :host::after {
+      content: '';
+      position: absolute;
+      inset: -3px;
+    }
+    :host(:hover),
+    :host(.active) {
+      background: var(--accent);
+    }
+  `,
+})
+export class ResizeHandle {
+  readonly axis = input<HandleAxis>('x');
+  readonly dragStarted = output<void>();
+  /** Pixels from where the press began, along the axis. */
+  readonly dragged = output<number>();
+  readonly dragEnded = output<void>();
+
+  readonly #host = inject<ElementRef<HTMLElement>>(ElementRef).nativeElement;
+  readonly #document = inject(DOCUMENT);
+  protected readonly active = signal(false);
+  #start = 0;
+  #centre = 0;
+  #others: number[] = [];
+
+  constructor() {
+    inject(DestroyRef).onDestroy(() => this.#stop(false));
+  }
+
+  protected press(event: PointerEvent): void {
+    if (event.button !== 0 || this.active()) return;
+    event.preventDefault();
+    this.active.set(true);
+    this.#start = this.#along(event);
+    this.#centre = this.#centreOf(this.#host);
+    this.#others = this.#otherCentres();
+    this.#document.addEventListener('pointermove', this.#onMove);
+    this.#document.addEventListener('pointerup', this.#onUp);
+    this.#document.addEventListener('pointercancel', this.#onUp);
+    this.dragStarted.emit();
+  }
+
+  readonly #onMove = (event: PointerEvent): void => {
+    event.preventDefault();
+    this.dragged.emit(snapOffset(this.#centre, this.#along(event) - this.#start, this.#others));
+  };
+
+  readonly #onUp = (): void => this.#stop(true);
+
+  #stop(emit: boolean): void {
+    if (!this.active()) return;
+    this.active.set(false);
+    this.#document.removeEventListener('pointermove', this.#onMove);
+    this.#document.removeEventListener('pointerup', this.#onUp);
+    this.#document.removeEventListener('pointercancel', this.#onUp);
+    if (emit) this.dragEnded.emit();
+  }
+
+  #along(event: PointerEvent): number {
+    return this.axis() === 'x' ? event.clientX : event.clientY;
+  }
+
+  #centreOf(element: Element): number {
+    const rect = element.getBoundingClientRect();
+    return this.axis() === 'x' ? rect.left + rect.width / 2 : rect.top + rect.height / 2;
+  }
+
+  /** Handles of the same axis in the same dock, leaving out this one and the ones under its own parent. */
+  #otherCentres(): number[] {
+    const dock = this.#host.closest('[data-dock-root]');
+    if (!dock) return [];
+    const parent = this.#host.parentElement;
+    return [...dock.querySelectorAll(`[data-dock-handle][data-axis="${this.axis()}"]`)]
+      .filter((handle) => handle !== this.#host && !(parent && parent.contains(handle)))
+      .map((handle) => this.#centreOf(handle));
+  }
+}

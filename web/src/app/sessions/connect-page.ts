@@ -1,0 +1,880 @@
+// What a tab shows until its session is settled: the form to reach a server, the saved servers, the probe, the
+// per-server options, the welcome and the crossing while a connection is made.
+import {
+  ChangeDetectionStrategy,
+  Component,
+  DOCUMENT,
+  DestroyRef,
+  afterNextRender,
+  computed,
+  effect,
+  inject,
+  signal,
+  untracked,
+} from '@angular/core';
+import { invoke } from '../core/bridge';
+import { Icon } from '../core/controls/icon';
+import { DialogService } from '../core/dialogs/dialog-service';
+import { Button } from '../core/forms/button';
+import { TextField } from '../core/forms/text-field';
+import { I18nService } from '../core/i18n/i18n.service';
+import { SettingsStore } from '../core/settings/settings-store';
+import { ToastCenter } from '../core/toasts/toast-center';
+import { appVersion, injectedAppVersion } from '../core/window';
+import { WindowBootService } from '../core/window-boot';
+import { AdvancedOptions } from './advanced-options';
+import { ConnectFlow, requestFromProfile } from './connect-flow';
+import { ConnectIntro, greetingFor, userNameFromHome } from './connect-intro';
+import { ConnectWelcome } from './connect-welcome';
+import type { ConnectRequest, Protocol } from './connect-request';
+import { portAfterProtocolChange, portFrom, profileId, type Profile } from './profile';
+import { ProfileDialog } from './profile-dialog';
+import { ProfileStore } from './profile-store';
+import { RemoteSession } from './remote-session';
+import { ServerBadge } from './server-badge';
+import { ServerProbe } from './server-probe';
+import { TabBarModel } from './tab-bar-model';
+import { TabSessions } from './tab-sessions';
+import { Traversal } from './traversal';
+
+type Panel = 'form' | 'servers';
+
+/** "{protocol} · sans secret", "… · mot de passe au trousseau" or "… · clé au trousseau". */
+export function serverMetaLine(profile: Profile): string {
+  const protocol = profile.protocol ?? 'sftp';
+  if (!profile.hasSecret) return `${protocol} · sans secret`;
+  return profile.authMethod === 'password'
+    ? `${protocol} · mot de passe au trousseau`
+    : `${protocol} · clé au trousseau`;
+}
+
+@Component({
+  selector: 'app-connect-page',
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  imports: [
+    TextField,
+    Button,
+    Icon,
+    ServerProbe,
+    AdvancedOptions,
+    Traversal,
+    ServerBadge,
+    ProfileDialog,
+    ConnectWelcome,
+  ],
+  template: `
+    <div class="page" [attr.data-phase]="intro.phase()" data-testid="connect-page">
+      <app-connect-welcome
+        [phase]="intro.phase()"
+        [done]="intro.done()"
+        [greeting]="greeting()"
+        [welcome]="welcome()"
+      />
+
+      <section class="card">
+        <header class="head">
+          <h1 class="mark">Velmar</h1>
+          @if (intro.done()) {
+            <p class="greeting-line">
+              {{ greeting() }} <span class="muted">{{ welcome() }}</span>
+            </p>
+          }
+        </header>
+
+        @if (crossing()) {
+          <app-traversal
+            [active]="true"
+            [landed]="remote.connectionId() !== null"
+            [destination]="destination()"
+            (cancel)="remote.cancelConnect()"
+          />
+        } @else {
+          <div class="panels" role="tablist">
+            <button
+              type="button"
+              role="tab"
+              data-testid="panel-form"
+              [attr.aria-selected]="panel() === 'form'"
+              (click)="panel.set('form')"
+            >
+              Connexion
+            </button>
+            <button
+              type="button"
+              role="tab"
+              data-testid="panel-servers"
+              [attr.aria-selected]="panel() === 'servers'"
+              (click)="panel.set('servers')"
+            >
+              {{ profiles.profiles().length > 0 ? 'Serveurs · ' + profiles.profiles().length : 'Serveurs' }}
+            </button>
+          </div>
+
+          @if (panel() === 'form') {
+            <form class="form" (submit)="$event.preventDefault(); submit()">
+              <div class="choices" role="radiogroup" aria-label="Protocole">
+                @for (choice of protocolChoices; track choice.value) {
+                  <button
+                    type="button"
+                    role="radio"
+                    class="choice"
+                    [attr.data-value]="choice.value"
+                    [attr.aria-checked]="protocol() === choice.value"
+                    (click)="chooseProtocol(choice.value)"
+                  >
+                    {{ choice.label }}
+                  </button>
+                }
+              </div>
+              <app-text-field
+                label="Hôte"
+                placeholder="serveur.exemple.fr"
+                data-testid="connect-host"
+                [(value)]="host"
+              />
+              <div class="row">
+                <app-text-field label="Utilisateur" placeholder="nocher" data-testid="connect-user" [(value)]="user" />
+                <app-text-field
+                  label="Port"
+                  placeholder="22"
+                  type="number"
+                  data-testid="connect-port"
+                  [(value)]="port"
+                />
+              </div>
+              <app-server-probe [host]="host()" [port]="port()" [protocol]="protocol()" />
+
+              @if (protocol() === 'sftp') {
+                <div class="choices" role="radiogroup" [attr.aria-label]="i18n.t('connection.auth')">
+                  <button
+                    type="button"
+                    role="radio"
+                    class="choice"
+                    data-value="key"
+                    [attr.aria-checked]="authMethod() === 'key'"
+                    (click)="chooseAuth('key')"
+                  >
+                    {{ i18n.t('misc.connect.sshKey') }}
+                  </button>
+                  <button
+                    type="button"
+                    role="radio"
+                    class="choice"
+                    data-value="password"
+                    [attr.aria-checked]="authMethod() === 'password'"
+                    (click)="chooseAuth('password')"
+                  >
+                    {{ i18n.t('misc.connect.password') }}
+                  </button>
+                </div>
+                @if (authMethod() === 'key') {
+                  <app-text-field
+                    type="password"
+                    label="Passphrase de la clé"
+                    hint="Vide si la clé n'est pas chiffrée"
+                    data-testid="connect-passphrase"
+                    [(value)]="passphrase"
+                  />
+                } @else {
+                  <app-text-field
+                    type="password"
+                    label="Mot de passe du compte"
+                    hint="Le mot de passe SSH de l'utilisateur, pas une passphrase"
+                    data-testid="connect-password"
+                    [(value)]="password"
+                  />
+                }
+              } @else {
+                <app-text-field
+                  type="password"
+                  label="Mot de passe"
+                  hint="Vide = connexion anonyme"
+                  data-testid="connect-password"
+                  [(value)]="password"
+                />
+                @if (protocol() === 'ftp') {
+                  <p class="warning">FTP transmet identifiants et fichiers en clair : préfère SFTP dès que possible.</p>
+                }
+              }
+
+              @if (!nameAsked()) {
+                <button type="button" class="link" data-testid="connect-ask-name" (click)="nameAsked.set(true)">
+                  ＋ Enregistrer comme profil
+                </button>
+              } @else {
+                <app-text-field
+                  label="Nom du profil"
+                  placeholder="Mon VPS"
+                  data-testid="connect-profile-name"
+                  [ariaLabel]="i18n.t('misc.a11y.profilePlaceholder')"
+                  [(value)]="profileName"
+                />
+              }
+
+              <div class="actions">
+                @if (profileName().trim() !== '') {
+                  <app-button
+                    variant="ghost"
+                    data-testid="connect-save"
+                    title="Enregistre le profil sans se connecter."
+                    [disabled]="!canSubmit()"
+                    (click)="saveOnly()"
+                  >
+                    {{ i18n.t('common.buttons.save') }}
+                  </app-button>
+                }
+                <app-button type="submit" data-testid="connect-submit" [disabled]="!canSubmit()">
+                  {{ busy() ? 'Traversée en cours…' : 'Embarquer' }}
+                </app-button>
+              </div>
+            </form>
+
+            @if (intro.done()) {
+              <button
+                type="button"
+                class="advanced-toggle"
+                data-testid="connect-advanced"
+                [class.marked]="environment() !== null || protection() !== null || keyPath().trim() !== ''"
+                [attr.aria-expanded]="advancedOpen()"
+                [attr.aria-label]="i18n.t('misc.a11y.advanced')"
+                (click)="advancedOpen.set(!advancedOpen())"
+              >
+                <app-icon name="settings" [size]="14" /> Options avancées
+              </button>
+              @if (advancedOpen()) {
+                <div class="sheet" data-testid="advanced-sheet">
+                  <app-advanced-options
+                    [showKeyField]="protocol() === 'sftp' && authMethod() === 'key'"
+                    [(keyPath)]="keyPath"
+                    [environment]="environment()"
+                    [protection]="protection()"
+                    (environmentChange)="environment.set($event)"
+                    (protectionChange)="protection.set($event)"
+                  />
+                </div>
+              }
+            }
+          } @else {
+            <div class="servers" data-testid="servers">
+              @for (profile of profiles.profiles(); track profile.id) {
+                <div class="server" [attr.data-profile]="profile.id">
+                  <button type="button" class="server-main" data-testid="server-row" (click)="connectProfile(profile)">
+                    <app-server-badge [name]="profile.name" [icon]="profile.icon" [logo]="profile.logo" [size]="32" />
+                    <span class="server-text">
+                      <span class="server-name">{{ profile.name }}</span>
+                      <span class="server-meta">{{ meta(profile) }}</span>
+                    </span>
+                    @if (profile.environment) {
+                      <span class="env" [attr.data-env]="profile.environment">{{ profile.environment }}</span>
+                    }
+                  </button>
+                  <button
+                    type="button"
+                    class="row-button"
+                    data-testid="server-edit"
+                    [attr.aria-label]="i18n.t('badge.edit')"
+                    (click)="edit(profile)"
+                  >
+                    <app-icon name="pencil" [size]="14" />
+                  </button>
+                  <button
+                    type="button"
+                    class="row-button"
+                    data-testid="server-delete"
+                    aria-label="Supprimer"
+                    (click)="remove(profile)"
+                  >
+                    <app-icon name="trash-2" [size]="14" />
+                  </button>
+                  <button
+                    type="button"
+                    class="row-button"
+                    data-testid="server-menu"
+                    aria-label="Menu"
+                    (click)="toggleMenu(profile.id)"
+                  >
+                    <app-icon name="chevron-down" [size]="14" />
+                  </button>
+                  @if (menuFor() === profile.id) {
+                    <div class="menu" role="menu">
+                      <button type="button" role="menuitem" (click)="menuFor.set(null); connectProfile(profile)">
+                        Se connecter
+                      </button>
+                      <button type="button" role="menuitem" (click)="menuFor.set(null); openInWindow(profile)">
+                        {{ i18n.t('misc.connect.openInWindow') }}
+                      </button>
+                      <button type="button" role="menuitem" (click)="menuFor.set(null); openInTab(profile)">
+                        {{ i18n.t('misc.connect.openInTab') }}
+                      </button>
+                      <button type="button" role="menuitem" (click)="menuFor.set(null); edit(profile)">
+                        Modifier…
+                      </button>
+                      <button type="button" role="menuitem" (click)="menuFor.set(null); rename(profile)">
+                        Renommer…
+                      </button>
+                      <button type="button" role="menuitem" class="danger" (click)="menuFor.set(null); remove(profile)">
+                        Supprimer
+                      </button>
+                    </div>
+                  }
+                </div>
+              } @empty {
+                <div class="empty">
+                  <p class="empty-title">Aucun serveur enregistré</p>
+                  <p class="muted">Donne un nom à un serveur lors d'une connexion pour le retrouver ici.</p>
+                  <app-button variant="ghost" (click)="panel.set('form')">{{
+                    i18n.t('connection.newConnection')
+                  }}</app-button>
+                </div>
+              }
+              @if (profiles.profiles().length > 0) {
+                <div class="servers-foot">
+                  <app-button variant="ghost" data-testid="server-add" (click)="add()">{{
+                    i18n.t('connect.addServer')
+                  }}</app-button>
+                  <span class="muted">Un clic embarque directement.</span>
+                </div>
+              }
+            </div>
+          }
+        }
+      </section>
+
+      <footer class="foot">
+        <span>Velmar · v.{{ version() }}</span>
+        @if (intro.done() && !reducedMotion) {
+          <button type="button" class="link" (click)="settings.update({ loginMotion: !settings.loginMotion() })">
+            {{ settings.loginMotion() ? 'Couper l’animation' : 'Rallumer l’animation' }}
+          </button>
+        }
+      </footer>
+    </div>
+
+    @if (dialogOpen()) {
+      @defer {
+        <app-profile-dialog [profile]="editing()" (done)="dialogOpen.set(false)" />
+      }
+    }
+  `,
+  styles: `
+    :host {
+      display: block;
+      height: 100%;
+    }
+    .page {
+      position: relative;
+      display: grid;
+      place-items: center;
+      min-height: 100%;
+      padding: var(--space-lg);
+      overflow: auto;
+    }
+    .muted {
+      color: var(--text-muted);
+    }
+    .card {
+      position: relative;
+      z-index: 1;
+      display: flex;
+      flex-direction: column;
+      gap: var(--space-md);
+      width: min(440px, 100%);
+      padding: var(--space-lg);
+      border: 1px solid var(--border);
+      border-radius: var(--radius-lg);
+      background: var(--elev-1);
+      box-shadow: var(--shadow-md);
+    }
+    .head {
+      display: flex;
+      flex-direction: column;
+      gap: var(--space-2xs);
+    }
+    .mark {
+      margin: 0;
+      font-size: 20px;
+      font-weight: 900;
+      letter-spacing: 0.04em;
+    }
+    .greeting-line {
+      margin: 0;
+    }
+    .panels {
+      display: flex;
+      gap: var(--space-2xs);
+      border-bottom: 1px solid var(--border);
+    }
+    .panels button {
+      padding: 6px var(--space-sm);
+      border: 0;
+      border-bottom: 2px solid transparent;
+      background: none;
+      color: var(--text-muted);
+      font: inherit;
+      cursor: pointer;
+    }
+    .panels button[aria-selected='true'] {
+      border-bottom-color: var(--accent);
+      color: var(--text);
+    }
+    .form {
+      display: flex;
+      flex-direction: column;
+      gap: var(--space-sm);
+    }
+    .row {
+      display: grid;
+      grid-template-columns: 1fr 96px;
+      gap: var(--space-sm);
+    }
+    .choices {
+      display: flex;
+      gap: var(--space-2xs);
+    }
+    .choice {
+      padding: 4px var(--space-sm);
+      border: 1px solid var(--border);
+      border-radius: var(--radius-sm);
+      background: transparent;
+      color: var(--text);
+      font: inherit;
+      cursor: pointer;
+    }
+    .choice[aria-checked='true'] {
+      border-color: var(--accent);
+      background: var(--state-selected);
+    }
+    .warning {
+      margin: 0;
+      padding: var(--space-xs) var(--space-sm);
+      border-radius: var(--radius-sm);
+      background: var(--warning-bg);
+      color: var(--warning);
+      font-size: 12px;
+    }
+    .link {
+      align-self: flex-start;
+      padding: 0;
+      border: 0;
+      background: none;
+      color: var(--accent);
+      font: inherit;
+      cursor: pointer;
+    }
+    .actions {
+      display: flex;
+      justify-content: flex-end;
+      gap: var(--space-xs);
+    }
+    .advanced-toggle {
+      display: inline-flex;
+      align-items: center;
+      gap: var(--space-2xs);
+      align-self: flex-start;
+      padding: 4px var(--space-sm);
+      border: 1px solid var(--border);
+      border-radius: 999px;
+      background: var(--elev-2);
+      color: var(--text-muted);
+      font: inherit;
+      font-size: 12px;
+      cursor: pointer;
+    }
+    .advanced-toggle.marked {
+      color: var(--accent);
+    }
+    .sheet {
+      padding: var(--space-md);
+      border: 1px solid var(--border);
+      border-radius: var(--radius-md);
+      background: var(--elev-2);
+    }
+    .servers {
+      display: flex;
+      flex-direction: column;
+      gap: var(--space-2xs);
+    }
+    .server {
+      position: relative;
+      display: flex;
+      align-items: center;
+      gap: var(--space-2xs);
+    }
+    .server-main {
+      display: flex;
+      flex: 1;
+      align-items: center;
+      gap: var(--space-sm);
+      min-width: 0;
+      padding: var(--space-xs);
+      border: 1px solid transparent;
+      border-radius: var(--radius-md);
+      background: none;
+      color: var(--text);
+      font: inherit;
+      text-align: left;
+      cursor: pointer;
+    }
+    .server-text {
+      display: flex;
+      flex: 1;
+      flex-direction: column;
+      min-width: 0;
+    }
+    .server-name {
+      font-weight: 600;
+    }
+    .server-meta {
+      color: var(--text-muted);
+      font-size: 12px;
+    }
+    .env {
+      padding: 1px 6px;
+      border-radius: var(--radius-sm);
+      background: var(--elev-2);
+      font-size: 11px;
+      text-transform: uppercase;
+    }
+    .env[data-env='prod'] {
+      background: var(--danger-bg);
+      color: var(--danger);
+    }
+    .env[data-env='staging'] {
+      background: var(--warning-bg);
+      color: var(--warning);
+    }
+    .row-button {
+      display: inline-grid;
+      padding: 7px;
+      border: 0;
+      border-radius: var(--radius-sm);
+      background: none;
+      color: var(--text-muted);
+      cursor: pointer;
+    }
+    .menu {
+      position: absolute;
+      top: 100%;
+      right: 0;
+      z-index: 5;
+      display: flex;
+      flex-direction: column;
+      min-width: 220px;
+      padding: var(--space-2xs);
+      border: 1px solid var(--border);
+      border-radius: var(--radius-md);
+      background: var(--elev-3);
+      box-shadow: var(--shadow-md);
+    }
+    .menu button {
+      padding: 6px var(--space-sm);
+      border: 0;
+      border-radius: var(--radius-sm);
+      background: none;
+      color: var(--text);
+      font: inherit;
+      text-align: left;
+      cursor: pointer;
+    }
+    .menu .danger {
+      color: var(--danger);
+    }
+    .empty,
+    .empty p {
+      margin: 0;
+    }
+    .empty {
+      display: flex;
+      flex-direction: column;
+      align-items: center;
+      gap: var(--space-xs);
+      padding: var(--space-md);
+      text-align: center;
+    }
+    .empty-title {
+      font-weight: 600;
+    }
+    .server-main:hover,
+    .row-button:hover,
+    .menu button:hover {
+      background: var(--state-hover);
+      color: var(--text);
+    }
+    .servers-foot {
+      display: flex;
+      align-items: center;
+      justify-content: space-between;
+      font-size: 12px;
+    }
+    .foot {
+      position: absolute;
+      bottom: var(--space-sm);
+      left: 50%;
+      z-index: 1;
+      display: flex;
+      gap: var(--space-sm);
+      transform: translateX(-50%);
+      color: var(--text-faint);
+      font-size: 12px;
+    }
+  `,
+})
+export class ConnectPage {
+  protected readonly remote = inject(RemoteSession);
+  protected readonly profiles = inject(ProfileStore);
+  protected readonly settings = inject(SettingsStore);
+  protected readonly i18n = inject(I18nService);
+  readonly #flow = inject(ConnectFlow);
+  readonly #dialogs = inject(DialogService);
+  readonly #toasts = inject(ToastCenter);
+  readonly #tabs = inject(TabSessions);
+  readonly #tabBar = inject(TabBarModel);
+  readonly #boot = inject(WindowBootService);
+
+  protected readonly reducedMotion = globalThis.matchMedia?.('(prefers-reduced-motion: reduce)').matches === true;
+  protected readonly intro = new ConnectIntro(this.#boot.isMain, this.reducedMotion);
+
+  protected readonly protocolChoices: { value: Protocol; label: string }[] = [
+    { value: 'sftp', label: 'SFTP' },
+    { value: 'ftp', label: 'FTP' },
+  ];
+
+  protected readonly panel = signal<Panel>('form');
+  protected readonly protocol = signal<Protocol>('sftp');
+  protected readonly host = signal('');
+  protected readonly port = signal('22');
+  protected readonly user = signal('');
+  protected readonly passphrase = signal('');
+  protected readonly keyPath = signal('');
+  protected readonly password = signal('');
+  protected readonly authMethod = signal<'key' | 'password'>('key');
+  protected readonly environment = signal<string | null>(null);
+  protected readonly protection = signal<string | null>(null);
+  protected readonly profileName = signal('');
+  protected readonly icon = signal<string | null>(null);
+  protected readonly logo = signal<string | null>(null);
+  protected readonly nameAsked = signal(false);
+  protected readonly advancedOpen = signal(false);
+  protected readonly destination = signal('');
+  protected readonly busy = signal(false);
+  protected readonly menuFor = signal<string | null>(null);
+  protected readonly dialogOpen = signal(false);
+  protected readonly editing = signal<Profile | null>(null);
+  protected readonly version = signal(injectedAppVersion() ?? '');
+  readonly #userName = signal<string | null>(null);
+
+  protected readonly crossing = computed(() => this.busy() || this.remote.connectionId() !== null);
+  protected readonly canSubmit = computed(
+    () => this.host().trim() !== '' && this.user().trim() !== '' && !this.busy() && !this.remote.loading(),
+  );
+  protected readonly greeting = computed(() => greetingFor(new Date().getHours(), this.#userName()));
+  protected readonly welcome = computed(() =>
+    this.profiles.profiles().length > 0 ? 'Heureux de vous revoir.' : 'Bienvenue à bord.',
+  );
+
+  constructor() {
+    const document = inject(DOCUMENT);
+    afterNextRender(() => this.intro.start(document));
+    inject(DestroyRef).onDestroy(() => {
+      this.intro.destroy();
+      if (this.#isShown()) this.#toasts.dismissKey('connect-error');
+    });
+
+    effect(() => {
+      if (!this.#isShown()) return;
+      const text = this.remote.error() ?? this.profiles.error();
+      // The toast list is a signal too: reading it here would make the effect feed itself.
+      untracked(() => {
+        if (text !== null) this.#toasts.error(text, { key: 'connect-error', sticky: true });
+        else this.#toasts.dismissKey('connect-error');
+      });
+    });
+
+    void this.#start();
+  }
+
+  async #start(): Promise<void> {
+    const loaded = this.profiles.load();
+    invoke<unknown>('local_home_dir').then(
+      (home) => this.#userName.set(userNameFromHome(home)),
+      () => {},
+    );
+    if (this.version() === '')
+      appVersion().then(
+        (version) => this.version.set(version),
+        () => {},
+      );
+    await loaded;
+    // Only the first tab of an extra window connects the profile it was opened for.
+    if (this.#boot.isMain || this.#tabs.sessions()[0]?.remote() !== this.remote) return;
+    const bootProfile = await this.#boot.answer;
+    const profile = this.profiles.find(bootProfile);
+    if (profile && this.remote.connectionId() === null) await this.connectProfile(profile);
+  }
+
+  #isShown(): boolean {
+    return this.#tabs.focused()?.remote() === this.remote;
+  }
+
+  protected meta(profile: Profile): string {
+    return serverMetaLine(profile);
+  }
+
+  protected chooseProtocol(value: Protocol): void {
+    if (value === this.protocol()) return;
+    this.port.set(portAfterProtocolChange(this.port(), this.protocol(), value));
+    this.protocol.set(value);
+  }
+
+  protected chooseAuth(method: 'key' | 'password'): void {
+    this.authMethod.set(method);
+    if (method === 'key') this.password.set('');
+    else this.passphrase.set('');
+  }
+
+  #secret(): string {
+    return this.protocol() === 'sftp' && this.authMethod() === 'key' ? this.passphrase() : this.password();
+  }
+
+  #keyPathValue(): string | null {
+    const keyPath = this.keyPath().trim();
+    return this.protocol() === 'sftp' && this.authMethod() === 'key' && keyPath !== '' ? keyPath : null;
+  }
+
+  protected async submit(): Promise<void> {
+    if (!this.canSubmit()) return;
+    const protocol = this.protocol();
+    const port = portFrom(this.port(), protocol);
+    const secret = this.#secret();
+    const keyAuth = protocol === 'sftp' && this.authMethod() === 'key';
+    const host = this.host().trim();
+    const user = this.user().trim();
+    this.destination.set(`${protocol}://${user ? `${user}@` : ''}${host}`);
+    const request: ConnectRequest = {
+      protocol,
+      host,
+      port,
+      user,
+      keyPath: this.#keyPathValue(),
+      keyPassphrase: keyAuth && secret !== '' ? secret : null,
+      password: !keyAuth && secret !== '' ? secret : null,
+      authMethod: protocol === 'sftp' ? this.authMethod() : null,
+      profileId: null,
+      environment: this.environment(),
+      protection: this.protection(),
+    };
+    await this.#connect(request);
+    if (this.remote.connectionId() === null) return;
+    if (this.profileName().trim() !== '') await this.#saveForm();
+    this.#resetForm();
+  }
+
+  protected async saveOnly(): Promise<void> {
+    if (!this.canSubmit() || this.profileName().trim() === '') return;
+    await this.#saveForm();
+    if (this.profiles.error() !== null) return;
+    this.#resetForm();
+    this.panel.set('servers');
+  }
+
+  async #saveForm(): Promise<void> {
+    const protocol = this.protocol();
+    const id = profileId(protocol, this.user(), this.host(), portFrom(this.port(), protocol));
+    const existing = this.profiles.find(id);
+    const secret = this.#secret();
+    const record: Profile = {
+      ...(existing ?? {}),
+      id,
+      name: this.profileName().trim(),
+      host: this.host().trim(),
+      port: portFrom(this.port(), protocol),
+      user: this.user().trim(),
+      keyPath: this.#keyPathValue(),
+      hasSecret: secret !== '' ? true : (existing?.hasSecret ?? false),
+      protocol,
+      environment: this.environment(),
+      protection: this.protection(),
+      authMethod: protocol === 'sftp' ? this.authMethod() : 'password',
+      icon: this.icon(),
+      logo: this.logo(),
+    };
+    await this.profiles.save(record, secret === '' ? null : secret, null);
+  }
+
+  #resetForm(): void {
+    this.protocol.set('sftp');
+    this.authMethod.set('key');
+    this.host.set('');
+    this.user.set('');
+    this.passphrase.set('');
+    this.password.set('');
+    this.keyPath.set('');
+    this.port.set('22');
+    this.environment.set(null);
+    this.protection.set(null);
+    this.profileName.set('');
+    this.icon.set(null);
+    this.logo.set(null);
+    this.nameAsked.set(false);
+  }
+
+  protected async connectProfile(profile: Profile): Promise<void> {
+    if (this.busy() || this.remote.loading()) return;
+    this.destination.set(profile.name);
+    await this.#connect(requestFromProfile(profile));
+  }
+
+  async #connect(request: ConnectRequest): Promise<void> {
+    this.busy.set(true);
+    try {
+      await this.#flow.connectSessionWithTrust(this.remote, request);
+    } finally {
+      this.busy.set(false);
+    }
+  }
+
+  protected toggleMenu(id: string): void {
+    this.menuFor.set(this.menuFor() === id ? null : id);
+  }
+
+  protected openInWindow(profile: Profile): void {
+    invoke('window_open', { profileId: profile.id }).catch(() => {});
+  }
+
+  protected openInTab(profile: Profile): void {
+    void this.#tabBar.openTab(profile.id);
+  }
+
+  protected add(): void {
+    this.editing.set(null);
+    this.dialogOpen.set(true);
+  }
+
+  protected edit(profile: Profile): void {
+    this.editing.set(profile);
+    this.dialogOpen.set(true);
+  }
+
+  protected async rename(profile: Profile): Promise<void> {
+    const name = await this.#dialogs.prompt({
+      title: `Renommer « ${profile.name} »`,
+      value: profile.name,
+      confirmLabel: 'Renommer',
+    });
+    const trimmed = name?.trim() ?? '';
+    if (trimmed === '' || trimmed === profile.name) return;
+    await this.profiles.save({ ...profile, name: trimmed }, null);
+  }
+
+  protected async remove(profile: Profile): Promise<void> {
+    const confirmed = await this.#dialogs.confirm({
+      title: `Supprimer « ${profile.name} » ?`,
+      message: profile.hasSecret
+        ? 'Le profil et son secret rangé dans le trousseau seront effacés. Le serveur n’est pas touché, mais il faudra retaper le mot de passe ou la passphrase pour s’y reconnecter.'
+        : 'Le profil sera effacé. Le serveur n’est pas touché, mais ses réglages (dossier d’arrivée, favoris) seront perdus.',
+      confirmLabel: 'Supprimer',
+      danger: true,
+    });
+    if (confirmed) await this.profiles.delete(profile.id);
+  }
+}

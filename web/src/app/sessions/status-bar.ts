@@ -1,0 +1,145 @@
+// The strip along the bottom while the focused tab is connected: markers of the server, its connection, the way out
+// and the settings.
+import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
+import { Icon } from '../core/controls/icon';
+import { I18nService } from '../core/i18n/i18n.service';
+import { SettingsStore } from '../core/settings/settings-store';
+import { LeaveConfirmation } from './leave-confirmation';
+import { TabSessions } from './tab-sessions';
+
+@Component({
+  selector: 'app-status-bar',
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  imports: [Icon],
+  template: `
+    @if (remote(); as session) {
+      <footer class="bar" data-testid="status-bar">
+        @if (session.environment() === 'prod') {
+          <span class="flag prod" title="Attention : serveur de PRODUCTION">PROD</span>
+        } @else if (session.environment() === 'staging') {
+          <span class="flag staging" title="Serveur de staging">STAGING</span>
+        }
+        @if (session.protection() === 'readonly') {
+          <span class="flag guard" title="Garde-fou : lecture seule : aucune écriture possible">
+            <app-icon name="lock" [size]="11" /> Lecture seule
+          </span>
+        } @else if (session.protection() === 'confirm') {
+          <span class="flag guard" title="Garde-fou : suppression confirmée par le nom d’hôte">
+            <app-icon name="lock" [size]="11" /> Protégé
+          </span>
+        }
+        <span class="id" data-testid="status-connection" [attr.title]="session.connectionId()">{{
+          session.connectionId()
+        }}</span>
+        <button
+          type="button"
+          class="button"
+          data-testid="status-disconnect"
+          title="Fermer la connexion"
+          [attr.aria-label]="i18n.t('misc.a11y.disconnect')"
+          (click)="leave()"
+        >
+          <app-icon name="log-out" [size]="13" />
+        </button>
+        <span class="spacer"></span>
+        <button
+          type="button"
+          class="button"
+          data-testid="open-settings"
+          title="Réglages"
+          [attr.aria-label]="i18n.t('app.openSettings')"
+          (click)="settings.openPanel()"
+        >
+          <app-icon name="settings" [size]="13" />
+        </button>
+      </footer>
+    }
+  `,
+  styles: `
+    .bar {
+      display: flex;
+      align-items: center;
+      gap: var(--space-xs);
+      height: 30px;
+      padding: 0 var(--space-sm);
+      border-top: 1px solid var(--border);
+      background: var(--elev-1);
+      font-size: 12px;
+    }
+    .flag {
+      display: inline-flex;
+      align-items: center;
+      gap: 3px;
+      padding: 1px 6px;
+      border-radius: 3px;
+      font-weight: 700;
+    }
+    .prod {
+      background: var(--danger-solid);
+      color: #fff;
+      animation: pulse 2.4s ease-in-out infinite;
+    }
+    .staging,
+    .guard {
+      background: var(--warning-bg);
+      color: var(--warning);
+    }
+    .id {
+      overflow: hidden;
+      color: var(--text-muted);
+      font-family: var(--font-mono);
+      text-overflow: ellipsis;
+      white-space: nowrap;
+    }
+    .spacer {
+      flex: 1;
+    }
+    .button {
+      display: inline-grid;
+      place-items: center;
+      width: 24px;
+      height: 24px;
+      border: 0;
+      border-radius: var(--radius-sm);
+      background: none;
+      color: var(--text-muted);
+      cursor: pointer;
+    }
+    .button:hover {
+      background: var(--state-hover);
+      color: var(--text);
+    }
+    @keyframes pulse {
+      50% {
+        opacity: 0.55;
+      }
+    }
+    @media (prefers-reduced-motion: reduce) {
+      .prod {
+        animation: none;
+      }
+    }
+    @media (max-width: 720px) {
+      .id {
+        display: none;
+      }
+    }
+  `,
+})
+export class StatusBar {
+  protected readonly i18n = inject(I18nService);
+  protected readonly settings = inject(SettingsStore);
+  readonly #tabs = inject(TabSessions);
+  readonly #leave = inject(LeaveConfirmation);
+
+  protected readonly remote = computed(() => {
+    const focused = this.#tabs.focused();
+    return focused?.settled() ? focused.remote() : null;
+  });
+
+  protected async leave(): Promise<void> {
+    const session = this.remote();
+    if (!session) return;
+    if (await this.#leave.confirmLeave(session)) await session.disconnect();
+  }
+}

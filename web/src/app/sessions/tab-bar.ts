@@ -1,0 +1,235 @@
+// The row of tabs: click to focus, middle click or the cross to close, drag to reorder (from 5 pixels on).
+import { NgTemplateOutlet } from '@angular/common';
+import { ChangeDetectionStrategy, Component, DestroyRef, inject, signal } from '@angular/core';
+import { Icon } from '../core/controls/icon';
+import { I18nService } from '../core/i18n/i18n.service';
+import { ServerBadge } from './server-badge';
+import { TabBarModel, type TabSegment } from './tab-bar-model';
+import { TabSessions } from './tab-sessions';
+
+export const DRAG_THRESHOLD_PX = 5;
+
+interface Press {
+  id: string;
+  x: number;
+  dragging: boolean;
+}
+
+@Component({
+  selector: 'app-tab-bar',
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  imports: [NgTemplateOutlet, Icon, ServerBadge],
+  template: `
+    <nav
+      class="bar"
+      data-testid="tab-bar"
+      [attr.aria-label]="i18n.t('misc.a11y.sessions')"
+      [class.dragging]="press()?.dragging"
+    >
+      @for (item of model.tabs(); track item.kind === 'single' ? item.segment.id : item.segments[0].id) {
+        @if (item.kind === 'single') {
+          <ng-container *ngTemplateOutlet="tab; context: { $implicit: item.segment }" />
+        } @else {
+          <div class="pair" [class.active]="item.active">
+            @for (segment of item.segments; track segment.id) {
+              <ng-container *ngTemplateOutlet="tab; context: { $implicit: segment }" />
+            }
+            <button
+              type="button"
+              class="unsplit"
+              [attr.aria-label]="i18n.t('misc.tabs.unsplit')"
+              (click)="model.unsplit()"
+            >
+              <app-icon name="minus" [size]="12" />
+            </button>
+          </div>
+        }
+      }
+      <button
+        type="button"
+        class="new"
+        data-testid="tab-new"
+        [attr.title]="i18n.t('app.newTab') + ' (Ctrl+T)'"
+        (click)="model.openTab()"
+      >
+        <app-icon name="plus" [size]="14" />
+        @if (model.lonely()) {
+          <span>{{ i18n.t('app.newTab') }}</span>
+        }
+      </button>
+    </nav>
+
+    <ng-template #tab let-segment>
+      <div
+        class="tab"
+        role="tab"
+        data-testid="tab"
+        [attr.data-session]="segment.id"
+        [attr.aria-selected]="segment.active"
+        [class.active]="segment.active"
+        [class.lifted]="press()?.dragging && press()?.id === segment.id"
+        [style.--tone]="'var(--session-' + segment.tone + ')'"
+        (pointerdown)="pressed($event, segment)"
+        (auxclick)="$event.button === 1 && model.closeSession(segment.id)"
+      >
+        @if (segment.icon || segment.logo) {
+          <app-server-badge [name]="segment.title" [icon]="segment.icon" [logo]="segment.logo" [size]="15" />
+        } @else if (model.multiple()) {
+          <span class="dot" aria-hidden="true"></span>
+        }
+        <span class="title" data-testid="tab-title">{{ segment.title }}</span>
+        @if (segment.env === 'prod') {
+          <span class="prod">PROD</span>
+        }
+        <button
+          type="button"
+          class="close"
+          data-testid="tab-close"
+          [attr.aria-label]="'Fermer ' + segment.title"
+          (pointerdown)="$event.stopPropagation()"
+          (click)="model.closeSession(segment.id)"
+        >
+          <app-icon name="x" [size]="12" />
+        </button>
+      </div>
+    </ng-template>
+  `,
+  styles: `
+    .bar {
+      display: flex;
+      align-items: stretch;
+      gap: 2px;
+      height: 34px;
+      padding: 3px var(--space-xs) 0;
+      border-bottom: 1px solid var(--border);
+      background: var(--elev-1);
+      overflow-x: auto;
+      user-select: none;
+    }
+    .pair {
+      display: flex;
+      gap: 1px;
+      border-radius: var(--radius-sm) var(--radius-sm) 0 0;
+      outline: 1px dashed var(--border);
+    }
+    .tab {
+      display: flex;
+      align-items: center;
+      gap: var(--space-2xs);
+      max-width: 220px;
+      padding: 0 var(--space-2xs) 0 var(--space-sm);
+      border-radius: var(--radius-sm) var(--radius-sm) 0 0;
+      color: var(--text-muted);
+      cursor: default;
+    }
+    .tab:hover {
+      background: var(--state-hover);
+    }
+    .tab.active {
+      background: var(--bg);
+      color: var(--text);
+      box-shadow: inset 0 2px 0 var(--tone);
+    }
+    .tab.lifted {
+      opacity: 0.6;
+    }
+    .dot {
+      width: 7px;
+      height: 7px;
+      border-radius: 50%;
+      background: var(--tone);
+    }
+    .title {
+      overflow: hidden;
+      text-overflow: ellipsis;
+      white-space: nowrap;
+    }
+    .prod {
+      padding: 0 4px;
+      border-radius: 3px;
+      background: var(--danger-solid);
+      color: #fff;
+      font-size: 10px;
+      font-weight: 700;
+    }
+    .close,
+    .unsplit,
+    .new {
+      display: inline-flex;
+      align-items: center;
+      gap: var(--space-2xs);
+      border: 0;
+      border-radius: var(--radius-sm);
+      background: none;
+      color: var(--text-muted);
+      font: inherit;
+      cursor: pointer;
+    }
+    .close {
+      padding: 2px;
+    }
+    .close:hover,
+    .new:hover {
+      background: var(--state-hover);
+      color: var(--text);
+    }
+    .new {
+      padding: 0 var(--space-xs);
+    }
+  `,
+})
+export class TabBar {
+  protected readonly model = inject(TabBarModel);
+  protected readonly i18n = inject(I18nService);
+  readonly #tabs = inject(TabSessions);
+  protected readonly press = signal<Press | null>(null);
+
+  constructor() {
+    const move = (event: PointerEvent) => this.#moved(event);
+    const up = (event: PointerEvent) => this.#released(event);
+    const cancel = () => this.press.set(null);
+    document.addEventListener('pointermove', move);
+    document.addEventListener('pointerup', up);
+    document.addEventListener('pointercancel', cancel);
+    inject(DestroyRef).onDestroy(() => {
+      document.removeEventListener('pointermove', move);
+      document.removeEventListener('pointerup', up);
+      document.removeEventListener('pointercancel', cancel);
+    });
+  }
+
+  protected pressed(event: PointerEvent, segment: TabSegment): void {
+    if (event.button !== 0) return;
+    this.press.set({ id: segment.id, x: event.clientX, dragging: false });
+  }
+
+  #moved(event: PointerEvent): void {
+    const press = this.press();
+    if (!press || press.dragging) return;
+    if (Math.abs(event.clientX - press.x) >= DRAG_THRESHOLD_PX) this.press.set({ ...press, dragging: true });
+  }
+
+  #released(event: PointerEvent): void {
+    const press = this.press();
+    this.press.set(null);
+    if (!press) return;
+    if (!press.dragging) {
+      this.model.activate(press.id);
+      return;
+    }
+    const pair = this.#tabs.pair();
+    if (pair?.includes(press.id)) this.#tabs.unsplit();
+    this.#tabs.reorder(press.id, this.#insertionIndex(event.clientX));
+  }
+
+  /** The index of the first tab whose middle lies right of the pointer; the end when none. */
+  #insertionIndex(x: number): number {
+    const tabs = [...document.querySelectorAll<HTMLElement>('[data-testid="tab"][data-session]')];
+    const ids = this.#tabs.sessions().map((session) => session.id);
+    for (const tab of tabs) {
+      const rect = tab.getBoundingClientRect();
+      if (rect.left + rect.width / 2 > x) return ids.indexOf(tab.dataset['session'] ?? '');
+    }
+    return ids.length;
+  }
+}
