@@ -6,6 +6,7 @@
 #include "app/shutdown.hpp"
 #include "app/shared_state.hpp"
 #include "config/app_context.hpp"
+#include "platform/password_prompt.hpp"
 #include "platform/process_restart.hpp"
 #include "platform/web_host.hpp"
 #include "runtime/diag.hpp"
@@ -72,6 +73,7 @@ velmar::config::AppContext build_context_on_big_stack() {
   }
 
   velmar::platform::WebHost host(velmar::platform::HostOptions{automation});
+  velmar::platform::allow_test_password_from_environment(automation);
   velmar::runtime::Runtime runtime;
   velmar::app::StateRegistry state;
   velmar::app::register_shared_state(state);

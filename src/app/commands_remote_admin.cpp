@@ -50,16 +50,16 @@ const CommandEntry kCommands[] = {
        task.op = a.required<std::string>("op");
        task.path = a.required<std::string>("path");
        task.path2 = a.optional<std::string>("path2");
-       platform::DialogPasswordPrompt prompt(c.app->main_thread);
-       co_return co_await remote::sftp_sudo(c.state<ssh::ConnectionPool>(), std::move(id), std::move(task), prompt);
+       auto prompt = platform::make_password_provider(c.app->main_thread);
+       co_return co_await remote::sftp_sudo(c.state<ssh::ConnectionPool>(), std::move(id), std::move(task), *prompt);
      }},
     {"sftp_sudo_batch", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto id = a.required<std::string>("connectionId");
        auto tasks = a.required<std::vector<remote::SudoTask>>("tasks");
-       platform::DialogPasswordPrompt prompt(c.app->main_thread);
+       auto prompt = platform::make_password_provider(c.app->main_thread);
        co_return co_await remote::sftp_sudo_batch(c.state<ssh::ConnectionPool>(), std::move(id), std::move(tasks),
-                                                  prompt);
+                                                  *prompt);
      }},
     {"sftp_disk_usage", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {

@@ -2,6 +2,8 @@
 
 #include "runtime/reply_slot.hpp"
 
+#include <cstdlib>
+#include <atomic>
 #include <asio/this_coro.hpp>
 #include <gtk/gtk.h>
 
@@ -94,6 +96,30 @@ asio::awaitable<std::optional<SecretText>> DialogPasswordPrompt::ask_password(st
   auto slot = runtime::make_reply_slot<Answer>(co_await asio::this_coro::executor);
   main_thread_.post([description = std::move(description), slot]() { show_dialog(description, slot); });
   co_return co_await slot->wait();
+}
+
+namespace {
+
+std::atomic<bool> test_password_allowed{false};
+
+class EnvironmentPasswordProvider final : public PasswordProvider {
+ public:
+  asio::awaitable<std::optional<SecretText>> ask_password(std::string) override {
+    const char* value = std::getenv("VELMAR_TEST_SUDO_PASSWORD");
+    if (value == nullptr) co_return std::nullopt;
+    co_return SecretText::copy_of(value);
+  }
+};
+
+}  // namespace
+
+void allow_test_password_from_environment(bool allowed) { test_password_allowed = allowed; }
+
+std::unique_ptr<PasswordProvider> make_password_provider(app::MainThread& main_thread) {
+  if (test_password_allowed.load() && std::getenv("VELMAR_TEST_SUDO_PASSWORD") != nullptr) {
+    return std::make_unique<EnvironmentPasswordProvider>();
+  }
+  return std::make_unique<DialogPasswordPrompt>(main_thread);
 }
 
 }  // namespace velmar::platform

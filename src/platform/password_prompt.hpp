@@ -7,6 +7,7 @@
 
 #include <asio/awaitable.hpp>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -29,5 +30,13 @@ class DialogPasswordPrompt final : public PasswordProvider {
  private:
   app::MainThread& main_thread_;
 };
+
+// Under --automation only, the sudo password may come from the environment
+// variable VELMAR_TEST_SUDO_PASSWORD instead of the dialog, so the end-to-end
+// tests can drive a privileged retry in the real window.
+void allow_test_password_from_environment(bool allowed);
+
+// The provider the sudo commands use: the dialog, or the test one above.
+std::unique_ptr<PasswordProvider> make_password_provider(app::MainThread& main_thread);
 
 }  // namespace velmar::platform

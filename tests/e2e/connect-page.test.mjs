@@ -432,9 +432,9 @@ suite.test(
         await el(app, `[data-testid="remote-entries"] [data-name="${name}"]`)
       ).doubleClick();
     }
-    assert.equal(
-      await textOf(app, '[data-testid="remote-path"]'),
-      env.VELMAR_SSHD_ROOT_ONLY_DIR,
+    await app.browser.waitUntil(
+      async () => (await textOf(app, '[data-testid="remote-path"]')) === env.VELMAR_SSHD_ROOT_ONLY_DIR,
+      { timeout: 15000, timeoutMsg: "the root-owned folder did not open" },
     );
     await click(app, '[data-testid="remote-mkdir"]');
     await type(app, "dialog-name", "made-by-sudo");

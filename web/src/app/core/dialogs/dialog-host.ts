@@ -26,6 +26,7 @@ import { DialogService } from './dialog-service';
           }
           @if (dialog.kind === 'prompt') {
             <app-text-field
+              data-testid="dialog-name"
               [label]="i18n.t('common.name')"
               [placeholder]="dialog.placeholder"
               [autofocus]="true"
