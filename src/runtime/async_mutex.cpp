@@ -75,6 +75,9 @@ asio::awaitable<std::optional<AsyncMutex::Guard>> AsyncMutex::try_lock_for(std::
   asio::error_code ignored;
   co_await waiter->wake.async_receive(asio::redirect_error(asio::use_awaitable, ignored));
   timer.cancel();
+  // A wait cancelled from outside (a deadline around the caller) leaves the
+  // waiter queued: take it out, or a later unlock would hand the lock to nobody.
+  if (waiter->settle(Waiter::abandoned)) co_return std::nullopt;
   if (waiter->state.load() == Waiter::granted) co_return Guard(this);
   co_return std::nullopt;
 }

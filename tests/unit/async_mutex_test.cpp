@@ -1,4 +1,5 @@
 #include "runtime/async_mutex.hpp"
+#include "runtime/deadline.hpp"
 
 #include "runtime/runtime.hpp"
 
@@ -119,6 +120,29 @@ TEST(AsyncMutex, GrantRacingTheTimeOutNeverLeavesItLocked) {
     attempt.get().reset();  // release it when granted
     ASSERT_TRUE(mutex.try_lock().has_value()) << "left locked after iteration " << i;
   }
+}
+
+// A deadline around the caller cancels the wait; the lock must stay usable.
+TEST(AsyncMutex, CancelledWaitsLeaveTheLockUsable) {
+  Runtime runtime(2, 1);
+  AsyncMutex mutex;
+  auto held = mutex.try_lock();
+  ASSERT_TRUE(held);
+  auto cancelled_lock = [&]() -> asio::awaitable<bool> {
+    auto wait = lock_and_release(mutex);
+    auto outcome = co_await with_deadline(std::move(wait), 20ms);
+    co_return outcome.has_value();
+  };
+  auto cancelled_timed_lock = [&]() -> asio::awaitable<bool> {
+    auto wait = mutex.try_lock_for(1s);
+    auto outcome = co_await with_deadline(std::move(wait), 20ms);
+    co_return outcome.has_value();
+  };
+  EXPECT_FALSE(asio::co_spawn(runtime.io(), cancelled_lock(), asio::use_future).get());
+  EXPECT_FALSE(asio::co_spawn(runtime.io(), cancelled_timed_lock(), asio::use_future).get());
+  held->release();
+  auto again = asio::co_spawn(runtime.io(), mutex.try_lock_for(1s), asio::use_future).get();
+  EXPECT_TRUE(again.has_value()) << "the lock went to a cancelled waiter";
 }
 
 }  // namespace
