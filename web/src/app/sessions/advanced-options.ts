@@ -1,12 +1,12 @@
 // The per-server options of the connect form: the key file, and the environment and guard markers.
-import { ChangeDetectionStrategy, Component, input, model, output } from '@angular/core';
+import { ChangeDetectionStrategy, Component, input, model } from '@angular/core';
 import { TextField } from '../core/forms/text-field';
-import { ENVIRONMENTS, PROTECTIONS, hintOf, type MarkerChoice } from './server-markers';
+import { ServerMarkerChoices } from './server-marker-choices';
 
 @Component({
   selector: 'app-advanced-options',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [TextField],
+  imports: [TextField, ServerMarkerChoices],
   template: `
     @if (showKeyField()) {
       <section class="group">
@@ -21,39 +21,7 @@ import { ENVIRONMENTS, PROTECTIONS, hintOf, type MarkerChoice } from './server-m
     }
     <section class="group">
       <h3 class="heading">Ce serveur</h3>
-      <span class="caption">Environnement</span>
-      <div class="tiles" role="radiogroup" aria-label="Environnement">
-        @for (choice of environments; track choice.label) {
-          <button
-            type="button"
-            role="radio"
-            class="tile"
-            [class.danger]="choice.tone === 'danger'"
-            [attr.aria-checked]="choice.value === environment()"
-            [attr.data-value]="choice.value ?? 'none'"
-            (click)="environmentChange.emit(choice.value)"
-          >
-            {{ choice.label }}
-          </button>
-        }
-      </div>
-      <p class="hint">{{ hint(environments, environment()) }}</p>
-      <span class="caption">Garde-fou</span>
-      <div class="tiles" role="radiogroup" aria-label="Garde-fou">
-        @for (choice of protections; track choice.label) {
-          <button
-            type="button"
-            role="radio"
-            class="tile"
-            [attr.aria-checked]="choice.value === protection()"
-            [attr.data-value]="choice.value ?? 'none'"
-            (click)="protectionChange.emit(choice.value)"
-          >
-            {{ choice.label }}
-          </button>
-        }
-      </div>
-      <p class="hint">{{ hint(protections, protection()) }}</p>
+      <app-server-marker-choices [(environment)]="environment" [(protection)]="protection" />
     </section>
   `,
   styles: `
@@ -75,51 +43,11 @@ import { ENVIRONMENTS, PROTECTIONS, hintOf, type MarkerChoice } from './server-m
       text-transform: uppercase;
       color: var(--text-faint);
     }
-    .caption {
-      color: var(--text-muted);
-      font-size: 12px;
-    }
-    .tiles {
-      display: flex;
-      flex-wrap: wrap;
-      gap: var(--space-2xs);
-    }
-    .tile {
-      padding: 5px var(--space-sm);
-      border: 1px solid var(--border);
-      border-radius: var(--radius-sm);
-      background: transparent;
-      color: var(--text);
-      font: inherit;
-      cursor: pointer;
-    }
-    .tile[aria-checked='true'] {
-      border-color: var(--accent);
-      background: var(--state-selected);
-    }
-    .tile.danger[aria-checked='true'] {
-      border-color: var(--danger);
-      color: var(--danger);
-    }
-    .hint {
-      margin: 0;
-      color: var(--text-faint);
-      font-size: 12px;
-    }
   `,
 })
 export class AdvancedOptions {
   readonly showKeyField = input(false);
   readonly keyPath = model('');
-  readonly environment = input<string | null>(null);
-  readonly protection = input<string | null>(null);
-  readonly environmentChange = output<string | null>();
-  readonly protectionChange = output<string | null>();
-
-  protected readonly environments = ENVIRONMENTS;
-  protected readonly protections = PROTECTIONS;
-
-  protected hint(choices: readonly MarkerChoice[], value: string | null): string {
-    return hintOf(choices, value);
-  }
+  readonly environment = model<string | null>(null);
+  readonly protection = model<string | null>(null);
 }

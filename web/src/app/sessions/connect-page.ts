@@ -11,6 +11,7 @@ import {
   inject,
   signal,
   untracked,
+  type WritableSignal,
 } from '@angular/core';
 import { invoke } from '../core/bridge';
 import { Icon } from '../core/controls/icon';
@@ -23,21 +24,30 @@ import { ToastCenter } from '../core/toasts/toast-center';
 import { appVersion, injectedAppVersion } from '../core/window';
 import { WindowBootService } from '../core/window-boot';
 import { AdvancedOptions } from './advanced-options';
+import { ChoiceGroup, type Choice } from './choice-group';
 import { ConnectFlow, requestFromProfile } from './connect-flow';
 import { ConnectIntro, greetingFor, userNameFromHome } from './connect-intro';
 import { ConnectWelcome } from './connect-welcome';
 import type { ConnectRequest, Protocol } from './connect-request';
-import { portAfterProtocolChange, portFrom, profileId, type Profile } from './profile';
+import { portFrom, profileId, type Profile } from './profile';
 import { ProfileDialog } from './profile-dialog';
 import { ProfileStore } from './profile-store';
+import { ProtocolChoice } from './protocol-choice';
 import { RemoteSession } from './remote-session';
+import { ServerAddressFields } from './server-address-fields';
 import { ServerBadge } from './server-badge';
-import { ServerProbe } from './server-probe';
 import { TabBarModel } from './tab-bar-model';
 import { TabSessions } from './tab-sessions';
 import { Traversal } from './traversal';
 
 type Panel = 'form' | 'servers';
+
+interface SecretField {
+  label: string;
+  hint: string;
+  testId: string;
+  value: WritableSignal<string>;
+}
 
 /** "{protocol} · sans secret", "… · mot de passe au trousseau" or "… · clé au trousseau". */
 export function serverMetaLine(profile: Profile): string {
@@ -55,7 +65,9 @@ export function serverMetaLine(profile: Profile): string {
     TextField,
     Button,
     Icon,
-    ServerProbe,
+    ChoiceGroup,
+    ProtocolChoice,
+    ServerAddressFields,
     AdvancedOptions,
     Traversal,
     ServerBadge,
@@ -112,89 +124,36 @@ export function serverMetaLine(profile: Profile): string {
 
           @if (panel() === 'form') {
             <form class="form" (submit)="$event.preventDefault(); submit()">
-              <div class="choices" role="radiogroup" aria-label="Protocole">
-                @for (choice of protocolChoices; track choice.value) {
-                  <button
-                    type="button"
-                    role="radio"
-                    class="choice"
-                    [attr.data-value]="choice.value"
-                    [attr.aria-checked]="protocol() === choice.value"
-                    (click)="chooseProtocol(choice.value)"
-                  >
-                    {{ choice.label }}
-                  </button>
-                }
-              </div>
-              <app-text-field
-                label="Hôte"
-                placeholder="serveur.exemple.fr"
-                data-testid="connect-host"
-                [(value)]="host"
+              <app-protocol-choice [(protocol)]="protocol" [(port)]="port" />
+              <app-server-address-fields
+                hostTestId="connect-host"
+                userTestId="connect-user"
+                portTestId="connect-port"
+                [protocol]="protocol()"
+                [(host)]="host"
+                [(user)]="user"
+                [(port)]="port"
               />
-              <div class="row">
-                <app-text-field label="Utilisateur" placeholder="nocher" data-testid="connect-user" [(value)]="user" />
-                <app-text-field
-                  label="Port"
-                  placeholder="22"
-                  type="number"
-                  data-testid="connect-port"
-                  [(value)]="port"
-                />
-              </div>
-              <app-server-probe [host]="host()" [port]="port()" [protocol]="protocol()" />
 
               @if (protocol() === 'sftp') {
-                <div class="choices" role="radiogroup" [attr.aria-label]="i18n.t('connection.auth')">
-                  <button
-                    type="button"
-                    role="radio"
-                    class="choice"
-                    data-value="key"
-                    [attr.aria-checked]="authMethod() === 'key'"
-                    (click)="chooseAuth('key')"
-                  >
-                    {{ i18n.t('misc.connect.sshKey') }}
-                  </button>
-                  <button
-                    type="button"
-                    role="radio"
-                    class="choice"
-                    data-value="password"
-                    [attr.aria-checked]="authMethod() === 'password'"
-                    (click)="chooseAuth('password')"
-                  >
-                    {{ i18n.t('misc.connect.password') }}
-                  </button>
-                </div>
-                @if (authMethod() === 'key') {
-                  <app-text-field
-                    type="password"
-                    label="Passphrase de la clé"
-                    hint="Vide si la clé n'est pas chiffrée"
-                    data-testid="connect-passphrase"
-                    [(value)]="passphrase"
-                  />
-                } @else {
-                  <app-text-field
-                    type="password"
-                    label="Mot de passe du compte"
-                    hint="Le mot de passe SSH de l'utilisateur, pas une passphrase"
-                    data-testid="connect-password"
-                    [(value)]="password"
-                  />
-                }
-              } @else {
-                <app-text-field
-                  type="password"
-                  label="Mot de passe"
-                  hint="Vide = connexion anonyme"
-                  data-testid="connect-password"
-                  [(value)]="password"
+                <app-choice-group
+                  [ariaLabel]="i18n.t('connection.auth')"
+                  [choices]="authChoices()"
+                  [value]="authMethod()"
+                  (valueChange)="chooseAuth($event)"
                 />
-                @if (protocol() === 'ftp') {
-                  <p class="warning">FTP transmet identifiants et fichiers en clair : préfère SFTP dès que possible.</p>
-                }
+              }
+              @let secret = secretField();
+              <app-text-field
+                type="password"
+                [label]="secret.label"
+                [hint]="secret.hint"
+                [attr.data-testid]="secret.testId"
+                [value]="secret.value()"
+                (valueChange)="secret.value.set($event)"
+              />
+              @if (protocol() === 'ftp') {
+                <p class="warning">FTP transmet identifiants et fichiers en clair : préfère SFTP dès que possible.</p>
               }
 
               @if (!nameAsked()) {
@@ -246,10 +205,8 @@ export function serverMetaLine(profile: Profile): string {
                   <app-advanced-options
                     [showKeyField]="protocol() === 'sftp' && authMethod() === 'key'"
                     [(keyPath)]="keyPath"
-                    [environment]="environment()"
-                    [protection]="protection()"
-                    (environmentChange)="environment.set($event)"
-                    (protectionChange)="protection.set($event)"
+                    [(environment)]="environment"
+                    [(protection)]="protection"
                   />
                 </div>
               }
@@ -421,28 +378,6 @@ export function serverMetaLine(profile: Profile): string {
       display: flex;
       flex-direction: column;
       gap: var(--space-sm);
-    }
-    .row {
-      display: grid;
-      grid-template-columns: 1fr 96px;
-      gap: var(--space-sm);
-    }
-    .choices {
-      display: flex;
-      gap: var(--space-2xs);
-    }
-    .choice {
-      padding: 4px var(--space-sm);
-      border: 1px solid var(--border);
-      border-radius: var(--radius-sm);
-      background: transparent;
-      color: var(--text);
-      font: inherit;
-      cursor: pointer;
-    }
-    .choice[aria-checked='true'] {
-      border-color: var(--accent);
-      background: var(--state-selected);
     }
     .warning {
       margin: 0;
@@ -634,11 +569,6 @@ export class ConnectPage {
   protected readonly reducedMotion = globalThis.matchMedia?.('(prefers-reduced-motion: reduce)').matches === true;
   protected readonly intro = new ConnectIntro(this.#boot.isMain, this.reducedMotion);
 
-  protected readonly protocolChoices: { value: Protocol; label: string }[] = [
-    { value: 'sftp', label: 'SFTP' },
-    { value: 'ftp', label: 'FTP' },
-  ];
-
   protected readonly panel = signal<Panel>('form');
   protected readonly protocol = signal<Protocol>('sftp');
   protected readonly host = signal('');
@@ -667,6 +597,33 @@ export class ConnectPage {
   protected readonly canSubmit = computed(
     () => this.host().trim() !== '' && this.user().trim() !== '' && !this.busy() && !this.remote.loading(),
   );
+  protected readonly authChoices = computed<readonly Choice<'key' | 'password'>[]>(() => [
+    { value: 'key', label: this.i18n.t('misc.connect.sshKey') },
+    { value: 'password', label: this.i18n.t('misc.connect.password') },
+  ]);
+  // The one secret the form asks for: the key's passphrase, the SSH account's password or the FTP password.
+  protected readonly secretField = computed<SecretField>(() => {
+    if (this.protocol() !== 'sftp')
+      return {
+        label: 'Mot de passe',
+        hint: 'Vide = connexion anonyme',
+        testId: 'connect-password',
+        value: this.password,
+      };
+    return this.authMethod() === 'key'
+      ? {
+          label: 'Passphrase de la clé',
+          hint: "Vide si la clé n'est pas chiffrée",
+          testId: 'connect-passphrase',
+          value: this.passphrase,
+        }
+      : {
+          label: 'Mot de passe du compte',
+          hint: "Le mot de passe SSH de l'utilisateur, pas une passphrase",
+          testId: 'connect-password',
+          value: this.password,
+        };
+  });
   protected readonly greeting = computed(() => greetingFor(new Date().getHours(), this.#userName()));
   protected readonly welcome = computed(() =>
     this.profiles.profiles().length > 0 ? 'Heureux de vous revoir.' : 'Bienvenue à bord.',
@@ -720,12 +677,6 @@ export class ConnectPage {
     return serverMetaLine(profile);
   }
 
-  protected chooseProtocol(value: Protocol): void {
-    if (value === this.protocol()) return;
-    this.port.set(portAfterProtocolChange(this.port(), this.protocol(), value));
-    this.protocol.set(value);
-  }
-
   protected chooseAuth(method: 'key' | 'password'): void {
     this.authMethod.set(method);
     if (method === 'key') this.password.set('');
@@ -733,7 +684,7 @@ export class ConnectPage {
   }
 
   #secret(): string {
-    return this.protocol() === 'sftp' && this.authMethod() === 'key' ? this.passphrase() : this.password();
+    return this.secretField().value();
   }
 
   #keyPathValue(): string | null {

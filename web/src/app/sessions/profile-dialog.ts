@@ -5,17 +5,19 @@ import { Button } from '../core/forms/button';
 import { Modal } from '../core/forms/modal';
 import { TextField } from '../core/forms/text-field';
 import { I18nService } from '../core/i18n/i18n.service';
+import { ChoiceGroup, type Choice } from './choice-group';
 import type { Protocol } from './connect-request';
-import { portAfterProtocolChange, type Profile } from './profile';
+import type { Profile } from './profile';
 import { formIsValid, saveProfileForm, type ProfileForm } from './profile-edit';
 import { ProfileStore } from './profile-store';
-import { ServerProbe } from './server-probe';
-import { ENVIRONMENTS, PROTECTIONS, hintOf } from './server-markers';
+import { ProtocolChoice } from './protocol-choice';
+import { ServerAddressFields } from './server-address-fields';
+import { ServerMarkerChoices } from './server-marker-choices';
 
 @Component({
   selector: 'app-profile-dialog',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [Modal, TextField, Button, ServerProbe],
+  imports: [Modal, TextField, Button, ChoiceGroup, ProtocolChoice, ServerAddressFields, ServerMarkerChoices],
   template: `
     <app-modal
       size="md"
@@ -29,19 +31,7 @@ import { ENVIRONMENTS, PROTECTIONS, hintOf } from './server-markers';
       (closed)="done.emit()"
     >
       <form class="fields" (submit)="$event.preventDefault(); save()">
-        <div class="choices" role="radiogroup" aria-label="Protocole">
-          @for (choice of protocols; track choice.value) {
-            <button
-              type="button"
-              role="radio"
-              class="choice"
-              [attr.aria-checked]="isProtocol(choice.value)"
-              (click)="chooseProtocol(choice.value)"
-            >
-              {{ choice.label }}
-            </button>
-          }
-        </div>
+        <app-protocol-choice [(protocol)]="protocol" [(port)]="port" />
         <app-text-field
           label="Nom du profil"
           placeholder="prod"
@@ -49,33 +39,22 @@ import { ENVIRONMENTS, PROTECTIONS, hintOf } from './server-markers';
           [autofocus]="true"
           [(value)]="name"
         />
-        <app-text-field label="Hôte" placeholder="serveur.exemple.fr" data-testid="profile-host" [(value)]="host" />
-        <div class="row">
-          <app-text-field label="Utilisateur" placeholder="nocher" data-testid="profile-user" [(value)]="user" />
-          <app-text-field label="Port" placeholder="22" type="number" data-testid="profile-port" [(value)]="port" />
-        </div>
-        <app-server-probe [host]="host()" [port]="port()" [protocol]="protocol()" />
+        <app-server-address-fields
+          hostTestId="profile-host"
+          userTestId="profile-user"
+          portTestId="profile-port"
+          [protocol]="protocol()"
+          [(host)]="host"
+          [(user)]="user"
+          [(port)]="port"
+        />
         @if (protocol() === 'sftp') {
-          <div class="choices" role="radiogroup" [attr.aria-label]="i18n.t('connection.auth')">
-            <button
-              type="button"
-              role="radio"
-              class="choice"
-              [attr.aria-checked]="authMethod() === 'key'"
-              (click)="chooseAuth('key')"
-            >
-              Clé SSH
-            </button>
-            <button
-              type="button"
-              role="radio"
-              class="choice"
-              [attr.aria-checked]="authMethod() === 'password'"
-              (click)="chooseAuth('password')"
-            >
-              Mot de passe
-            </button>
-          </div>
+          <app-choice-group
+            [ariaLabel]="i18n.t('connection.auth')"
+            [choices]="authChoices"
+            [value]="authMethod()"
+            (valueChange)="chooseAuth($event)"
+          />
         }
         <app-text-field
           type="password"
@@ -97,35 +76,7 @@ import { ENVIRONMENTS, PROTECTIONS, hintOf } from './server-markers';
               [(value)]="keyPath"
             />
           }
-          <span class="caption">Environnement</span>
-          <div class="choices">
-            @for (choice of environments; track choice.label) {
-              <button
-                type="button"
-                class="choice"
-                [class.danger]="choice.tone === 'danger'"
-                [attr.aria-checked]="environment() === choice.value"
-                (click)="environment.set(choice.value)"
-              >
-                {{ choice.label }}
-              </button>
-            }
-          </div>
-          <p class="hint">{{ environmentHint() }}</p>
-          <span class="caption">Garde-fou</span>
-          <div class="choices">
-            @for (choice of protections; track choice.label) {
-              <button
-                type="button"
-                class="choice"
-                [attr.aria-checked]="protection() === choice.value"
-                (click)="protection.set(choice.value)"
-              >
-                {{ choice.label }}
-              </button>
-            }
-          </div>
-          <p class="hint">{{ protectionHint() }}</p>
+          <app-server-marker-choices [(environment)]="environment" [(protection)]="protection" />
         }
 
         @if (error(); as text) {
@@ -146,47 +97,15 @@ import { ENVIRONMENTS, PROTECTIONS, hintOf } from './server-markers';
       flex-direction: column;
       gap: var(--space-sm);
     }
-    .row {
-      display: grid;
-      grid-template-columns: 1fr 96px;
-      gap: var(--space-sm);
-    }
-    .choices {
-      display: flex;
-      flex-wrap: wrap;
-      gap: var(--space-2xs);
-    }
-    .choice,
-    .toggle {
-      padding: 4px var(--space-sm);
-      border: 1px solid var(--border);
-      border-radius: var(--radius-sm);
-      background: transparent;
-      color: var(--text);
-      font: inherit;
-      cursor: pointer;
-    }
-    .choice[aria-checked='true'] {
-      border-color: var(--accent);
-      background: var(--state-selected);
-    }
-    .choice.danger[aria-checked='true'] {
-      border-color: var(--danger);
-      color: var(--danger);
-    }
     .toggle {
       align-self: flex-start;
-      border-style: dashed;
+      padding: 4px var(--space-sm);
+      border: 1px dashed var(--border);
+      border-radius: var(--radius-sm);
+      background: transparent;
       color: var(--text-muted);
-    }
-    .caption {
-      color: var(--text-muted);
-      font-size: 12px;
-    }
-    .hint {
-      margin: 0;
-      color: var(--text-faint);
-      font-size: 12px;
+      font: inherit;
+      cursor: pointer;
     }
     .error {
       margin: 0;
@@ -207,12 +126,10 @@ export class ProfileDialog {
   protected readonly i18n = inject(I18nService);
   readonly #store = inject(ProfileStore);
 
-  protected readonly protocols: { value: Protocol; label: string }[] = [
-    { value: 'sftp', label: 'SFTP' },
-    { value: 'ftp', label: 'FTP' },
+  protected readonly authChoices: readonly Choice<'key' | 'password'>[] = [
+    { value: 'key', label: 'Clé SSH' },
+    { value: 'password', label: 'Mot de passe' },
   ];
-  protected readonly environments = ENVIRONMENTS;
-  protected readonly protections = PROTECTIONS;
 
   protected readonly name = signal('');
   protected readonly protocol = signal<Protocol>('sftp');
@@ -254,8 +171,6 @@ export class ProfileDialog {
     if (this.protocol() === 'sftp' && this.authMethod() === 'key') return "Vide si la clé n'est pas chiffrée";
     return 'Rangé dans le trousseau, jamais en clair';
   });
-  protected readonly environmentHint = computed(() => hintOf(ENVIRONMENTS, this.environment()));
-  protected readonly protectionHint = computed(() => hintOf(PROTECTIONS, this.protection()));
 
   constructor() {
     effect(() => {
@@ -275,17 +190,6 @@ export class ProfileDialog {
       this.error.set(null);
       this.advanced.set(!!(profile?.environment || profile?.protection || profile?.keyPath));
     });
-  }
-
-  protected isProtocol(value: Protocol): boolean {
-    // An FTPS profile shows as FTP until another protocol is chosen.
-    return value === 'ftp' ? this.protocol() !== 'sftp' : this.protocol() === value;
-  }
-
-  protected chooseProtocol(value: Protocol): void {
-    if (this.isProtocol(value)) return;
-    this.port.set(portAfterProtocolChange(this.port(), this.protocol(), value));
-    this.protocol.set(value);
   }
 
   protected chooseAuth(method: 'key' | 'password'): void {
