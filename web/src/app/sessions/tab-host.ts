@@ -35,7 +35,7 @@ export class TabHost implements OnInit {
 
   ngOnInit(): void {
     // Created here, once the input is known: the session id comes from it.
-    const detach = this.session().attach(this.#injector.get(RemoteSession));
+    const detach = this.session().attach(this.#injector.get(RemoteSession), this.#injector);
     this.#destroyRef.onDestroy(detach);
   }
 }

@@ -1,10 +1,13 @@
 // One tab: its id and, once its host has been created, the tab's own remote session.
-import { computed, signal } from '@angular/core';
+import { computed, signal, type Injector, type ProviderToken } from '@angular/core';
 import type { RemoteSession } from './remote-session';
 
 export class TabSession {
   readonly #remote = signal<RemoteSession | null>(null);
+  readonly #injector = signal<Injector | null>(null);
   readonly remote = this.#remote.asReadonly();
+  /** The tab host's injector: window-wide views reach the tab's own services (queue, tree, …) through it. */
+  readonly injector = this.#injector.asReadonly();
 
   readonly connected = computed(() => this.remote()?.connectionId() != null);
   readonly settled = computed(() => this.remote()?.settled() === true);
@@ -21,11 +24,19 @@ export class TabSession {
   constructor(readonly id: string) {}
 
   /** Called by the tab host with the services it provides; the returned function detaches them again. */
-  attach(remote: RemoteSession): () => void {
+  attach(remote: RemoteSession, injector: Injector | null = null): () => void {
     this.#remote.set(remote);
+    this.#injector.set(injector);
     this.#attached(remote);
     return () => {
-      if (this.#remote() === remote) this.#remote.set(null);
+      if (this.#remote() !== remote) return;
+      this.#remote.set(null);
+      this.#injector.set(null);
     };
+  }
+
+  /** One of the tab's own services, or null while the tab has no host. */
+  service<T>(token: ProviderToken<T>): T | null {
+    return this.#injector()?.get(token, null) ?? null;
   }
 }
