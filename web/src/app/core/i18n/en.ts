@@ -1,6 +1,11 @@
 // The English dictionary, key for key the French one; loaded as its own chunk the first time it is needed.
 import type { SameShape } from './dictionary';
 import type { FrenchDictionary } from './fr';
+import { filesEn } from '../../explorer/files/files.en';
+import { treeEn } from '../../explorer/tree/tree.en';
+import { serverPaneEn } from '../../explorer/server-pane/server-pane.en';
+import { panesEn } from '../../explorer/panes/panes.en';
+import { transfersEn } from '../../explorer/transfers/transfers.en';
 
 export const en: SameShape<FrenchDictionary> = {
   common: {
@@ -215,6 +220,11 @@ export const en: SameShape<FrenchDictionary> = {
     report_unavailable: 'Reporting is unavailable right now',
   },
   explorer: {
+    files: filesEn,
+    tree: treeEn,
+    serverPane: serverPaneEn,
+    panes: panesEn,
+    transfers: transfersEn,
     panels: {
       local: 'Local',
       tree: 'Tree',

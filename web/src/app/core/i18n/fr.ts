@@ -1,5 +1,10 @@
 // The French dictionary: the interface's own language, part of the code loaded at start.
 import type { DictionaryTree } from './dictionary';
+import { filesFr } from '../../explorer/files/files.fr';
+import { treeFr } from '../../explorer/tree/tree.fr';
+import { serverPaneFr } from '../../explorer/server-pane/server-pane.fr';
+import { panesFr } from '../../explorer/panes/panes.fr';
+import { transfersFr } from '../../explorer/transfers/transfers.fr';
 
 export const fr = {
   common: {
@@ -215,6 +220,11 @@ export const fr = {
     report_unavailable: 'Le signalement est indisponible pour le moment',
   },
   explorer: {
+    files: filesFr,
+    tree: treeFr,
+    serverPane: serverPaneFr,
+    panes: panesFr,
+    transfers: transfersFr,
     panels: {
       local: 'Local',
       tree: 'Arborescence',

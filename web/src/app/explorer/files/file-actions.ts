@@ -101,7 +101,12 @@ export class FileActions {
   }
 
   /** A drop on a local folder: files only, folders warned about once. */
-  downloadInto(remote: RemoteSession, entries: readonly ListingEntry[], fromDir: string, localDir: string): Promise<void> {
+  downloadInto(
+    remote: RemoteSession,
+    entries: readonly ListingEntry[],
+    fromDir: string,
+    localDir: string,
+  ): Promise<void> {
     void remote;
     void entries;
     void fromDir;
