@@ -17,6 +17,23 @@ import { join } from "node:path";
 
 import { programBinary } from "./harness/binary.mjs";
 import { e2eSuite } from "./harness/e2e.mjs";
+import {
+  el,
+  connectPage,
+  type,
+  serverPath,
+  serverRow,
+  pressKeys,
+  click,
+  fillForm,
+  submit,
+  answerDialog,
+  textOf,
+  connectedId,
+  errorToast,
+  trustedHome,
+  walkTo,
+} from "./harness/page-driver.mjs";
 
 const suite = e2eSuite(import.meta.url);
 const env = process.env;
@@ -33,122 +50,6 @@ function binaryHas(text) {
   } catch {
     return false;
   }
-}
-
-// ---- driving the page --------------------------------------------------------------------------------------------
-
-async function el(app, selector) {
-  const element = await app.browser.$(selector);
-  await element.waitForDisplayed({ timeout: 15000 });
-  return element;
-}
-
-/** The connect page of the focused tab, once the welcome has gone. */
-async function connectPage(app) {
-  await app.main.select();
-  await el(app, '[data-testid="connect-host"] input');
-  await app.browser.waitUntil(
-    async () =>
-      !(await (
-        await app.browser.$('[data-testid="connect-intro"]')
-      ).isExisting()),
-    { timeout: 8000, timeoutMsg: "the welcome did not end" },
-  );
-}
-
-// Typing key by key through the driver costs seconds per field: the value is set and announced as typed input.
-async function type(app, testId, value) {
-  const selector = `[data-testid="${testId}"] input`;
-  await el(app, selector);
-  await app.main.exec(
-    (found, text) => {
-      const input = document.querySelector(found);
-      input.value = text;
-      input.dispatchEvent(new Event("input", { bubbles: true }));
-    },
-    selector,
-    value,
-  );
-}
-
-async function click(app, selector) {
-  await (await el(app, selector)).click();
-}
-
-async function fillForm(
-  app,
-  {
-    host = "127.0.0.1",
-    user,
-    port: formPort,
-    auth,
-    secret = "",
-    keyPath = null,
-    name = null,
-  },
-) {
-  await connectPage(app);
-  await type(app, "connect-host", host);
-  await type(app, "connect-user", user);
-  await type(app, "connect-port", String(formPort));
-  await click(app, `[role="radiogroup"] [data-value="${auth}"]`);
-  if (secret !== "")
-    await type(
-      app,
-      auth === "key" ? "connect-passphrase" : "connect-password",
-      secret,
-    );
-  if (keyPath !== null) {
-    await click(app, '[data-testid="connect-advanced"]');
-    await type(app, "advanced-sheet", keyPath);
-  }
-  if (name !== null) {
-    await click(app, '[data-testid="connect-ask-name"]');
-    await type(app, "connect-profile-name", name);
-  }
-}
-
-async function submit(app) {
-  await click(app, '[data-testid="connect-submit"] button');
-}
-
-/** Answers the open yes/no question; returns its text. */
-async function answerDialog(app, confirm) {
-  const dialog = await el(app, 'app-dialog-host [role="dialog"]');
-  const text = await dialog.getText();
-  const buttons = await dialog.$$("app-button button");
-  await buttons[confirm ? buttons.length - 1 : 0].click();
-  return text;
-}
-
-/** The trimmed text of the element, once it exists and has some (read from the page, not through the driver). */
-async function textOf(app, selector, timeout = 20000) {
-  await app.main.select();
-  let text = "";
-  await app.browser.waitUntil(
-    async () => {
-      text = await app.browser.execute(
-        (found) => document.querySelector(found)?.textContent?.trim() ?? "",
-        selector,
-      );
-      return text !== "";
-    },
-    { timeout, interval: 100, timeoutMsg: `no text in ${selector}` },
-  );
-  return text;
-}
-
-/** The connection id the status bar shows once the focused tab is settled. */
-async function connectedId(app) {
-  return textOf(app, '[data-testid="status-connection"]');
-}
-
-async function errorToast(app) {
-  return textOf(app, "app-toast-host");
-}
-
-async function trustedHome(app) {
-  mkdirSync(join(app.dirs.home, ".ssh"), { recursive: true });
 }
 
 // ---- tests -------------------------------------------------------------------------------------------------------
@@ -196,7 +97,10 @@ suite.test(
       new RegExp(`^${env.VELMAR_SSH_KEY_USER}@127\\.0\\.0\\.1:${port}#\\d+$`),
     );
     assert.deepEqual(await app.main.value("sftp_active_connections"), [byKey]);
-    assert.equal(await textOf(app, '[data-testid="remote-path"]'), "/");
+    await app.browser.waitUntil(async () => (await serverPath(app)) === "/", {
+      timeout: 15000,
+      timeoutMsg: "the server pane did not show the root",
+    });
   },
   { skip: noSshd },
 );
@@ -425,21 +329,11 @@ suite.test(
     });
     await submit(app);
     await connectedId(app);
-    for (const name of env.VELMAR_SSHD_ROOT_ONLY_DIR.split("/").filter(
-      Boolean,
-    )) {
-      await (
-        await el(app, `[data-testid="remote-entries"] [data-name="${name}"]`)
-      ).doubleClick();
-    }
-    await app.browser.waitUntil(
-      async () => (await textOf(app, '[data-testid="remote-path"]')) === env.VELMAR_SSHD_ROOT_ONLY_DIR,
-      { timeout: 15000, timeoutMsg: "the root-owned folder did not open" },
-    );
-    await click(app, '[data-testid="remote-mkdir"]');
+    await walkTo(app, env.VELMAR_SSHD_ROOT_ONLY_DIR);
+    await pressKeys(app, { key: "N", ctrlKey: true, shiftKey: true });
     await type(app, "dialog-name", "made-by-sudo");
     await app.browser.keys("Enter");
-    await el(app, '[data-testid="remote-entries"] [data-name="made-by-sudo"]');
+    await el(app, serverRow("made-by-sudo"));
     assert.ok(
       statSync(
         join(env.VELMAR_SSHD_ROOT_ONLY_DIR, "made-by-sudo"),

@@ -1,18 +1,24 @@
-import { ChangeDetectionStrategy, Component, DOCUMENT, inject } from '@angular/core';
+import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
+import { appShortcuts } from './app-shortcuts';
 import { Icon } from './core/controls/icon';
 import { DialogHost } from './core/dialogs/dialog-host';
 import { I18nService } from './core/i18n/i18n.service';
-import { SETTINGS_SHORTCUT, isModalOpen, isTyping, matches } from './core/root-shortcuts';
 import { SettingsPanel } from './core/settings/settings-panel';
 import { SettingsStore } from './core/settings/settings-store';
 import { ToastCenter } from './core/toasts/toast-center';
 import { ToastHost } from './core/toasts/toast-host';
 import { WindowBootService } from './core/window-boot';
 import { WindowConfigSync } from './core/window-config-sync';
+import { ContextMenu } from './explorer/context-menu/context-menu';
+import { PermissionsDialog } from './explorer/files/permissions-dialog';
+import { OverwriteDialog } from './explorer/overwrite/overwrite-dialog';
+import { ExplorerPage } from './explorer/page/explorer-page';
+import { FavoriteDialog } from './explorer/panes/favorite-dialog';
+import { ShortcutRegistry } from './explorer/shortcuts/shortcut-registry';
+import { ShortcutsSheet } from './explorer/shortcuts/shortcuts-sheet';
 import { SessionRecap } from './sessions/session-recap';
 import { StatusBar } from './sessions/status-bar';
 import { TabBar } from './sessions/tab-bar';
-import { TabBarModel } from './sessions/tab-bar-model';
 import { TabHost } from './sessions/tab-host';
 import { TabSessions } from './sessions/tab-sessions';
 
@@ -21,14 +27,35 @@ import { TabSessions } from './sessions/tab-sessions';
 @Component({
   selector: 'app-root',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [Icon, SettingsPanel, DialogHost, ToastHost, TabBar, TabHost, StatusBar, SessionRecap],
+  imports: [
+    Icon,
+    SettingsPanel,
+    DialogHost,
+    ToastHost,
+    TabBar,
+    TabHost,
+    StatusBar,
+    SessionRecap,
+    ExplorerPage,
+    ContextMenu,
+    ShortcutsSheet,
+    PermissionsDialog,
+    OverwriteDialog,
+    FavoriteDialog,
+  ],
   host: {
     '(document:keydown)': 'onKeydown($event)',
   },
   template: `
     <div class="shell">
       <app-tab-bar />
-      <main class="tabs" [class.pair]="tabs.displayed().length === 2">
+      @if (tabs.focused().settled()) {
+        <!-- Its own chunk: the connect page needs none of it. -->
+        @defer {
+          <app-explorer-page class="explorer" />
+        }
+      }
+      <main class="tabs" [class.pair]="tabs.displayed().length === 2" [hidden]="tabs.focused().settled()">
         @for (session of tabs.sessions(); track session.id) {
           <app-tab-host
             class="tab"
@@ -75,6 +102,11 @@ import { TabSessions } from './sessions/tab-sessions';
       <app-settings-panel />
     }
     <app-session-recap />
+    <app-permissions-dialog />
+    <app-favorite-dialog />
+    <app-overwrite-dialog />
+    <app-shortcuts-sheet />
+    <app-context-menu />
     <app-dialog-host />
     <app-toast-host />
   `,
@@ -83,6 +115,13 @@ import { TabSessions } from './sessions/tab-sessions';
       display: flex;
       flex-direction: column;
       height: 100vh;
+    }
+    .explorer {
+      flex: 1;
+      min-height: 0;
+    }
+    .tabs[hidden] {
+      display: none;
     }
     .tabs {
       position: relative;
@@ -133,7 +172,6 @@ import { TabSessions } from './sessions/tab-sessions';
 })
 export class App {
   protected readonly boot = inject(WindowBootService);
-  readonly #document = inject(DOCUMENT);
 
   // Window-wide services, started in the root's order for the window's whole life.
   readonly #configSync = inject(WindowConfigSync);
@@ -141,10 +179,12 @@ export class App {
   readonly #toasts = inject(ToastCenter);
   protected readonly i18n = inject(I18nService);
   protected readonly tabs = inject(TabSessions);
-  readonly #tabBar = inject(TabBarModel);
+  readonly #shortcuts = inject(ShortcutRegistry);
 
   constructor() {
     this.#configSync.start();
+    // Registered first: for the same chord the root's entry wins while its condition holds.
+    this.#shortcuts.register(appShortcuts());
     this.tabs.restore();
   }
 
@@ -152,34 +192,14 @@ export class App {
     return this.tabs.displayed().some((session) => session.id === id);
   }
 
-  /**
-   * The root's key binding for the settings shortcut, with the shortcut registry's rules (not while typing, not over
-   * a modal); the registry takes this handler's place when it arrives.
-   */
+  /** The window's one key handler: Escape closes the shortcut sheet first, then the registry decides. */
   protected onKeydown(event: KeyboardEvent): void {
-    if (event.defaultPrevented || isModalOpen(this.#document)) return;
-    const tabAction = this.#tabShortcut(event);
-    if (tabAction) {
+    if (event.defaultPrevented) return;
+    if (event.key === 'Escape' && this.#shortcuts.listOpen()) {
       event.preventDefault();
-      tabAction();
+      this.#shortcuts.closeList();
       return;
     }
-    if (!matches(event, SETTINGS_SHORTCUT) || isTyping(event)) return;
-    event.preventDefault();
-    this.settings.openPanel();
-  }
-
-  // mod+t, mod+w and mod+alt+arrows work while typing too: they are the window's own keys.
-  #tabShortcut(event: KeyboardEvent): (() => void) | null {
-    if (!event.ctrlKey || event.metaKey) return null;
-    const key = event.key.toLowerCase();
-    if (!event.altKey && !event.shiftKey && key === 't') return () => void this.#tabBar.openTab();
-    if (!event.altKey && !event.shiftKey && key === 'w') {
-      const focused = this.tabs.focused();
-      return focused ? () => void this.#tabBar.closeSession(focused.id) : null;
-    }
-    if (event.altKey && key === 'arrowright') return () => this.#tabBar.next();
-    if (event.altKey && key === 'arrowleft') return () => this.#tabBar.previous();
-    return null;
+    this.#shortcuts.handle(event);
   }
 }

@@ -1,22 +1,5 @@
-// The root's own key binding until the window-wide shortcut registry takes over: chords are read and shown the way
-// that registry reads and shows them, so its entries can replace these one for one.
-
-export interface RootShortcut {
-  /** Chords separated by spaces; the first one is shown. */
-  readonly keys: string;
-  /** Dictionary keys of the label and the group. */
-  readonly label: string;
-  readonly group: string;
-}
-
-export const SETTINGS_SHORTCUT: RootShortcut = {
-  keys: 'mod+,',
-  label: 'shortcuts.settings',
-  group: 'shortcuts.groups.application',
-};
-
-/** Everything the window listens to on the keyboard for now. */
-export const ROOT_SHORTCUTS: readonly RootShortcut[] = [SETTINGS_SHORTCUT];
+// How key presses are read and shown: the chords an event stands for, when the user is typing or a modal is open,
+// and the key caps of a chord.
 
 const MODIFIER_KEYS = new Set(['meta', 'control', 'shift', 'alt']);
 
@@ -37,11 +20,6 @@ export function chordsOf(event: KeyboardEvent): string[] {
     chords.push([...parts.filter((part) => part !== 'shift'), name].join('+'));
   }
   return chords;
-}
-
-export function matches(event: KeyboardEvent, shortcut: RootShortcut): boolean {
-  const wanted = shortcut.keys.split(' ');
-  return chordsOf(event).some((chord) => wanted.includes(chord));
 }
 
 /** The focus is in a field, an editable element or the terminal. */

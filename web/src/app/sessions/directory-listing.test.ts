@@ -46,6 +46,21 @@ function names(listing: DirectoryListing): string[] {
 }
 
 describe('DirectoryListing navigation', () => {
+  it('lets only the latest request land when an older one answers last', async () => {
+    const listing = makeListing();
+    listing.tree.set('/home', [file('slow')]);
+    listing.tree.set('/etc', [file('fast')]);
+    let open!: () => void;
+    listing.gate = new Promise((resolve) => (open = resolve));
+    const slow = listing.listDir('/home');
+    listing.gate = null;
+    expect(await listing.listDir('/etc')).toBe(true);
+    open();
+    expect(await slow).toBe(false);
+    expect(listing.currentPath()).toBe('/etc');
+    expect(names(listing)).toEqual(['fast']);
+  });
+
   it('shows a cached folder at once, then its fresh entries', async () => {
     const listing = makeListing();
     listing.tree.set('/a', [file('old')]);

@@ -69,6 +69,7 @@ export abstract class DirectoryListing {
   readonly #back = signal<readonly string[]>([]);
   readonly #forward = signal<readonly string[]>([]);
   #seen = new Map<string, readonly ListingEntry[]>();
+  #navigation = 0;
 
   readonly currentPath = this.currentPathState.asReadonly();
   readonly entries = this.entriesState.asReadonly();
@@ -145,6 +146,8 @@ export abstract class DirectoryListing {
   // ---- navigation --------------------------------------------------------------------------------------------------
 
   async listDir(path: string, options: { history?: boolean } = {}): Promise<boolean> {
+    // Only the latest request may land: a slow answer for an older one must not take the user back there.
+    const ticket = ++this.#navigation;
     const changes = path !== this.currentPath();
     if (changes && options.history !== false) this.#pushBack(this.currentPath());
 
@@ -168,6 +171,7 @@ export abstract class DirectoryListing {
     const ok = await this.runVoid(async () => {
       fetched = await this.fetchEntries(path);
     });
+    if (ticket !== this.#navigation) return false;
     if (!ok || !fetched) return false;
     if (changes) this.#resetView();
     this.#seen.set(path, fetched);

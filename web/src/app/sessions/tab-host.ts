@@ -1,22 +1,28 @@
-// Hosts one tab: it provides the tab's own services (so each tab has its own remote session and listing) and shows
-// the connect page until the session is settled.
+// Hosts one tab: it provides the tab's own services (remote session, transfer queue, tree, …; the explorer reaches
+// them through the tab session) and shows the connect page until the session is settled.
 import { ChangeDetectionStrategy, Component, DestroyRef, Injector, OnInit, inject, input } from '@angular/core';
 import { TAB_SESSION_ID } from '../core/session-scope';
 import { ConnectPage } from './connect-page';
 import { RemoteSession } from './remote-session';
-import { SessionWorkspace } from './session-workspace';
+import { PermissionsState } from '../explorer/files/permissions-state';
+import { TransferQueue } from '../explorer/transfers/transfer-queue';
+import { RemoteTree } from '../explorer/tree/remote-tree';
 import { TabSession } from './tab-session';
 
 @Component({
   selector: 'app-tab-host',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [ConnectPage, SessionWorkspace],
-  providers: [RemoteSession, { provide: TAB_SESSION_ID, useFactory: () => inject(TabHost).session().id }],
+  imports: [ConnectPage],
+  providers: [
+    RemoteSession,
+    PermissionsState,
+    TransferQueue,
+    RemoteTree,
+    { provide: TAB_SESSION_ID, useFactory: () => inject(TabHost).session().id },
+  ],
   host: { '[attr.data-session]': 'session().id' },
   template: `
-    @if (session().settled()) {
-      <app-session-workspace />
-    } @else {
+    @if (!session().settled()) {
       <app-connect-page />
     }
   `,
@@ -36,6 +42,8 @@ export class TabHost implements OnInit {
   ngOnInit(): void {
     // Created here, once the input is known: the session id comes from it.
     const detach = this.session().attach(this.#injector.get(RemoteSession), this.#injector);
+    // Made now, not when a panel first looks: it restores the tab's stored list and follows its leave handlers.
+    this.#injector.get(TransferQueue);
     this.#destroyRef.onDestroy(detach);
   }
 }

@@ -6,6 +6,7 @@ import { treeEn } from '../../explorer/tree/tree.en';
 import { serverPaneEn } from '../../explorer/server-pane/server-pane.en';
 import { panesEn } from '../../explorer/panes/panes.en';
 import { transfersEn } from '../../explorer/transfers/transfers.en';
+import { pageEn } from '../../explorer/page/page.en';
 
 export const en: SameShape<FrenchDictionary> = {
   common: {
@@ -225,6 +226,7 @@ export const en: SameShape<FrenchDictionary> = {
     serverPane: serverPaneEn,
     panes: panesEn,
     transfers: transfersEn,
+    page: pageEn,
     panels: {
       local: 'Local',
       tree: 'Tree',

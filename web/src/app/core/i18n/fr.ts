@@ -5,6 +5,7 @@ import { treeFr } from '../../explorer/tree/tree.fr';
 import { serverPaneFr } from '../../explorer/server-pane/server-pane.fr';
 import { panesFr } from '../../explorer/panes/panes.fr';
 import { transfersFr } from '../../explorer/transfers/transfers.fr';
+import { pageFr } from '../../explorer/page/page.fr';
 
 export const fr = {
   common: {
@@ -225,6 +226,7 @@ export const fr = {
     serverPane: serverPaneFr,
     panes: panesFr,
     transfers: transfersFr,
+    page: pageFr,
     panels: {
       local: 'Local',
       tree: 'Arborescence',

@@ -22,7 +22,7 @@ import { Input } from '../forms/input';
 import { ModalStack } from '../forms/modal-stack';
 import { I18nService } from '../i18n/i18n.service';
 import { OsLabel } from '../os-label';
-import { ROOT_SHORTCUTS, keySymbols } from '../root-shortcuts';
+import { ShortcutsList } from '../../explorer/shortcuts/shortcuts-list';
 import type { Lang, Settings } from './settings-record';
 import { idleMinutesFromInput, parallelFromInput, trashDaysFromInput } from './settings-record';
 import { SettingsExporter } from './settings-exporter';
@@ -61,7 +61,7 @@ const SWITCHES: readonly { key: SwitchKey; row: string; aria: boolean }[] = [
 @Component({
   selector: 'app-settings-panel',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [Icon, Toggle, Input, Button, SegmentedControl],
+  imports: [Icon, Toggle, Input, Button, SegmentedControl, ShortcutsList],
   template: `
     <div class="backdrop" (click)="close()">
       <section
@@ -97,7 +97,12 @@ const SWITCHES: readonly { key: SwitchKey; row: string; aria: boolean }[] = [
         <div class="content">
           <header class="content-head">
             <h2 class="content-title" data-testid="settings-tab-title">{{ i18n.t('settingsPanel.tabs.' + tab()) }}</h2>
-            <button type="button" class="close-button" [attr.aria-label]="i18n.t('settingsPanel.close')" (click)="close()">
+            <button
+              type="button"
+              class="close-button"
+              [attr.aria-label]="i18n.t('settingsPanel.close')"
+              (click)="close()"
+            >
               <app-icon name="x" [size]="16" />
             </button>
           </header>
@@ -196,21 +201,7 @@ const SWITCHES: readonly { key: SwitchKey; row: string; aria: boolean }[] = [
                 </div>
               }
               @case ('shortcuts') {
-                @for (group of shortcutGroups(); track group.group) {
-                  <h3 class="group">{{ i18n.t(group.group) }}</h3>
-                  @for (shortcut of group.items; track shortcut.keys) {
-                    <div class="shortcut">
-                      <span class="caps">
-                        @for (cap of keySymbols(shortcut.keys); track $index) {
-                          <kbd>{{ cap }}</kbd>
-                        }
-                      </span>
-                      <span>{{ i18n.t(shortcut.label) }}</span>
-                    </div>
-                  }
-                } @empty {
-                  <p class="note">{{ i18n.t('shortcuts.none') }}</p>
-                }
+                <app-shortcuts-list />
               }
               @case ('data') {
                 <div class="row stacked">
@@ -419,32 +410,6 @@ const SWITCHES: readonly { key: SwitchKey; row: string; aria: boolean }[] = [
       user-select: text;
       word-break: break-all;
     }
-    .group {
-      margin: var(--space-sm) 0 var(--space-xs);
-      color: var(--text-muted);
-      font-size: 12px;
-      text-transform: uppercase;
-      letter-spacing: 0.06em;
-    }
-    .shortcut {
-      display: flex;
-      align-items: center;
-      gap: var(--space-sm);
-      padding: 4px 0;
-    }
-    .caps {
-      display: inline-flex;
-      gap: 4px;
-      min-width: 96px;
-    }
-    kbd {
-      padding: 1px 6px;
-      border: 1px solid var(--border-strong);
-      border-radius: 4px;
-      background: var(--elev-2);
-      font-family: var(--font-mono);
-      font-size: 12px;
-    }
     .about p {
       margin: var(--space-2xs) 0;
     }
@@ -467,13 +432,6 @@ export class SettingsPanel {
   protected readonly tabs = TABS;
   protected readonly switches = SWITCHES;
   protected readonly tab = signal<SettingsTab>('files');
-  protected readonly shortcutGroups = computed(() => {
-    const groups = new Map<string, (typeof ROOT_SHORTCUTS)[number][]>();
-    for (const shortcut of ROOT_SHORTCUTS)
-      groups.set(shortcut.group, [...(groups.get(shortcut.group) ?? []), shortcut]);
-    return [...groups].map(([group, items]) => ({ group, items }));
-  });
-  protected readonly keySymbols = keySymbols;
 
   protected readonly languages = computed<SegmentOption<Lang>[]>(() => [
     { value: 'fr', label: this.i18n.t('settings.french') },

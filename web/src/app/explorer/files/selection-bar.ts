@@ -1,5 +1,6 @@
 // The bar under a list while something is selected: the count, the pane's action, copy, delete, deselect.
-import { ChangeDetectionStrategy, Component, input, output } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, inject, input, output } from '@angular/core';
+import { I18nService } from '../../core/i18n/i18n.service';
 import { ToolButton } from './tool-button';
 
 @Component({
@@ -8,32 +9,77 @@ import { ToolButton } from './tool-button';
   imports: [ToolButton],
   template: `
     <div class="selection-bar" data-testid="selection-bar">
-      <span class="count">{{ count() }} {{ count() > 1 ? 'sélectionnés' : 'sélectionné' }}</span>
+      <span class="count" data-testid="selection-count">{{ countText() }}</span>
       <span class="spacer"></span>
       @if (fileCount() > 0) {
         <app-tool-button
+          data-testid="selection-action"
           [icon]="actionIcon()"
-          [label]="fileCount() < count() ? actionLabel() + ' les fichiers' : actionLabel()"
+          [label]="actionText()"
+          [accent]="true"
           (pressed)="action.emit()"
         />
       }
       @if (writable()) {
-        <app-tool-button icon="copy" [label]="copyLabel()" (pressed)="copy.emit()" />
-        <app-tool-button icon="trash" label="Supprimer" [danger]="true" (pressed)="remove.emit()" />
+        <app-tool-button data-testid="selection-copy" icon="copy" [label]="copyText()" (pressed)="copy.emit()" />
+        <app-tool-button
+          data-testid="selection-delete"
+          icon="trash-2"
+          [label]="t('delete')"
+          [danger]="true"
+          (pressed)="remove.emit()"
+        />
       }
-      <app-tool-button icon="close" label="Désélectionner" (pressed)="clear.emit()" />
+      <app-tool-button data-testid="selection-clear" icon="x" [label]="t('clear')" (pressed)="clear.emit()" />
     </div>
+  `,
+  styles: `
+    .selection-bar {
+      display: flex;
+      align-items: center;
+      gap: var(--space-2xs);
+      min-height: 32px;
+      padding: var(--space-2xs) var(--space-xs);
+      border-top: 1px solid var(--border);
+      background: var(--elev-1);
+      font-size: 12px;
+    }
+    .count {
+      padding: 0 var(--space-2xs);
+      color: var(--text);
+      font-weight: 600;
+      white-space: nowrap;
+    }
+    .spacer {
+      flex: 1;
+    }
   `,
 })
 export class SelectionBar {
+  readonly #i18n = inject(I18nService);
+
   readonly count = input.required<number>();
   readonly fileCount = input.required<number>();
   readonly writable = input(true);
   readonly actionIcon = input('download');
-  readonly actionLabel = input('Télécharger');
-  readonly copyLabel = input('Copier');
+  /** Defaults to "Télécharger". */
+  readonly actionLabel = input<string>();
+  /** Defaults to "Copier". */
+  readonly copyLabel = input<string>();
   readonly clear = output<void>();
   readonly action = output<void>();
   readonly copy = output<void>();
   readonly remove = output<void>();
+
+  protected readonly countText = computed(() => this.t(this.count() > 1 ? 'many' : 'one', { count: this.count() }));
+  protected readonly actionText = computed(() => {
+    const label = this.actionLabel() ?? this.t('download');
+    // Only the files among the selection go: the label says so when folders are selected too.
+    return this.fileCount() < this.count() ? this.t('filesOnly', { what: label }) : label;
+  });
+  protected readonly copyText = computed(() => this.copyLabel() ?? this.t('copy'));
+
+  protected t(key: string, params?: Record<string, unknown>): string {
+    return this.#i18n.t(`explorer.files.selection.${key}`, params);
+  }
 }

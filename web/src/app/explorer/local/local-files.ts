@@ -3,6 +3,7 @@
 // is journaled; there is no read-only guard and no privileged retry on this side.
 import { Injectable, inject, signal } from '@angular/core';
 import { invoke } from '../../core/bridge';
+import { childPath } from '../../core/child-path';
 import { ActivityJournal, type JournalKind } from '../../core/journal/activity-journal';
 import { SettingsStore } from '../../core/settings/settings-store';
 import { ToastCenter } from '../../core/toasts/toast-center';
@@ -24,9 +25,7 @@ function textOf(error: unknown): string {
 }
 
 /** A download's target: a folder given with a trailing "/" gets the name appended directly. */
-export function downloadTarget(folder: string, name: string): string {
-  return folder.endsWith('/') ? `${folder}${name}` : `${folder}/${name}`;
-}
+export const downloadTarget = childPath;
 
 @Injectable({ providedIn: 'root' })
 export class LocalFiles extends DirectoryListing {

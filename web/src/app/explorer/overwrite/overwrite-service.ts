@@ -1,5 +1,5 @@
-// Asks what to do when a file about to be written already exists; the overwrite dialog draws the request.
-// (Skeleton: the surface callers code against; the dialog and the rest come with the overwrite dialog's own work.)
+// Asks what to do when a file about to be written already exists; the window's one overwrite dialog draws the
+// request and answers it. One question at a time: a new one answers the pending one with "cancel".
 import { Injectable, signal } from '@angular/core';
 import type { StatResult } from '../../sessions/directory-listing';
 
@@ -28,6 +28,7 @@ export interface OverwriteRequest {
   readonly remote: StatResult;
   /** The incoming source. */
   readonly local: StatResult;
+  /** The diff lines, or null when no diff is possible (see `previewDiff`). */
   readonly loadDiff?: () => Promise<DiffLine[] | null>;
 }
 
@@ -36,6 +37,7 @@ export class OverwriteService {
   readonly #request = signal<OverwriteRequest | null>(null);
   #pending: ((answer: OverwriteAnswer) => void) | null = null;
 
+  /** The request being asked, or null. */
   readonly current = this.#request.asReadonly();
 
   /** A new request first answers a pending one with "cancel". */
@@ -45,6 +47,7 @@ export class OverwriteService {
     return new Promise((resolve) => (this.#pending = resolve));
   }
 
+  /** Answers the pending request, if any, and closes it. */
   settle(answer: OverwriteAnswer): void {
     const pending = this.#pending;
     this.#pending = null;

@@ -1,2 +1,62 @@
 // The French texts of this area, under explorer.transfers in the dictionary.
-export const transfersFr = {} as const;
+export const transfersFr = {
+  readOnlyUpload: 'Serveur en lecture seule : envoi refusé.',
+  readOnlyCopy: 'Serveur en lecture seule : copie refusée.',
+  leave: {
+    lost: 'Interrompu : connexion perdue',
+    idle: 'Interrompu : session fermée pour inactivité',
+    disconnect: 'Interrompu en quittant le serveur',
+  },
+  left: {
+    title: '{count} transfert(s) arrêté(s)',
+    resumable: '{count} reprenable(s) : le fichier partiel est gardé, reconnecte-toi au même serveur.',
+    noneStarted: 'Aucun n’avait commencé.',
+  },
+  restart: {
+    changed: 'La source a changé depuis l’interruption : transfert repris depuis le début.',
+    unknown: 'La source n’a pas pu être vérifiée : transfert repris depuis le début.',
+  },
+  downloadsDone: '{count} fichiers téléchargés',
+  reveal: 'Afficher',
+  verify: {
+    mismatchToast: '{name} : les empreintes diffèrent',
+    mismatchDetail: 'Le fichier transféré n’est pas identique à la source',
+    tooLarge: 'Fichier trop volumineux pour une vérification rapide',
+    badge: {
+      checking: 'sha256…',
+      ok: 'intègre',
+      mismatch: 'empreintes différentes',
+      skipped: 'non vérifié',
+      error: 'vérification impossible',
+    },
+    okHint: 'Les empreintes sha256 locale et distante concordent.',
+    mismatchHint: 'Le fichier transféré diffère de la source.',
+  },
+  panel: {
+    label: 'Transferts',
+    running: '{count} en cours',
+    waiting: '· {count} en attente',
+    stopAll: 'Tout arrêter ({count})',
+    clearFinished: 'Effacer les terminés',
+    empty: "Aucun transfert pour l'instant.",
+    speed: '{size}/s',
+    status: {
+      queued: 'En attente',
+      done: 'Terminé',
+      error: 'Échec',
+      cancelled: 'Annulé',
+      interrupted: 'Interrompu',
+      interruptedElsewhere: 'Interrompu : reconnecte-toi',
+    },
+    direction: {
+      download: 'Téléchargement',
+      upload: 'Envoi',
+      remote: 'Copie entre serveurs',
+    },
+    cancelHint: 'Annuler ce transfert',
+    cancelLabel: 'Annuler le transfert de {name}',
+    resumeHint: 'Reprendre ce transfert',
+    resumeLabel: 'Reprendre le transfert de {name}',
+    doneLabel: 'Transfert terminé',
+  },
+} as const;

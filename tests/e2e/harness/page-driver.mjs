@@ -1,0 +1,161 @@
+// Driving the page in the real window the way a user does: the connect form, clicks, keys, dialogs and the texts
+// the page shows. Values are set and announced as typed input: typing key by key through the driver costs seconds
+// per field.
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+
+export async function el(app, selector) {
+  const element = await app.browser.$(selector);
+  await element.waitForDisplayed({ timeout: 15000 });
+  return element;
+}
+
+/** The connect page of the focused tab, once the welcome has gone. */
+export async function connectPage(app) {
+  await app.main.select();
+  await el(app, '[data-testid="connect-host"] input');
+  await app.browser.waitUntil(
+    async () =>
+      !(await (
+        await app.browser.$('[data-testid="connect-intro"]')
+      ).isExisting()),
+    { timeout: 8000, timeoutMsg: "the welcome did not end" },
+  );
+}
+
+// Typing key by key through the driver costs seconds per field: the value is set and announced as typed input.
+export async function type(app, testId, value) {
+  const selector = `[data-testid="${testId}"] input`;
+  await el(app, selector);
+  await app.main.exec(
+    (found, text) => {
+      const input = document.querySelector(found);
+      input.value = text;
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    },
+    selector,
+    value,
+  );
+}
+
+/** The folder the focused server pane shows: its breadcrumb's current item. */
+export async function serverPath(app) {
+  return app.main.exec(() => {
+    const pane = [...document.querySelectorAll("[data-session-pane]")].find(
+      (element) => element.offsetParent !== null,
+    );
+    return pane?.querySelector('[data-testid="server-crumb"][disabled]')?.getAttribute("data-crumb") ?? null;
+  });
+}
+
+/** A row of the server pane shown, by its entry's name. */
+export function serverRow(name) {
+  return `[data-session-pane] [data-testid="server-row"][data-entry="${name}"]`;
+}
+
+/** Opens each folder of the path in turn from the root, the way a user double-clicks down to it. */
+export async function walkTo(app, path) {
+  await app.browser.waitUntil(async () => (await serverPath(app)) !== null, { timeout: 15000 });
+  if ((await serverPath(app)) !== "/") await click(app, '[data-session-pane] [data-testid="server-crumb"][data-crumb="/"]');
+  let here = "";
+  for (const name of path.split("/").filter(Boolean)) {
+    here += `/${name}`;
+    // Clicks close in time and place count as one run: a double-click right after another on the same spot would
+    // be read as a third and fourth click, not a double-click.
+    await app.browser.pause(600);
+    await (await el(app, serverRow(name))).doubleClick();
+    await app.browser.waitUntil(async () => (await serverPath(app)) === here, {
+      timeout: 15000,
+      timeoutMsg: `${here} did not open`,
+    });
+  }
+}
+
+/** A key press as the window's key handler receives it. */
+export async function pressKeys(app, init) {
+  await app.main.exec((options) => {
+    document.body.dispatchEvent(
+      new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...options }),
+    );
+  }, init);
+}
+
+export async function click(app, selector) {
+  await (await el(app, selector)).click();
+}
+
+export async function fillForm(
+  app,
+  {
+    host = "127.0.0.1",
+    user,
+    port: formPort,
+    auth,
+    secret = "",
+    keyPath = null,
+    name = null,
+  },
+) {
+  await connectPage(app);
+  await type(app, "connect-host", host);
+  await type(app, "connect-user", user);
+  await type(app, "connect-port", String(formPort));
+  await click(app, `[role="radiogroup"] [data-value="${auth}"]`);
+  if (secret !== "")
+    await type(
+      app,
+      auth === "key" ? "connect-passphrase" : "connect-password",
+      secret,
+    );
+  if (keyPath !== null) {
+    await click(app, '[data-testid="connect-advanced"]');
+    await type(app, "advanced-sheet", keyPath);
+  }
+  if (name !== null) {
+    await click(app, '[data-testid="connect-ask-name"]');
+    await type(app, "connect-profile-name", name);
+  }
+}
+
+export async function submit(app) {
+  await click(app, '[data-testid="connect-submit"] button');
+}
+
+/** Answers the open yes/no question; returns its text. */
+export async function answerDialog(app, confirm) {
+  const dialog = await el(app, 'app-dialog-host [role="dialog"]');
+  const text = await dialog.getText();
+  const buttons = await dialog.$$("app-button button");
+  await buttons[confirm ? buttons.length - 1 : 0].click();
+  return text;
+}
+
+/** The trimmed text of the element, once it exists and has some (read from the page, not through the driver). */
+export async function textOf(app, selector, timeout = 20000) {
+  await app.main.select();
+  let text = "";
+  await app.browser.waitUntil(
+    async () => {
+      text = await app.browser.execute(
+        (found) => document.querySelector(found)?.textContent?.trim() ?? "",
+        selector,
+      );
+      return text !== "";
+    },
+    { timeout, interval: 100, timeoutMsg: `no text in ${selector}` },
+  );
+  return text;
+}
+
+/** The connection id the status bar shows once the focused tab is settled. */
+export async function connectedId(app) {
+  return textOf(app, '[data-testid="status-connection"]');
+}
+
+export async function errorToast(app) {
+  return textOf(app, "app-toast-host");
+}
+
+export async function trustedHome(app) {
+  mkdirSync(join(app.dirs.home, ".ssh"), { recursive: true });
+}

@@ -1,0 +1,72 @@
+// The window root's own shortcuts, registered first so that for the same chord they win while their condition holds.
+import { inject } from '@angular/core';
+import { invoke } from './core/bridge';
+import { I18nService } from './core/i18n/i18n.service';
+import { SettingsStore } from './core/settings/settings-store';
+import { ShortcutRegistry, type ShortcutEntry } from './explorer/shortcuts/shortcut-registry';
+import { TabBarModel } from './sessions/tab-bar-model';
+import { TabSessions } from './sessions/tab-sessions';
+
+const APPLICATION = 'shortcuts.groups.application';
+
+/** Builds the entries; call in an injection context. */
+export function appShortcuts(): ShortcutEntry[] {
+  const i18n = inject(I18nService);
+  const registry = inject(ShortcutRegistry);
+  const settings = inject(SettingsStore);
+  const tabs = inject(TabSessions);
+  const tabBar = inject(TabBarModel);
+  const t = (key: string) => i18n.t(`explorer.page.shortcuts.${key}`);
+  const severalTabs = () => tabs.sessions().length > 1;
+  return [
+    {
+      keys: 'mod+/',
+      label: t('sheet'),
+      group: APPLICATION,
+      evenWithOverlay: true,
+      run: () => registry.toggleList(),
+    },
+    { keys: 'mod+,', label: i18n.t('shortcuts.settings'), group: APPLICATION, run: () => settings.openPanel() },
+    {
+      keys: 'mod+n',
+      label: t('newWindow'),
+      group: APPLICATION,
+      run: () => void invoke('window_open', {}).catch(() => {}),
+    },
+    // The window's own tab keys work while typing too.
+    {
+      keys: 'mod+t',
+      label: t('newTab'),
+      group: APPLICATION,
+      evenWhileTyping: true,
+      run: () => void tabBar.openTab(),
+    },
+    {
+      keys: 'mod+alt+arrowright',
+      label: t('nextTab'),
+      group: APPLICATION,
+      evenWhileTyping: true,
+      when: severalTabs,
+      run: () => tabBar.next(),
+    },
+    {
+      keys: 'mod+alt+arrowleft',
+      label: t('previousTab'),
+      group: APPLICATION,
+      evenWhileTyping: true,
+      when: severalTabs,
+      run: () => tabBar.previous(),
+    },
+    {
+      keys: 'mod+w',
+      label: i18n.t('shortcuts.closeTab'),
+      group: APPLICATION,
+      evenWhileTyping: true,
+      when: () => tabs.focused()?.settled() === false,
+      run: () => {
+        const focused = tabs.focused();
+        if (focused) void tabBar.closeSession(focused.id);
+      },
+    },
+  ];
+}

@@ -1,0 +1,23 @@
+// The two usual pairs of sides of an overwrite question: an upload (the default) and a paste.
+import type { I18nService } from '../../core/i18n/i18n.service';
+import type { OverwriteSides } from './overwrite-service';
+
+const SIDES = 'explorer.panes.overwrite.sides';
+
+export function uploadSides(i18n: I18nService): OverwriteSides {
+  return {
+    target: i18n.t(`${SIDES}.uploadTarget`),
+    source: i18n.t(`${SIDES}.uploadSource`),
+    targetIcon: 'server',
+    sourceIcon: 'monitor',
+  };
+}
+
+export function pasteSides(i18n: I18nService): OverwriteSides {
+  return {
+    target: i18n.t(`${SIDES}.pasteTarget`),
+    source: i18n.t(`${SIDES}.pasteSource`),
+    targetIcon: 'folder',
+    sourceIcon: 'copy',
+  };
+}

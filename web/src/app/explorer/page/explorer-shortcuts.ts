@@ -1,0 +1,246 @@
+// The explorer's keyboard shortcuts, registered while the explorer exists. "Target" is the local listing when the
+// local pane has the hand, otherwise the focused tab's server listing.
+import { inject } from '@angular/core';
+import { I18nService } from '../../core/i18n/i18n.service';
+import { SettingsStore } from '../../core/settings/settings-store';
+import { ToastCenter } from '../../core/toasts/toast-center';
+import { TabBarModel } from '../../sessions/tab-bar-model';
+import { TabSessions } from '../../sessions/tab-sessions';
+import { DockLayout } from '../dock/dock-service';
+import { panelInfo, panelLabelKey } from '../dock/dock-panels';
+import { FileActions } from '../files/file-actions';
+import { LocalFiles } from '../local/local-files';
+import type { ShortcutEntry } from '../shortcuts/shortcut-registry';
+import { TransferQueue } from '../transfers/transfer-queue';
+import { RemoteTree } from '../tree/remote-tree';
+import { TreeActions } from '../tree/tree-actions';
+import { ExplorerState } from './explorer-state';
+
+const SELECTION = 'explorer.shortcutGroups.selection';
+const NAVIGATE = 'explorer.shortcutGroups.navigate';
+const FILES = 'explorer.shortcutGroups.files';
+const TRANSFER = 'explorer.shortcutGroups.transfer';
+const PANELS = 'explorer.shortcutGroups.panels';
+const APPLICATION = 'shortcuts.groups.application';
+
+/** The panels behind mod+1 … mod+9, in order. */
+export const NUMBERED_PANELS: readonly string[] = [
+  'server',
+  'local',
+  'tree',
+  'preview',
+  'transfers',
+  'terminal',
+  'search',
+  'journal',
+  'logs',
+];
+
+/** What only the page itself can do. */
+export interface ExplorerShortcutHooks {
+  /** The local pane's filter when it has the hand, else the focused server pane's filter toggle. */
+  readonly focusFilter: () => void;
+  /** Uploads the local selection to the focused session. */
+  readonly uploadLocalSelection: () => void;
+}
+
+/** Builds the entries; call in an injection context. */
+export function explorerShortcuts(hooks: ExplorerShortcutHooks): ShortcutEntry[] {
+  const i18n = inject(I18nService);
+  const state = inject(ExplorerState);
+  const local = inject(LocalFiles);
+  const actions = inject(FileActions);
+  const settings = inject(SettingsStore);
+  const dock = inject(DockLayout);
+  const tabs = inject(TabSessions);
+  const tabBar = inject(TabBarModel);
+  const toasts = inject(ToastCenter);
+  const t = (key: string, params?: Record<string, unknown>) => i18n.t(`explorer.page.shortcuts.${key}`, params);
+
+  const target = () => state.target();
+  const localHand = () => state.localHasHand();
+  const canWrite = () => localHand() || state.writable();
+  const hostFor = () => {
+    const remote = state.focusedRemote();
+    return !localHand() && remote?.protection() === 'confirm' ? remote.host() : null;
+  };
+  const deleteSelection = () => {
+    const hand = treeHand();
+    if (hand) {
+      void treeActions.delete(hand.tree, hand.tree.selectedNodes(), hand.scope);
+      return;
+    }
+    const listing = target();
+    if (listing) void actions.deleteSelection(listing, hostFor());
+  };
+  /** Something to delete in the pane that has the hand. */
+  const hasPicked = () => (treeHand() ? treePicked().length > 0 : target()?.hasSelection() === true);
+  const queue = () => tabs.focused()?.service(TransferQueue) ?? null;
+  const treeActions = inject(TreeActions);
+
+  /** The focused tab's tree and its scope while the tree has the hand. */
+  const treeHand = () => {
+    const tab = tabs.focused();
+    const remote = state.focusedRemote();
+    const tree = tab?.service(RemoteTree) ?? null;
+    if (!state.treeHasHand() || !tab || !remote || !tree) return null;
+    return { tree, scope: { local: false as const, tab, remote } };
+  };
+  const treePicked = () => treeHand()?.tree.selectedNodes() ?? [];
+
+  const entries: ShortcutEntry[] = [
+    {
+      keys: 'mod+a',
+      label: t('selectAll'),
+      group: SELECTION,
+      when: () => state.connected(),
+      run: () => target()?.selectAll(),
+    },
+    {
+      keys: 'escape',
+      label: t('clearSelection'),
+      group: SELECTION,
+      when: () => target()?.hasSelection() === true,
+      run: () => target()?.clearSelection(),
+    },
+    {
+      keys: 'mod+arrowleft',
+      label: t('back'),
+      group: NAVIGATE,
+      when: () => state.connected() && target()?.canGoBack() === true,
+      run: () => void target()?.goBack(),
+    },
+    {
+      keys: 'mod+arrowright',
+      label: t('forward'),
+      group: NAVIGATE,
+      when: () => state.connected() && target()?.canGoForward() === true,
+      run: () => void target()?.goForward(),
+    },
+    {
+      keys: 'mod+arrowup',
+      label: t('up'),
+      group: NAVIGATE,
+      when: () => state.connected() && target()?.atRoot() === false,
+      run: () => void target()?.navigateUp(),
+    },
+    {
+      keys: 'mod+r',
+      label: t('refresh'),
+      group: NAVIGATE,
+      when: () => state.connected(),
+      run: () => void target()?.refresh(),
+    },
+    {
+      keys: 'mod+shift+h',
+      label: t('hidden'),
+      group: NAVIGATE,
+      run: () => settings.update({ showHidden: !settings.showHidden() }),
+    },
+    {
+      keys: 'mod+f',
+      label: t('filter'),
+      group: NAVIGATE,
+      when: () => state.connected(),
+      run: hooks.focusFilter,
+    },
+    ...['f2', 'mod+enter'].map<ShortcutEntry>((keys, index) => ({
+      keys,
+      label: t(index === 0 ? 'rename' : 'renameAlt'),
+      group: FILES,
+      when: () => canWrite() && (treeHand() ? treePicked().length === 1 : target()?.selectionCount() === 1),
+      run: () => {
+        const hand = treeHand();
+        const picked = treePicked()[0];
+        if (hand && picked) {
+          void treeActions.rename(hand.tree, picked, hand.scope);
+          return;
+        }
+        const listing = target();
+        const entry = listing?.selectedEntries()[0];
+        if (listing && entry) void actions.renameEntry(listing, entry);
+      },
+    })),
+    {
+      // No remote trash on this side yet: the server's selection is deleted with its confirmations.
+      keys: 'mod+backspace backspace delete',
+      label: t('trash'),
+      group: FILES,
+      when: () => (localHand() ? local.hasSelection() : state.writable() && hasPicked()),
+      run: () => {
+        if (state.treeHasHand()) toasts.info(i18n.t('explorer.page.noTrash'));
+        else deleteSelection();
+      },
+    },
+    {
+      keys: 'mod+shift+backspace',
+      label: t('delete'),
+      group: FILES,
+      when: () => canWrite() && hasPicked(),
+      run: deleteSelection,
+    },
+    {
+      keys: 'mod+shift+n',
+      label: t('newFolder'),
+      group: FILES,
+      when: canWrite,
+      run: () => {
+        const listing = target();
+        const title = i18n.t(localHand() ? 'explorer.page.newLocalFolder' : 'explorer.page.newRemoteFolder');
+        if (listing) void actions.createDirIn(listing, title);
+      },
+    },
+    {
+      keys: 'mod+d',
+      label: t('download'),
+      group: TRANSFER,
+      when: () =>
+        state
+          .focusedRemote()
+          ?.selectedEntries()
+          .some((entry) => !entry.isDir) === true,
+      run: () => {
+        const remote = state.focusedRemote();
+        if (remote) void actions.downloadSelection(remote);
+      },
+    },
+    {
+      keys: 'mod+u',
+      label: t('upload'),
+      group: TRANSFER,
+      when: () => state.writable() && local.hasSelection(),
+      run: hooks.uploadLocalSelection,
+    },
+    {
+      keys: 'mod+.',
+      label: t('cancelTransfers'),
+      group: TRANSFER,
+      when: () => (queue()?.activeCount() ?? 0) > 0,
+      run: () => queue()?.cancelAll(),
+    },
+    ...dock.edgeShortcuts((key) => i18n.t(key)),
+    {
+      keys: 'mod+w',
+      label: t('closeTab'),
+      group: APPLICATION,
+      when: () => state.connected(),
+      run: () => {
+        const focused = tabs.focused();
+        if (focused) void tabBar.closeSession(focused.id);
+      },
+    },
+    ...NUMBERED_PANELS.map<ShortcutEntry>((panel, index) => ({
+      keys: `mod+${index + 1}`,
+      label: t('panel', { name: i18n.t(panelLabelKey(panel)) }),
+      group: PANELS,
+      when: () => state.connected() && (!panelInfo(panel).needsSsh || state.focusedRemote()?.protocol() === 'sftp'),
+      run: () => {
+        dock.openPanel(panel);
+        dock.reveal(panel);
+        dock.focusPanel(panel);
+        state.paneScope.set(panel === 'local' ? 'local' : 'server');
+      },
+    })),
+  ];
+  return entries;
+}

@@ -1,0 +1,213 @@
+// The server pane's context menus: one entry, a selection of several, and the empty space of the folder. Which
+// entries appear follows the session: read-only servers get no write entry, FTP servers no SFTP-only one.
+// Entries that belong to work not here yet (clipboard, "Envoyer vers", preview, external edit, live tail, trash,
+// git) are added by that work into these lists.
+import { Injectable, inject } from '@angular/core';
+import { I18nService } from '../../core/i18n/i18n.service';
+import type { TextParams } from '../../core/i18n/dictionary';
+import { SettingsStore } from '../../core/settings/settings-store';
+import type { ListingEntry } from '../../sessions/directory-listing';
+import type { RemoteSession } from '../../sessions/remote-session';
+import type { TabSession } from '../../sessions/tab-session';
+import type { MenuHeader, MenuItem } from '../context-menu/menu-item';
+import { FileActions } from '../files/file-actions';
+import { formatSize } from '../files/file-size';
+import { PermissionsState } from '../files/permissions-state';
+import { keyText } from '../shortcuts/shortcut-registry';
+import { ServerFolderMenu } from '../tree/server-folder-menu';
+import { permissionText } from './server-rows';
+
+export interface PaneMenu {
+  readonly items: MenuItem[];
+  readonly header: MenuHeader;
+}
+
+const DIVIDER: MenuItem = { label: '', divider: true };
+
+/** No divider first, last, or next to another: entries that are left out must not leave their separator behind. */
+export function tidyDividers(items: readonly MenuItem[]): MenuItem[] {
+  const tidy: MenuItem[] = [];
+  for (const item of items) {
+    if (item.divider && (tidy.length === 0 || tidy[tidy.length - 1].divider)) continue;
+    tidy.push(item);
+  }
+  while (tidy.length > 0 && tidy[tidy.length - 1].divider) tidy.pop();
+  return tidy;
+}
+
+function isReadOnly(remote: RemoteSession): boolean {
+  return remote.protection() === 'readonly';
+}
+
+/** The host name the deletion asks to be typed, on servers that want a confirmation. */
+export function confirmHost(remote: RemoteSession): string | null {
+  return remote.protection() === 'confirm' ? remote.host() : null;
+}
+
+@Injectable({ providedIn: 'root' })
+export class ServerPaneMenus {
+  readonly #i18n = inject(I18nService);
+  readonly #settings = inject(SettingsStore);
+  readonly #files = inject(FileActions);
+  readonly #folderMenu = inject(ServerFolderMenu);
+
+  /** The menu of one entry alone (the pane selects it first). */
+  entryMenu(session: TabSession, remote: RemoteSession, entry: ListingEntry): PaneMenu {
+    const path = remote.pathTo(entry.name);
+    const readOnly = isReadOnly(remote);
+    const sftp = remote.protocol() === 'sftp';
+    const permissions = session.service(PermissionsState);
+    const items: MenuItem[] = [];
+
+    if (entry.isDir) {
+      items.push({ label: this.#t('open'), icon: 'folder-open', action: () => void remote.openDir(entry.name) });
+      items.push(...this.#folderMenu.folderActions(session, path));
+    } else {
+      items.push(
+        { label: this.#t('download'), icon: 'download', action: () => void this.#files.download(remote, entry) },
+        {
+          label: this.#t('downloadTo'),
+          icon: 'download',
+          action: () => void this.#files.download(remote, entry, true),
+        },
+      );
+    }
+    if (sftp && permissions) {
+      items.push(DIVIDER, {
+        label: this.#t('permissions'),
+        icon: 'lock',
+        action: () => permissions.open(entry, path),
+      });
+    }
+    items.push(DIVIDER, ...this.#folderMenu.copyActions(session, [entry], [path]));
+    if (!readOnly) {
+      items.push(
+        DIVIDER,
+        {
+          label: this.#t('rename'),
+          icon: 'pencil',
+          hint: 'F2',
+          action: () => void this.#files.renameEntry(remote, entry),
+        },
+        {
+          label: this.#t('deleteForever'),
+          icon: 'trash-2',
+          danger: true,
+          hint: keyText('mod+shift+backspace'),
+          action: () => void this.#files.deleteEntry(remote, entry, confirmHost(remote)),
+        },
+      );
+    }
+    items.push(...this.paneEntries(remote));
+
+    const mode = permissionText(entry.mode);
+    const kind = entry.isDir ? this.#t('folder') : formatSize(entry.size);
+    return {
+      items: tidyDividers(items),
+      header: { icon: entry.isDir ? 'folder' : 'file', title: entry.name, detail: mode ? `${kind} · ${mode}` : kind },
+    };
+  }
+
+  /** The menu of the whole selection, when the row right-clicked is one of several selected. */
+  selectionMenu(session: TabSession, remote: RemoteSession): PaneMenu {
+    const selected = remote.selectedEntries();
+    const files = selected.filter((entry) => !entry.isDir);
+    const dirs = selected.length - files.length;
+    const items: MenuItem[] = [];
+
+    if (files.length > 0) {
+      items.push(
+        {
+          label: this.#t(files.length === 1 ? 'downloadOne' : 'downloadMany', { n: files.length }),
+          icon: 'download',
+          action: () => void this.#files.downloadSelection(remote),
+        },
+        {
+          label: this.#t('downloadSelectionTo'),
+          icon: 'download',
+          action: () => void this.#files.downloadSelection(remote, true),
+        },
+      );
+    }
+    items.push(
+      ...this.#folderMenu.copyActions(
+        session,
+        selected,
+        selected.map((entry) => remote.pathTo(entry.name)),
+      ),
+    );
+    if (!isReadOnly(remote)) {
+      items.push(DIVIDER, {
+        label: this.#t('deleteMany', { count: selected.length }),
+        icon: 'trash-2',
+        danger: true,
+        hint: keyText('mod+shift+backspace'),
+        action: () => void this.#files.deleteSelection(remote, confirmHost(remote)),
+      });
+    }
+    items.push(...this.paneEntries(remote));
+
+    const total = selected.reduce((sum, entry) => sum + entry.size, 0);
+    return {
+      items: tidyDividers(items),
+      header: {
+        icon: 'files',
+        title: this.#t('selected', { count: selected.length }),
+        detail: dirs > 0 ? this.#t('withDirs', { dirs }) : formatSize(total),
+      },
+    };
+  }
+
+  /** The menu of the empty space: the current folder itself. */
+  areaMenu(session: TabSession, remote: RemoteSession): PaneMenu {
+    const path = remote.currentPath();
+    const items: MenuItem[] = [
+      ...this.#folderMenu.folderActions(session, path),
+      DIVIDER,
+      { label: this.#t('copyCurrentPath'), icon: 'copy', action: () => void this.#files.copyPath(path) },
+      ...this.paneEntries(remote),
+    ];
+    return {
+      items: tidyDividers(items),
+      header: { icon: 'folder-open', title: path, detail: this.#t('itemCount', { count: remote.entries().length }) },
+    };
+  }
+
+  /** What every menu of the pane ends with: new entries, refresh, hidden files. */
+  paneEntries(remote: RemoteSession): MenuItem[] {
+    const items: MenuItem[] = [DIVIDER];
+    if (!isReadOnly(remote)) {
+      const children: MenuItem[] = [
+        {
+          label: this.#t('newDir'),
+          icon: 'folder-plus',
+          hint: keyText('mod+shift+n'),
+          action: () => void this.#files.createDirIn(remote, this.#t('newDirTitle')),
+        },
+      ];
+      if (remote.protocol() === 'sftp') {
+        children.push({
+          label: this.#t('newFile'),
+          icon: 'file',
+          action: () => void this.#files.createFileIn(remote, this.#t('newFileTitle')),
+        });
+      }
+      items.push({ label: this.#t('new'), icon: 'plus', children });
+    }
+    const shown = this.#settings.showHidden();
+    items.push(
+      { label: this.#t('refresh'), icon: 'refresh-cw', hint: keyText('mod+r'), action: () => void remote.refresh() },
+      {
+        label: this.#t(shown ? 'hideHidden' : 'showHidden'),
+        icon: shown ? 'eye-off' : 'eye',
+        hint: keyText('mod+shift+h'),
+        action: () => this.#settings.update({ showHidden: !this.#settings.showHidden() }),
+      },
+    );
+    return items;
+  }
+
+  #t(key: string, params?: TextParams): string {
+    return this.#i18n.t(`explorer.serverPane.menu.${key}`, params);
+  }
+}

@@ -1,0 +1,335 @@
+import { Injector, afterNextRender } from '@angular/core';
+import { TestBed, type ComponentFixture } from '@angular/core/testing';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { TAB_SESSION_ID } from '../../core/session-scope';
+import { ToastCenter } from '../../core/toasts/toast-center';
+import type { ConnectRequest } from '../../sessions/connect-request';
+import type { RawEntry } from '../../sessions/directory-listing';
+import { RemoteSession } from '../../sessions/remote-session';
+import { TabSession } from '../../sessions/tab-session';
+import { installFakeHost, type FakeHost } from '../../../testing/fake-host';
+import { FileActions } from '../files/file-actions';
+import { PermissionsState } from '../files/permissions-state';
+import { TransferQueue } from '../transfers/transfer-queue';
+import { ROW_HEIGHT, ServerPane } from './server-pane';
+
+const REQUEST: ConnectRequest = { host: 'h', port: 22, user: 'u', password: 'pw', anchor: '/srv' };
+
+const raw = (name: string, isDir = false): RawEntry => ({ name, is_dir: isDir, size: 100 });
+
+interface Pane {
+  fixture: ComponentFixture<ServerPane>;
+  pane: ServerPane;
+  remote: RemoteSession;
+  host: FakeHost;
+  element: HTMLElement;
+}
+
+/** A pane on a connected session whose folders answer from `folders` (path → entries). */
+async function paneOn(folders: Record<string, RawEntry[]>, request: Partial<ConnectRequest> = {}): Promise<Pane> {
+  const host = installFakeHost((cmd, args) => {
+    if (cmd === 'sftp_active_connections') return [];
+    if (cmd === 'sftp_connect') return 'u@h:22#1';
+    if (cmd === 'ftp_connect') return 'ftp://u@h:21#1';
+    if (cmd.endsWith('_list_dir')) return folders[String(args['path'])] ?? [];
+    return null;
+  });
+  TestBed.configureTestingModule({
+    providers: [RemoteSession, PermissionsState, TransferQueue, { provide: TAB_SESSION_ID, useValue: 's1' }],
+  });
+  const remote = TestBed.inject(RemoteSession);
+  await remote.connect({ ...REQUEST, ...request });
+  const tab = new TabSession('s1');
+  tab.attach(remote, TestBed.inject(Injector));
+  const fixture = TestBed.createComponent(ServerPane);
+  fixture.componentRef.setInput('session', tab);
+  await fixture.whenStable();
+  return { fixture, pane: fixture.componentInstance, remote, host, element: fixture.nativeElement as HTMLElement };
+}
+
+const list = (element: HTMLElement) => element.querySelector<HTMLElement>('[data-testid="server-list"]')!;
+const row = (element: HTMLElement, name: string) => element.querySelector<HTMLElement>(`[data-entry="${name}"]`)!;
+const drawnNames = (element: HTMLElement) =>
+  [...element.querySelectorAll('[data-entry]')].map((node) => node.getAttribute('data-entry'));
+const selected = (remote: RemoteSession) => [...remote.selection()].sort();
+
+function click(target: Element, keys: MouseEventInit = {}): void {
+  target.dispatchEvent(new MouseEvent('click', { bubbles: true, ...keys }));
+}
+
+function key(target: Element, name: string, shiftKey = false): void {
+  target.dispatchEvent(new KeyboardEvent('keydown', { key: name, shiftKey, bubbles: true, cancelable: true }));
+}
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+  sessionStorage.clear();
+});
+
+describe('ServerPane selection', () => {
+  const FIVE = { '/srv': ['a', 'b', 'c', 'd', 'e'].map((name) => raw(name)) };
+
+  it('selects with plain, shift, ctrl and ctrl+shift clicks, and a click on empty space clears', async () => {
+    const { fixture, remote, element } = await paneOn(FIVE);
+    const steps: [string, MouseEventInit, string[]][] = [
+      ['b', {}, ['b']],
+      ['d', { shiftKey: true }, ['b', 'c', 'd']],
+      ['a', { ctrlKey: true }, ['a', 'b', 'c', 'd']],
+      ['e', { ctrlKey: true, shiftKey: true }, ['a', 'b', 'c', 'd', 'e']],
+      ['c', { metaKey: true }, ['a', 'b', 'd', 'e']],
+      ['c', {}, ['c']],
+    ];
+    for (const [name, keys, expected] of steps) {
+      click(row(element, name), keys);
+      expect(selected(remote), `${name} ${JSON.stringify(keys)}`).toEqual(expected);
+    }
+    await fixture.whenStable();
+    expect(row(element, 'c').getAttribute('aria-selected')).toBe('true');
+    expect(element.querySelector('[data-testid="selection-bar"]')).not.toBeNull();
+
+    click(list(element));
+    expect(selected(remote)).toEqual([]);
+    await fixture.whenStable();
+    expect(element.querySelector('[data-testid="selection-bar"]')).toBeNull();
+  });
+
+  it('moves with the arrow keys, extends with shift, scrolls the row into view, and Escape clears', async () => {
+    const names = Array.from({ length: 30 }, (_, index) => `f${String(index).padStart(2, '0')}`);
+    const { fixture, remote, element } = await paneOn({ '/srv': names.map((name) => raw(name)) });
+    const view = list(element);
+    Object.defineProperty(view, 'clientHeight', { value: 10 * ROW_HEIGHT, configurable: true });
+
+    key(view, 'ArrowDown');
+    expect(selected(remote)).toEqual(['f00']);
+    for (let step = 0; step < 12; step++) key(view, 'ArrowDown');
+    expect(selected(remote)).toEqual(['f12']);
+    // Row 12 ends at 13 rows; a view of 10 rows scrolls by 3.
+    expect(view.scrollTop).toBe(3 * ROW_HEIGHT);
+
+    key(view, 'ArrowDown', true);
+    key(view, 'ArrowDown', true);
+    expect(selected(remote)).toEqual(['f12', 'f13', 'f14']);
+    key(view, 'ArrowUp');
+    expect(selected(remote)).toEqual(['f13']);
+
+    for (let step = 0; step < 40; step++) key(view, 'ArrowUp');
+    expect(selected(remote)).toEqual(['f00']);
+    expect(view.scrollTop).toBe(0);
+
+    key(view, 'Escape');
+    expect(selected(remote)).toEqual([]);
+    await fixture.whenStable();
+    expect(element.querySelector('.picked')).toBeNull();
+  });
+});
+
+describe('ServerPane filter', () => {
+  const FOLDER = {
+    '/srv': [raw('logs', true), raw('www', true), raw('app.log'), raw('error.log'), raw('README'), raw('.env')],
+  };
+
+  it('counts shown rows among the visible ones, switches kind, and Escape clears then closes', async () => {
+    const { fixture, remote, element } = await paneOn(FOLDER);
+    click(element.querySelector('[data-testid="server-filter-toggle"]')!);
+    await fixture.whenStable();
+    const field = element.querySelector<HTMLInputElement>('[data-testid="server-filter-field"]')!;
+    expect(document.activeElement).toBe(field);
+    expect(element.querySelector('[data-testid="server-filter-count"]')).toBeNull();
+
+    field.value = 'log';
+    field.dispatchEvent(new Event('input'));
+    await fixture.whenStable();
+    expect(remote.filter()).toBe('log');
+    // ".env" is hidden: it counts neither as shown nor in the total.
+    expect(element.querySelector('[data-testid="server-filter-count"]')!.textContent!.trim()).toBe('3 sur 5');
+    expect(drawnNames(element)).toEqual(['logs', 'app.log', 'error.log']);
+
+    click(element.querySelector('[data-testid="server-filter-kind"] [data-value="files"]')!);
+    await fixture.whenStable();
+    expect(remote.kindFilter()).toBe('files');
+    expect(drawnNames(element)).toEqual(['app.log', 'error.log']);
+    expect(element.querySelector('[data-testid="server-filter-count"]')!.textContent!.trim()).toBe('2 sur 5');
+
+    key(field, 'Escape');
+    await fixture.whenStable();
+    expect(remote.filter()).toBe('');
+    expect(element.querySelector('[data-testid="server-filter-field"]')).not.toBeNull();
+    // The kind alone still filters: the count stays.
+    expect(element.querySelector('[data-testid="server-filter-count"]')!.textContent!.trim()).toBe('3 sur 5');
+
+    key(field, 'Escape');
+    await fixture.whenStable();
+    expect(element.querySelector('[data-testid="server-filter-field"]')).toBeNull();
+    expect(remote.kindFilter()).toBe('all');
+    expect(drawnNames(element)).toEqual(['logs', 'www', 'app.log', 'error.log', 'README']);
+  });
+
+  it('says "Rien ne correspond" for a filter that keeps nothing, and closing by the toggle resets it', async () => {
+    const { fixture, pane, remote, element } = await paneOn(FOLDER);
+    pane.toggleServerFilter();
+    remote.filter.set('zzz');
+    remote.kindFilter.set('dirs');
+    await fixture.whenStable();
+    expect(element.querySelector('[data-testid="server-empty"]')!.textContent!.trim()).toBe('Rien ne correspond');
+
+    pane.toggleServerFilter();
+    await fixture.whenStable();
+    expect(pane.serverFilterOpen()).toBe(false);
+    expect([remote.filter(), remote.kindFilter()]).toEqual(['', 'all']);
+    expect(drawnNames(element)).toHaveLength(5);
+  });
+});
+
+describe('ServerPane opening', () => {
+  it.each<[string, 'sftp' | 'ftp', boolean]>([
+    ['FTP: a file shows the preview toast', 'ftp', true],
+    ['SFTP: a file has nothing to open yet', 'sftp', false],
+  ])('%s; a folder is listed', async (_case, protocol, toast) => {
+    const { fixture, remote, host, element } = await paneOn(
+      { '/srv': [raw('sub', true), raw('notes.txt')], '/srv/sub': [raw('inner')] },
+      { protocol },
+    );
+    const toasts = TestBed.inject(ToastCenter);
+    const sent = host.calls.length;
+    row(element, 'notes.txt').dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
+    expect(toasts.toasts().map((shown) => [shown.kind, shown.message, shown.detail, shown.key])).toEqual(
+      toast
+        ? [['info', "L'aperçu n'est pas disponible en FTP", 'Le clic droit propose « Télécharger ».', 'preview-ftp']]
+        : [],
+    );
+    expect(host.calls.length).toBe(sent);
+
+    row(element, 'sub').dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
+    await fixture.whenStable();
+    expect(remote.currentPath()).toBe('/srv/sub');
+    expect(drawnNames(element)).toEqual(['inner']);
+  });
+
+  it('goes back and forward with the header, names the targets, and lists a crumb', async () => {
+    const { fixture, remote, element } = await paneOn({ '/srv': [raw('sub', true)], '/srv/sub': [] });
+    const back = element.querySelector<HTMLButtonElement>('[data-testid="server-back"]')!;
+    const forward = element.querySelector<HTMLButtonElement>('[data-testid="server-forward"]')!;
+    expect([back.disabled, back.title]).toEqual([true, 'Aucun dossier précédent']);
+
+    await remote.openDir('sub');
+    await fixture.whenStable();
+    const crumbs = [...element.querySelectorAll<HTMLButtonElement>('[data-testid="server-crumb"]')];
+    expect(crumbs.map((crumb) => [crumb.getAttribute('data-crumb'), crumb.disabled])).toEqual([
+      ['/', false],
+      ['/srv', false],
+      ['/srv/sub', true],
+    ]);
+    expect(back.title).toBe('Retour à /srv');
+
+    click(back);
+    await vi.waitFor(() => expect(remote.currentPath()).toBe('/srv'));
+    await fixture.whenStable();
+    expect(forward.title).toBe('Aller à /srv/sub');
+
+    click(element.querySelector('[data-crumb="/"]')!);
+    await vi.waitFor(() => expect(remote.currentPath()).toBe('/'));
+  });
+
+  it('downloads a file from its row button without selecting it', async () => {
+    const { remote, element } = await paneOn({ '/srv': [raw('dump.sql'), raw('dir', true)] });
+    const download = vi.spyOn(TestBed.inject(FileActions), 'download');
+    expect(row(element, 'dir').querySelector('[data-testid="server-row-download"]')).toBeNull();
+    const button = row(element, 'dump.sql').querySelector<HTMLButtonElement>('[data-testid="server-row-download"]')!;
+    expect(button.getAttribute('aria-label')).toBe('Télécharger : dump.sql');
+    click(button);
+    expect(download).toHaveBeenCalledWith(remote, expect.objectContaining({ name: 'dump.sql' }));
+    expect(selected(remote)).toEqual([]);
+  });
+});
+
+describe('ServerPane rows', () => {
+  const names = Array.from({ length: 10_000 }, (_, index) => `f${String(index).padStart(5, '0')}`);
+  const BIG = { '/srv': names.map((name) => raw(name)), '/srv/other': [raw('x')] };
+
+  it('draws only a window of 10,000 entries, follows the scroll, and starts a new folder at its top', async () => {
+    const { fixture, remote, element } = await paneOn(BIG);
+    const view = list(element);
+    const first = drawnNames(element);
+    expect(first[0]).toBe('f00000');
+    expect(first.length).toBeLessThan(100);
+    const rows = element.querySelector<HTMLElement>('.rows')!;
+    expect(parseInt(rows.style.paddingBottom)).toBe((10_000 - first.length) * ROW_HEIGHT);
+
+    view.scrollTop = 5000 * ROW_HEIGHT;
+    view.dispatchEvent(new Event('scroll'));
+    await fixture.whenStable();
+    const later = drawnNames(element);
+    expect(later.length).toBeLessThan(100);
+    expect(later).toContain('f05000');
+    expect(later).not.toContain('f00000');
+    expect(parseInt(rows.style.paddingTop)).toBe(names.indexOf(later[0]!) * ROW_HEIGHT);
+    for (const node of element.querySelectorAll('[data-entry]')) expect(node.getAttribute('data-dir')).toBe('false');
+
+    await remote.listDir('/srv/other');
+    await fixture.whenStable();
+    expect(view.scrollTop).toBe(0);
+    expect(drawnNames(element)).toEqual(['x']);
+  });
+
+  it.each<[string, boolean]>([
+    ['to a slot of another size, which the view measures', true],
+    ['to a slot of the same size, which the next render notices', false],
+  ])('keeps its scroll and selection when its element moves %s', async (_case, resized) => {
+    const observers: FakeResizeObserver[] = [];
+    class FakeResizeObserver {
+      constructor(readonly callback: () => void) {
+        observers.push(this);
+      }
+      observe(): void {}
+      disconnect(): void {}
+    }
+    vi.stubGlobal('ResizeObserver', FakeResizeObserver);
+    const { fixture, pane, remote, element } = await paneOn(BIG);
+    const view = list(element);
+    view.scrollTop = 3000 * ROW_HEIGHT;
+    view.dispatchEvent(new Event('scroll'));
+    await fixture.whenStable();
+    click(row(element, 'f03002'));
+    await fixture.whenStable();
+
+    const slot = document.createElement('div');
+    document.body.append(slot);
+    const move = () => {
+      slot.append(element);
+      // What a real engine does to an element that left the document; no scroll event tells of it.
+      view.scrollTop = 0;
+    };
+    if (resized) {
+      move();
+      for (const observer of observers) observer.callback();
+    } else {
+      // As the explorer does it: while a render finishes, which the pane's own hooks then see.
+      afterNextRender({ mixedReadWrite: move }, { injector: TestBed.inject(Injector) });
+      fixture.componentRef.changeDetectorRef.markForCheck();
+    }
+    await fixture.whenStable();
+    expect(slot.contains(element)).toBe(true);
+
+    expect(fixture.componentInstance).toBe(pane);
+    expect(list(element)).toBe(view);
+    expect(view.scrollTop).toBe(3000 * ROW_HEIGHT);
+    expect(selected(remote)).toEqual(['f03002']);
+    expect(row(element, 'f03002').classList.contains('picked')).toBe(true);
+    slot.remove();
+  });
+
+  it('marks the host for the drop router and shows the drop overlay while the explorer says so', async () => {
+    const { fixture, pane, element } = await paneOn({ '/srv': [] });
+    expect(element.getAttribute('data-session-pane')).toBe('s1');
+    expect(element.querySelector('[data-testid="server-empty"]')!.textContent!.trim()).toBe('Dossier vide');
+    pane.setDropActive(true);
+    await fixture.whenStable();
+    expect(element.classList.contains('receiving')).toBe(true);
+    expect(element.querySelector('[data-testid="server-drop-overlay"]')!.textContent).toContain(
+      'Déposer pour envoyer vers',
+    );
+    pane.setDropActive(false);
+    await fixture.whenStable();
+    expect(element.querySelector('[data-testid="server-drop-overlay"]')).toBeNull();
+  });
+});

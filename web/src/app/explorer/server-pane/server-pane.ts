@@ -1,0 +1,586 @@
+// One tab's server pane: the current remote folder with its header, filter, rows, selection bar and menus. The
+// explorer keeps one per tab and moves its element between dock slots; the same instance lives on, so its scroll
+// offset and selection stay as the user left them. Only the rows in view are drawn, so a folder of 10,000 entries
+// scrolls as lightly as one of ten.
+import {
+  ChangeDetectionStrategy,
+  Component,
+  DestroyRef,
+  ElementRef,
+  afterEveryRender,
+  computed,
+  effect,
+  inject,
+  input,
+  signal,
+  untracked,
+  viewChild,
+} from '@angular/core';
+import { Alert } from '../../core/controls/alert';
+import { Icon } from '../../core/controls/icon';
+import { I18nService } from '../../core/i18n/i18n.service';
+import { isTyping } from '../../core/root-shortcuts';
+import { ToastCenter } from '../../core/toasts/toast-center';
+import type { ListingEntry } from '../../sessions/directory-listing';
+import type { RemoteSession } from '../../sessions/remote-session';
+import { TabBarModel } from '../../sessions/tab-bar-model';
+import { toneOf } from '../../sessions/tab-order';
+import type { TabSession } from '../../sessions/tab-session';
+import { TabSessions } from '../../sessions/tab-sessions';
+import { ContextMenuService } from '../context-menu/context-menu.service';
+import { FileActions } from '../files/file-actions';
+import { formatSize } from '../files/file-size';
+import { SelectionBar } from '../files/selection-bar';
+import { rowWindow } from '../files/virtual-window';
+import { TransferQueue } from '../transfers/transfer-queue';
+import { ScrollKeeper } from './scroll-keeper';
+import { ServerFilter, filterActive } from './server-filter';
+import { ServerPaneHeader, type SplitChip } from './server-pane-header';
+import { ServerPaneMenus, confirmHost } from './server-pane-menus';
+import { busyDownloads, rowsOf, type ServerRow } from './server-rows';
+
+/** Every row has this height, in pixels: the drawn window is computed from it. */
+export const ROW_HEIGHT = 26;
+
+const NOTHING: ReadonlySet<string> = new Set();
+
+/** The mouse's own back and forward buttons. */
+const BACK_BUTTON = 3;
+const FORWARD_BUTTON = 4;
+
+@Component({
+  selector: 'app-server-pane',
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  imports: [Alert, Icon, SelectionBar, ServerFilter, ServerPaneHeader],
+  host: {
+    class: 'server-pane',
+    '[attr.data-session-pane]': 'session().id',
+    '[class.receiving]': 'dropActive()',
+    '(pointerdown)': 'pressed($event)',
+  },
+  template: `
+    @if (remote(); as listing) {
+      <app-server-pane-header
+        [remote]="listing"
+        [filterOpen]="serverFilterOpen()"
+        [split]="splitChip()"
+        (filterToggle)="toggleServerFilter()"
+      />
+      @if (serverFilterOpen()) {
+        <app-server-filter [listing]="listing" (closed)="closeServerFilter(true)" />
+      }
+      @if (listing.error(); as text) {
+        <app-alert variant="error" class="error">{{ text }}</app-alert>
+      }
+      <div
+        #list
+        class="list"
+        role="listbox"
+        tabindex="0"
+        aria-multiselectable="true"
+        data-testid="server-list"
+        [attr.aria-label]="i18n.t('explorer.serverPane.list')"
+        (click)="blankClick($event)"
+        (contextmenu)="areaMenu($event)"
+        (keydown)="listKeydown($event)"
+      >
+        <div class="rows" [style.padding-top.px]="drawn().before" [style.padding-bottom.px]="drawn().after">
+          @for (row of rows(); track row.entry.name) {
+            <div
+              class="row"
+              role="option"
+              draggable="false"
+              data-testid="server-row"
+              [attr.data-entry]="row.entry.name"
+              [attr.data-dir]="row.entry.isDir"
+              [attr.aria-selected]="row.selected"
+              [class.picked]="row.selected"
+              [class.join-up]="row.joinUp"
+              [class.join-down]="row.joinDown"
+              [class.cut]="row.cut"
+              (click)="rowClick($event, row.entry)"
+              (dblclick)="openEntry(row.entry)"
+              (contextmenu)="entryMenu($event, row.entry)"
+              (dragstart)="$event.preventDefault()"
+            >
+              <app-icon [name]="row.entry.isDir ? 'folder' : 'file'" [size]="15" />
+              <span class="name" [attr.title]="row.entry.name">{{ row.entry.name }}</span>
+              <span class="mode" [attr.title]="row.modeTitle || null">{{ row.mode }}</span>
+              <span class="size">{{ row.entry.isDir ? '–' : sizeOf(row) }}</span>
+              <span class="state">
+                @switch (row.download) {
+                  @case ('busy') {
+                    <span
+                      class="spinner"
+                      data-testid="server-row-downloading"
+                      [attr.title]="i18n.t('explorer.serverPane.downloading')"
+                    >
+                      <app-icon name="loader-circle" [size]="13" />
+                    </span>
+                  }
+                  @case ('done') {
+                    <span
+                      class="done"
+                      data-testid="server-row-downloaded"
+                      [attr.title]="i18n.t('explorer.serverPane.downloaded')"
+                    >
+                      <app-icon name="check" [size]="13" />
+                    </span>
+                  }
+                  @case ('idle') {
+                    <button
+                      type="button"
+                      class="download"
+                      data-testid="server-row-download"
+                      [attr.title]="i18n.t('explorer.serverPane.downloadHere')"
+                      [attr.aria-label]="i18n.t('explorer.serverPane.downloadNamed', { name: row.entry.name })"
+                      (click)="downloadRow($event, row.entry)"
+                      (dblclick)="$event.stopPropagation()"
+                    >
+                      <app-icon name="download" [size]="13" />
+                    </button>
+                  }
+                }
+              </span>
+            </div>
+          } @empty {
+            <p class="empty" data-testid="server-empty">
+              {{ i18n.t(filtering() ? 'explorer.serverPane.noMatch' : 'explorer.serverPane.emptyDir') }}
+            </p>
+          }
+        </div>
+      </div>
+      @if (listing.hasSelection()) {
+        <app-selection-bar
+          [count]="listing.selectionCount()"
+          [fileCount]="selectedFiles()"
+          [writable]="writable()"
+          [copyLabel]="i18n.t('explorer.serverPane.copyPaths')"
+          (clear)="listing.clearSelection()"
+          (action)="files.downloadSelection(listing)"
+          (copy)="copySelection(listing)"
+          (remove)="files.deleteSelection(listing, hostToConfirm(listing))"
+        />
+      }
+      @if (dropActive()) {
+        <div class="drop-overlay" data-testid="server-drop-overlay">
+          <app-icon name="upload" [size]="20" />
+          <span>{{ i18n.t('explorer.serverPane.dropTo') }}</span>
+          <strong class="drop-path">{{ listing.currentPath() }}</strong>
+        </div>
+      }
+    }
+  `,
+  styles: `
+    :host {
+      position: relative;
+      display: flex;
+      flex-direction: column;
+      min-width: 0;
+      height: 100%;
+      min-height: 0;
+    }
+    :host(.receiving) {
+      box-shadow: inset 0 0 0 2px var(--accent);
+    }
+    .error {
+      margin: var(--space-2xs) var(--space-xs);
+    }
+    .list {
+      flex: 1;
+      min-height: 0;
+      overflow: auto;
+      outline: none;
+    }
+    .list:focus-visible {
+      box-shadow: inset 0 0 0 2px var(--focus-ring);
+    }
+    .rows {
+      padding-inline: var(--space-2xs);
+    }
+    .row {
+      display: grid;
+      grid-template-columns: 15px minmax(0, 1fr) auto 72px 22px;
+      align-items: center;
+      gap: var(--space-xs);
+      box-sizing: border-box;
+      /* ROW_HEIGHT: the drawn window is computed from it. */
+      height: 26px;
+      padding: 0 var(--space-xs);
+      border-radius: var(--radius-sm);
+      color: var(--text);
+      font-size: 13px;
+      cursor: default;
+      user-select: none;
+    }
+    .row:hover {
+      background: var(--state-hover);
+    }
+    .row.picked {
+      background: var(--state-selected);
+    }
+    .row.join-up {
+      border-top-left-radius: 0;
+      border-top-right-radius: 0;
+    }
+    .row.join-down {
+      border-bottom-left-radius: 0;
+      border-bottom-right-radius: 0;
+    }
+    .row.cut {
+      opacity: 0.5;
+    }
+    .name {
+      overflow: hidden;
+      text-overflow: ellipsis;
+      white-space: nowrap;
+    }
+    .mode,
+    .size {
+      color: var(--text-muted);
+      font-family: var(--font-mono);
+      font-size: 11px;
+      text-align: right;
+      white-space: nowrap;
+    }
+    .state {
+      display: inline-grid;
+      place-items: center;
+    }
+    .download {
+      display: inline-grid;
+      place-items: center;
+      width: 22px;
+      height: 22px;
+      padding: 0;
+      border: 0;
+      border-radius: var(--radius-sm);
+      background: none;
+      color: var(--text-muted);
+      cursor: pointer;
+      opacity: 0;
+    }
+    .row:hover .download,
+    .row.picked .download,
+    .download:focus-visible {
+      opacity: 1;
+    }
+    .download:hover {
+      background: var(--state-hover);
+      color: var(--text);
+    }
+    .spinner {
+      display: inline-grid;
+      color: var(--accent);
+      animation: spin 1s linear infinite;
+    }
+    .done {
+      display: inline-grid;
+      color: var(--success);
+    }
+    @keyframes spin {
+      to {
+        transform: rotate(360deg);
+      }
+    }
+    @media (prefers-reduced-motion: reduce) {
+      .spinner {
+        animation: none;
+      }
+    }
+    .empty {
+      margin: var(--space-md);
+      color: var(--text-faint);
+      font-size: 12px;
+      text-align: center;
+    }
+    .drop-overlay {
+      position: absolute;
+      inset: 0;
+      display: flex;
+      flex-direction: column;
+      align-items: center;
+      justify-content: center;
+      gap: var(--space-xs);
+      border: 2px dashed var(--accent);
+      border-radius: var(--radius-md);
+      background: color-mix(in srgb, var(--bg) 80%, transparent);
+      color: var(--text);
+      pointer-events: none;
+    }
+    .drop-path {
+      font-family: var(--font-mono);
+      overflow-wrap: anywhere;
+    }
+  `,
+})
+export class ServerPane {
+  readonly session = input.required<TabSession>();
+
+  protected readonly i18n = inject(I18nService);
+  protected readonly files = inject(FileActions);
+  readonly #menus = inject(ServerPaneMenus);
+  readonly #menu = inject(ContextMenuService);
+  readonly #toasts = inject(ToastCenter);
+  readonly #tabs = inject(TabSessions);
+  readonly #tabBar = inject(TabBarModel);
+
+  readonly #filterOpen = signal(false);
+  readonly #dropActive = signal(false);
+  /** Whether the filter row is shown. */
+  readonly serverFilterOpen = this.#filterOpen.asReadonly();
+  /** Files from the system are being dragged onto the pane itself (set by the explorer). */
+  readonly dropActive = this.#dropActive.asReadonly();
+
+  readonly #scroll = new ScrollKeeper();
+  private readonly list = viewChild<ElementRef<HTMLElement>>('list');
+  /** The row arrow keys last moved to: with shift the anchor stays put, so the moving end is kept here. */
+  #cursor: string | null = null;
+  #shownPath: string | null = null;
+
+  protected readonly remote = computed(() => this.session().remote());
+  readonly #entries = computed(() => this.remote()?.filteredEntries() ?? []);
+  protected readonly filtering = computed(() => {
+    const remote = this.remote();
+    return remote !== null && filterActive(remote);
+  });
+  protected readonly drawn = computed(() =>
+    rowWindow(this.#entries().length, ROW_HEIGHT, this.#scroll.top(), this.#scroll.height()),
+  );
+  readonly #queue = computed(() => this.session().service(TransferQueue));
+  readonly #busy = computed(() => busyDownloads(this.#queue()?.transfers() ?? []));
+  protected readonly rows = computed<ServerRow[]>(() => {
+    const remote = this.remote();
+    if (!remote) return [];
+    const { start, end } = this.drawn();
+    return rowsOf(this.#entries(), start, end, {
+      selection: remote.selection(),
+      // Names held cut come with the remote clipboard.
+      cut: NOTHING,
+      pathOf: (name) => remote.pathTo(name),
+      busy: this.#busy(),
+      done: this.#queue()?.justDownloaded() ?? NOTHING,
+    });
+  });
+  protected readonly selectedFiles = computed(
+    () =>
+      this.remote()
+        ?.selectedEntries()
+        .filter((entry) => !entry.isDir).length ?? 0,
+  );
+  protected readonly writable = computed(() => this.remote()?.protection() !== 'readonly');
+  protected readonly splitChip = computed<SplitChip | null>(() => {
+    const session = this.session();
+    const displayed = this.#tabs.displayed();
+    if (displayed.length < 2 || !displayed.includes(session)) return null;
+    return { title: this.#tabBar.baseTitleOf(session), tone: toneOf(session.id) };
+  });
+
+  constructor() {
+    effect((onCleanup) => {
+      const list = this.list()?.nativeElement;
+      if (!list) return;
+      this.#scroll.attach(list);
+      onCleanup(() => this.#scroll.detach());
+    });
+    // A new folder starts at its top; a move of the pane to another slot is no new folder.
+    effect(() => {
+      const path = this.remote()?.currentPath() ?? null;
+      untracked(() => {
+        if (this.#shownPath !== null && path !== this.#shownPath) {
+          this.#scroll.toTop();
+          this.#cursor = null;
+        }
+        this.#shownPath = path;
+      });
+    });
+    // The explorer moves the pane's element between slots while rendering, and the browser drops the list's offset
+    // when it does. A move to a slot of another size is seen by the keeper itself; one of the same size only here.
+    const host = inject<ElementRef<HTMLElement>>(ElementRef).nativeElement;
+    let parent: Element | null = null;
+    afterEveryRender({
+      read: () => {
+        if (host.parentElement === parent) return;
+        parent = host.parentElement;
+        this.#scroll.settle();
+      },
+    });
+    inject(DestroyRef).onDestroy(() => this.#scroll.detach());
+  }
+
+  // ---- members the explorer uses -----------------------------------------------------------------------------------
+
+  setDropActive(active: boolean): void {
+    this.#dropActive.set(active);
+  }
+
+  toggleServerFilter(): void {
+    if (this.#filterOpen()) this.closeServerFilter(false);
+    else this.#filterOpen.set(true);
+  }
+
+  /** Clears the marks a drag from another window left on the pane; rows carry none until row drags exist. */
+  foreignClear(): void {}
+
+  // ---- filter ------------------------------------------------------------------------------------------------------
+
+  /** Closing forgets the filter: the text empties and the kind goes back to everything. */
+  closeServerFilter(refocusList: boolean): void {
+    const remote = this.remote();
+    if (remote) {
+      remote.filter.set('');
+      remote.kindFilter.set('all');
+    }
+    this.#filterOpen.set(false);
+    if (refocusList) this.list()?.nativeElement.focus({ preventScroll: true });
+  }
+
+  // ---- pointer -----------------------------------------------------------------------------------------------------
+
+  protected pressed(event: PointerEvent): void {
+    this.#tabs.focus(this.session().id);
+    const remote = this.remote();
+    if (!remote) return;
+    if (event.button === BACK_BUTTON) {
+      event.preventDefault();
+      void remote.goBack();
+    } else if (event.button === FORWARD_BUTTON) {
+      event.preventDefault();
+      void remote.goForward();
+    }
+  }
+
+  protected rowClick(event: MouseEvent, entry: ListingEntry): void {
+    const remote = this.remote();
+    if (!remote) return;
+    // The preview's comparison pick takes a file click before the selection does, once that pick exists.
+    const toggle = event.ctrlKey || event.metaKey;
+    if (event.shiftKey) remote.extendTo(entry.name, toggle);
+    else if (toggle) remote.toggleSelection(entry.name);
+    else remote.selectOnly(entry.name);
+    this.#cursor = entry.name;
+  }
+
+  protected blankClick(event: MouseEvent): void {
+    if (event.target instanceof Element && event.target.closest('[data-entry]')) return;
+    this.remote()?.clearSelection();
+  }
+
+  /** A folder is listed; a file over FTP cannot be previewed, which a toast says. */
+  openEntry(entry: ListingEntry): void {
+    const remote = this.remote();
+    if (!remote) return;
+    if (entry.isDir) {
+      void remote.openDir(entry.name);
+      return;
+    }
+    if (remote.protocol() !== 'sftp') {
+      this.#toasts.info(this.i18n.t('explorer.serverPane.previewFtp'), {
+        detail: this.i18n.t('explorer.serverPane.previewFtpDetail'),
+        key: 'preview-ftp',
+      });
+      return;
+    }
+    this.openFile(entry);
+  }
+
+  /** Over SFTP a file opens in the preview panel; until that panel exists, opening a file does nothing. */
+  protected openFile(entry: ListingEntry): void {
+    void entry;
+  }
+
+  protected downloadRow(event: MouseEvent, entry: ListingEntry): void {
+    event.stopPropagation();
+    const remote = this.remote();
+    if (remote) void this.files.download(remote, entry);
+  }
+
+  // ---- menus -------------------------------------------------------------------------------------------------------
+
+  protected entryMenu(event: MouseEvent, entry: ListingEntry): void {
+    const remote = this.remote();
+    if (!remote) return;
+    if (remote.selectionCount() > 1 && remote.isSelected(entry.name)) {
+      const menu = this.#menus.selectionMenu(this.session(), remote);
+      this.#menu.open(event, menu.items, menu.header);
+      return;
+    }
+    remote.selectOnly(entry.name);
+    this.#cursor = entry.name;
+    const menu = this.#menus.entryMenu(this.session(), remote, entry);
+    this.#menu.open(event, menu.items, menu.header);
+  }
+
+  protected areaMenu(event: MouseEvent): void {
+    const remote = this.remote();
+    if (!remote) return;
+    const menu = this.#menus.areaMenu(this.session(), remote);
+    this.#menu.open(event, menu.items, menu.header);
+  }
+
+  // ---- keys --------------------------------------------------------------------------------------------------------
+
+  protected listKeydown(event: KeyboardEvent): void {
+    const remote = this.remote();
+    if (!remote || isTyping(event) || event.ctrlKey || event.metaKey || event.altKey) return;
+    switch (event.key) {
+      case 'Escape':
+        remote.clearSelection();
+        this.#cursor = null;
+        this.clearClipboard();
+        break;
+      case 'ArrowDown':
+        this.#move(remote, 1, event.shiftKey);
+        break;
+      case 'ArrowUp':
+        this.#move(remote, -1, event.shiftKey);
+        break;
+      case 'Enter': {
+        const name = this.#cursorIn(remote);
+        const entry = name === null ? undefined : remote.filteredEntries().find((known) => known.name === name);
+        if (!entry) return;
+        this.openEntry(entry);
+        break;
+      }
+      default:
+        return;
+    }
+    event.preventDefault();
+  }
+
+  /** Escape in the list empties the clipboard with the selection; the remote clipboard fills this in. */
+  protected clearClipboard(): void {}
+
+  #move(remote: RemoteSession, step: number, extend: boolean): void {
+    const next = remote.neighbour(this.#cursorIn(remote), step);
+    if (next === null) return;
+    if (extend) remote.extendTo(next);
+    else remote.selectOnly(next);
+    this.#cursor = next;
+    const index = remote.filteredEntries().findIndex((entry) => entry.name === next);
+    if (index >= 0) this.#scroll.show(index, ROW_HEIGHT);
+  }
+
+  /** The row keys act from: the one last moved to while it is still listed, else the selection's anchor. */
+  #cursorIn(remote: RemoteSession): string | null {
+    const cursor = this.#cursor;
+    if (cursor !== null && remote.filteredEntries().some((entry) => entry.name === cursor)) return cursor;
+    return remote.focused();
+  }
+
+  // ---- selection bar -----------------------------------------------------------------------------------------------
+
+  /** Until the remote clipboard exists, the bar's copy puts the selected paths on the system clipboard. */
+  protected copySelection(remote: RemoteSession): void {
+    const paths = remote.selectedEntries().map((entry) => remote.pathTo(entry.name));
+    if (paths.length > 0) void this.files.copyPath(paths.join('\n'));
+  }
+
+  protected hostToConfirm(remote: RemoteSession): string | null {
+    return confirmHost(remote);
+  }
+
+  protected sizeOf(row: ServerRow): string {
+    return formatSize(row.entry.size);
+  }
+}
