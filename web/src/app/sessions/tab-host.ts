@@ -4,6 +4,7 @@ import { ChangeDetectionStrategy, Component, DestroyRef, Injector, OnInit, injec
 import { TAB_SESSION_ID } from '../core/session-scope';
 import { ConnectPage } from './connect-page';
 import { RemoteSession } from './remote-session';
+import { ClipboardBridge } from '../explorer/clipboard/clipboard-bridge';
 import { PermissionsState } from '../explorer/files/permissions-state';
 import { TransferQueue } from '../explorer/transfers/transfer-queue';
 import { RemoteTree } from '../explorer/tree/remote-tree';
@@ -18,6 +19,7 @@ import { TabSession } from './tab-session';
     PermissionsState,
     TransferQueue,
     RemoteTree,
+    ClipboardBridge,
     { provide: TAB_SESSION_ID, useFactory: () => inject(TabHost).session().id },
   ],
   host: { '[attr.data-session]': 'session().id' },

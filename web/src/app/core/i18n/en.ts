@@ -7,6 +7,8 @@ import { serverPaneEn } from '../../explorer/server-pane/server-pane.en';
 import { panesEn } from '../../explorer/panes/panes.en';
 import { transfersEn } from '../../explorer/transfers/transfers.en';
 import { pageEn } from '../../explorer/page/page.en';
+import { clipboardEn } from '../../explorer/clipboard/clipboard.en';
+import { dragEn } from '../../explorer/drag/drag.en';
 
 export const en: SameShape<FrenchDictionary> = {
   common: {
@@ -227,6 +229,8 @@ export const en: SameShape<FrenchDictionary> = {
     panes: panesEn,
     transfers: transfersEn,
     page: pageEn,
+    clipboard: clipboardEn,
+    drag: dragEn,
     panels: {
       local: 'Local',
       tree: 'Tree',

@@ -6,6 +6,8 @@ import { serverPaneFr } from '../../explorer/server-pane/server-pane.fr';
 import { panesFr } from '../../explorer/panes/panes.fr';
 import { transfersFr } from '../../explorer/transfers/transfers.fr';
 import { pageFr } from '../../explorer/page/page.fr';
+import { clipboardFr } from '../../explorer/clipboard/clipboard.fr';
+import { dragFr } from '../../explorer/drag/drag.fr';
 
 export const fr = {
   common: {
@@ -227,6 +229,8 @@ export const fr = {
     panes: panesFr,
     transfers: transfersFr,
     page: pageFr,
+    clipboard: clipboardFr,
+    drag: dragFr,
     panels: {
       local: 'Local',
       tree: 'Arborescence',

@@ -1,19 +1,15 @@
 // The local panel: the file pane bound to the local listing, with its clicks, keys and menus.
-import { ChangeDetectionStrategy, Component, computed, inject, viewChild } from '@angular/core';
+import { ChangeDetectionStrategy, Component, inject, viewChild } from '@angular/core';
 import { childPath } from '../../core/child-path';
 import { I18nService } from '../../core/i18n/i18n.service';
-import { SettingsStore } from '../../core/settings/settings-store';
 import type { ListingEntry } from '../../sessions/directory-listing';
-import { ContextMenuService } from '../context-menu/context-menu.service';
-import type { MenuHeader, MenuItem } from '../context-menu/menu-item';
 import { FileActions } from '../files/file-actions';
 import { FilePane } from '../files/file-pane';
-import { formatSize } from '../files/file-size';
 import { LocalFiles } from '../local/local-files';
-import { keyText } from '../shortcuts/shortcut-registry';
 import { LocalTree } from '../tree/local-tree';
 import { ServerTreeNode } from '../tree/server-tree-node';
 import { ExplorerState } from './explorer-state';
+import { LocalPaneMenus } from './local-pane-menus';
 import { localUploadItems } from './local-upload-items';
 
 @Component({
@@ -67,11 +63,8 @@ export class LocalPanel {
   protected readonly state = inject(ExplorerState);
   protected readonly actions = inject(FileActions);
   protected readonly tree = inject(LocalTree);
-  readonly #settings = inject(SettingsStore);
-  readonly #menu = inject(ContextMenuService);
+  readonly #menus = inject(LocalPaneMenus);
   private readonly pane = viewChild.required(FilePane);
-
-  readonly #home = computed(() => this.#settings.localHome());
 
   protected t(key: string, params?: Record<string, unknown>): string {
     return this.i18n.t(`explorer.page.local.${key}`, params);
@@ -122,134 +115,13 @@ export class LocalPanel {
   }
 
   protected onEntryMenu(event: MouseEvent, entry: ListingEntry): void {
-    const selected = this.local.selectedEntries();
-    if (selected.length > 1 && this.local.isSelected(entry.name)) {
-      this.#menu.open(event, this.#selectionItems(selected), this.#selectionHeader(selected));
-      return;
-    }
-    this.local.selectOnly(entry.name);
-    const path = childPath(this.local.currentPath(), entry.name);
-    const first: MenuItem[] = entry.isDir
-      ? [
-          { label: this.t('open'), icon: 'folder', action: () => void this.local.openDir(entry.name) },
-          this.#anchorItem(path),
-        ]
-      : this.state.writable()
-        ? [{ label: this.t('upload'), icon: 'upload', action: () => this.uploadOne(entry) }]
-        : [];
-    const items: MenuItem[] = [
-      ...first,
-      { label: '', divider: true },
-      this.actions.copyActions([entry], [path]),
-      { label: '', divider: true },
-      {
-        label: this.t('rename'),
-        icon: 'pencil',
-        hint: keyText('f2'),
-        action: () => void this.actions.renameEntry(this.local, entry),
-      },
-      {
-        label: this.t('delete'),
-        icon: 'trash',
-        danger: true,
-        hint: keyText('mod+backspace'),
-        action: () => void this.actions.deleteEntry(this.local, entry),
-      },
-      ...this.#paneItems(),
-    ];
-    this.#menu.open(event, items, {
-      icon: entry.isDir ? 'folder' : 'file',
-      title: entry.name,
-      detail: entry.isDir ? this.t('folder') : formatSize(entry.size),
+    this.#menus.openEntryMenu(event, entry, {
+      upload: (target) => this.uploadOne(target),
+      send: () => this.sendSelection(),
     });
   }
 
   protected onAreaMenu(event: MouseEvent): void {
-    this.#menu.open(event, [this.#anchorItem(this.local.currentPath()), ...this.#paneItems()], {
-      icon: 'monitor',
-      title: this.local.currentPath(),
-    });
-  }
-
-  #selectionItems(selected: readonly ListingEntry[]): MenuItem[] {
-    const files = selected.filter((entry) => !entry.isDir).length;
-    const paths = selected.map((entry) => childPath(this.local.currentPath(), entry.name));
-    const send: MenuItem[] =
-      files > 0 && this.state.writable()
-        ? [
-            {
-              label: this.t(files === 1 ? 'sendFiles' : 'sendFilesMany', { n: files }),
-              icon: 'upload',
-              action: () => this.sendSelection(),
-            },
-          ]
-        : [];
-    return [
-      ...send,
-      this.actions.copyActions(selected, paths),
-      { label: '', divider: true },
-      {
-        label: this.t('deleteMany', { count: selected.length }),
-        icon: 'trash',
-        danger: true,
-        action: () => void this.actions.deleteSelection(this.local),
-      },
-      ...this.#paneItems(),
-    ];
-  }
-
-  #selectionHeader(selected: readonly ListingEntry[]): MenuHeader {
-    const dirs = selected.filter((entry) => entry.isDir).length;
-    const total = selected.reduce((sum, entry) => sum + (entry.isDir ? 0 : entry.size), 0);
-    return {
-      icon: 'copy',
-      title: this.t('selected', { count: selected.length }),
-      detail: dirs > 0 ? this.t('withDirs', { dirs }) : formatSize(total),
-    };
-  }
-
-  #anchorItem(path: string): MenuItem {
-    const anchored = this.#home() === path;
-    return {
-      label: this.t(anchored ? 'anchorRemove' : 'anchorHere'),
-      icon: 'anchor',
-      action: () => this.local.anchorHere(anchored ? null : path),
-    };
-  }
-
-  #paneItems(): MenuItem[] {
-    const hidden = this.#settings.showHidden();
-    return [
-      { label: '', divider: true },
-      {
-        label: this.t('new'),
-        icon: 'plus',
-        children: [
-          {
-            label: this.t('newFolder'),
-            icon: 'folder-plus',
-            hint: keyText('mod+shift+n'),
-            action: () => void this.actions.createDirIn(this.local, this.i18n.t('explorer.page.newLocalFolder')),
-          },
-          {
-            label: this.t('newFile'),
-            icon: 'file-plus',
-            action: () => void this.actions.createFileIn(this.local, this.i18n.t('explorer.page.newLocalFile')),
-          },
-        ],
-      },
-      {
-        label: this.t('refresh'),
-        icon: 'refresh-cw',
-        hint: keyText('mod+r'),
-        action: () => void this.local.refresh(),
-      },
-      {
-        label: this.t(hidden ? 'hideHidden' : 'showHidden'),
-        icon: hidden ? 'eye-off' : 'eye',
-        hint: keyText('mod+shift+h'),
-        action: () => this.#settings.update({ showHidden: !hidden }),
-      },
-    ];
+    this.#menus.openAreaMenu(event);
   }
 }

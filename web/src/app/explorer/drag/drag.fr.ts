@@ -1,0 +1,2 @@
+// The French texts of this area, under explorer.drag in the dictionary.
+export const dragFr = {} as const;
