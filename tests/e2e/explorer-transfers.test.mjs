@@ -3,7 +3,8 @@
 import assert from "node:assert/strict";
 import { randomBytes } from "node:crypto";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createReadStream, mkdirSync, openSync, readFileSync, rmSync, statSync, writeFileSync, writeSync, closeSync } from "node:fs";
+import { createHash } from "node:crypto";
 import { join } from "node:path";
 
 import { e2eSuite } from "./harness/e2e.mjs";
@@ -108,4 +109,81 @@ suite.test(
     rmSync(dir, { recursive: true, force: true });
   },
   { skip, budgetMs: 120000 },
+);
+
+/** A file of random bytes written a chunk at a time. */
+function bigFile(path, mebibytes) {
+  const fd = openSync(path, "w");
+  for (let index = 0; index < mebibytes / 16; index++) writeSync(fd, randomBytes(16 * 1024 * 1024));
+  closeSync(fd);
+}
+
+async function digestOf(path) {
+  const hash = createHash("sha256");
+  for await (const chunk of createReadStream(path)) hash.update(chunk);
+  return hash.digest("hex");
+}
+
+async function transferState(app, name) {
+  return app.main.exec((wanted) => {
+    const row = [...document.querySelectorAll('[data-testid="transfer-row"]')].find(
+      (item) => item.querySelector('[data-testid="transfer-name"]')?.textContent.trim() === wanted,
+    );
+    return row
+      ? {
+          status: row.getAttribute("data-status"),
+          progress: Number(row.querySelector('[data-testid="transfer-progress"]')?.getAttribute("aria-valuenow") ?? 0),
+        }
+      : null;
+  }, name);
+}
+
+suite.test(
+  "an upload cut off by a lost connection resumes after reconnecting and ends identical",
+  async (app) => {
+    const dir = remoteFolder("e2e-resume");
+    const local = join(app.dirs.home, "big.bin");
+    bigFile(local, 384);
+    await connectWithChecks(app);
+    await walkTo(app, dir);
+    await (await el(app, '[data-testid="file-pane"] [data-entry="big.bin"]')).moveTo();
+    await click(app, '[data-testid="file-pane"] [data-entry="big.bin"] [data-testid="file-pane-row-action"]');
+
+    // Once some bytes have gone, every process of the account goes: the server drops the connection.
+    await app.browser.waitUntil(async () => ((await transferState(app, "big.bin"))?.progress ?? 0) > 0, {
+      timeout: 30000,
+      interval: 20,
+      timeoutMsg: "the upload did not start",
+    });
+    execFileSync("pkill", ["-KILL", "-u", user]);
+
+    // The tab goes back to the connect page; the same server again, then the row is there, interrupted. The
+    // toasts telling of the loss are closed first: they cover the bottom of the form.
+    await el(app, '[data-testid="connect-host"] input');
+    await app.browser.pause(1000);
+    await app.main.exec(() => {
+      for (const close of document.querySelectorAll('app-toast-host button[aria-label="Fermer"]')) close.click();
+    });
+    await fillForm(app, {
+      user,
+      port: Number(env.VELMAR_SSHD_PORT),
+      auth: "key",
+      keyPath: env.VELMAR_SSHD_CLIENT_KEY_ED25519,
+    });
+    await submit(app);
+    await connectedId(app);
+    await app.browser.waitUntil(async () => (await transferState(app, "big.bin"))?.status === "interrupted", {
+      timeout: 30000,
+      timeoutMsg: "the upload was not marked interrupted",
+    });
+    const partial = statSync(join(dir, "big.bin.velmarpart"));
+    assert.ok(partial.size > 0 && partial.size < 384 * 1024 * 1024, `partial size ${partial.size}`);
+    // Toasts of the lost connection may still cover the bottom panel: the button is pressed where it is.
+    await el(app, '[data-testid="transfer-row"] [data-testid="transfer-resume"]');
+    await app.main.exec(() => document.querySelector('[data-testid="transfer-resume"]').click());
+    assert.deepEqual(await endedTransfer(app, "big.bin"), { direction: "upload", status: "done", verify: "ok" });
+    assert.equal(await digestOf(join(dir, "big.bin")), await digestOf(local));
+    rmSync(dir, { recursive: true, force: true });
+  },
+  { skip, budgetMs: 180000 },
 );
