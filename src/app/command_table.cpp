@@ -68,7 +68,8 @@ const CommandEntry kCommands[] = {
      [](A a, C) {
        auto from = a.required<std::string>("from");
        auto to = a.required<std::string>("to");
-       return local::local_copy(from, to);
+       auto overwrite = a.optional<bool>("overwrite").value_or(false);
+       return local::local_copy(from, to, overwrite);
      }},
 
     // Connection profiles

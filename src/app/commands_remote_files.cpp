@@ -73,8 +73,9 @@ const CommandEntry kCommands[] = {
        auto id = a.required<std::string>("connectionId");
        auto from = a.required<std::string>("from");
        auto to = a.required<std::string>("to");
+       auto overwrite = a.optional<bool>("overwrite").value_or(false);
        co_return co_await remote::sftp_rename(c.state<ssh::ConnectionPool>(), std::move(id), std::move(from),
-                                              std::move(to));
+                                              std::move(to), overwrite);
      }},
     {"sftp_remove_all", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {

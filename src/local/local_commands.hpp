@@ -19,6 +19,8 @@ Json local_create_file(const std::string& path);
 Json local_remove(const std::string& path, bool is_dir);
 Json local_remove_all(const std::string& path);
 Json local_rename(const std::string& from, const std::string& to);
-Json local_copy(const std::string& from, const std::string& to);
+// `overwrite`: an existing file at `to` is replaced by a complete copy in one
+// step, never removed first; without it an existing `to` is refused.
+Json local_copy(const std::string& from, const std::string& to, bool overwrite = false);
 
 }  // namespace velmar::local

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <vector>
 
 namespace velmar::local {
@@ -82,7 +83,7 @@ bool target_inside_source(const std::string& from, const std::string& to) {
   return real_from && real_to && lies_inside(*real_to, *real_from);
 }
 
-void copy_tree(const std::string& source, const std::string& target);
+void copy_tree(const std::string& source, const std::string& target, bool durable = false);
 
 void copy_link(const std::string& source, const std::string& target, const struct stat& info) {
   std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
@@ -128,7 +129,8 @@ void copy_data(int in, int out) {
   }
 }
 
-void copy_file(const std::string& source, const std::string& target) {
+// `durable`: on disk before the call returns, for a copy about to be renamed over a file.
+void copy_file(const std::string& source, const std::string& target, bool durable) {
   // O_NONBLOCK: a FIFO in the tree must not hold the main thread.
   platform::UniqueFd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!in) fail(errno);
@@ -142,6 +144,7 @@ void copy_file(const std::string& source, const std::string& target) {
   try {
     copy_data(in.get(), out.get());
     if (::fchmod(out.get(), info.st_mode & kPermissionBits) != 0) fail(errno);
+    if (durable && ::fsync(out.get()) != 0) fail(errno);
     if (::close(out.release()) != 0) fail(errno);
   } catch (const CopyFailure&) {
     out.reset();
@@ -178,7 +181,7 @@ void copy_folder(const std::string& source, const std::string& target) {
 }
 
 // Links are recreated as links, never followed.
-void copy_tree(const std::string& source, const std::string& target) {
+void copy_tree(const std::string& source, const std::string& target, bool durable) {
   struct stat info;
   if (::lstat(source.c_str(), &info) != 0) fail(errno);
   if (S_ISLNK(info.st_mode))
@@ -186,20 +189,69 @@ void copy_tree(const std::string& source, const std::string& target) {
   else if (S_ISDIR(info.st_mode))
     copy_folder(source, target);
   else
-    copy_file(source, target);
+    copy_file(source, target, durable);
+}
+
+std::string folder_of(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const auto slash = trimmed.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : trimmed.substr(0, slash);
+}
+
+// A name free at the moment in `folder`, short whatever the target's name is.
+// The copy is made with O_EXCL, so a name taken meanwhile fails the copy
+// rather than being written over.
+std::string spare_name_in(const std::string& folder) {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string candidate = fmt::format("{}/.velmar-copy-{:016x}", folder == "/" ? "" : folder, random());
+    struct stat info;
+    if (::lstat(candidate.c_str(), &info) != 0 && errno == ENOENT) return candidate;
+  }
+  fail(EEXIST);
+}
+
+// The existing file at `to` stays as it is until a complete copy sits beside
+// it; the rename then swaps the two in one step (same folder, so the same
+// file system). On any failure the spare copy goes and `to` is untouched.
+void replace_with_copy(const std::string& from, const std::string& to) {
+  const std::string spare = spare_name_in(folder_of(to));
+  try {
+    copy_tree(from, spare, true);
+    if (::rename(spare.c_str(), to.c_str()) != 0) fail(errno);
+  } catch (const CopyFailure&) {
+    ::unlink(spare.c_str());
+    throw;
+  }
 }
 
 }  // namespace
 
-Json local_copy(const std::string& from, const std::string& to) {
+Json local_copy(const std::string& from, const std::string& to, bool overwrite) {
   check_local_path(from);
   check_local_path(to);
   // lstat: a dangling link at `to` exists too, and is never written through.
   struct stat existing;
-  if (::lstat(to.c_str(), &existing) == 0) throw CommandError(fmt::format("{} existe déjà.", to));
+  const bool taken = ::lstat(to.c_str(), &existing) == 0;
+  if (taken && !overwrite) throw CommandError(fmt::format("{} existe déjà.", to));
+  if (taken) {
+    // Only a file (or a link, itself) is replaced, and only by a file: a folder would have to be merged.
+    struct stat source;
+    if (::lstat(from.c_str(), &source) != 0) throw_coded_error("copy", from, errno);
+    if (source.st_dev == existing.st_dev && source.st_ino == existing.st_ino)
+      throw CommandError("La source et la destination sont identiques.");
+    if (S_ISDIR(existing.st_mode) || S_ISDIR(source.st_mode))
+      throw CommandError(fmt::format("Un dossier ne peut pas être remplacé : {}", to));
+  }
   if (target_inside_source(from, to)) throw CommandError("Un dossier ne peut pas être copié dans lui-même.");
   try {
-    copy_tree(from, to);
+    if (taken)
+      replace_with_copy(from, to);
+    else
+      copy_tree(from, to);
   } catch (const CopyFailure& failure) {
     throw CommandError(coded_error_text("copy", from, failure.text));
   }

@@ -2,6 +2,7 @@
 
 #include "config/app_config.hpp"
 #include "platform/asset_scheme.hpp"
+#include "platform/file_drops.hpp"
 #include "platform/folders.hpp"
 #include "platform/navigation_policy.hpp"
 #include "platform/startup_probe.hpp"
@@ -144,6 +145,7 @@ WebKitWebView* WebHost::create_view(const std::string& label) {
   static const bool gpu = has_gpu_render_node();
   if (!gpu) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   install_navigation_policy(view);
+  attach_file_drops(view, [this, label](const Json& payload) { emit_to(label, "window:file-drag", payload); });
   return view;
 }
 

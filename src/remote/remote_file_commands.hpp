@@ -18,6 +18,10 @@
 #include <string_view>
 #include <vector>
 
+namespace velmar::ssh::sftp {
+class SftpSession;
+}
+
 namespace velmar::remote {
 
 // Browsing.
@@ -46,8 +50,19 @@ asio::awaitable<Json> sftp_mkdir(ssh::ConnectionPool& pool, std::string connecti
 asio::awaitable<Json> sftp_create_file(ssh::ConnectionPool& pool, std::string connection_id, std::string path);
 asio::awaitable<Json> sftp_remove(ssh::ConnectionPool& pool, std::string connection_id, std::string path,
                                   bool is_dir);
+// `overwrite`: a file already at `to` is replaced (see rename_replacing);
+// without it, whether an existing target is replaced is the server's call.
 asio::awaitable<Json> sftp_rename(ssh::ConnectionPool& pool, std::string connection_id, std::string from,
-                                  std::string to);
+                                  std::string to, bool overwrite = false);
+
+// Renames `from` to `to`, replacing a file already at `to`. With
+// posix-rename@openssh.com (offered by OpenSSH) in one step. Without it, since
+// many servers refuse a RENAME onto an existing file: the file at `to` is
+// renamed aside in its folder, `from` takes its name, then the file set aside
+// is removed; when the move fails the file set aside is put back, so `to` is
+// never lost. Throws SftpError from the step that failed, or CommandError
+// naming where the old file stayed when even putting it back failed.
+asio::awaitable<void> rename_replacing(ssh::sftp::SftpSession& sftp, std::string from, std::string to);
 
 // Recursive removal: the number of entries removed.
 inline constexpr std::size_t kRemovalWalkCap = 100'000;

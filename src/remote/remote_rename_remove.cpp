@@ -28,11 +28,14 @@ asio::awaitable<Json> sftp_remove(ssh::ConnectionPool& pool, std::string connect
 }
 
 asio::awaitable<Json> sftp_rename(ssh::ConnectionPool& pool, std::string connection_id, std::string from,
-                                  std::string to) {
+                                  std::string to, bool overwrite) {
   auto connection = co_await ssh::get_connection(pool, connection_id);
   try {
-    // Plain RENAME: whether an existing target is replaced is the server's call.
-    co_await connection->sftp().rename(from, to);
+    if (overwrite)
+      co_await rename_replacing(connection->sftp(), from, to);
+    else
+      // Plain RENAME: whether an existing target is replaced is the server's call.
+      co_await connection->sftp().rename(from, to);
   } catch (const ssh::sftp::SftpError& error) {
     throw CommandError(ssh::coded_error("rename", fmt::format("{} : {}", from, error.description())));
   }

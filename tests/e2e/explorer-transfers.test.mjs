@@ -1,43 +1,28 @@
 // Moving files with the explorer in the real window against the harness's real sshd: an upload from the local pane
 // and a download from the server pane, each shown in the transfer panel and checked by SHA-256.
 import assert from "node:assert/strict";
-import { randomBytes } from "node:crypto";
+import { createHash, randomBytes } from "node:crypto";
 import { execFileSync } from "node:child_process";
-import { createReadStream, mkdirSync, openSync, readFileSync, rmSync, statSync, writeFileSync, writeSync, closeSync } from "node:fs";
-import { createHash } from "node:crypto";
+import {
+  createReadStream,
+  openSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+  writeSync,
+  closeSync,
+} from "node:fs";
 import { join } from "node:path";
 
 import { e2eSuite } from "./harness/e2e.mjs";
-import {
-  click,
-  connectedId,
-  el,
-  fillForm,
-  serverRow,
-  submit,
-  trustedHome,
-  walkTo,
-} from "./harness/page-driver.mjs";
+import { connectByKey, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
+import { click, connectedId, el, fillForm, serverRow, submit, walkTo } from "./harness/page-driver.mjs";
 
 const suite = e2eSuite(import.meta.url);
 const env = process.env;
-const skip =
-  env.VELMAR_TEST_SSHD === "1" ? false : "no loopback sshd: run under tests/servers/sshd.sh as root";
+const skip = sshdSkip;
 const user = env.VELMAR_SSH_KEY_USER;
-
-function homeOf(name) {
-  return execFileSync("getent", ["passwd", name], { encoding: "utf8" }).split(":")[5];
-}
-
-/** A fresh folder in the key user's home, owned by that user. */
-function remoteFolder(name, files = {}) {
-  const dir = join(homeOf(user), name);
-  rmSync(dir, { recursive: true, force: true });
-  mkdirSync(dir, { recursive: true });
-  for (const [file, content] of Object.entries(files)) writeFileSync(join(dir, file), content);
-  execFileSync("chown", ["-R", `${user}:`, dir]);
-  return dir;
-}
 
 /** Connects the first tab by key, with the transfer check turned on. */
 async function connectWithChecks(app) {
@@ -45,17 +30,7 @@ async function connectWithChecks(app) {
     localStorage.setItem("velmar:settings", JSON.stringify({ verifyTransfers: true }));
     location.reload();
   });
-  await trustedHome(app);
-  writeFileSync(join(app.dirs.home, ".ssh", "known_hosts"), readFileSync(env.VELMAR_SSHD_KNOWN_HOSTS));
-  await fillForm(app, {
-    user,
-    port: Number(env.VELMAR_SSHD_PORT),
-    auth: "key",
-    keyPath: env.VELMAR_SSHD_CLIENT_KEY_ED25519,
-  });
-  await submit(app);
-  await connectedId(app);
-  await el(app, '[data-testid="explorer-page"] [data-session-pane]');
+  await connectByKey(app);
 }
 
 /** The transfer row for the name once it has ended, with its status and check. */
@@ -86,7 +61,7 @@ suite.test(
   async (app) => {
     const sent = randomBytes(3 * 1024 * 1024);
     const fetched = randomBytes(2 * 1024 * 1024 + 17);
-    const dir = remoteFolder("e2e-transfers", { "remote.bin": fetched });
+    const dir = remoteFolder(user, "e2e-transfers", { "remote.bin": fetched });
     writeFileSync(join(app.dirs.home, "up.bin"), sent);
     await connectWithChecks(app);
     await walkTo(app, dir);
@@ -141,7 +116,7 @@ async function transferState(app, name) {
 suite.test(
   "an upload cut off by a lost connection resumes after reconnecting and ends identical",
   async (app) => {
-    const dir = remoteFolder("e2e-resume");
+    const dir = remoteFolder(user, "e2e-resume");
     const local = join(app.dirs.home, "big.bin");
     bigFile(local, 384);
     await connectWithChecks(app);

@@ -3,59 +3,28 @@
 // temporary home; a panel moved to another dock group keeping its state; a shortcut found in the shortcut sheet.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { e2eSuite } from "./harness/e2e.mjs";
-import {
-  answerDialog,
-  click,
-  connectedId,
-  el,
-  fillForm,
-  pressKeys,
-  serverPath,
-  submit,
-  textOf,
-  serverRow,
-  trustedHome,
-  type,
-  walkTo,
-} from "./harness/page-driver.mjs";
+import { connectByKey, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
+import { answerDialog, click, el, pressKeys, textOf, serverRow, type, walkTo } from "./harness/page-driver.mjs";
 
 const suite = e2eSuite(import.meta.url);
 const env = process.env;
-const skip =
-  env.VELMAR_TEST_SSHD === "1" ? false : "no loopback sshd: run under tests/servers/sshd.sh as root";
-const port = Number(env.VELMAR_SSHD_PORT);
+const skip = sshdSkip;
 
-function homeOf(user) {
-  return execFileSync("getent", ["passwd", user], { encoding: "utf8" }).split(":")[5];
-}
-
-/** A fresh folder in the key user's home, owned by that user, with a few entries. */
+/** A fresh folder in the key user's home with a few entries. */
 function remoteFixture() {
-  const user = env.VELMAR_SSH_KEY_USER;
-  const dir = join(homeOf(user), "e2e-explorer");
-  rmSync(dir, { recursive: true, force: true });
-  mkdirSync(join(dir, "docs"), { recursive: true });
-  writeFileSync(join(dir, "alpha.txt"), "alpha\n");
-  writeFileSync(join(dir, "beta.log"), "beta\n");
-  writeFileSync(join(dir, "docs", "inner.txt"), "inner\n");
-  writeFileSync(join(dir, ".hidden"), "");
+  const dir = remoteFolder(env.VELMAR_SSH_KEY_USER, "e2e-explorer", {
+    "alpha.txt": "alpha\n",
+    "beta.log": "beta\n",
+    "docs/inner.txt": "inner\n",
+    ".hidden": "",
+  });
   execFileSync("chmod", ["-R", "u+rwX,go+rX", dir]);
   execFileSync("chmod", ["644", join(dir, "beta.log")]);
-  execFileSync("chown", ["-R", `${user}:`, dir]);
   return dir;
-}
-
-async function connectByKey(app) {
-  await trustedHome(app);
-  writeFileSync(join(app.dirs.home, ".ssh", "known_hosts"), readFileSync(env.VELMAR_SSHD_KNOWN_HOSTS));
-  await fillForm(app, { user: env.VELMAR_SSH_KEY_USER, port, auth: "key", keyPath: env.VELMAR_SSHD_CLIENT_KEY_ED25519 });
-  await submit(app);
-  await connectedId(app);
-  await el(app, '[data-testid="explorer-page"] [data-session-pane]');
 }
 
 const row = serverRow;
@@ -180,7 +149,8 @@ suite.test(
   "the local pane on the home folder, a panel moved to another dock group keeps its state, a shortcut from the sheet",
   async (app) => {
     const home = app.dirs.home;
-    for (let index = 0; index < 300; index++) writeFileSync(join(home, `file-${String(index).padStart(3, "0")}.txt`), "");
+    for (let index = 0; index < 300; index++)
+      writeFileSync(join(home, `file-${String(index).padStart(3, "0")}.txt`), "");
     mkdirSync(join(home, "folder-l"));
     writeFileSync(join(home, ".hidden-local"), "");
     await connectByKey(app);
@@ -222,7 +192,9 @@ suite.test(
       const y1 = to.top + to.height / 2;
       tab.dispatchEvent(new PointerEvent("pointerdown", at(x0, y0)));
       for (let step = 1; step <= 10; step++) {
-        document.dispatchEvent(new PointerEvent("pointermove", at(x0 + ((x1 - x0) * step) / 10, y0 + ((y1 - y0) * step) / 10)));
+        document.dispatchEvent(
+          new PointerEvent("pointermove", at(x0 + ((x1 - x0) * step) / 10, y0 + ((y1 - y0) * step) / 10)),
+        );
         await new Promise((resolve) => requestAnimationFrame(resolve));
       }
       document.dispatchEvent(new PointerEvent("pointerup", at(x1, y1)));

@@ -389,6 +389,27 @@ TEST_F(RemoteFilesTest, MkdirRemoveAndRename) {
   EXPECT_EQ(error, coded("rename", from.string() + " : No such file: No such file"));
 }
 
+TEST_F(RemoteFilesTest, RenameOntoAnExistingFileReplacesItOnlyWhenAsked) {
+  fs::path from = file(work_ / "incoming.txt", "incoming");
+  fs::path to = file(work_ / "dest" / "incoming.txt", "replaced");
+  own(work_);
+  // OpenSSH refuses a plain RENAME onto an existing file, as many servers do.
+  EXPECT_TRUE(fails(sftp_rename(pool_, id_, from.string(), to.string())).starts_with(coded("rename", from.string())));
+  EXPECT_EQ(read_file(to), "replaced");
+
+  EXPECT_EQ(run(sftp_rename(pool_, id_, from.string(), to.string(), true)), nullptr);
+  EXPECT_EQ(read_file(to), "incoming");
+  EXPECT_FALSE(present(from));
+  std::vector<std::string> left;
+  for (const auto& item : fs::directory_iterator(work_ / "dest")) left.push_back(item.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"incoming.txt"});
+
+  // A replacing move that fails leaves the target as it was.
+  EXPECT_EQ(fails(sftp_rename(pool_, id_, from.string(), to.string(), true)),
+            coded("rename", from.string() + " : No such file: No such file"));
+  EXPECT_EQ(read_file(to), "incoming");
+}
+
 // ---- recursive removal -------------------------------------------------------
 
 // A tree of `folders` nested folders, each with two files, and a link out of it.

@@ -1,5 +1,6 @@
 #include "local/local_commands.hpp"
 #include "local/local_paths.hpp"
+#include "test_support.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace velmar::local {
@@ -482,6 +484,87 @@ TEST_F(LocalTree, CopySingleFileAndFailures) {
   EXPECT_EQ(error_of([&] { local_copy(at("with-pipe"), at("pipe-copy")); }),
             coded("copy", at("with-pipe"), "ce n'est pas un fichier ordinaire"));
   EXPECT_FALSE(exists_no_follow("pipe-copy/pipe"));
+}
+
+// ---- copy over an existing file ----------------------------------------------
+
+// Every name in the folder, so that a spare copy left behind shows.
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& item : fs::directory_iterator(folder)) names.insert(item.path().filename().string());
+  return names;
+}
+
+TEST_F(LocalTree, OverwriteReplacesAFileOrALinkItselfInOneStep) {
+  mkdir("to");
+  write("new", "incoming");
+  fs::permissions(at("new"), fs::perms(0640));
+  write("to/file", "old contents, longer than the new ones");
+  write("elsewhere", "never written through");
+  link(at("elsewhere"), "to/link");
+  // A reader holding the old file keeps reading the old contents: it was replaced, not rewritten.
+  std::ifstream reader(at("to/file"), std::ios::binary);
+
+  EXPECT_EQ(local_copy(at("new"), at("to/file"), true), nullptr);
+  EXPECT_EQ(local_copy(at("new"), at("to/link"), true), nullptr);
+  EXPECT_EQ(read("to/file"), "incoming");
+  EXPECT_EQ(fs::status(at("to/file")).permissions(), fs::perms(0640));
+  EXPECT_FALSE(fs::is_symlink(at("to/link")));
+  EXPECT_EQ(read("to/link"), "incoming");
+  EXPECT_EQ(read("elsewhere"), "never written through");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), {}), "old contents, longer than the new ones");
+  EXPECT_EQ(names_in(at("to")), (std::set<std::string>{"file", "link"}));
+  // Where nothing is there yet, it is a plain copy.
+  EXPECT_EQ(local_copy(at("new"), at("to/fresh"), true), nullptr);
+  EXPECT_EQ(read("to/fresh"), "incoming");
+}
+
+TEST_F(LocalTree, OverwriteThatFailsLeavesTheTargetAndNoSpareCopy) {
+  mkdir("to");
+  write("to/file", "kept");
+  ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
+  EXPECT_EQ(error_of([&] { local_copy(at("missing"), at("to/file"), true); }), coded("copy", at("missing"), kNoEntry));
+  EXPECT_EQ(error_of([&] { local_copy(at("pipe"), at("to/file"), true); }),
+            coded("copy", at("pipe"), "ce n'est pas un fichier ordinaire"));
+  EXPECT_EQ(read("to/file"), "kept");
+  EXPECT_EQ(names_in(at("to")), std::set<std::string>{"file"});
+}
+
+TEST_F(LocalTree, OverwriteNeverReplacesAFolderNorTheSourceItself) {
+  mkdir("folder/inside");
+  write("file", "f");
+  mkdir("source-folder");
+  link(at("file"), "alias");
+  const std::string folder_refused = "Un dossier ne peut pas être remplacé : ";
+  EXPECT_EQ(error_of([&] { local_copy(at("file"), at("folder"), true); }), folder_refused + at("folder"));
+  EXPECT_EQ(error_of([&] { local_copy(at("source-folder"), at("file"), true); }), folder_refused + at("file"));
+  EXPECT_EQ(error_of([&] { local_copy(at("file"), at("file"), true); }),
+            "La source et la destination sont identiques.");
+  EXPECT_TRUE(fs::is_directory(at("folder/inside")));
+  EXPECT_EQ(read("file"), "f");
+  // The link is a name of its own: replacing it with a copy of its target is allowed, and leaves the target alone.
+  EXPECT_EQ(local_copy(at("file"), at("alias"), true), nullptr);
+  EXPECT_FALSE(fs::is_symlink(at("alias")));
+  EXPECT_EQ(read("file"), "f");
+}
+
+TEST_F(LocalTree, CopyCommandReplacesOnlyWhenAskedTo) {
+  test::TestApp app;
+  app::CommandContext context = app.context();
+  const app::CommandEntry* copy = app::find_command("local_copy");
+  ASSERT_NE(copy, nullptr);
+  auto call = [&](Json args) {
+    return error_of([&] { copy->sync(app::CommandArgs("local_copy", std::move(args)), context); });
+  };
+  write("a", "new");
+  write("b", "old");
+  const std::string refused = at("b") + " existe déjà.";
+  EXPECT_EQ(call({{"from", at("a")}, {"to", at("b")}}), refused);
+  EXPECT_EQ(call({{"from", at("a")}, {"to", at("b")}, {"overwrite", false}}), refused);
+  EXPECT_EQ(call({{"from", at("a")}, {"to", at("b")}, {"overwrite", nullptr}}), refused);
+  EXPECT_EQ(read("b"), "old");
+  EXPECT_EQ(call({{"from", at("a")}, {"to", at("b")}, {"overwrite", true}}), "<no error>");
+  EXPECT_EQ(read("b"), "new");
 }
 
 }  // namespace

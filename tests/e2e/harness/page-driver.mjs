@@ -15,10 +15,7 @@ export async function connectPage(app) {
   await app.main.select();
   await el(app, '[data-testid="connect-host"] input');
   await app.browser.waitUntil(
-    async () =>
-      !(await (
-        await app.browser.$('[data-testid="connect-intro"]')
-      ).isExisting()),
+    async () => !(await (await app.browser.$('[data-testid="connect-intro"]')).isExisting()),
     { timeout: 8000, timeoutMsg: "the welcome did not end" },
   );
 }
@@ -41,22 +38,23 @@ export async function type(app, testId, value) {
 /** The folder the focused server pane shows: its breadcrumb's current item. */
 export async function serverPath(app) {
   return app.main.exec(() => {
-    const pane = [...document.querySelectorAll("[data-session-pane]")].find(
-      (element) => element.offsetParent !== null,
-    );
+    const pane = [...document.querySelectorAll("[data-session-pane]")].find((element) => element.offsetParent !== null);
     return pane?.querySelector('[data-testid="server-crumb"][disabled]')?.getAttribute("data-crumb") ?? null;
   });
 }
 
+/** The server pane shown in the main slot (the other tabs' panes wait hidden elsewhere). */
+export const SHOWN_PANE = '[data-dock-panel="server"] [data-session-pane]';
+
 /** A row of the server pane shown, by its entry's name. */
 export function serverRow(name) {
-  return `[data-session-pane] [data-testid="server-row"][data-entry="${name}"]`;
+  return `${SHOWN_PANE} [data-testid="server-row"][data-entry="${name}"]`;
 }
 
 /** Opens each folder of the path in turn from the root, the way a user double-clicks down to it. */
 export async function walkTo(app, path) {
   await app.browser.waitUntil(async () => (await serverPath(app)) !== null, { timeout: 15000 });
-  if ((await serverPath(app)) !== "/") await click(app, '[data-session-pane] [data-testid="server-crumb"][data-crumb="/"]');
+  if ((await serverPath(app)) !== "/") await click(app, `${SHOWN_PANE} [data-testid="server-crumb"][data-crumb="/"]`);
   let here = "";
   for (const name of path.split("/").filter(Boolean)) {
     here += `/${name}`;
@@ -74,9 +72,7 @@ export async function walkTo(app, path) {
 /** A key press as the window's key handler receives it. */
 export async function pressKeys(app, init) {
   await app.main.exec((options) => {
-    document.body.dispatchEvent(
-      new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...options }),
-    );
+    document.body.dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...options }));
   }, init);
 }
 
@@ -86,27 +82,14 @@ export async function click(app, selector) {
 
 export async function fillForm(
   app,
-  {
-    host = "127.0.0.1",
-    user,
-    port: formPort,
-    auth,
-    secret = "",
-    keyPath = null,
-    name = null,
-  },
+  { host = "127.0.0.1", user, port: formPort, auth, secret = "", keyPath = null, name = null },
 ) {
   await connectPage(app);
   await type(app, "connect-host", host);
   await type(app, "connect-user", user);
   await type(app, "connect-port", String(formPort));
   await click(app, `[role="radiogroup"] [data-value="${auth}"]`);
-  if (secret !== "")
-    await type(
-      app,
-      auth === "key" ? "connect-passphrase" : "connect-password",
-      secret,
-    );
+  if (secret !== "") await type(app, auth === "key" ? "connect-passphrase" : "connect-password", secret);
   if (keyPath !== null) {
     await click(app, '[data-testid="connect-advanced"]');
     await type(app, "advanced-sheet", keyPath);
@@ -136,10 +119,7 @@ export async function textOf(app, selector, timeout = 20000) {
   let text = "";
   await app.browser.waitUntil(
     async () => {
-      text = await app.browser.execute(
-        (found) => document.querySelector(found)?.textContent?.trim() ?? "",
-        selector,
-      );
+      text = await app.browser.execute((found) => document.querySelector(found)?.textContent?.trim() ?? "", selector);
       return text !== "";
     },
     { timeout, interval: 100, timeoutMsg: `no text in ${selector}` },

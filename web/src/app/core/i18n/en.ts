@@ -7,6 +7,7 @@ import { serverPaneEn } from '../../explorer/server-pane/server-pane.en';
 import { panesEn } from '../../explorer/panes/panes.en';
 import { transfersEn } from '../../explorer/transfers/transfers.en';
 import { pageEn } from '../../explorer/page/page.en';
+import { osDropsEn } from '../../explorer/page/os-drops.en';
 import { clipboardEn } from '../../explorer/clipboard/clipboard.en';
 import { dragEn } from '../../explorer/drag/drag.en';
 
@@ -229,6 +230,7 @@ export const en: SameShape<FrenchDictionary> = {
     panes: panesEn,
     transfers: transfersEn,
     page: pageEn,
+    osDrops: osDropsEn,
     clipboard: clipboardEn,
     drag: dragEn,
     panels: {

@@ -6,6 +6,7 @@ import { serverPaneFr } from '../../explorer/server-pane/server-pane.fr';
 import { panesFr } from '../../explorer/panes/panes.fr';
 import { transfersFr } from '../../explorer/transfers/transfers.fr';
 import { pageFr } from '../../explorer/page/page.fr';
+import { osDropsFr } from '../../explorer/page/os-drops.fr';
 import { clipboardFr } from '../../explorer/clipboard/clipboard.fr';
 import { dragFr } from '../../explorer/drag/drag.fr';
 
@@ -229,6 +230,7 @@ export const fr = {
     panes: panesFr,
     transfers: transfersFr,
     page: pageFr,
+    osDrops: osDropsFr,
     clipboard: clipboardFr,
     drag: dragFr,
     panels: {

@@ -2,4 +2,80 @@
 import type { SameShape } from '../../core/i18n/dictionary';
 import type { clipboardFr } from './clipboard.fr';
 
-export const clipboardEn: SameShape<typeof clipboardFr> = {};
+export const clipboardEn: SameShape<typeof clipboardFr> = {
+  thisComputer: 'This computer',
+  put: {
+    copy: '{what} to copy',
+    cut: '{what} to move',
+    many: '{count} items',
+    detail: 'Paste in the destination folder',
+  },
+  sameFolder: {
+    cut: 'These items are already in this folder.',
+    copy: 'Copying into the original folder would make a duplicate of the same name.',
+  },
+  batch: {
+    moving: 'Moving…',
+    copying: 'Copying…',
+    movedCount: '{done} of {total} moved',
+    copiedCount: '{done} of {total} copied',
+    stop: 'Stop',
+  },
+  report: {
+    failedOne: '{n} item of {total} could not be processed',
+    failedMany: '{n} items of {total} could not be processed',
+    failedDetail: 'See the journal for details',
+    skippedOne: '{n} item skipped',
+    skippedMany: '{n} items skipped',
+    skippedDetail: 'Nothing was overwritten',
+    copiedOne: '{n} item copied',
+    copiedMany: '{n} items copied',
+    movedOne: '{n} item moved',
+    movedMany: '{n} items moved',
+  },
+  bridge: {
+    foldersOne: '{n} folder skipped',
+    foldersMany: '{n} folders skipped',
+    foldersDetail: 'The bridge between servers only copies files for now',
+    notRemoved: '“{name}” copied but not removed from the source',
+    failedOne: '{n} file of {total} did not get across',
+    failedMany: '{n} files of {total} did not get across',
+    failedDetail: 'See the Transfers panel for details',
+    copiedOne: '{n} file copied from {host}',
+    copiedMany: '{n} files copied from {host}',
+    movedOne: '{n} file moved from {host}',
+    movedMany: '{n} files moved from {host}',
+    skippedOne: '{n} file skipped',
+    skippedMany: '{n} files skipped',
+  },
+  keepBoth: {
+    title: '“{name}” already exists',
+    message: 'A folder cannot be replaced without merging, which Velmar does not do. Copy it under the name “{name}”?',
+    confirm: 'Keep both',
+  },
+  dropFtp: 'Cannot drop onto an FTP connection',
+  dropFtpDetail: 'Copies between servers go through SFTP.',
+  menu: {
+    copy: 'Copy',
+    cut: 'Cut',
+    copyCount: 'Copy ({count})',
+    cutCount: 'Cut ({count})',
+    pasteCopy: 'Paste here ({count})',
+    pasteCut: 'Move here ({count})',
+    sendHere: 'Upload here ({count})',
+    downloadHere: 'Download here ({count})',
+    sendTo: 'Send to',
+  },
+  routing: {
+    readOnly: 'Read-only server',
+    foldersNotSent: 'Folders are not uploaded',
+    foldersNotSentDetail: 'Uploading only takes files.',
+    otherServer: 'These files were copied on a server no tab reaches',
+    otherServerDetail: 'Connect a tab to {host} to download them.',
+  },
+  shortcuts: {
+    copy: 'Copy the selection',
+    cut: 'Cut the selection',
+    paste: 'Paste into this folder',
+  },
+};

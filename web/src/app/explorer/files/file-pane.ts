@@ -126,7 +126,8 @@ interface DrawnRow {
             }
           } @else {
             <div aria-hidden="true" [style.height.px]="window().before"></div>
-            @for (row of drawn(); track row.entry.name) {
+            <!-- Rows are kept by position: scrolling rebinds them instead of building new ones. -->
+            @for (row of drawn(); track $index) {
               <div
                 class="row"
                 role="option"

@@ -11,15 +11,25 @@ import {
   computed,
   effect,
   inject,
+  signal,
   untracked,
   viewChild,
   viewChildren,
 } from '@angular/core';
 import { I18nService } from '../../core/i18n/i18n.service';
+import { listenWhileAlive } from '../../core/owned-listen';
+import { ToastCenter } from '../../core/toasts/toast-center';
 import type { TabSession } from '../../sessions/tab-session';
 import { TabSessions } from '../../sessions/tab-sessions';
+import { ClipboardBridge } from '../clipboard/clipboard-bridge';
 import { Dock } from '../dock/dock';
 import { DockLayout } from '../dock/dock-service';
+import { DragAutoScroll } from '../drag/drag-auto-scroll';
+import { DragHint, type DragLabel } from '../drag/drag-hint';
+import { DragLabelView } from '../drag/drag-label-view';
+import { DragRouter, type DropTarget } from '../drag/drag-router';
+import { asDropPayload, asPoint } from '../drag/drop-payload';
+import { SpringOpen } from '../drag/spring-open';
 import { FileActions } from '../files/file-actions';
 import { LocalFiles } from '../local/local-files';
 import { ActivityLog } from '../panes/activity-log';
@@ -32,10 +42,16 @@ import { explorerShortcuts } from './explorer-shortcuts';
 import { ExplorerState, scopeOfPanel } from './explorer-state';
 import { LocalPanel } from './local-panel';
 import { localUploadItems } from './local-upload-items';
+import { OsDrops } from './os-drops';
 import { PanelPlaceholder } from './panel-placeholder';
 
 /** How long after two tabs are paired their second pane opens beside the first. */
 export const SPLIT_OPEN_DELAY_MS = 620;
+
+/** A label under the pointer, and whose drag it follows. */
+interface ShownLabel extends DragLabel {
+  readonly source: 'local' | 'foreign';
+}
 
 /** Panels whose features are not part of this version yet. */
 const LATER_PANELS = ['logs', 'terminal', 'terminal2', 'modules', 'search', 'trash'] as const;
@@ -52,6 +68,7 @@ const LATER_PANELS = ['logs', 'terminal', 'terminal2', 'modules', 'search', 'tra
     ActivityLog,
     TransferPanel,
     PanelPlaceholder,
+    DragLabelView,
   ],
   host: {
     'data-testid': 'explorer-page',
@@ -82,6 +99,9 @@ const LATER_PANELS = ['logs', 'terminal', 'terminal2', 'modules', 'search', 'tra
         />
       }
     </div>
+    @if (shownLabel(); as label) {
+      <app-drag-label [text]="label.text" [x]="label.x" [y]="label.y" [source]="label.source" />
+    }
   `,
   styles: `
     :host {
@@ -131,6 +151,11 @@ export class ExplorerPage {
   readonly #local = inject(LocalFiles);
   readonly #actions = inject(FileActions);
   readonly #host = inject<ElementRef<HTMLElement>>(ElementRef);
+  readonly #toasts = inject(ToastCenter);
+  readonly #hint = inject(DragHint);
+  readonly #router = inject(DragRouter);
+  readonly #autoScroll = inject(DragAutoScroll);
+  readonly #spring = inject(SpringOpen);
   protected readonly paneType = ServerPane;
   protected readonly laterPanels = LATER_PANELS;
 
@@ -144,6 +169,16 @@ export class ExplorerPage {
   protected readonly paneSessions = computed(() =>
     this.#tabs.sessions().filter((session) => session.injector() !== null && session.settled()),
   );
+
+  /** The label of a drag coming from another window. */
+  readonly #foreignLabel = signal<DragLabel | null>(null);
+  /** This window's own drag label first, else the one of a drag from another window. */
+  protected readonly shownLabel = computed<ShownLabel | null>(() => {
+    const own = this.#hint.label();
+    if (own) return { ...own, source: 'local' };
+    const foreign = this.#foreignLabel();
+    return foreign ? { ...foreign, source: 'foreign' } : null;
+  });
 
   protected readonly loading = computed(() => this.#state.focusedRemote()?.loading() === true);
 
@@ -178,6 +213,26 @@ export class ExplorerPage {
       onCleanup(() => clearTimeout(timer));
     });
 
+    // Drags from other windows, as the back end reports them over this one.
+    listenWhileAlive<unknown>('flotte:drag-over', ({ payload }) => this.#foreignOver(payload));
+    listenWhileAlive<unknown>('flotte:drag-leave', () => this.#clearForeign());
+    listenWhileAlive<unknown>('flotte:drop', ({ payload }) => this.#foreignDrop(payload));
+    // A drag of this window's own takes over from what a foreign one left.
+    effect(() => {
+      if (this.#hint.items()) untracked(() => this.#clearForeignMarks());
+    });
+    // Files dragged from the system's file manager, for as long as the explorer is shown.
+    const osDrops = inject(OsDrops);
+    osDrops.start();
+    inject(DestroyRef).onDestroy(() => osDrops.stop());
+    effect(() => {
+      const receiving = osDrops.receiving();
+      if (this.#hint.items()) return;
+      untracked(() => {
+        for (const pane of this.#panes()) pane.setDropActive(pane.session() === receiving);
+      });
+    });
+
     afterRenderEffect(() => {
       const displayed = this.#tabs.displayed();
       const secondOpen = this.#dock.openPanels().includes('server2');
@@ -196,6 +251,88 @@ export class ExplorerPage {
     this.#state.paneScope.set(scopeOfPanel(panel));
   }
 
+  // ---- drags from other windows -------------------------------------------------------------------------------------
+
+  /** A target among this window's servers that can take a drop from another window, or null. */
+  #foreignTarget(x: number, y: number): Extract<DropTarget, { kind: 'remote' }> | null {
+    const target = this.#router.targetAt(x, y);
+    return target?.kind === 'remote' && this.#refusalOf(target.session) === null ? target : null;
+  }
+
+  /** Why the session cannot take a drop from another window, or null when it can. */
+  #refusalOf(session: TabSession | null): 'readOnly' | 'needsSftp' | null {
+    const remote = session?.remote();
+    if (!remote || remote.connectionId() === null) return 'needsSftp';
+    if (remote.protection() === 'readonly') return 'readOnly';
+    return remote.protocol() === 'sftp' ? null : 'needsSftp';
+  }
+
+  #foreignOver(payload: unknown): void {
+    const point = asPoint(payload);
+    const target = point ? this.#foreignTarget(point.x, point.y) : null;
+    if (!point || !target) {
+      this.#clearForeign();
+      return;
+    }
+    const text = (payload as { text?: unknown }).text;
+    this.#foreignLabel.set({
+      text: typeof text === 'string' && text !== '' ? text : this.i18n.t('explorer.drag.drop'),
+      x: point.x,
+      y: point.y,
+    });
+    this.#autoScroll.follow(point.x, point.y);
+    this.#spring.consider(target);
+    this.#hint.set(this.#router.hintFor(target, point));
+    for (const pane of this.#panes()) pane.setDropActive(pane.session() === target.session && target.via === 'panel');
+  }
+
+  #foreignDrop(event: unknown): void {
+    this.#clearForeign();
+    const point = asPoint(event);
+    const routed = point ? this.#router.targetAt(point.x, point.y) : null;
+    const target = routed?.kind === 'remote' ? routed : null;
+    const session = target?.session ?? this.#tabs.focused();
+    const refusal = this.#refusalOf(session);
+    if (refusal !== null) {
+      this.#toasts.error(this.i18n.t(`explorer.drag.foreign.${refusal}`));
+      return;
+    }
+    const payload = asDropPayload((event as { payload?: unknown } | null)?.payload);
+    const remote = session?.remote();
+    const clipboard = session?.service(ClipboardBridge);
+    if (!payload || !remote || !clipboard) {
+      this.#toasts.error(this.i18n.t('explorer.drag.foreign.unreadable'));
+      return;
+    }
+    clipboard.receiveDrop(payload, target?.dir ?? remote.currentPath()).catch((error: unknown) => {
+      this.#toasts.error(this.i18n.t('explorer.drag.failed'), { detail: this.i18n.errorText(error) });
+    });
+  }
+
+  /** The label, the hints and the panes' marks of a drag from another window. */
+  #clearForeign(): void {
+    this.#clearForeignMarks();
+    // This window's own drag keeps its hint.
+    if (this.#hint.items()) return;
+    this.#autoScroll.stop();
+    this.#spring.cancel();
+    this.#hint.clear();
+  }
+
+  #clearForeignMarks(): void {
+    this.#foreignLabel.set(null);
+    for (const pane of this.#panes()) pane.foreignClear();
+  }
+
+  #panes(): ServerPane[] {
+    const panes: ServerPane[] = [];
+    for (const outlet of this.outlets()) {
+      const pane = outlet.componentInstance as ServerPane | null;
+      if (pane) panes.push(pane);
+    }
+    return panes;
+  }
+
   #placePanes(displayed: readonly TabSession[], secondOpen: boolean): void {
     const main = this.serverSlot().nativeElement;
     const second = this.server2Slot().nativeElement;
@@ -211,11 +348,7 @@ export class ExplorerPage {
 
   #paneOf(session: TabSession | null): ServerPane | null {
     if (!session) return null;
-    for (const outlet of this.outlets()) {
-      const pane = outlet.componentInstance as ServerPane | null;
-      if (pane?.session() === session) return pane;
-    }
-    return null;
+    return this.#panes().find((pane) => pane.session() === session) ?? null;
   }
 
   #focusFilter(): void {

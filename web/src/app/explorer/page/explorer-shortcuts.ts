@@ -15,6 +15,7 @@ import { TransferQueue } from '../transfers/transfer-queue';
 import { RemoteTree } from '../tree/remote-tree';
 import { TreeActions } from '../tree/tree-actions';
 import { ExplorerState } from './explorer-state';
+import { PasteRouting } from './paste-routing';
 
 const SELECTION = 'explorer.shortcutGroups.selection';
 const NAVIGATE = 'explorer.shortcutGroups.navigate';
@@ -87,6 +88,14 @@ export function explorerShortcuts(hooks: ExplorerShortcutHooks): ShortcutEntry[]
     return { tree, scope: { local: false as const, tab, remote } };
   };
   const treePicked = () => treeHand()?.tree.selectedNodes() ?? [];
+  const routing = inject(PasteRouting);
+  const clipboard = () => routing.clipboard();
+  const clip = (key: string) => i18n.t(`explorer.clipboard.shortcuts.${key}`);
+  /** The server's selection can go to the clipboard: files are clipped over SFTP only. */
+  const serverClippable = () => {
+    const remote = state.focusedRemote();
+    return remote?.protocol() === 'sftp' && remote.hasSelection();
+  };
 
   const entries: ShortcutEntry[] = [
     {
@@ -100,8 +109,38 @@ export function explorerShortcuts(hooks: ExplorerShortcutHooks): ShortcutEntry[]
       keys: 'escape',
       label: t('clearSelection'),
       group: SELECTION,
-      when: () => target()?.hasSelection() === true,
-      run: () => target()?.clearSelection(),
+      when: () => target()?.hasSelection() === true || clipboard()?.hasContent() === true,
+      run: () => {
+        target()?.clearSelection();
+        clipboard()?.clear();
+      },
+    },
+    {
+      keys: 'mod+c',
+      label: clip('copy'),
+      group: FILES,
+      when: () => (localHand() ? local.hasSelection() : state.connected() && serverClippable()),
+      run: () => {
+        if (localHand()) clipboard()?.copyLocal(local.selectedEntries());
+        else clipboard()?.copy(state.focusedRemote()?.selectedEntries() ?? []);
+      },
+    },
+    {
+      keys: 'mod+x',
+      label: clip('cut'),
+      group: FILES,
+      when: () => (localHand() ? local.hasSelection() : state.writable() && serverClippable()),
+      run: () => {
+        if (localHand()) clipboard()?.cutLocal(local.selectedEntries());
+        else clipboard()?.cut(state.focusedRemote()?.selectedEntries() ?? []);
+      },
+    },
+    {
+      keys: 'mod+v',
+      label: clip('paste'),
+      group: FILES,
+      when: () => (localHand() || state.writable()) && clipboard()?.hasContent() === true,
+      run: () => void routing.paste(),
     },
     {
       keys: 'mod+arrowleft',

@@ -4,13 +4,16 @@ import { childPath } from '../../core/child-path';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { SettingsStore } from '../../core/settings/settings-store';
 import type { ListingEntry } from '../../sessions/directory-listing';
+import { putItems } from '../clipboard/clip-menu-items';
 import { ContextMenuService } from '../context-menu/context-menu.service';
 import type { MenuHeader, MenuItem } from '../context-menu/menu-item';
 import { FileActions } from '../files/file-actions';
 import { formatSize } from '../files/file-size';
-import { LocalFiles } from '../local/local-files';
+import { LOCAL_DISK_ID, LocalFiles } from '../local/local-files';
+import { tidyDividers } from '../server-pane/server-pane-menus';
 import { keyText } from '../shortcuts/shortcut-registry';
 import { ExplorerState } from './explorer-state';
+import { PasteRouting } from './paste-routing';
 
 /** What only the panel itself does. */
 export interface LocalMenuHooks {
@@ -26,6 +29,7 @@ export class LocalPaneMenus {
   readonly #actions = inject(FileActions);
   readonly #settings = inject(SettingsStore);
   readonly #menu = inject(ContextMenuService);
+  readonly #routing = inject(PasteRouting);
   readonly #home = computed(() => this.#settings.localHome());
 
   #t(key: string, params?: Record<string, unknown>): string {
@@ -35,7 +39,7 @@ export class LocalPaneMenus {
   openEntryMenu(event: MouseEvent, entry: ListingEntry, hooks: LocalMenuHooks): void {
     const selected = this.#local.selectedEntries();
     if (selected.length > 1 && this.#local.isSelected(entry.name)) {
-      this.#menu.open(event, this.#selectionItems(selected, hooks), this.#selectionHeader(selected));
+      this.#menu.open(event, tidyDividers(this.#selectionItems(selected, hooks)), this.#selectionHeader(selected));
       return;
     }
     this.#local.selectOnly(entry.name);
@@ -50,6 +54,9 @@ export class LocalPaneMenus {
         : [];
     const items: MenuItem[] = [
       ...first,
+      { label: '', divider: true },
+      ...this.#clipItems([entry]),
+      ...this.#pasteItems(),
       { label: '', divider: true },
       this.#actions.copyActions([entry], [path]),
       { label: '', divider: true },
@@ -68,7 +75,7 @@ export class LocalPaneMenus {
       },
       ...this.#paneItems(),
     ];
-    this.#menu.open(event, items, {
+    this.#menu.open(event, tidyDividers(items), {
       icon: entry.isDir ? 'folder' : 'file',
       title: entry.name,
       detail: entry.isDir ? this.#t('folder') : formatSize(entry.size),
@@ -76,10 +83,16 @@ export class LocalPaneMenus {
   }
 
   openAreaMenu(event: MouseEvent): void {
-    this.#menu.open(event, [this.#anchorItem(this.#local.currentPath()), ...this.#paneItems()], {
-      icon: 'monitor',
-      title: this.#local.currentPath(),
-    });
+    const paste = this.#pasteItems();
+    const first: MenuItem[] = paste.length > 0 ? [...paste, { label: '', divider: true }] : [];
+    this.#menu.open(
+      event,
+      tidyDividers([...first, this.#anchorItem(this.#local.currentPath()), ...this.#paneItems()]),
+      {
+        icon: 'monitor',
+        title: this.#local.currentPath(),
+      },
+    );
   }
 
   #selectionItems(selected: readonly ListingEntry[], hooks: LocalMenuHooks): MenuItem[] {
@@ -97,6 +110,8 @@ export class LocalPaneMenus {
         : [];
     return [
       ...send,
+      ...this.#clipItems(selected),
+      ...this.#pasteItems(),
       this.#actions.copyActions(selected, paths),
       { label: '', divider: true },
       {
@@ -117,6 +132,26 @@ export class LocalPaneMenus {
       title: this.#t('selected', { count: selected.length }),
       detail: dirs > 0 ? this.#t('withDirs', { dirs }) : formatSize(total),
     };
+  }
+
+  #clipItems(entries: readonly ListingEntry[]): MenuItem[] {
+    const clipboard = this.#routing.clipboard();
+    return clipboard ? putItems(this.#i18n, clipboard, entries, { local: true, cut: true }) : [];
+  }
+
+  /** A local clip is pasted here, a server clip downloaded here; nothing while the clipboard is empty. */
+  #pasteItems(): MenuItem[] {
+    const clip = this.#routing.clipboard()?.clipped() ?? null;
+    if (!clip) return [];
+    const key = clip.connectionId !== LOCAL_DISK_ID ? 'downloadHere' : clip.mode === 'cut' ? 'pasteCut' : 'pasteCopy';
+    return [
+      {
+        label: this.#i18n.t(`explorer.clipboard.menu.${key}`, { count: clip.entries.length }),
+        icon: clip.connectionId === LOCAL_DISK_ID ? 'clipboard-paste' : 'download',
+        hint: keyText('mod+v'),
+        action: () => void this.#routing.paste(true),
+      },
+    ];
   }
 
   #anchorItem(path: string): MenuItem {

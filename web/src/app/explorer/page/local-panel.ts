@@ -1,8 +1,12 @@
 // The local panel: the file pane bound to the local listing, with its clicks, keys and menus.
-import { ChangeDetectionStrategy, Component, inject, viewChild } from '@angular/core';
+import { ChangeDetectionStrategy, Component, DestroyRef, computed, inject, viewChild } from '@angular/core';
 import { childPath } from '../../core/child-path';
 import { I18nService } from '../../core/i18n/i18n.service';
 import type { ListingEntry } from '../../sessions/directory-listing';
+import { DragFlow } from '../drag/drag-flow';
+import { DragHint, LOCAL_SIDE, hintOnSide } from '../drag/drag-hint';
+import { TabSessions } from '../../sessions/tab-sessions';
+import { ClipboardBridge } from '../clipboard/clipboard-bridge';
 import { FileActions } from '../files/file-actions';
 import { FilePane } from '../files/file-pane';
 import { LocalFiles } from '../local/local-files';
@@ -33,8 +37,13 @@ import { localUploadItems } from './local-upload-items';
       [anchored]="local.isAnchor()"
       [treeToggle]="true"
       [selected]="local.selectedEntries()"
+      [cut]="cutNames()"
+      [dropActive]="aimed() !== null"
+      [dropDir]="aimed()?.dir ?? null"
+      [hoverEntry]="aimed()?.over ?? null"
       (anchorToggle)="local.toggleAnchor()"
       (entryClick)="onClick($event.event, $event.entry)"
+      (entryPointerDown)="onPress($event.event, $event.entry)"
       (entryMenu)="onEntryMenu($event.event, $event.entry)"
       (openDir)="local.openDir($event.name)"
       (navigateUp)="local.navigateUp()"
@@ -64,7 +73,25 @@ export class LocalPanel {
   protected readonly actions = inject(FileActions);
   protected readonly tree = inject(LocalTree);
   readonly #menus = inject(LocalPaneMenus);
+  readonly #hint = inject(DragHint);
+  readonly #flow = inject(DragFlow);
   private readonly pane = viewChild.required(FilePane);
+  readonly #tabs = inject(TabSessions);
+
+  /** Local names held cut in the clipboard, shown dimmed. */
+  protected readonly cutNames = computed(
+    () => this.#tabs.focused()?.service(ClipboardBridge)?.cutNamesLocal() ?? new Set<string>(),
+  );
+  #abortDrag: (() => void) | null = null;
+  /** The click that follows the release of a drop is no click on a row. */
+  #ignoreClick = false;
+
+  /** What a drag aiming at the local disk points at. */
+  protected readonly aimed = computed(() => hintOnSide(this.#hint.hint(), LOCAL_SIDE));
+
+  constructor() {
+    inject(DestroyRef).onDestroy(() => this.#abortDrag?.());
+  }
 
   protected t(key: string, params?: Record<string, unknown>): string {
     return this.i18n.t(`explorer.page.local.${key}`, params);
@@ -75,10 +102,34 @@ export class LocalPanel {
   }
 
   protected onClick(event: MouseEvent, entry: ListingEntry): void {
+    if (this.#ignoreClick) {
+      this.#ignoreClick = false;
+      return;
+    }
     const mod = event.ctrlKey || event.metaKey;
     if (event.shiftKey) this.local.extendTo(entry.name, mod);
     else if (mod) this.local.toggleSelection(entry.name);
     else this.local.selectOnly(entry.name);
+  }
+
+  /** A press on an entry with the main button may become a drag of the local selection. */
+  protected onPress(event: PointerEvent, entry: ListingEntry): void {
+    this.#ignoreClick = false;
+    if (event.button !== 0) return;
+    this.#abortDrag?.();
+    this.#abortDrag = this.#flow.track(event, {
+      take: () => {
+        if (!this.local.isSelected(entry.name)) this.local.selectOnly(entry.name);
+        return {
+          from: LOCAL_SIDE,
+          fromDir: this.local.currentPath(),
+          entries: this.local.selectedEntries().map(({ name, isDir }) => ({ name, isDir })),
+        };
+      },
+      dropped: () => {
+        this.#ignoreClick = true;
+      },
+    });
   }
 
   protected onKeydown(event: KeyboardEvent): void {

@@ -14,6 +14,9 @@ import { PermissionsState } from '../files/permissions-state';
 import { keyText } from '../shortcuts/shortcut-registry';
 import { TransferQueue } from '../transfers/transfer-queue';
 import { ServerFolderMenu } from '../tree/server-folder-menu';
+import { ClipboardBridge, type Clip } from '../clipboard/clipboard-bridge';
+import { PasteRouting } from '../page/paste-routing';
+import { TabSessions } from '../../sessions/tab-sessions';
 import { ServerPane } from './server-pane';
 import { tidyDividers } from './server-pane-menus';
 
@@ -49,8 +52,13 @@ interface Setup {
   element: HTMLElement;
 }
 
-async function paneOn(request: Partial<ConnectRequest>, folderMenu: new () => object = FolderMenuStub): Promise<Setup> {
+async function paneOn(
+  request: Partial<ConnectRequest>,
+  folderMenu: new () => object = FolderMenuStub,
+  clip: Clip | null = null,
+): Promise<Setup> {
   installFakeHost((cmd, args) => {
+    if (cmd === 'clip_get') return clip;
     if (cmd === 'sftp_active_connections') return [];
     if (cmd === 'sftp_connect') return 'u@h:22#1';
     if (cmd === 'ftp_connect') return 'ftp://u@h:21#1';
@@ -64,6 +72,7 @@ async function paneOn(request: Partial<ConnectRequest>, folderMenu: new () => ob
       TransferQueue,
       { provide: TAB_SESSION_ID, useValue: 's1' },
       { provide: ServerFolderMenu, useClass: folderMenu },
+      ...(clip === null ? [] : [ClipboardBridge]),
     ],
   });
   const remote = TestBed.inject(RemoteSession);
@@ -72,6 +81,7 @@ async function paneOn(request: Partial<ConnectRequest>, folderMenu: new () => ob
   tab.attach(remote, TestBed.inject(Injector));
   const fixture = TestBed.createComponent(ServerPane);
   fixture.componentRef.setInput('session', tab);
+  if (clip !== null) await expect.poll(() => tab.service(ClipboardBridge)?.clipped()).toEqual(clip);
   await fixture.whenStable();
   return { fixture, remote, element: fixture.nativeElement as HTMLElement };
 }
@@ -230,6 +240,150 @@ describe('server pane menus', () => {
     const { element } = await paneOn({});
     find(menuFor(element, null).items, 'Afficher les fichiers cachés')!.action!();
     expect(find(menuFor(element, null).items, 'Masquer les fichiers cachés')).toBeDefined();
+  });
+});
+
+describe('server pane clipboard entries', () => {
+  const serverClip = (mode: 'copy' | 'cut'): Clip => ({
+    mode,
+    connectionId: 'v@k:22#4',
+    host: 'k',
+    fromDir: '/data',
+    entries: [
+      { name: 'x', isDir: false },
+      { name: 'y', isDir: false },
+    ],
+  });
+  const localClip: Clip = {
+    mode: 'copy',
+    connectionId: 'disk://local',
+    host: 'Cet ordinateur',
+    fromDir: '/tmp',
+    entries: [{ name: 'a.txt', isDir: false }],
+  };
+
+  /** A settled tab of the window whose session only answers what the menu reads. */
+  function otherTab(remote: Partial<Record<keyof RemoteSession, unknown>>, receiveDrop = vi.fn()) {
+    const tab = TestBed.inject(TabSessions).create();
+    const session = {
+      settled: () => true,
+      restoring: () => false,
+      protocol: () => 'sftp',
+      protection: () => null,
+      profileId: () => null,
+      connectionId: () => 'w@m:22#7',
+      host: () => 'm',
+      currentPath: () => '/home/w',
+      ...Object.fromEntries(Object.entries(remote).map(([key, value]) => [key, () => value])),
+    } as unknown as RemoteSession;
+    tab.attach(session, Injector.create({ providers: [{ provide: ClipboardBridge, useValue: { receiveDrop } }] }));
+    return receiveDrop;
+  }
+
+  it('offers copy and cut, the paste entry and "Envoyer vers" in the order of the entry menu', async () => {
+    const { element } = await paneOn({}, FolderMenuStub, serverClip('cut'));
+    otherTab({});
+    expect(menuFor(element, 'run.sh').labels).toEqual([
+      'Télécharger',
+      'Télécharger vers…',
+      '—',
+      'Copier',
+      'Couper',
+      'Déplacer ici (2)',
+      'Permissions…',
+      '—',
+      'Envoyer vers',
+      'Copier',
+      '—',
+      'Renommer…',
+      'Supprimer définitivement',
+      '—',
+      'Nouveau',
+      'Actualiser',
+      'Afficher les fichiers cachés',
+    ]);
+  });
+
+  it('counts a selection, and a read-only server may copy but neither cut nor paste', async () => {
+    const writable = await paneOn({}, FolderMenuStub, serverClip('copy'));
+    writable.remote.selectNames(['conf', 'run.sh', 'notes.txt']);
+    await writable.fixture.whenStable();
+    const labels = menuFor(writable.element, 'notes.txt').labels;
+    expect(labels.slice(2, 5)).toEqual(['Copier (3)', 'Couper (3)', 'Coller ici (2)']);
+
+    TestBed.resetTestingModule();
+    const readOnly = await paneOn({ protection: 'readonly' }, FolderMenuStub, serverClip('copy'));
+    const { labels: limited } = menuFor(readOnly.element, 'run.sh');
+    expect(limited).toContain('Copier');
+    expect(limited).not.toContain('Couper');
+    expect(limited.some((label) => label.startsWith('Coller'))).toBe(false);
+    expect(menuFor(readOnly.element, null).labels[0]).toBe('Ajouter aux favoris');
+  });
+
+  it('puts the entries in the tab’s clipboard and pastes into the current folder from the area menu', async () => {
+    const { element, remote } = await paneOn({}, FolderMenuStub, serverClip('copy'));
+    const clipboard = TestBed.inject(ClipboardBridge);
+    const paste = vi.spyOn(clipboard, 'pasteHere').mockResolvedValue(2);
+    const { items, labels } = menuFor(element, null);
+    expect(labels.slice(0, 2)).toEqual(['Coller ici (2)', '—']);
+    items[0].action!();
+    expect(paste).toHaveBeenCalledTimes(1);
+
+    const cut = vi.spyOn(clipboard, 'cut');
+    find(menuFor(element, 'notes.txt').items, 'Couper')!.action!();
+    expect(cut).toHaveBeenCalledWith([expect.objectContaining({ name: 'notes.txt' })]);
+    expect(remote.selection()).toEqual(new Set(['notes.txt']));
+  });
+
+  it('a local clip is uploaded here, on SFTP and FTP alike; a server clip has no paste entry on FTP', async () => {
+    const sftp = await paneOn({}, FolderMenuStub, localClip);
+    const upload = vi.spyOn(TestBed.inject(PasteRouting), 'uploadClip').mockResolvedValue();
+    const sendHere = menuFor(sftp.element, null).items[0];
+    expect(sendHere.label).toBe('Envoyer ici (1)');
+    sendHere.action!();
+    expect(upload).toHaveBeenCalledWith(sftp.remote, localClip);
+
+    TestBed.resetTestingModule();
+    const ftp = await paneOn({ protocol: 'ftp' }, FolderMenuStub, localClip);
+    expect(menuFor(ftp.element, null).labels[0]).toBe('Envoyer ici (1)');
+
+    TestBed.resetTestingModule();
+    const ftpServerClip = await paneOn({ protocol: 'ftp' }, FolderMenuStub, serverClip('copy'));
+    const { labels } = menuFor(ftpServerClip.element, 'notes.txt');
+    expect(labels.some((label) => /^(Coller|Déplacer|Envoyer)/.test(label))).toBe(false);
+  });
+
+  it('dims the rows held cut from this connection and folder, and Escape in the list empties the clipboard', async () => {
+    const cut: Clip = {
+      ...serverClip('cut'),
+      connectionId: 'u@h:22#1',
+      fromDir: '/srv',
+      entries: [{ name: 'run.sh', isDir: false }],
+    };
+    const { element, fixture } = await paneOn({}, FolderMenuStub, cut);
+    const dimmed = () => [...element.querySelectorAll('.row.cut')].map((row) => row.getAttribute('data-entry'));
+    expect(dimmed()).toEqual(['run.sh']);
+    element
+      .querySelector('[data-testid="server-list"]')!
+      .dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+    expect(TestBed.inject(ClipboardBridge).hasContent()).toBe(false);
+    await fixture.whenStable();
+    expect(dimmed()).toEqual([]);
+  });
+
+  it('"Envoyer vers" lists the other settled, writable SFTP tabs and drops a copy into their folder', async () => {
+    const { element } = await paneOn({}, FolderMenuStub, serverClip('copy'));
+    const receive = otherTab({ host: 'm', currentPath: '/home/w' });
+    otherTab({ host: 'ro', protection: 'readonly' });
+    otherTab({ host: 'ftp', protocol: 'ftp' });
+    otherTab({ host: 'late', settled: false });
+    const sendTo = find(menuFor(element, 'run.sh').items, 'Envoyer vers')!;
+    expect(sendTo.children!.map((child) => [child.label, child.title])).toEqual([['m', '/home/w']]);
+    sendTo.children![0].action!();
+    expect(receive).toHaveBeenCalledWith(
+      { connectionId: 'u@h:22#1', host: 'h', fromDir: '/srv', copy: true, entries: [{ name: 'run.sh', isDir: false }] },
+      '/home/w',
+    );
   });
 });
 

@@ -1,18 +1,24 @@
 // The server pane's context menus: one entry, a selection of several, and the empty space of the folder. Which
 // entries appear follows the session: read-only servers get no write entry, FTP servers no SFTP-only one.
-// Entries that belong to work not here yet (clipboard, "Envoyer vers", preview, external edit, live tail, trash,
-// git) are added by that work into these lists.
+// Entries that belong to work not here yet (preview, external edit, live tail, trash, git) are added by that work
+// into these lists.
 import { Injectable, inject } from '@angular/core';
 import { I18nService } from '../../core/i18n/i18n.service';
 import type { TextParams } from '../../core/i18n/dictionary';
 import { SettingsStore } from '../../core/settings/settings-store';
 import type { ListingEntry } from '../../sessions/directory-listing';
 import type { RemoteSession } from '../../sessions/remote-session';
+import { TabBarModel } from '../../sessions/tab-bar-model';
 import type { TabSession } from '../../sessions/tab-session';
+import { TabSessions } from '../../sessions/tab-sessions';
+import { putItems } from '../clipboard/clip-menu-items';
+import { ClipboardBridge, type ClipEntry } from '../clipboard/clipboard-bridge';
 import type { MenuHeader, MenuItem } from '../context-menu/menu-item';
 import { FileActions } from '../files/file-actions';
 import { formatSize } from '../files/file-size';
 import { PermissionsState } from '../files/permissions-state';
+import { LOCAL_DISK_ID } from '../local/local-files';
+import { PasteRouting } from '../page/paste-routing';
 import { keyText } from '../shortcuts/shortcut-registry';
 import { ServerFolderMenu } from '../tree/server-folder-menu';
 import { permissionText } from './server-rows';
@@ -50,6 +56,9 @@ export class ServerPaneMenus {
   readonly #settings = inject(SettingsStore);
   readonly #files = inject(FileActions);
   readonly #folderMenu = inject(ServerFolderMenu);
+  readonly #tabs = inject(TabSessions);
+  readonly #tabBar = inject(TabBarModel);
+  readonly #routing = inject(PasteRouting);
 
   /** The menu of one entry alone (the pane selects it first). */
   entryMenu(session: TabSession, remote: RemoteSession, entry: ListingEntry): PaneMenu {
@@ -72,14 +81,17 @@ export class ServerPaneMenus {
         },
       );
     }
-    if (sftp && permissions) {
-      items.push(DIVIDER, {
-        label: this.#t('permissions'),
-        icon: 'lock',
-        action: () => permissions.open(entry, path),
-      });
+    if (sftp) {
+      items.push(DIVIDER, ...this.#clipEntries(session, remote, [entry]), ...this.pasteEntry(session, remote));
+      if (permissions) {
+        items.push({ label: this.#t('permissions'), icon: 'lock', action: () => permissions.open(entry, path) });
+      }
     }
-    items.push(DIVIDER, ...this.#folderMenu.copyActions(session, [entry], [path]));
+    items.push(
+      DIVIDER,
+      ...this.sendToEntry(session, remote, [entry]),
+      ...this.#folderMenu.copyActions(session, [entry], [path]),
+    );
     if (!readOnly) {
       items.push(
         DIVIDER,
@@ -129,7 +141,11 @@ export class ServerPaneMenus {
         },
       );
     }
+    if (remote.protocol() === 'sftp') {
+      items.push(...this.#clipEntries(session, remote, selected), ...this.pasteEntry(session, remote));
+    }
     items.push(
+      ...this.sendToEntry(session, remote, selected),
       ...this.#folderMenu.copyActions(
         session,
         selected,
@@ -162,6 +178,8 @@ export class ServerPaneMenus {
   areaMenu(session: TabSession, remote: RemoteSession): PaneMenu {
     const path = remote.currentPath();
     const items: MenuItem[] = [
+      ...this.pasteEntry(session, remote),
+      DIVIDER,
       ...this.#folderMenu.folderActions(session, path),
       DIVIDER,
       { label: this.#t('copyCurrentPath'), icon: 'copy', action: () => void this.#files.copyPath(path) },
@@ -171,6 +189,68 @@ export class ServerPaneMenus {
       items: tidyDividers(items),
       header: { icon: 'folder-open', title: path, detail: this.#t('itemCount', { count: remote.entries().length }) },
     };
+  }
+
+  /**
+   * Pasting into the current folder; none while the clipboard is empty or the server read-only. A clip from the local
+   * disk is uploaded (files only); on FTP that is all, since copies between servers go through SFTP.
+   */
+  pasteEntry(session: TabSession, remote: RemoteSession): MenuItem[] {
+    const clipboard = session.service(ClipboardBridge);
+    const clip = clipboard?.clipped() ?? null;
+    if (!clipboard || !clip || isReadOnly(remote)) return [];
+    const count = clip.entries.length;
+    if (clip.connectionId === LOCAL_DISK_ID) {
+      return [
+        {
+          label: this.#clip('sendHere', { count }),
+          icon: 'upload',
+          action: () => void this.#routing.uploadClip(remote, clip),
+        },
+      ];
+    }
+    if (remote.protocol() !== 'sftp') return [];
+    return [
+      {
+        label: this.#clip(clip.mode === 'cut' ? 'pasteCut' : 'pasteCopy', { count }),
+        icon: 'clipboard-paste',
+        hint: keyText('mod+v'),
+        action: () => void clipboard.pasteHere(),
+      },
+    ];
+  }
+
+  /** A copy of the entries into the current folder of another settled, writable SFTP tab. */
+  sendToEntry(session: TabSession, remote: RemoteSession, entries: readonly ClipEntry[]): MenuItem[] {
+    const connectionId = remote.connectionId();
+    if (remote.protocol() !== 'sftp' || connectionId === null || entries.length === 0) return [];
+    const payload = {
+      connectionId,
+      host: remote.host(),
+      fromDir: remote.currentPath(),
+      copy: true,
+      entries: entries.map(({ name, isDir }) => ({ name, isDir })),
+    };
+    const children: MenuItem[] = [];
+    for (const other of this.#tabs.sessions()) {
+      const target = other.remote();
+      if (other === session || !target || !other.settled()) continue;
+      if (target.protocol() !== 'sftp' || isReadOnly(target)) continue;
+      children.push({
+        label: this.#tabBar.displayTitleOf(other),
+        icon: 'server',
+        title: target.currentPath(),
+        action: () => void other.service(ClipboardBridge)?.receiveDrop(payload, target.currentPath()),
+      });
+    }
+    // With no tab to send to, the entry would only ever open an empty list.
+    return children.length > 0 ? [{ label: this.#clip('sendTo'), icon: 'send', children }] : [];
+  }
+
+  #clipEntries(session: TabSession, remote: RemoteSession, entries: readonly ClipEntry[]): MenuItem[] {
+    const clipboard = session.service(ClipboardBridge);
+    if (!clipboard) return [];
+    return putItems(this.#i18n, clipboard, entries, { local: false, cut: !isReadOnly(remote) });
   }
 
   /** What every menu of the pane ends with: new entries, refresh, hidden files. */
@@ -209,5 +289,9 @@ export class ServerPaneMenus {
 
   #t(key: string, params?: TextParams): string {
     return this.#i18n.t(`explorer.serverPane.menu.${key}`, params);
+  }
+
+  #clip(key: string, params?: TextParams): string {
+    return this.#i18n.t(`explorer.clipboard.menu.${key}`, params);
   }
 }

@@ -1,17 +1,21 @@
 import { Injector, afterNextRender } from '@angular/core';
 import { TestBed, type ComponentFixture } from '@angular/core/testing';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { TAB_SESSION_ID } from '../../core/session-scope';
 import { ToastCenter } from '../../core/toasts/toast-center';
 import type { ConnectRequest } from '../../sessions/connect-request';
 import type { RawEntry } from '../../sessions/directory-listing';
 import { RemoteSession } from '../../sessions/remote-session';
 import { TabSession } from '../../sessions/tab-session';
-import { installFakeHost, type FakeHost } from '../../../testing/fake-host';
+import { installFakeHost, type CommandAnswer, type FakeHost } from '../../../testing/fake-host';
+import { ANIMATION_FRAMES } from '../drag/animation-frames';
+import { DragHint } from '../drag/drag-hint';
+import { ManualFrames } from '../drag/manual-frames';
+import { DRAGGING_CLASS } from '../drag/pointer-drag';
 import { FileActions } from '../files/file-actions';
 import { PermissionsState } from '../files/permissions-state';
 import { TransferQueue } from '../transfers/transfer-queue';
-import { ROW_HEIGHT, ServerPane } from './server-pane';
+import { FEED_INTERVAL_MS, ROW_HEIGHT, ServerPane } from './server-pane';
 
 const REQUEST: ConnectRequest = { host: 'h', port: 22, user: 'u', password: 'pw', anchor: '/srv' };
 
@@ -25,9 +29,15 @@ interface Pane {
   element: HTMLElement;
 }
 
-/** A pane on a connected session whose folders answer from `folders` (path → entries). */
-async function paneOn(folders: Record<string, RawEntry[]>, request: Partial<ConnectRequest> = {}): Promise<Pane> {
+/** A pane on a connected session whose folders answer from `folders` (path → entries); `answer` goes first. */
+async function paneOn(
+  folders: Record<string, RawEntry[]>,
+  request: Partial<ConnectRequest> = {},
+  answer?: CommandAnswer,
+): Promise<Pane> {
   const host = installFakeHost((cmd, args) => {
+    const given = answer?.(cmd, args);
+    if (given !== undefined) return given;
     if (cmd === 'sftp_active_connections') return [];
     if (cmd === 'sftp_connect') return 'u@h:22#1';
     if (cmd === 'ftp_connect') return 'ftp://u@h:21#1';
@@ -331,5 +341,132 @@ describe('ServerPane rows', () => {
     pane.setDropActive(false);
     await fixture.whenStable();
     expect(element.querySelector('[data-testid="server-drop-overlay"]')).toBeNull();
+  });
+});
+
+describe('ServerPane row drags', () => {
+  const FOLDER = { '/srv': [raw('sub', true), raw('a.txt'), raw('b.txt')] };
+  let frames: ManualFrames;
+
+  beforeEach(() => {
+    frames = new ManualFrames();
+    TestBed.configureTestingModule({ providers: [{ provide: ANIMATION_FRAMES, useValue: frames }] });
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    document.body.classList.remove(DRAGGING_CLASS);
+  });
+
+  const pointer = (type: string, x: number, y: number, init: PointerEventInit = {}) =>
+    new PointerEvent(type, { clientX: x, clientY: y, pointerId: 1, bubbles: true, ...init });
+  /** A move of the pointer, then the frame that reports it. */
+  const moveTo = (x: number, y: number, init?: PointerEventInit) => {
+    document.dispatchEvent(pointer('pointermove', x, y, init));
+    frames.next();
+  };
+  const feeds = (host: FakeHost) =>
+    host.callsTo('drag_feed').map((call) => {
+      const args = call.args as Record<string, unknown>;
+      return args['phase'] === 'move' ? `move ${String(args['text'])}` : String(args['phase']);
+    });
+
+  it('feeds a drag outside the window at most every 40 ms, and cancels once on the way back', async () => {
+    const { remote, host, element } = await paneOn(FOLDER);
+    click(row(element, 'a.txt'));
+    click(row(element, 'b.txt'), { ctrlKey: true });
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(1_000_000);
+    row(element, 'a.txt').dispatchEvent(pointer('pointerdown', 20, 40));
+    moveTo(20, 60);
+    expect(document.body.classList.contains(DRAGGING_CLASS)).toBe(true);
+    expect(
+      TestBed.inject(DragHint)
+        .items()
+        ?.entries.map((entry) => entry.name),
+    ).toEqual(['a.txt', 'b.txt']);
+    expect(feeds(host)).toEqual([]);
+
+    const steps: [number, number, PointerEventInit?][] = [
+      [0, -30],
+      [20, -40],
+      [FEED_INTERVAL_MS - 21, -50],
+      [1, -60, { altKey: true }],
+      [39, -70],
+      [40, -80],
+    ];
+    for (const [wait, x, keys] of steps) {
+      vi.advanceTimersByTime(wait);
+      moveTo(x, 100, keys);
+    }
+    expect(feeds(host)).toEqual(['move 2 éléments', 'move Copier 2 éléments', 'move 2 éléments']);
+
+    moveTo(30, 100);
+    moveTo(40, 100);
+    expect(feeds(host).slice(3)).toEqual(['cancel']);
+    document.dispatchEvent(pointer('pointerup', 40, 100));
+    expect(feeds(host).slice(3)).toEqual(['cancel']);
+    expect(document.body.classList.contains(DRAGGING_CLASS)).toBe(false);
+    expect(TestBed.inject(DragHint).items()).toBeNull();
+    // Dropped on nothing: the selection stays.
+    await vi.waitFor(() => expect(selected(remote)).toEqual(['a.txt', 'b.txt']));
+  });
+
+  it.each<[string, string | null, string[]]>([
+    ['taken by another window, clears the selection', 'w2', []],
+    ['over no window, keeps the selection', null, ['a.txt']],
+  ])('hands a release outside to the back end; %s', async (_case, taken, after) => {
+    const { remote, host, element } = await paneOn(FOLDER, {}, (cmd, args) =>
+      cmd === 'drag_feed' && args['phase'] === 'drop' ? taken : undefined,
+    );
+    row(element, 'a.txt').dispatchEvent(pointer('pointerdown', 20, 40));
+    moveTo(-10, 40);
+    document.dispatchEvent(pointer('pointerup', -20, 50, { altKey: true }));
+    await vi.waitFor(() => expect(host.callsTo('drag_feed').at(-1)?.args).toMatchObject({ phase: 'drop' }));
+    expect(host.callsTo('drag_feed').at(-1)?.args).toEqual({
+      cx: -20,
+      cy: 50,
+      phase: 'drop',
+      payload: {
+        connectionId: 'u@h:22#1',
+        host: 'h',
+        fromDir: '/srv',
+        copy: true,
+        entries: [{ name: 'a.txt', isDir: false }],
+      },
+    });
+    await vi.waitFor(() => expect(selected(remote)).toEqual(after));
+  });
+
+  it.each<[string, Partial<ConnectRequest>, PointerEventInit]>([
+    ['an FTP session', { protocol: 'ftp' }, {}],
+    ['a read-only session', { protection: 'readonly' }, {}],
+    ['the secondary button', {}, { button: 2 }],
+  ])('leaves rows undragged on %s', async (_case, request, init) => {
+    const { host, element } = await paneOn(FOLDER, request);
+    row(element, 'a.txt').dispatchEvent(pointer('pointerdown', 20, 40, init));
+    moveTo(-40, 40);
+    document.dispatchEvent(pointer('pointerup', -40, 40));
+    expect(document.body.classList.contains(DRAGGING_CLASS)).toBe(false);
+    expect(TestBed.inject(DragHint).items()).toBeNull();
+    expect(host.callsTo('drag_feed')).toEqual([]);
+  });
+
+  it('marks the pane as receiving and the folder row aimed at while the drag hint points at this session', async () => {
+    const { fixture, element } = await paneOn(FOLDER);
+    const hint = TestBed.inject(DragHint);
+    const marks = () => ({
+      receiving: element.getAttribute('data-receiving'),
+      target: [...element.querySelectorAll('[data-drop-target]')].map((found) => found.getAttribute('data-entry')),
+    });
+    hint.set({ sessionId: 's2', dir: 'sub' });
+    await fixture.whenStable();
+    expect(marks()).toEqual({ receiving: null, target: [] });
+    hint.set({ sessionId: 's1', dir: 'sub', over: 'sub' });
+    await fixture.whenStable();
+    expect(marks()).toEqual({ receiving: 'true', target: ['sub'] });
+    expect(row(element, 'sub').classList.contains('drag-over')).toBe(true);
+    hint.clear();
+    await fixture.whenStable();
+    expect(marks()).toEqual({ receiving: null, target: [] });
   });
 });

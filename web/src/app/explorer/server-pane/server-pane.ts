@@ -5,6 +5,7 @@
 import {
   ChangeDetectionStrategy,
   Component,
+  DOCUMENT,
   DestroyRef,
   ElementRef,
   afterEveryRender,
@@ -16,6 +17,7 @@ import {
   untracked,
   viewChild,
 } from '@angular/core';
+import { invoke } from '../../core/bridge';
 import { Alert } from '../../core/controls/alert';
 import { Icon } from '../../core/controls/icon';
 import { I18nService } from '../../core/i18n/i18n.service';
@@ -27,7 +29,12 @@ import { TabBarModel } from '../../sessions/tab-bar-model';
 import { toneOf } from '../../sessions/tab-order';
 import type { TabSession } from '../../sessions/tab-session';
 import { TabSessions } from '../../sessions/tab-sessions';
+import { ClipboardBridge } from '../clipboard/clipboard-bridge';
 import { ContextMenuService } from '../context-menu/context-menu.service';
+import { ANIMATION_FRAMES } from '../drag/animation-frames';
+import { DragFlow } from '../drag/drag-flow';
+import { DragHint, hintOnSide, type DraggedItems } from '../drag/drag-hint';
+import { trackPointerDrag, type DragPoint } from '../drag/pointer-drag';
 import { FileActions } from '../files/file-actions';
 import { formatSize } from '../files/file-size';
 import { SelectionBar } from '../files/selection-bar';
@@ -44,6 +51,17 @@ export const ROW_HEIGHT = 26;
 
 const NOTHING: ReadonlySet<string> = new Set();
 
+/** While a row drag is outside the window, the back end hears of it at most this often. */
+export const FEED_INTERVAL_MS = 40;
+
+/** A drag of rows in progress. */
+interface RowDrag {
+  readonly items: DraggedItems;
+  /** Whether the drag is being reported to the other windows, and when it last was. */
+  fedOutside: boolean;
+  lastFeed: number;
+}
+
 /** The mouse's own back and forward buttons. */
 const BACK_BUTTON = 3;
 const FORWARD_BUTTON = 4;
@@ -55,7 +73,8 @@ const FORWARD_BUTTON = 4;
   host: {
     class: 'server-pane',
     '[attr.data-session-pane]': 'session().id',
-    '[class.receiving]': 'dropActive()',
+    '[class.receiving]': 'receiving()',
+    '[attr.data-receiving]': "receiving() ? 'true' : null",
     '(pointerdown)': 'pressed($event)',
   },
   template: `
@@ -85,7 +104,8 @@ const FORWARD_BUTTON = 4;
         (keydown)="listKeydown($event)"
       >
         <div class="rows" [style.padding-top.px]="drawn().before" [style.padding-bottom.px]="drawn().after">
-          @for (row of rows(); track row.entry.name) {
+          <!-- Rows are kept by position: scrolling rebinds them instead of building new ones. -->
+          @for (row of rows(); track $index) {
             <div
               class="row"
               role="option"
@@ -98,6 +118,10 @@ const FORWARD_BUTTON = 4;
               [class.join-up]="row.joinUp"
               [class.join-down]="row.joinDown"
               [class.cut]="row.cut"
+              [class.drop-target]="row.entry.isDir && row.entry.name === dropTargetDir()"
+              [attr.data-drop-target]="row.entry.isDir && row.entry.name === dropTargetDir() ? 'true' : null"
+              [class.drag-over]="row.entry.name === aimed()?.over"
+              (pointerdown)="rowPressed($event, row.entry)"
               (click)="rowClick($event, row.entry)"
               (dblclick)="openEntry(row.entry)"
               (contextmenu)="entryMenu($event, row.entry)"
@@ -155,7 +179,6 @@ const FORWARD_BUTTON = 4;
           [count]="listing.selectionCount()"
           [fileCount]="selectedFiles()"
           [writable]="writable()"
-          [copyLabel]="i18n.t('explorer.serverPane.copyPaths')"
           (clear)="listing.clearSelection()"
           (action)="files.downloadSelection(listing)"
           (copy)="copySelection(listing)"
@@ -213,8 +236,13 @@ const FORWARD_BUTTON = 4;
       cursor: default;
       user-select: none;
     }
-    .row:hover {
+    .row:hover,
+    .row.drag-over {
       background: var(--state-hover);
+    }
+    .row.drop-target {
+      background: color-mix(in srgb, var(--accent) 18%, transparent);
+      box-shadow: inset 0 0 0 1px var(--accent);
     }
     .row.picked {
       background: var(--state-selected);
@@ -324,6 +352,10 @@ export class ServerPane {
   readonly #toasts = inject(ToastCenter);
   readonly #tabs = inject(TabSessions);
   readonly #tabBar = inject(TabBarModel);
+  readonly #document = inject(DOCUMENT);
+  readonly #frames = inject(ANIMATION_FRAMES);
+  readonly #hint = inject(DragHint);
+  readonly #flow = inject(DragFlow);
 
   readonly #filterOpen = signal(false);
   readonly #dropActive = signal(false);
@@ -331,6 +363,17 @@ export class ServerPane {
   readonly serverFilterOpen = this.#filterOpen.asReadonly();
   /** Files from the system are being dragged onto the pane itself (set by the explorer). */
   readonly dropActive = this.#dropActive.asReadonly();
+  /** What a drag aiming at this tab's server points at. */
+  protected readonly aimed = computed(() => hintOnSide(this.#hint.hint(), this.session().id));
+  /** A drag aims at this session. */
+  protected readonly receiving = computed(() => this.dropActive() || this.aimed() !== null);
+  /** The folder row a drop would go into. */
+  readonly dropTargetDir = computed(() => this.aimed()?.dir ?? null);
+
+  #drag: RowDrag | null = null;
+  #abortDrag: (() => void) | null = null;
+  /** The click that follows the release of a drop is no click on a row. */
+  #ignoreClick = false;
 
   readonly #scroll = new ScrollKeeper();
   private readonly list = viewChild<ElementRef<HTMLElement>>('list');
@@ -355,8 +398,7 @@ export class ServerPane {
     const { start, end } = this.drawn();
     return rowsOf(this.#entries(), start, end, {
       selection: remote.selection(),
-      // Names held cut come with the remote clipboard.
-      cut: NOTHING,
+      cut: this.session().service(ClipboardBridge)?.cutNames() ?? NOTHING,
       pathOf: (name) => remote.pathTo(name),
       busy: this.#busy(),
       done: this.#queue()?.justDownloaded() ?? NOTHING,
@@ -405,7 +447,10 @@ export class ServerPane {
         this.#scroll.settle();
       },
     });
-    inject(DestroyRef).onDestroy(() => this.#scroll.detach());
+    inject(DestroyRef).onDestroy(() => {
+      this.#scroll.detach();
+      this.#abortDrag?.();
+    });
   }
 
   // ---- members the explorer uses -----------------------------------------------------------------------------------
@@ -419,8 +464,10 @@ export class ServerPane {
     else this.#filterOpen.set(true);
   }
 
-  /** Clears the marks a drag from another window left on the pane; rows carry none until row drags exist. */
-  foreignClear(): void {}
+  /** Clears the marks a drag from another window left on the pane; its rows follow the drag hint, cleared with it. */
+  foreignClear(): void {
+    this.#dropActive.set(false);
+  }
 
   // ---- filter ------------------------------------------------------------------------------------------------------
 
@@ -451,6 +498,10 @@ export class ServerPane {
   }
 
   protected rowClick(event: MouseEvent, entry: ListingEntry): void {
+    if (this.#ignoreClick) {
+      this.#ignoreClick = false;
+      return;
+    }
     const remote = this.remote();
     if (!remote) return;
     // The preview's comparison pick takes a file click before the selection does, once that pick exists.
@@ -459,6 +510,126 @@ export class ServerPane {
     else if (toggle) remote.toggleSelection(entry.name);
     else remote.selectOnly(entry.name);
     this.#cursor = entry.name;
+  }
+
+  // ---- dragging rows -----------------------------------------------------------------------------------------------
+
+  /** Rows of a writable SFTP server drag with the main button, inside the window and on to the other windows. */
+  protected rowPressed(event: PointerEvent, entry: ListingEntry): void {
+    this.#ignoreClick = false;
+    const remote = this.remote();
+    if (event.button !== 0 || !remote || remote.protocol() !== 'sftp' || remote.protection() === 'readonly') return;
+    this.#abortDrag?.();
+    this.#abortDrag = trackPointerDrag(
+      this.#document,
+      event,
+      {
+        start: () => this.#startDrag(remote, entry),
+        move: (point) => this.#dragMove(point),
+        drop: (point) => this.#dragDrop(remote, point),
+        cancel: (point) => this.#dragCancel(point),
+      },
+      this.#frames,
+    );
+  }
+
+  #startDrag(remote: RemoteSession, entry: ListingEntry): void {
+    if (!remote.isSelected(entry.name)) remote.selectOnly(entry.name);
+    this.#cursor = entry.name;
+    const items: DraggedItems = {
+      from: this.session().id,
+      fromDir: remote.currentPath(),
+      entries: remote.selectedEntries().map(({ name, isDir }) => ({ name, isDir })),
+    };
+    this.#drag = { items, fedOutside: false, lastFeed: 0 };
+    this.#flow.begin(items);
+  }
+
+  #dragMove(point: DragPoint): void {
+    const drag = this.#drag;
+    if (!drag) return;
+    if (this.#outside(point)) {
+      if (!drag.fedOutside) this.#flow.leaveWindow();
+      const now = Date.now();
+      if (drag.fedOutside && now - drag.lastFeed < FEED_INTERVAL_MS) return;
+      drag.fedOutside = true;
+      drag.lastFeed = now;
+      this.#feed({ cx: point.x, cy: point.y, phase: 'move', text: this.#feedLabel(drag.items, point.alt) });
+      return;
+    }
+    this.#backInside(drag, point);
+    this.#flow.follow(drag.items, point);
+  }
+
+  #dragDrop(remote: RemoteSession, point: DragPoint): void {
+    const drag = this.#drag;
+    this.#drag = null;
+    this.#abortDrag = null;
+    this.#ignoreClick = true;
+    if (!drag) return;
+    if (this.#outside(point)) {
+      this.#flow.end();
+      void this.#handOff(remote, drag.items, point);
+      return;
+    }
+    this.#backInside(drag, point);
+    void this.#flow.finish(drag.items, point).then((started) => {
+      if (started) remote.clearSelection();
+    });
+  }
+
+  #dragCancel(point: DragPoint | null): void {
+    const drag = this.#drag;
+    this.#drag = null;
+    this.#abortDrag = null;
+    if (!drag) return;
+    this.#backInside(drag, point);
+    this.#flow.end();
+  }
+
+  /** Released over another window: the back end hands the entries to it; taken, they leave the selection. */
+  async #handOff(remote: RemoteSession, items: DraggedItems, point: DragPoint): Promise<void> {
+    const connectionId = remote.connectionId();
+    if (connectionId === null) return;
+    const payload = {
+      connectionId,
+      host: remote.host(),
+      fromDir: items.fromDir,
+      copy: point.alt,
+      entries: items.entries,
+    };
+    try {
+      const taken = await invoke<string | null>('drag_feed', { cx: point.x, cy: point.y, phase: 'drop', payload });
+      if (taken) remote.clearSelection();
+    } catch (error) {
+      this.#toasts.error(this.i18n.t('explorer.drag.handOff'), { detail: this.i18n.errorText(error) });
+    }
+  }
+
+  /** Back in the window after being reported outside: the other windows let the drag go, once. */
+  #backInside(drag: RowDrag, point: DragPoint | null): void {
+    if (!drag.fedOutside) return;
+    drag.fedOutside = false;
+    this.#feed({ cx: point?.x ?? 0, cy: point?.y ?? 0, phase: 'cancel' });
+  }
+
+  /** Reports of a drag in flight are dropped when they fail: the next one, or the release, follows at once. */
+  #feed(args: Record<string, unknown>): void {
+    invoke('drag_feed', args).catch(() => {});
+  }
+
+  #feedLabel(items: DraggedItems, alt: boolean): string {
+    const what =
+      items.entries.length === 1
+        ? items.entries[0].name
+        : this.i18n.t('explorer.drag.count', { count: items.entries.length });
+    return alt ? this.i18n.t('explorer.drag.copyWhat', { what }) : what;
+  }
+
+  #outside(point: DragPoint): boolean {
+    const view = this.#document.defaultView;
+    if (!view) return false;
+    return point.x < 0 || point.y < 0 || point.x >= view.innerWidth || point.y >= view.innerHeight;
   }
 
   protected blankClick(event: MouseEvent): void {
@@ -548,8 +719,10 @@ export class ServerPane {
     event.preventDefault();
   }
 
-  /** Escape in the list empties the clipboard with the selection; the remote clipboard fills this in. */
-  protected clearClipboard(): void {}
+  /** Escape in the list empties the clipboard with the selection. */
+  protected clearClipboard(): void {
+    this.session().service(ClipboardBridge)?.clear();
+  }
 
   #move(remote: RemoteSession, step: number, extend: boolean): void {
     const next = remote.neighbour(this.#cursorIn(remote), step);
@@ -570,10 +743,10 @@ export class ServerPane {
 
   // ---- selection bar -----------------------------------------------------------------------------------------------
 
-  /** Until the remote clipboard exists, the bar's copy puts the selected paths on the system clipboard. */
+  /** The bar's copy puts the selection in the file clipboard, ready to paste in another folder or tab. */
   protected copySelection(remote: RemoteSession): void {
-    const paths = remote.selectedEntries().map((entry) => remote.pathTo(entry.name));
-    if (paths.length > 0) void this.files.copyPath(paths.join('\n'));
+    const entries = remote.selectedEntries().map((entry) => ({ name: entry.name, isDir: entry.isDir }));
+    if (entries.length > 0) this.session().service(ClipboardBridge)?.copy(entries);
   }
 
   protected hostToConfirm(remote: RemoteSession): string | null {

@@ -1,11 +1,15 @@
 import { Component, Injector, inject } from '@angular/core';
 import { TestBed, type ComponentFixture } from '@angular/core/testing';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { TAB_SESSION_ID } from '../../core/session-scope';
 import { SettingsStore } from '../../core/settings/settings-store';
 import { RemoteSession } from '../../sessions/remote-session';
 import { TabSessions } from '../../sessions/tab-sessions';
 import { installFakeHost, type FakeHost } from '../../../testing/fake-host';
+import { ANIMATION_FRAMES } from '../drag/animation-frames';
+import { DragHint } from '../drag/drag-hint';
+import { DragRouter } from '../drag/drag-router';
+import { ManualFrames } from '../drag/manual-frames';
 import { LocalFiles } from '../local/local-files';
 import { LocalTree } from './local-tree';
 import { RemoteTree } from './remote-tree';
@@ -128,6 +132,76 @@ describe('tree rows', () => {
     click('/home/ana/secret', { ctrlKey: true });
     await expect.poll(() => row('/home/ana/docs').classList.contains('joined-below')).toBe(true);
     expect(row('/home/ana/secret').classList.contains('joined-above')).toBe(true);
+  });
+
+  describe('dragging', () => {
+    const pointer = (type: string, x: number, y: number, init: PointerEventInit = {}) =>
+      new PointerEvent(type, { clientX: x, clientY: y, pointerId: 1, bubbles: true, ...init });
+
+    async function dragging() {
+      const frames = new ManualFrames();
+      TestBed.configureTestingModule({ providers: [{ provide: ANIMATION_FRAMES, useValue: frames }] });
+      await opened();
+      const drop = vi.spyOn(TestBed.inject(DragRouter), 'drop').mockResolvedValue(true);
+      /** Presses the row, moves 10 px and lets a frame pass. */
+      const drag = (path: string, init?: PointerEventInit) => {
+        row(path).dispatchEvent(pointer('pointerdown', 10, 10, init));
+        document.dispatchEvent(pointer('pointermove', 10, 20));
+        frames.next();
+      };
+      return { drop, drag, hint: TestBed.inject(DragHint), tree: TestBed.inject(LocalTree) };
+    }
+
+    it('drags the selected nodes that share the pressed node’s parent, or the pressed node alone', async () => {
+      const { drag, hint, tree } = await dragging();
+      tree.selectPaths(['/home', '/home/ana/docs', '/home/ana/notes.txt']);
+      drag('/home/ana/notes.txt');
+      expect(hint.items()).toEqual({
+        from: 'local',
+        fromDir: '/home/ana',
+        entries: [
+          { name: 'docs', isDir: true },
+          { name: 'notes.txt', isDir: false },
+        ],
+      });
+      document.dispatchEvent(pointer('pointercancel', 10, 20));
+      expect(hint.items()).toBeNull();
+
+      drag('/home/ana/secret');
+      expect(hint.items()?.entries).toEqual([{ name: 'secret', isDir: true }]);
+      document.dispatchEvent(pointer('pointercancel', 10, 20));
+      drag('/');
+      expect(hint.items()).toBeNull();
+    });
+
+    it('drops through the router with Alt as the copy flag, then ignores the click of the release only', async () => {
+      const { drop, drag, tree } = await dragging();
+      tree.selectOnly('/home/ana/docs');
+      drag('/home/ana/notes.txt');
+      document.dispatchEvent(pointer('pointerup', 10, 30, { altKey: true }));
+      expect(drop).toHaveBeenCalledWith(
+        { from: 'local', fromDir: '/home/ana', entries: [{ name: 'notes.txt', isDir: false }] },
+        null,
+        true,
+      );
+      expect(TestBed.inject(DragHint).items()).toBeNull();
+
+      row('/home/ana/notes.txt').dispatchEvent(new MouseEvent('click', { bubbles: true }));
+      expect([...tree.selection()]).toEqual(['/home/ana/docs']);
+      row('/home/ana/notes.txt').dispatchEvent(pointer('pointerdown', 10, 10));
+      document.dispatchEvent(pointer('pointerup', 10, 10));
+      row('/home/ana/notes.txt').dispatchEvent(new MouseEvent('click', { bubbles: true }));
+      expect([...tree.selection()]).toEqual(['/home/ana/notes.txt']);
+    });
+
+    it('marks the folder the drag hint points at, on its own side only', async () => {
+      const { hint } = await dragging();
+      const marked = () => rows().filter((found) => found.hasAttribute('data-drop-target'));
+      hint.set({ sessionId: 'local', path: '/home/ana/docs' });
+      await expect.poll(marked).toEqual([row('/home/ana/docs')]);
+      hint.set({ sessionId: 's1', path: '/home/ana/docs' });
+      await expect.poll(marked).toEqual([]);
+    });
   });
 
   it('opens a folder in the local listing on double-click and shows a file in the file manager', async () => {

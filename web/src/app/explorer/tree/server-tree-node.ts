@@ -4,6 +4,7 @@
 import {
   ChangeDetectionStrategy,
   Component,
+  DestroyRef,
   InjectionToken,
   Injector,
   computed,
@@ -16,6 +17,8 @@ import {
 import { Icon } from '../../core/controls/icon';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { SettingsStore } from '../../core/settings/settings-store';
+import { DragFlow } from '../drag/drag-flow';
+import { DragHint, LOCAL_SIDE, type DraggedItems } from '../drag/drag-hint';
 import { LocalFiles } from '../local/local-files';
 import type { DirectoryTree } from './directory-tree';
 import { LocalTree } from './local-tree';
@@ -23,7 +26,7 @@ import { REMOTE_TREE_CONTEXT } from './remote-tree-context';
 import { TreeActions, type TreeScope } from './tree-actions';
 import { TreeMenu } from './tree-menu';
 import { isHiddenName, type TreeNode } from './tree-node';
-import { ROOT_PATH } from './tree-paths';
+import { ROOT_PATH, parentPath } from './tree-paths';
 
 export interface RowBatches {
   /** Rows drawn at once when a folder opens. */
@@ -65,6 +68,10 @@ export const ROW_BATCHES = new InjectionToken<RowBatches>('ROW_BATCHES', {
       [class.picked]="picked()"
       [class.joined-above]="joinedAbove()"
       [class.joined-below]="joinedBelow()"
+      [class.drop-target]="dropTarget()"
+      [attr.data-drop-target]="dropTarget() ? 'true' : null"
+      (pointerdown)="onPress($event)"
+      (dragstart)="$event.preventDefault()"
       (click)="onClick($event)"
       (dblclick)="onDoubleClick()"
       (contextmenu)="onMenu($event)"
@@ -131,6 +138,10 @@ export const ROW_BATCHES = new InjectionToken<RowBatches>('ROW_BATCHES', {
     }
     .row.picked {
       background: var(--state-selected);
+    }
+    .row.drop-target {
+      background: color-mix(in srgb, var(--accent) 18%, transparent);
+      box-shadow: inset 0 0 0 1px var(--accent);
     }
     .row.picked.joined-above {
       border-top-left-radius: 0;
@@ -212,6 +223,11 @@ export class ServerTreeNode {
   readonly #menu = inject(TreeMenu);
   readonly #batches = inject(ROW_BATCHES);
   readonly #limit = signal(this.#batches.first);
+  readonly #hint = inject(DragHint);
+  readonly #flow = inject(DragFlow);
+  #abortDrag: (() => void) | null = null;
+  /** A drag that ended on a drop is followed by the click of its release, which is no click on this row. */
+  #ignoreClick = false;
 
   // The local side is reached only by local rows: a server row never creates the local tree.
   readonly #tree = computed<DirectoryTree | null>(() =>
@@ -224,6 +240,11 @@ export class ServerTreeNode {
 
   protected readonly active = computed(() => this.node().isDir && this.node().path === this.#currentPath());
   protected readonly picked = computed(() => this.#tree()?.isSelected(this.node().path) === true);
+  /** The drag hint points at this folder, on this row's side. */
+  protected readonly dropTarget = computed(() => {
+    const hint = this.#hint.hint();
+    return hint !== null && hint.path === this.node().path && hint.sessionId === this.#side();
+  });
   protected readonly joinedAbove = computed(
     () => this.picked() && this.#tree()!.neighbourSelected(this.node().path, -1),
   );
@@ -244,6 +265,7 @@ export class ServerTreeNode {
   });
 
   constructor() {
+    inject(DestroyRef).onDestroy(() => this.#abortDrag?.());
     effect((onCleanup) => {
       const expanded = this.node().expanded;
       const total = this.shown().length;
@@ -262,6 +284,10 @@ export class ServerTreeNode {
   }
 
   protected onClick(event: MouseEvent): void {
+    if (this.#ignoreClick) {
+      this.#ignoreClick = false;
+      return;
+    }
     const tree = this.#tree();
     const path = this.node().path;
     if (!tree || path === ROOT_PATH) return;
@@ -280,6 +306,43 @@ export class ServerTreeNode {
     const tree = this.#tree();
     const scope = this.#scope();
     if (tree && scope) this.#menu.open(event, tree, this.node(), scope);
+  }
+
+  // ---- dragging ----------------------------------------------------------------------------------------------------
+
+  protected onPress(event: PointerEvent): void {
+    this.#ignoreClick = false;
+    if (event.button !== 0 || this.node().path === ROOT_PATH) return;
+    const side = this.#side();
+    const tree = this.#tree();
+    if (side === null || !tree) return;
+    this.#abortDrag?.();
+    this.#abortDrag = this.#flow.track(event, {
+      take: () => this.#dragged(tree, side),
+      dropped: () => {
+        this.#ignoreClick = true;
+      },
+    });
+  }
+
+  /** The selected nodes beside this one when it is selected, else this node alone. */
+  #dragged(tree: DirectoryTree, side: string): DraggedItems {
+    const node = this.node();
+    const parent = parentPath(node.path);
+    const nodes = tree.isSelected(node.path)
+      ? tree.selectedNodes().filter((selected) => parentPath(selected.path) === parent)
+      : [node];
+    return {
+      from: side,
+      fromDir: parent,
+      entries: nodes.map((selected) => ({ name: selected.name, isDir: selected.isDir })),
+    };
+  }
+
+  /** "local", or the id of the tab whose tree this row is in. */
+  #side(): string | null {
+    if (this.local()) return LOCAL_SIDE;
+    return this.#remote?.tab()?.id ?? null;
   }
 
   #scope(): TreeScope | null {

@@ -1,0 +1,44 @@
+// What the explorer tests set up around the harness's sshd: throw-away folders in a test user's home (owned by that
+// user, as the server would make them) and a connected first tab.
+import { execFileSync } from "node:child_process";
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+
+import { connectedId, el, fillForm, submit, trustedHome } from "./page-driver.mjs";
+
+const env = process.env;
+
+export const sshdSkip =
+  env.VELMAR_TEST_SSHD === "1" ? false : "no loopback sshd: run under tests/servers/sshd.sh as root";
+
+export function homeOf(user) {
+  return execFileSync("getent", ["passwd", user], { encoding: "utf8" }).split(":")[5];
+}
+
+/** A fresh folder in the user's home holding the files (paths may have folders), all owned by the user. */
+export function remoteFolder(user, name, files = {}) {
+  const dir = join(homeOf(user), name);
+  rmSync(dir, { recursive: true, force: true });
+  mkdirSync(dir, { recursive: true });
+  for (const [file, content] of Object.entries(files)) {
+    mkdirSync(dirname(join(dir, file)), { recursive: true });
+    writeFileSync(join(dir, file), content);
+  }
+  execFileSync("chown", ["-R", `${user}:`, dir]);
+  return dir;
+}
+
+/** The first tab connected as the key user, the server's key already trusted, once the explorer shows. */
+export async function connectByKey(app) {
+  await trustedHome(app);
+  writeFileSync(join(app.dirs.home, ".ssh", "known_hosts"), readFileSync(env.VELMAR_SSHD_KNOWN_HOSTS));
+  await fillForm(app, {
+    user: env.VELMAR_SSH_KEY_USER,
+    port: Number(env.VELMAR_SSHD_PORT),
+    auth: "key",
+    keyPath: env.VELMAR_SSHD_CLIENT_KEY_ED25519,
+  });
+  await submit(app);
+  await connectedId(app);
+  await el(app, '[data-testid="explorer-page"] [data-session-pane]');
+}

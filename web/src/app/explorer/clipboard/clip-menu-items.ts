@@ -1,0 +1,41 @@
+// The "Copier" and "Couper" entries the panes' menus share: one entry reads its verb alone, several add the count.
+import type { I18nService } from '../../core/i18n/i18n.service';
+import type { MenuItem } from '../context-menu/menu-item';
+import { keyText } from '../shortcuts/shortcut-registry';
+import type { ClipEntry } from './clip';
+import type { ClipboardBridge } from './clipboard-bridge';
+
+export interface PutOptions {
+  /** The entries are the local pane's. */
+  readonly local: boolean;
+  /** "Couper" is offered (never on a read-only server). */
+  readonly cut: boolean;
+}
+
+export function putItems(
+  i18n: I18nService,
+  clipboard: ClipboardBridge,
+  entries: readonly ClipEntry[],
+  options: PutOptions,
+): MenuItem[] {
+  const count = entries.length;
+  const label = (verb: 'copy' | 'cut') =>
+    i18n.t(`explorer.clipboard.menu.${count > 1 ? `${verb}Count` : verb}`, { count });
+  const items: MenuItem[] = [
+    {
+      label: label('copy'),
+      icon: 'clipboard-copy',
+      hint: keyText('mod+c'),
+      action: () => (options.local ? clipboard.copyLocal(entries) : clipboard.copy(entries)),
+    },
+  ];
+  if (options.cut) {
+    items.push({
+      label: label('cut'),
+      icon: 'scissors',
+      hint: keyText('mod+x'),
+      action: () => (options.local ? clipboard.cutLocal(entries) : clipboard.cut(entries)),
+    });
+  }
+  return items;
+}

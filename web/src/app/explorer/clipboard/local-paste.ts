@@ -1,0 +1,62 @@
+// A paste or a drag between two folders of the local disk. A replaced file is never removed first: the back end
+// copies beside it and renames the copy over it, and a rename replaces a file at once, so a failure leaves the
+// existing file as it was.
+import { inject } from '@angular/core';
+import { invoke } from '../../core/bridge';
+import { childPath } from '../../core/child-path';
+import { ActivityJournal } from '../../core/journal/activity-journal';
+import { LocalFiles } from '../local/local-files';
+import type { Clip } from './clip';
+import type { ConflictMemory, ConflictSettler } from './paste-conflicts';
+import { emptyTally, type PasteTally } from './paste-report';
+
+function textOf(error: unknown): string {
+  if (typeof error === 'string') return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+/** Made in the clipboard's injection context. */
+export class LocalPaste {
+  readonly #local = inject(LocalFiles);
+  readonly #journal = inject(ActivityJournal);
+
+  constructor(private readonly conflicts: ConflictSettler) {}
+
+  async run(clip: Clip, dir: string): Promise<PasteTally> {
+    const tally = emptyTally(clip.entries.length);
+    const memory: ConflictMemory = { decision: null };
+    for (const entry of clip.entries) {
+      const source = childPath(clip.fromDir, entry.name);
+      const target = childPath(dir, entry.name);
+      const decision = await this.conflicts.settle({
+        source,
+        target,
+        entry,
+        several: clip.entries.length > 1,
+        memory,
+        dir,
+        local: true,
+      });
+      if (decision.kind === 'skip') {
+        tally.skipped++;
+        continue;
+      }
+      const final = decision.as === undefined ? target : childPath(dir, decision.as);
+      const copy = clip.mode === 'copy';
+      const kind = copy ? 'upload' : 'rename';
+      const logged = copy ? final : source;
+      try {
+        if (copy) await invoke('local_copy', { from: source, to: final, overwrite: decision.replace });
+        else await this.#local.moveTo(source, final);
+      } catch (error) {
+        tally.failed++;
+        this.#journal.log(kind, 'local', logged, textOf(error), false);
+        continue;
+      }
+      tally.done++;
+      this.#journal.log(kind, 'local', logged, copy ? `copié depuis ${source}` : `déplacé vers ${final}`, true);
+    }
+    return tally;
+  }
+}

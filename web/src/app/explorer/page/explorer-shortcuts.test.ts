@@ -1,0 +1,109 @@
+import { EnvironmentInjector, createEnvironmentInjector } from '@angular/core';
+import { TestBed } from '@angular/core/testing';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { TAB_SESSION_ID } from '../../core/session-scope';
+import type { ConnectRequest } from '../../sessions/connect-request';
+import { RemoteSession } from '../../sessions/remote-session';
+import { TabSessions } from '../../sessions/tab-sessions';
+import { installFakeHost } from '../../../testing/fake-host';
+import { ClipboardBridge } from '../clipboard/clipboard-bridge';
+import { DockLayout } from '../dock/dock-service';
+import { LocalFiles } from '../local/local-files';
+import type { ShortcutEntry } from '../shortcuts/shortcut-registry';
+import { TransferQueue } from '../transfers/transfer-queue';
+import { explorerShortcuts } from './explorer-shortcuts';
+import { ExplorerState } from './explorer-state';
+import { PasteRouting } from './paste-routing';
+
+interface Setup {
+  entry: (keys: string) => ShortcutEntry;
+  remote: RemoteSession;
+  clipboard: ClipboardBridge;
+}
+
+async function setup(request: Partial<ConnectRequest> = {}): Promise<Setup> {
+  installFakeHost((cmd) => {
+    if (cmd === 'sftp_active_connections') return [];
+    if (cmd === 'sftp_connect') return 'u@h:22#1';
+    if (cmd === 'ftp_connect') return 'ftp://u@h:21#1';
+    if (cmd.endsWith('list_dir')) return [{ name: 'a.txt', is_dir: false, size: 1 }];
+    return null;
+  });
+  const tab = TestBed.inject(TabSessions).ensure();
+  const injector = createEnvironmentInjector(
+    [RemoteSession, TransferQueue, ClipboardBridge, { provide: TAB_SESSION_ID, useValue: tab.id }],
+    TestBed.inject(EnvironmentInjector),
+  );
+  const remote = injector.get(RemoteSession);
+  tab.attach(remote, injector);
+  await remote.connect({ host: 'h', port: 22, user: 'u', anchor: '/srv', ...request });
+  await TestBed.inject(LocalFiles).listDir('/home');
+  const entries = TestBed.runInInjectionContext(() =>
+    explorerShortcuts({ focusFilter: () => {}, uploadLocalSelection: () => {} }),
+  );
+  const entry = (keys: string) => entries.find((candidate) => candidate.keys === keys)!;
+  return { entry, remote, clipboard: injector.get(ClipboardBridge) };
+}
+
+const active = (entry: ShortcutEntry) => entry.when?.() ?? true;
+
+function giveHandToLocal(): void {
+  TestBed.inject(DockLayout).openPanel('local');
+  TestBed.inject(ExplorerState).paneScope.set('local');
+}
+
+afterEach(() => sessionStorage.clear());
+
+describe('explorer clipboard shortcuts', () => {
+  it('mod+c and mod+x clip the server selection over SFTP; mod+x not on a read-only server', async () => {
+    const { entry, remote, clipboard } = await setup();
+    expect(active(entry('mod+c'))).toBe(false);
+    remote.selectNames(['a.txt']);
+    expect(active(entry('mod+c'))).toBe(true);
+    entry('mod+x').run();
+    expect(clipboard.clipped()).toMatchObject({ mode: 'cut', fromDir: '/srv', entries: [{ name: 'a.txt' }] });
+
+    TestBed.resetTestingModule();
+    const readOnly = await setup({ protection: 'readonly' });
+    readOnly.remote.selectNames(['a.txt']);
+    expect(active(readOnly.entry('mod+c'))).toBe(true);
+    expect(active(readOnly.entry('mod+x'))).toBe(false);
+
+    TestBed.resetTestingModule();
+    const ftp = await setup({ protocol: 'ftp' });
+    ftp.remote.selectNames(['a.txt']);
+    expect(active(ftp.entry('mod+c'))).toBe(false);
+  });
+
+  it('with the local pane in hand, clip the local selection', async () => {
+    const { entry, clipboard } = await setup({ protection: 'readonly' });
+    giveHandToLocal();
+    TestBed.inject(LocalFiles).selectNames(['a.txt']);
+    expect(active(entry('mod+x'))).toBe(true);
+    entry('mod+c').run();
+    expect(clipboard.clipped()).toMatchObject({ mode: 'copy', connectionId: 'disk://local', fromDir: '/home' });
+  });
+
+  it('mod+v routes the paste once there is a clip, on a writable server or into the local pane', async () => {
+    const { entry, clipboard } = await setup({ protection: 'readonly' });
+    const paste = vi.spyOn(TestBed.inject(PasteRouting), 'paste').mockResolvedValue();
+    expect(active(entry('mod+v'))).toBe(false);
+    clipboard.copyLocal([{ name: 'a.txt', isDir: false }]);
+    expect(active(entry('mod+v'))).toBe(false);
+    giveHandToLocal();
+    expect(active(entry('mod+v'))).toBe(true);
+    entry('mod+v').run();
+    expect(paste).toHaveBeenCalledTimes(1);
+  });
+
+  it('escape also empties the clipboard, and acts on a clip alone', async () => {
+    const { entry, remote, clipboard } = await setup();
+    expect(active(entry('escape'))).toBe(false);
+    clipboard.copy([{ name: 'a.txt', isDir: false }]);
+    expect(active(entry('escape'))).toBe(true);
+    remote.selectNames(['a.txt']);
+    entry('escape').run();
+    expect(remote.hasSelection()).toBe(false);
+    expect(clipboard.hasContent()).toBe(false);
+  });
+});
