@@ -97,3 +97,73 @@ suite.test(
   },
   { skip, budgetMs: 120000 },
 );
+
+suite.test(
+  "a server file dragged out of one window onto another window's server pane moves there",
+  async (app) => {
+    const source = remoteFolder(env.VELMAR_SSH_KEY_USER, "e2e-drag-source", { "across.txt": "between windows\n" });
+    const target = remoteFolder(env.VELMAR_SSH_PASSWORD_USER, "e2e-drag-target");
+    await connectByKey(app);
+    await walkTo(app, source);
+
+    // A second window, connected on the other account and showing the target folder; the page driver acts on it
+    // through a view of the app whose main window is that one.
+    assert.equal(await app.main.value("window_open", {}), "w2");
+    const w2 = await app.waitForWindow("w2");
+    const second = Object.create(app, { main: { value: w2 } });
+    await fillForm(second, {
+      user: env.VELMAR_SSH_PASSWORD_USER,
+      port,
+      auth: "password",
+      secret: env.VELMAR_SSH_PASSWORD_PASSWORD,
+    });
+    await submit(second);
+    await el(second, '[data-testid="explorer-page"] [data-session-pane]');
+    await walkTo(second, target);
+
+    // In the first window: press on the row, move out past its right edge (over the second window, which the
+    // cascade placed to the right and below), release there.
+    await app.main.exec(async (selector) => {
+      const row = document.querySelector(selector);
+      const box = row.getBoundingClientRect();
+      const at = (x, y) => ({
+        bubbles: true,
+        button: 0,
+        buttons: 1,
+        pointerId: 1,
+        isPrimary: true,
+        clientX: x,
+        clientY: y,
+      });
+      const x0 = box.left + 30;
+      const y0 = box.top + box.height / 2;
+      row.dispatchEvent(new PointerEvent("pointerdown", at(x0, y0)));
+      const path = [
+        [x0 + 10, y0],
+        [x0 + 40, y0],
+        [window.innerWidth + 50, 400],
+        [window.innerWidth + 50, 400],
+      ];
+      for (const [x, y] of path) {
+        document.dispatchEvent(new PointerEvent("pointermove", at(x, y)));
+        await new Promise((resolve) => setTimeout(resolve, 60));
+      }
+      document.dispatchEvent(new PointerEvent("pointerup", at(window.innerWidth + 50, 400)));
+    }, serverRow("across.txt"));
+
+    await app.browser.waitUntil(async () => existsSync(join(target, "across.txt")), {
+      timeout: 30000,
+      interval: 200,
+      timeoutMsg: "the file did not reach the other window's server",
+    });
+    assert.equal(readFileSync(join(target, "across.txt"), "utf8"), "between windows\n");
+    // Without Alt a drag moves: once copied across, the source goes.
+    await app.browser.waitUntil(async () => !existsSync(join(source, "across.txt")), {
+      timeout: 15000,
+      timeoutMsg: "the moved file stayed at its source",
+    });
+    rmSync(source, { recursive: true, force: true });
+    rmSync(target, { recursive: true, force: true });
+  },
+  { skip, budgetMs: 150000 },
+);

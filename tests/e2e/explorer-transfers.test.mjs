@@ -162,3 +162,58 @@ suite.test(
   },
   { skip, budgetMs: 180000 },
 );
+
+/** Drags with the main button from the centre of one element to the centre of another, a step per frame. */
+async function dragBetween(app, fromSelector, toSelector) {
+  await app.main.exec(
+    async (from, to) => {
+      const source = document.querySelector(from);
+      const target = document.querySelector(to);
+      const a = source.getBoundingClientRect();
+      const b = target.getBoundingClientRect();
+      const at = (x, y) => ({
+        bubbles: true,
+        button: 0,
+        buttons: 1,
+        pointerId: 1,
+        isPrimary: true,
+        clientX: x,
+        clientY: y,
+      });
+      const x0 = a.left + a.width / 2;
+      const y0 = a.top + a.height / 2;
+      const x1 = b.left + b.width / 2;
+      const y1 = b.top + b.height / 2;
+      source.dispatchEvent(new PointerEvent("pointerdown", at(x0, y0)));
+      for (let step = 1; step <= 12; step++) {
+        const x = x0 + ((x1 - x0) * step) / 12;
+        const y = y0 + ((y1 - y0) * step) / 12;
+        document.elementFromPoint(x, y)?.dispatchEvent(new PointerEvent("pointermove", at(x, y)));
+        await new Promise((resolve) => requestAnimationFrame(resolve));
+      }
+      document.elementFromPoint(x1, y1)?.dispatchEvent(new PointerEvent("pointerup", at(x1, y1)));
+    },
+    fromSelector,
+    toSelector,
+  );
+}
+
+suite.test(
+  "a local file dragged onto the server pane is uploaded into its folder",
+  async (app) => {
+    const dir = remoteFolder(user, "e2e-drag");
+    writeFileSync(join(app.dirs.home, "dragged.txt"), "dragged across\n");
+    await connectWithChecks(app);
+    await walkTo(app, dir);
+    await dragBetween(
+      app,
+      '[data-testid="file-pane"] [data-entry="dragged.txt"]',
+      '[data-dock-panel="server"] [data-testid="server-list"]',
+    );
+    assert.deepEqual(await endedTransfer(app, "dragged.txt"), { direction: "upload", status: "done", verify: "ok" });
+    assert.equal(readFileSync(join(dir, "dragged.txt"), "utf8"), "dragged across\n");
+    await el(app, serverRow("dragged.txt"));
+    rmSync(dir, { recursive: true, force: true });
+  },
+  { skip, budgetMs: 120000 },
+);
