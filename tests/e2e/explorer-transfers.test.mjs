@@ -2,7 +2,7 @@
 // and a download from the server pane, each shown in the transfer panel and checked by SHA-256.
 import assert from "node:assert/strict";
 import { createHash, randomBytes } from "node:crypto";
-import { execFileSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import {
   createReadStream,
   openSync,
@@ -130,11 +130,22 @@ suite.test(
       interval: 20,
       timeoutMsg: "the upload did not start",
     });
-    execFileSync("pkill", ["-KILL", "-u", user]);
+    // The session's own processes, its root-owned monitor included (it holds the socket too), and the account's.
+    const killed = [
+      spawnSync("pkill", ["-KILL", "-f", `^sshd(-session)?: ${user}`]),
+      spawnSync("pkill", ["-KILL", "-u", user]),
+    ];
+    assert.ok(
+      killed.some((run) => run.status === 0),
+      "no process of the session was found",
+    );
 
     // The tab goes back to the connect page; the same server again, then the row is there, interrupted. The
     // toasts telling of the loss are closed first: they cover the bottom of the form.
-    await el(app, '[data-testid="connect-host"] input');
+    await app.browser.waitUntil(
+      async () => app.main.exec(() => document.querySelector('[data-testid="connect-host"] input') !== null),
+      { timeout: 60000, interval: 200, timeoutMsg: "the lost connection was not noticed" },
+    );
     await app.browser.pause(1000);
     await app.main.exec(() => {
       for (const close of document.querySelectorAll('app-toast-host button[aria-label="Fermer"]')) close.click();
