@@ -24,14 +24,20 @@ class WithoutPosixRename final : public sftp::SftpTransport,
                                  public sftp::SftpTransportSink,
                                  public std::enable_shared_from_this<WithoutPosixRename> {
  public:
-  explicit WithoutPosixRename(std::shared_ptr<sftp::SftpTransport> inner) : inner_(std::move(inner)) {}
+  // The inner transport is held weakly: the test owns it, so it is never destroyed on its own reader thread.
+  explicit WithoutPosixRename(const std::shared_ptr<sftp::SftpTransport>& inner) : inner_(inner) {}
 
   void start(std::weak_ptr<sftp::SftpTransportSink> sink) override {
     sink_ = std::move(sink);
-    inner_->start(weak_from_this());
+    if (auto inner = inner_.lock()) inner->start(weak_from_this());
   }
-  bool send(std::vector<std::uint8_t> bytes) override { return inner_->send(std::move(bytes)); }
-  void close() override { inner_->close(); }
+  bool send(std::vector<std::uint8_t> bytes) override {
+    auto inner = inner_.lock();
+    return inner && inner->send(std::move(bytes));
+  }
+  void close() override {
+    if (auto inner = inner_.lock()) inner->close();
+  }
 
   void on_bytes(std::span<const std::uint8_t> bytes) override {
     auto sink = sink_.lock();
@@ -75,7 +81,7 @@ class WithoutPosixRename final : public sftp::SftpTransport,
     return test::version_packet(kept);
   }
 
-  std::shared_ptr<sftp::SftpTransport> inner_;
+  std::weak_ptr<sftp::SftpTransport> inner_;
   std::weak_ptr<sftp::SftpTransportSink> sink_;
   std::vector<std::uint8_t> held_;
   bool version_seen_ = false;
@@ -100,7 +106,7 @@ std::set<std::string> names_in(const fs::path& folder) {
 class RenameReplacingTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    auto server = std::make_shared<test::ServerTransport>(folder.path());
+    server = std::make_shared<test::ServerTransport>(folder.path());
     if (GetParam()) {
       transport = server;
     } else {
@@ -109,9 +115,12 @@ class RenameReplacingTest : public ::testing::TestWithParam<bool> {
     session = test::run_task(runtime, sftp::SftpSession::start(transport));
     ASSERT_EQ(session->extensions().posix_rename, GetParam());
   }
+  // The server transport is released last, here: were the wrapper's reference the last one, it could go on the
+  // server's reader thread (inside a callback), whose destructor would then join itself.
   void TearDown() override {
     session.reset();
     transport.reset();
+    server.reset();
   }
 
   void rename(const std::string& from, const std::string& to) {
@@ -129,6 +138,7 @@ class RenameReplacingTest : public ::testing::TestWithParam<bool> {
 
   test::TempFolder folder;
   runtime::Runtime runtime{4, 1};
+  std::shared_ptr<test::ServerTransport> server;
   std::shared_ptr<sftp::SftpTransport> transport;
   std::shared_ptr<sftp::SftpSession> session;
 };
