@@ -10,8 +10,8 @@ build_native debug
 cd "$VELMAR_ROOT"
 log "C++ unit tests"
 ctest --preset debug -j "$(nproc)" -L unit
-log "C++ tests that need a display (a real file drag, the password dialog)"
-xvfb-run -a build/debug/tests/velmar_unit_tests --gtest_filter='RealFileDrag.*:PasswordPromptTest.*'
+log "C++ tests that need a display (a real file drag, the password dialog, a held window close)"
+xvfb-run -a build/debug/tests/velmar_unit_tests --gtest_filter='RealFileDrag.*:PasswordPromptTest.*:CloseGuardWindow.*'
 log "C++ integration tests (private Secret Service)"
 tests/servers/sshd.sh tests/servers/secret_service.sh ctest --preset debug -j "$(nproc)" -L integration
 

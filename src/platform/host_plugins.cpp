@@ -1,6 +1,7 @@
 // The shell operations the page calls as "plugin:<group>|<operation>",
 // checked against the permission set before anything runs.
 #include "config/app_config.hpp"
+#include "platform/close_guard.hpp"
 #include "platform/file_dialog.hpp"
 #include "platform/notifications.hpp"
 #include "platform/opener.hpp"
@@ -46,6 +47,16 @@ void WebHost::route_plugin(const BridgeCall& call, std::function<void(bool, Json
     }
     if (group == "window" && operation == "set_title") {
       set_title(call.window_label, text_arg(args, "title"));
+      return respond(true, nullptr);
+    }
+    if (group == "window" && operation == "set_close_guard") {
+      if (!args.is_object() || !args.contains("held") || !args["held"].is_boolean())
+        throw std::runtime_error("argument `held` manquant");
+      set_close_held(GTK_WINDOW(window(call.window_label).gtk_window), args["held"].get<bool>());
+      return respond(true, nullptr);
+    }
+    if (group == "window" && (operation == "close" || operation == "destroy")) {
+      close_window(call.window_label, operation == "destroy");
       return respond(true, nullptr);
     }
     if (group == "window" && operation == "title") {

@@ -2,6 +2,7 @@
 
 #include "config/app_config.hpp"
 #include "platform/asset_scheme.hpp"
+#include "platform/close_guard.hpp"
 #include "platform/file_drops.hpp"
 #include "platform/folders.hpp"
 #include "platform/navigation_policy.hpp"
@@ -159,6 +160,9 @@ WebHost::Window& WebHost::add_window(const app::WindowSpec& window_plan, WebKitW
   gtk_window_set_default_size(GTK_WINDOW(window->gtk_window), window_plan.width, window_plan.height);
   if (window_plan.x && window_plan.y) gtk_window_move(GTK_WINDOW(window->gtk_window), *window_plan.x, *window_plan.y);
   gtk_container_add(GTK_CONTAINER(window->gtk_window), GTK_WIDGET(view));
+  attach_close_guard(GTK_WINDOW(window->gtk_window), view, [this, label = window_plan.label] {
+    emit_to(label, "window:close-requested", Json::object());
+  });
 
   Window* raw = window.get();
   g_signal_connect(window->gtk_window, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
@@ -268,6 +272,20 @@ app::ScreenPoint WebHost::cursor_position() {
 
 void WebHost::set_title(const std::string& label, const std::string& title) {
   gtk_window_set_title(GTK_WINDOW(window(label).gtk_window), title.c_str());
+}
+
+void WebHost::close_window(const std::string& label, bool at_once) {
+  window(label);  // an unknown label fails now, for the caller
+  post([this, label, at_once] {
+    auto found = windows_.find(label);
+    if (found == windows_.end() || found->second->gtk_window == nullptr) return;
+    GtkWidget* gtk_window = found->second->gtk_window;
+    if (at_once) {
+      gtk_widget_destroy(gtk_window);
+    } else {
+      gtk_window_close(GTK_WINDOW(gtk_window));
+    }
+  });
 }
 
 void WebHost::post(std::function<void()> work) {

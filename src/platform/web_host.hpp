@@ -63,6 +63,10 @@ class WebHost final : public app::EventSink, public app::WindowSystem, public ap
   void post(std::function<void()> work) override;
 
   void set_title(const std::string& label, const std::string& title);
+  // Asks the window to close as its title bar would (a held close goes to the
+  // page), or with `at_once` destroys it. Runs once the caller has returned,
+  // so a page's call gets its answer before its view goes.
+  void close_window(const std::string& label, bool at_once);
 
  private:
   struct Window {

@@ -1,5 +1,7 @@
 #include "platform/file_drops.hpp"
 
+#include "main_loop_wait.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +14,8 @@
 
 namespace velmar::platform {
 namespace {
+
+using test_support::run_main_loop_until;
 
 using Paths = std::vector<std::string>;
 
@@ -139,7 +143,7 @@ class RealFileDrag : public ::testing::Test {
                               "drop here</body></html>",
                               "http://localhost/");
     gtk_widget_show_all(window_);
-    ASSERT_TRUE(run_until([this] { return title() == "untouched" && gtk_widget_get_mapped(window_); }));
+    ASSERT_TRUE(run_main_loop_until([this] { return title() == "untouched" && gtk_widget_get_mapped(window_); }));
     page_uri_ = webkit_web_view_get_uri(view_);
   }
 
@@ -148,16 +152,6 @@ class RealFileDrag : public ::testing::Test {
     if (!folder_.empty()) std::filesystem::remove_all(folder_);
   }
 
-  template <class Done>
-  bool run_until(Done done, std::chrono::seconds limit = std::chrono::seconds(20)) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      g_main_context_iteration(nullptr, FALSE);
-      g_usleep(1000);
-    }
-    return true;
-  }
 
   // Runs the other process's drag to the view point (x, y) and waits for it to end.
   void drag(const std::string& kind, int x, int y, const std::vector<std::string>& items) {
@@ -176,10 +170,10 @@ class RealFileDrag : public ::testing::Test {
       *static_cast<bool*>(data) = true;
       g_spawn_close_pid(child);
     }, &ended);
-    ASSERT_TRUE(run_until([&] { return ended; }));
+    ASSERT_TRUE(run_main_loop_until([&] { return ended; }));
     // A navigation would have started by now.
     auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    run_until([&] { return std::chrono::steady_clock::now() > settle; });
+    run_main_loop_until([&] { return std::chrono::steady_clock::now() > settle; });
   }
 
   std::string title() {

@@ -21,6 +21,7 @@ import { StatusBar } from './sessions/status-bar';
 import { TabBar } from './sessions/tab-bar';
 import { TabHost } from './sessions/tab-host';
 import { TabSessions } from './sessions/tab-sessions';
+import { WindowCloseGuard } from './sessions/window-close-guard';
 
 // The window's root: the tabs, each with its own session (the connect page until it is settled), the status bar,
 // and the window-wide overlays.
@@ -180,9 +181,11 @@ export class App {
   protected readonly i18n = inject(I18nService);
   protected readonly tabs = inject(TabSessions);
   readonly #shortcuts = inject(ShortcutRegistry);
+  readonly #closeGuard = inject(WindowCloseGuard);
 
   constructor() {
     this.#configSync.start();
+    this.#closeGuard.start();
     // Registered first: for the same chord the root's entry wins while its condition holds.
     this.#shortcuts.register(appShortcuts());
     this.tabs.restore();
