@@ -7,13 +7,12 @@ import { existsSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 
 import { e2eSuite } from "./harness/e2e.mjs";
-import { connectByKey, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
-import { click, el, fillForm, pressKeys, serverPath, serverRow, submit, walkTo } from "./harness/page-driver.mjs";
+import { connectByKey, connectByPassword, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
+import { click, el, pressKeys, serverPath, serverRow, walkTo } from "./harness/page-driver.mjs";
 
 const suite = e2eSuite(import.meta.url);
 const env = process.env;
 const skip = sshdSkip;
-const port = Number(env.VELMAR_SSHD_PORT);
 
 async function waitFor(app, condition, message, timeout = 20000) {
   await app.browser.waitUntil(condition, { timeout, interval: 100, timeoutMsg: message });
@@ -36,13 +35,7 @@ suite.test(
 
     // A second tab on the other account: the same sshd, another server for the clipboard.
     await pressKeys(app, { key: "t", ctrlKey: true });
-    await fillForm(app, {
-      user: env.VELMAR_SSH_PASSWORD_USER,
-      port,
-      auth: "password",
-      secret: env.VELMAR_SSH_PASSWORD_PASSWORD,
-    });
-    await submit(app);
+    await connectByPassword(app);
     await waitFor(
       app,
       async () => (await app.main.exec(() => document.querySelectorAll("[data-session-pane]").length)) === 2,
@@ -111,13 +104,7 @@ suite.test(
     assert.equal(await app.main.value("window_open", {}), "w2");
     const w2 = await app.waitForWindow("w2");
     const second = Object.create(app, { main: { value: w2 } });
-    await fillForm(second, {
-      user: env.VELMAR_SSH_PASSWORD_USER,
-      port,
-      auth: "password",
-      secret: env.VELMAR_SSH_PASSWORD_PASSWORD,
-    });
-    await submit(second);
+    await connectByPassword(second);
     await el(second, '[data-testid="explorer-page"] [data-session-pane]');
     await walkTo(second, target);
 

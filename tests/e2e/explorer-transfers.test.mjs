@@ -5,6 +5,7 @@ import { createHash, randomBytes } from "node:crypto";
 import { spawnSync } from "node:child_process";
 import {
   createReadStream,
+  existsSync,
   openSync,
   readFileSync,
   rmSync,
@@ -17,7 +18,7 @@ import { join } from "node:path";
 
 import { e2eSuite } from "./harness/e2e.mjs";
 import { connectByKey, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
-import { click, connectedId, el, fillForm, serverRow, submit, walkTo } from "./harness/page-driver.mjs";
+import { click, connectedId, dragBetween, el, fillForm, serverRow, submit, walkTo } from "./harness/page-driver.mjs";
 
 const suite = e2eSuite(import.meta.url);
 const env = process.env;
@@ -113,23 +114,29 @@ async function transferState(app, name) {
   }, name);
 }
 
+/** A 384 MiB local file sent from the local pane into the remote folder, once its first bytes have gone. */
+async function startBigUpload(app, dir) {
+  const local = join(app.dirs.home, "big.bin");
+  bigFile(local, 384);
+  await connectWithChecks(app);
+  await walkTo(app, dir);
+  await (await el(app, '[data-testid="file-pane"] [data-entry="big.bin"]')).moveTo();
+  await click(app, '[data-testid="file-pane"] [data-entry="big.bin"] [data-testid="file-pane-row-action"]');
+  await app.browser.waitUntil(async () => ((await transferState(app, "big.bin"))?.progress ?? 0) > 0, {
+    timeout: 30000,
+    interval: 20,
+    timeoutMsg: "the upload did not start",
+  });
+  return local;
+}
+
 suite.test(
   "an upload cut off by a lost connection resumes after reconnecting and ends identical",
   async (app) => {
     const dir = remoteFolder(user, "e2e-resume");
-    const local = join(app.dirs.home, "big.bin");
-    bigFile(local, 384);
-    await connectWithChecks(app);
-    await walkTo(app, dir);
-    await (await el(app, '[data-testid="file-pane"] [data-entry="big.bin"]')).moveTo();
-    await click(app, '[data-testid="file-pane"] [data-entry="big.bin"] [data-testid="file-pane-row-action"]');
+    const local = await startBigUpload(app, dir);
 
     // Once some bytes have gone, every process of the account goes: the server drops the connection.
-    await app.browser.waitUntil(async () => ((await transferState(app, "big.bin"))?.progress ?? 0) > 0, {
-      timeout: 30000,
-      interval: 20,
-      timeoutMsg: "the upload did not start",
-    });
     // The session's own processes, its root-owned monitor included (it holds the socket too), and the account's.
     const killed = [
       spawnSync("pkill", ["-KILL", "-f", `^sshd(-session)?: ${user}`]),
@@ -174,41 +181,6 @@ suite.test(
   { skip, budgetMs: 180000 },
 );
 
-/** Drags with the main button from the centre of one element to the centre of another, a step per frame. */
-async function dragBetween(app, fromSelector, toSelector) {
-  await app.main.exec(
-    async (from, to) => {
-      const source = document.querySelector(from);
-      const target = document.querySelector(to);
-      const a = source.getBoundingClientRect();
-      const b = target.getBoundingClientRect();
-      const at = (x, y) => ({
-        bubbles: true,
-        button: 0,
-        buttons: 1,
-        pointerId: 1,
-        isPrimary: true,
-        clientX: x,
-        clientY: y,
-      });
-      const x0 = a.left + a.width / 2;
-      const y0 = a.top + a.height / 2;
-      const x1 = b.left + b.width / 2;
-      const y1 = b.top + b.height / 2;
-      source.dispatchEvent(new PointerEvent("pointerdown", at(x0, y0)));
-      for (let step = 1; step <= 12; step++) {
-        const x = x0 + ((x1 - x0) * step) / 12;
-        const y = y0 + ((y1 - y0) * step) / 12;
-        document.elementFromPoint(x, y)?.dispatchEvent(new PointerEvent("pointermove", at(x, y)));
-        await new Promise((resolve) => requestAnimationFrame(resolve));
-      }
-      document.elementFromPoint(x1, y1)?.dispatchEvent(new PointerEvent("pointerup", at(x1, y1)));
-    },
-    fromSelector,
-    toSelector,
-  );
-}
-
 suite.test(
   "a local file dragged onto the server pane is uploaded into its folder",
   async (app) => {
@@ -224,6 +196,27 @@ suite.test(
     assert.deepEqual(await endedTransfer(app, "dragged.txt"), { direction: "upload", status: "done", verify: "ok" });
     assert.equal(readFileSync(join(dir, "dragged.txt"), "utf8"), "dragged across\n");
     await el(app, serverRow("dragged.txt"));
+    rmSync(dir, { recursive: true, force: true });
+  },
+  { skip, budgetMs: 120000 },
+);
+
+suite.test(
+  "an upload cancelled from its row stops, is marked cancelled and never lands under its name",
+  async (app) => {
+    const dir = remoteFolder(user, "e2e-cancel");
+    await startBigUpload(app, dir);
+    await app.main.exec(() =>
+      document.querySelector('[data-testid="transfer-row"] [data-testid="transfer-cancel"]').click(),
+    );
+    assert.deepEqual(await endedTransfer(app, "big.bin"), { direction: "upload", status: "cancelled", verify: null });
+    // The back end has stopped writing: the partial file, if kept, no longer grows.
+    const partial = join(dir, "big.bin.velmarpart");
+    const sizeOf = () => (existsSync(partial) ? statSync(partial).size : -1);
+    const before = sizeOf();
+    await app.browser.pause(1500);
+    assert.equal(sizeOf(), before, "the upload went on after the cancel");
+    assert.ok(!existsSync(join(dir, "big.bin")), "a cancelled upload landed under its name");
     rmSync(dir, { recursive: true, force: true });
   },
   { skip, budgetMs: 120000 },

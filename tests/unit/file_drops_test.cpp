@@ -68,40 +68,8 @@ TEST(FileDrops, OverReportsAtMostOncePerInterval) {
   EXPECT_EQ(throttle.offer(1'033'000), 0);
 }
 
-// A drag source in another process, as a file manager is: a small GTK window
-// at the screen's corner that presses on itself, drags to (x, y) through XTest
-// and releases there.
-constexpr const char* kDragSourceScript = R"(
-import sys, ctypes, gi
-gi.require_version('Gtk', '3.0')
-from gi.repository import Gtk, Gdk, GLib
-kind, tx, ty, items = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4:]
-x11 = ctypes.CDLL('libX11.so.6'); xtst = ctypes.CDLL('libXtst.so.6')
-x11.XOpenDisplay.restype = ctypes.c_void_p
-dpy = ctypes.c_void_p(x11.XOpenDisplay(None))
-def motion(x, y): xtst.XTestFakeMotionEvent(dpy, -1, x, y, 0); x11.XFlush(dpy)
-def button(down): xtst.XTestFakeButtonEvent(dpy, 1, down, 0); x11.XFlush(dpy)
-target = 'text/uri-list' if kind == 'files' else 'text/plain'
-win = Gtk.Window(); win.move(0, 0); win.set_default_size(100, 100)
-box = Gtk.EventBox(); win.add(box)
-box.drag_source_set(Gdk.ModifierType.BUTTON1_MASK, [Gtk.TargetEntry.new(target, 0, 0)],
-                    Gdk.DragAction.COPY | Gdk.DragAction.MOVE)
-def give(widget, context, data, info, time):
-    if kind == 'files': data.set_uris(items)
-    else: data.set_text(items[0], -1)
-box.connect('drag-data-get', give)
-box.connect('drag-end', lambda *a: GLib.idle_add(Gtk.main_quit))
-steps = [lambda: motion(50, 50), lambda: button(True)]
-steps += [(lambda i=i: motion(50 + (tx - 50) * i // 8, 50 + (ty - 50) * i // 8)) for i in range(1, 9)]
-steps += [lambda: motion(tx + 2, ty + 1), lambda: motion(tx + 4, ty + 2), lambda: button(False)]
-def step():
-    if not steps: return False
-    steps.pop(0)(); return True
-win.connect('map-event', lambda *a: GLib.timeout_add(200, lambda: GLib.timeout_add(25, step) and False) and False)
-GLib.timeout_add(15000, Gtk.main_quit)
-win.show_all(); Gtk.main()
-)";
-
+// A drag source in another process, as a file manager is: tools/file_manager_drag.py.
+constexpr const char* kDragSourceScript = VELMAR_TEST_TOOLS_DIR "/file_manager_drag.py";
 constexpr const char* kPython = "/usr/bin/python3";
 
 bool drag_source_can_run() {
@@ -155,7 +123,7 @@ class RealFileDrag : public ::testing::Test {
 
   // Runs the other process's drag to the view point (x, y) and waits for it to end.
   void drag(const std::string& kind, int x, int y, const std::vector<std::string>& items) {
-    std::vector<std::string> args = {kPython, "-c", kDragSourceScript, kind, std::to_string(kViewX + x),
+    std::vector<std::string> args = {kPython, kDragSourceScript, kind, std::to_string(kViewX + x),
                                      std::to_string(kViewY + y)};
     args.insert(args.end(), items.begin(), items.end());
     std::vector<gchar*> argv;

@@ -139,3 +139,38 @@ export async function errorToast(app) {
 export async function trustedHome(app) {
   mkdirSync(join(app.dirs.home, ".ssh"), { recursive: true });
 }
+
+/** Drags with the main button from the centre of one element to the centre of another, a step per frame. */
+export async function dragBetween(app, fromSelector, toSelector) {
+  await app.main.exec(
+    async (from, to) => {
+      const source = document.querySelector(from);
+      const target = document.querySelector(to);
+      const a = source.getBoundingClientRect();
+      const b = target.getBoundingClientRect();
+      const at = (x, y) => ({
+        bubbles: true,
+        button: 0,
+        buttons: 1,
+        pointerId: 1,
+        isPrimary: true,
+        clientX: x,
+        clientY: y,
+      });
+      const x0 = a.left + a.width / 2;
+      const y0 = a.top + a.height / 2;
+      const x1 = b.left + b.width / 2;
+      const y1 = b.top + b.height / 2;
+      source.dispatchEvent(new PointerEvent("pointerdown", at(x0, y0)));
+      for (let step = 1; step <= 12; step++) {
+        const x = x0 + ((x1 - x0) * step) / 12;
+        const y = y0 + ((y1 - y0) * step) / 12;
+        document.elementFromPoint(x, y)?.dispatchEvent(new PointerEvent("pointermove", at(x, y)));
+        await new Promise((resolve) => requestAnimationFrame(resolve));
+      }
+      document.elementFromPoint(x1, y1)?.dispatchEvent(new PointerEvent("pointerup", at(x1, y1)));
+    },
+    fromSelector,
+    toSelector,
+  );
+}

@@ -42,3 +42,14 @@ export async function connectByKey(app) {
   await connectedId(app);
   await el(app, '[data-testid="explorer-page"] [data-session-pane]');
 }
+
+/** The connect form of the focused tab filled for the password user and sent, once the explorer shows. */
+export async function connectByPassword(app) {
+  await fillForm(app, {
+    user: env.VELMAR_SSH_PASSWORD_USER,
+    port: Number(env.VELMAR_SSHD_PORT),
+    auth: "password",
+    secret: env.VELMAR_SSH_PASSWORD_PASSWORD,
+  });
+  await submit(app);
+}

@@ -1,5 +1,7 @@
 // What the tab bar shows (titles, badges, pairs) and the tab commands it offers.
 import { Injectable, computed, inject } from '@angular/core';
+import { I18nService } from '../core/i18n/i18n.service';
+import type { MenuItem } from '../explorer/context-menu/menu-item';
 import { ConnectFlow } from './connect-flow';
 import { LeaveConfirmation } from './leave-confirmation';
 import { ProfileStore } from './profile-store';
@@ -28,6 +30,7 @@ export class TabBarModel {
   readonly #profiles = inject(ProfileStore);
   readonly #flow = inject(ConnectFlow);
   readonly #leave = inject(LeaveConfirmation);
+  readonly #i18n = inject(I18nService);
 
   /** The closing of the window's last tab; the page that owns the window sets it. */
   closeWindow: () => void = () => {};
@@ -96,6 +99,22 @@ export class TabBarModel {
     const session = this.#tabs.get(id);
     if (!session?.settled()) return [];
     return this.#tabs.sessions().filter((other) => other.id !== id && other.settled());
+  }
+
+  /**
+   * A tab's menu: one entry per tab it can be shown beside (that tab first, this one second), then closing; a
+   * segment of the pair offers to separate the two instead.
+   */
+  menuFor(id: string): MenuItem[] {
+    const close: MenuItem = { label: this.#i18n.t('shortcuts.closeTab'), action: () => void this.closeSession(id) };
+    if (this.#tabs.pair()?.includes(id)) {
+      return [{ label: this.#i18n.t('misc.tabs.unsplit'), action: () => this.unsplit() }, close];
+    }
+    const sideBySide = this.splitCandidatesFor(id).map<MenuItem>((candidate) => ({
+      label: this.#i18n.t('misc.tabs.splitWith', { name: this.displayTitleOf(candidate) }),
+      action: () => this.split(candidate.id, id),
+    }));
+    return [...sideBySide, close];
   }
 
   async closeSession(id: string): Promise<void> {

@@ -1,8 +1,10 @@
-// The row of tabs: click to focus, middle click or the cross to close, drag to reorder (from 5 pixels on).
+// The row of tabs: click to focus, middle click or the cross to close, drag to reorder (from 5 pixels on) or onto
+// the middle of another tab to show both side by side; the menu offers the same.
 import { NgTemplateOutlet } from '@angular/common';
 import { ChangeDetectionStrategy, Component, DestroyRef, inject, signal } from '@angular/core';
 import { Icon } from '../core/controls/icon';
 import { I18nService } from '../core/i18n/i18n.service';
+import { ContextMenuService } from '../explorer/context-menu/context-menu.service';
 import { ServerBadge } from './server-badge';
 import { TabBarModel, type TabSegment } from './tab-bar-model';
 import { TabSessions } from './tab-sessions';
@@ -13,6 +15,8 @@ interface Press {
   id: string;
   x: number;
   dragging: boolean;
+  /** The tab the dragged one would pair with on release. */
+  merge?: string | null;
 }
 
 @Component({
@@ -68,9 +72,11 @@ interface Press {
         [attr.aria-selected]="segment.active"
         [class.active]="segment.active"
         [class.lifted]="press()?.dragging && press()?.id === segment.id"
+        [class.merge-target]="press()?.merge === segment.id"
         [style.--tone]="'var(--session-' + segment.tone + ')'"
         (pointerdown)="pressed($event, segment)"
         (auxclick)="$event.button === 1 && model.closeSession(segment.id)"
+        (contextmenu)="menu.open($event, model.menuFor(segment.id))"
       >
         @if (segment.icon || segment.logo) {
           <app-server-badge [name]="segment.title" [icon]="segment.icon" [logo]="segment.logo" [size]="15" />
@@ -133,6 +139,10 @@ interface Press {
     .tab.lifted {
       opacity: 0.6;
     }
+    .tab.merge-target {
+      outline: 2px dashed var(--tone);
+      outline-offset: -2px;
+    }
     .dot {
       width: 7px;
       height: 7px;
@@ -182,6 +192,7 @@ export class TabBar {
   protected readonly model = inject(TabBarModel);
   protected readonly i18n = inject(I18nService);
   readonly #tabs = inject(TabSessions);
+  protected readonly menu = inject(ContextMenuService);
   protected readonly press = signal<Press | null>(null);
 
   constructor() {
@@ -205,8 +216,23 @@ export class TabBar {
 
   #moved(event: PointerEvent): void {
     const press = this.press();
-    if (!press || press.dragging) return;
-    if (Math.abs(event.clientX - press.x) >= DRAG_THRESHOLD_PX) this.press.set({ ...press, dragging: true });
+    if (!press) return;
+    if (!press.dragging && Math.abs(event.clientX - press.x) < DRAG_THRESHOLD_PX) return;
+    const merge = this.#mergeTargetAt(press.id, event.clientX);
+    if (!press.dragging || merge !== (press.merge ?? null)) this.press.set({ ...press, dragging: true, merge });
+  }
+
+  /** A single tab whose middle third is under the pointer and that the dragged tab may pair with. */
+  #mergeTargetAt(dragged: string, x: number): string | null {
+    if (this.#tabs.pair()?.includes(dragged)) return null;
+    for (const tab of document.querySelectorAll<HTMLElement>('[data-testid="tab"][data-session]')) {
+      const id = tab.dataset['session'] ?? '';
+      if (id === dragged || tab.closest('.pair')) continue;
+      const rect = tab.getBoundingClientRect();
+      const third = rect.width / 3;
+      if (x >= rect.left + third && x <= rect.right - third) return this.#tabs.canSplit(dragged, id) ? id : null;
+    }
+    return null;
   }
 
   #released(event: PointerEvent): void {
@@ -215,6 +241,10 @@ export class TabBar {
     if (!press) return;
     if (!press.dragging) {
       this.model.activate(press.id);
+      return;
+    }
+    if (press.merge) {
+      this.model.split(press.id, press.merge);
       return;
     }
     const pair = this.#tabs.pair();

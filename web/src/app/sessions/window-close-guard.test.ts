@@ -28,7 +28,10 @@ async function setup(answers: boolean[]): Promise<Setup> {
   const tabs = TestBed.inject(TabSessions);
   const root = TestBed.inject(EnvironmentInjector);
   const remotes: RemoteSession[] = [];
-  for (const [id, target] of [['s1', 'h'], ['s2', 'k']] as const) {
+  for (const [id, target] of [
+    ['s1', 'h'],
+    ['s2', 'k'],
+  ] as const) {
     const tab = tabs.get(id) ?? tabs.create();
     const injector = createEnvironmentInjector([RemoteSession, { provide: TAB_SESSION_ID, useValue: tab.id }], root);
     const remote = injector.get(RemoteSession);

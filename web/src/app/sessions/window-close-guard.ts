@@ -27,14 +27,17 @@ export class WindowCloseGuard {
     this.#started = true;
     this.#tabBar.closeWindow = () => void this.requestClose();
     listenWhileAlive(CLOSE_REQUESTED_EVENT, () => void this.close(), this.#destroyRef);
-    effect(() => {
-      const held = this.#tabs.sessions().some((session) => session.connected());
-      if (held === this.#held) return;
-      this.#held = held;
-      invoke('plugin:window|set_close_guard', { held }).catch((error: unknown) =>
-        console.error('fermeture de fenêtre : garde non posée', error),
-      );
-    }, { injector: this.#injector });
+    effect(
+      () => {
+        const held = this.#tabs.sessions().some((session) => session.connected());
+        if (held === this.#held) return;
+        this.#held = held;
+        invoke('plugin:window|set_close_guard', { held }).catch((error: unknown) =>
+          console.error('fermeture de fenêtre : garde non posée', error),
+        );
+      },
+      { injector: this.#injector },
+    );
   }
 
   /** Asks the host to close the window as its title bar would. */

@@ -21,6 +21,7 @@ import { listenWhileAlive } from '../../core/owned-listen';
 import { ToastCenter } from '../../core/toasts/toast-center';
 import type { TabSession } from '../../sessions/tab-session';
 import { TabSessions } from '../../sessions/tab-sessions';
+import { TabBarModel } from '../../sessions/tab-bar-model';
 import { ClipboardBridge } from '../clipboard/clipboard-bridge';
 import { Dock } from '../dock/dock';
 import { DockLayout } from '../dock/dock-service';
@@ -43,6 +44,7 @@ import { ExplorerState, scopeOfPanel } from './explorer-state';
 import { LocalPanel } from './local-panel';
 import { localUploadItems } from './local-upload-items';
 import { OsDrops } from './os-drops';
+import { splitIdentities } from './split-identities';
 import { PanelPlaceholder } from './panel-placeholder';
 
 /** How long after two tabs are paired their second pane opens beside the first. */
@@ -212,6 +214,16 @@ export class ExplorerPage {
       const timer = setTimeout(() => this.#dock.openBeside('server2', 'server', 'right'), SPLIT_OPEN_DELAY_MS);
       onCleanup(() => clearTimeout(timer));
     });
+
+    // During a split each side's panels carry their session's tone and title.
+    const tabBar = inject(TabBarModel);
+    effect(() => {
+      const shown = this.#tabs
+        .displayed()
+        .map((session) => ({ id: session.id, title: tabBar.displayTitleOf(session) }));
+      untracked(() => this.#dock.setIdentities(splitIdentities(shown)));
+    });
+    inject(DestroyRef).onDestroy(() => this.#dock.setIdentities(new Map()));
 
     // Drags from other windows, as the back end reports them over this one.
     listenWhileAlive<unknown>('flotte:drag-over', ({ payload }) => this.#foreignOver(payload));
