@@ -7,7 +7,7 @@ import { existsSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 
 import { e2eSuite } from "./harness/e2e.mjs";
-import { connectByKey, connectByPassword, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
+import { connectByKey, connectByPassword, openSecondTabByPassword, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
 import { click, el, pressKeys, serverPath, serverRow, walkTo } from "./harness/page-driver.mjs";
 
 const suite = e2eSuite(import.meta.url);
@@ -34,13 +34,7 @@ suite.test(
     await pressKeys(app, { key: "c", ctrlKey: true });
 
     // A second tab on the other account: the same sshd, another server for the clipboard.
-    await pressKeys(app, { key: "t", ctrlKey: true });
-    await connectByPassword(app);
-    await waitFor(
-      app,
-      async () => (await app.main.exec(() => document.querySelectorAll("[data-session-pane]").length)) === 2,
-      "the second tab did not connect",
-    );
+    await openSecondTabByPassword(app);
     await walkTo(app, target);
     await pressKeys(app, { key: "v", ctrlKey: true });
     await el(app, serverRow("shared.txt"));

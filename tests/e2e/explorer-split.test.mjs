@@ -7,8 +7,8 @@ import { existsSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 
 import { e2eSuite } from "./harness/e2e.mjs";
-import { connectByKey, connectByPassword, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
-import { dragBetween, el, pressKeys, walkTo } from "./harness/page-driver.mjs";
+import { connectByKey, openSecondTabByPassword, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
+import { dragBetween, el, walkTo } from "./harness/page-driver.mjs";
 
 const suite = e2eSuite(import.meta.url);
 const env = process.env;
@@ -30,13 +30,7 @@ suite.test(
     });
     await connectByKey(app);
     await walkTo(app, keyDir);
-    await pressKeys(app, { key: "t", ctrlKey: true });
-    await connectByPassword(app);
-    await waitFor(
-      app,
-      async () => (await app.main.exec(() => document.querySelectorAll("[data-session-pane]").length)) === 2,
-      "the second tab did not connect",
-    );
+    await openSecondTabByPassword(app);
     await walkTo(app, passwordDir);
 
     // The first tab's menu shows the second beside it: the second on the left, the first on the right.

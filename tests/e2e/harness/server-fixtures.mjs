@@ -4,7 +4,7 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 
-import { connectedId, el, fillForm, submit, trustedHome } from "./page-driver.mjs";
+import { connectedId, el, fillForm, pressKeys, submit, trustedHome } from "./page-driver.mjs";
 
 const env = process.env;
 
@@ -52,4 +52,14 @@ export async function connectByPassword(app) {
     secret: env.VELMAR_SSH_PASSWORD_PASSWORD,
   });
   await submit(app);
+}
+
+/** A new tab (mod+t) connected as the password user, once both tabs have their server pane. */
+export async function openSecondTabByPassword(app) {
+  await pressKeys(app, { key: "t", ctrlKey: true });
+  await connectByPassword(app);
+  await app.browser.waitUntil(
+    async () => (await app.main.exec(() => document.querySelectorAll("[data-session-pane]").length)) === 2,
+    { timeout: 20000, interval: 100, timeoutMsg: "the second tab did not connect" },
+  );
 }
