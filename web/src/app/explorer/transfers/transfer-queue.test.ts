@@ -36,6 +36,8 @@ class BackEnd {
   /** Stats of these paths wait until the test releases them. */
   readonly heldStats = new Map<string, () => void>();
   failRemovals = false;
+  /** Cancels the back end ignores, as it does for a transfer that has not registered yet. */
+  cancelsIgnored = 0;
   connectionNumber = 1;
   readonly host: FakeHost;
 
@@ -112,6 +114,10 @@ class BackEnd {
         if (this.failRemovals) throw `VELMAR_ERR:remove\u001f${path} : No such file or directory`;
         return null;
       case 'sftp_transfer_cancel':
+        if (this.cancelsIgnored > 0) {
+          this.cancelsIgnored--;
+          return null;
+        }
         this.running.get(String(args['transferId']))?.reject('VELMAR_CANCELLED');
         this.running.delete(String(args['transferId']));
         return null;
@@ -247,6 +253,34 @@ describe('TransferQueue endings', () => {
     expect(journal()[0]).toMatchObject({ kind: 'cancel', target: '/srv/a', session: 's1' });
     // "b" never went out.
     expect(back.sent('sftp_download').map((args) => args['remotePath'])).toEqual(['/srv/a']);
+  });
+
+  it('asks again once a transfer cancelled before the back end knew it reports progress, and only once', async () => {
+    const { back, queue } = await setup();
+    const [done] = download(queue, 'a');
+    await expect.poll(() => back.running.size).toBe(1);
+    back.cancelsIgnored = 1;
+    const id = recordOf(queue, 'a').id;
+    queue.cancel(id);
+    await expect.poll(() => back.sent('sftp_transfer_cancel')).toHaveLength(1);
+    expect(recordOf(queue, 'a').status).toBe('active');
+
+    back.progress('a', 10, 40);
+    expect(await done).toBe(false);
+    expect(recordOf(queue, 'a').status).toBe('cancelled');
+    expect(back.sent('sftp_transfer_cancel')).toEqual([{ transferId: id }, { transferId: id }]);
+  });
+
+  it('repeats the cancel only once, however much progress follows', async () => {
+    const { back, queue } = await setup();
+    download(queue, 'a');
+    await expect.poll(() => back.running.size).toBe(1);
+    back.cancelsIgnored = 2;
+    queue.cancel(recordOf(queue, 'a').id);
+    back.progress('a', 10, 40);
+    back.progress('a', 20, 40);
+    back.progress('a', 30, 40);
+    await expect.poll(() => back.sent('sftp_transfer_cancel')).toHaveLength(2);
   });
 
   it.each<[string, number, 'interrupted' | 'error']>([

@@ -110,6 +110,7 @@ export class TransferQueue {
   readonly #abandoned = new Set<string>();
   /** Running transfers the user stopped, possibly before their command went out. */
   readonly #cancelAsked = new Set<string>();
+  readonly #cancelRepeated = new Set<string>();
   /** Bytes already there when a run began: 0 for a fresh one, its first progress reading for a resumed one. */
   readonly #runBase = new Map<string, number | null>();
   #finishedDownloads: FinishedDownload[] = [];
@@ -225,6 +226,7 @@ export class TransferQueue {
       return await this.#runOnce(before, plan);
     } finally {
       this.#cancelAsked.delete(id);
+      this.#cancelRepeated.delete(id);
       if (before.direction === 'download') this.#announceDownloads();
     }
   }
@@ -325,6 +327,11 @@ export class TransferQueue {
     if (!isProgress(payload)) return;
     const record = this.#find(payload.id);
     if (!record) return;
+    // A cancel sent before the back end had registered the transfer was dropped there: progress means it has now.
+    if (this.#cancelAsked.has(record.id) && !this.#cancelRepeated.has(record.id)) {
+      this.#cancelRepeated.add(record.id);
+      void invoke('sftp_transfer_cancel', { transferId: record.id }).catch(() => {});
+    }
     // A resumed run counts its speed from the bytes it found, not from zero.
     let base = this.#runBase.get(record.id);
     if (base === null) this.#runBase.set(record.id, (base = payload.transferred));
@@ -368,6 +375,7 @@ export class TransferQueue {
     } finally {
       this.#abandoned.delete(id);
       this.#cancelAsked.delete(id);
+      this.#cancelRepeated.delete(id);
     }
   }
 
