@@ -93,6 +93,11 @@ export class TreeActions {
       return false;
     }
     tree.clearSelection();
+    // The listing shown inside the renamed folder follows it to its new place.
+    const here = listing.currentPath();
+    if (here === item.path || containsPath(item.path, here)) {
+      await listing.listDir(renamedPath(parent, name) + here.slice(item.path.length), { history: false });
+    }
     await this.#refreshAfterWrite(tree, listing, [parent]);
     return true;
   }
@@ -112,6 +117,12 @@ export class TreeActions {
       host,
     );
     // The deletion refreshed the listing where it showed a target's folder; the tree reloads its own copies.
+    // A listing shown inside a deleted folder goes to the folder that held it.
+    const here = listing.currentPath();
+    const gone = targets.find(
+      (target) => !remaining.includes(target.path) && (here === target.path || containsPath(target.path, here)),
+    );
+    if (gone) await listing.listDir(parentPath(gone.path), { history: false });
     tree.clearSelection();
     for (const folder of new Set(targets.map((target) => parentPath(target.path)))) await tree.refresh(folder);
     tree.selectPaths(remaining.filter((path) => tree.find(path) !== undefined));

@@ -88,7 +88,7 @@ function fakeRemote(protection: string | null, protocol = 'sftp') {
     profileId: signal(PROFILE.id),
     currentPath: signal('/srv'),
     refresh: vi.fn(async () => true),
-    listDir: vi.fn(async () => true),
+    listDir: vi.fn(async (_path: string, _options?: { history?: boolean }) => true),
     moveTo: vi.fn(async (_from: string, _to: string) => {}),
   };
 }
@@ -247,6 +247,36 @@ describe('the tree’s deletion', () => {
       expect([...tree.selection()]).toEqual(['/srv/b.log']);
     },
   );
+});
+
+describe('the listing inside a folder the tree deletes or renames', () => {
+  it.each<[string, string, string[], string[]]>([
+    ['the folder itself goes to its parent', '/srv/app', [], ['/srv']],
+    ['a folder below it goes to the deleted folder’s parent', '/srv/app/deep', [], ['/srv']],
+    ['nothing moves when the folder could not be deleted', '/srv/app', ['/srv/app'], []],
+    ['nothing moves for a listing elsewhere', '/srv/apps', [], []],
+  ])('deleting /srv/app: %s', async (_case, shown, remaining, listed) => {
+    const { tree, actions, remote, scope } = await setup(null);
+    remote.currentPath.set(shown);
+    actions.remaining = remaining;
+    await TestBed.inject(TreeActions).delete(tree, [tree.find('/srv/app')!], scope);
+    expect(remote.listDir.mock.calls.map(([path]) => path)).toEqual(listed);
+  });
+
+  it.each<[string, string | null]>([
+    ['/srv/app', '/srv/web'],
+    ['/srv/app/deep/er', '/srv/web/deep/er'],
+    ['/srv', null],
+  ])('renaming /srv/app to web takes a listing at %s to %s', async (shown, listed) => {
+    const { tree, remote, scope } = await setup(null);
+    remote.currentPath.set(shown);
+    const dialogs = TestBed.inject(DialogService);
+    const done = TestBed.inject(TreeActions).rename(tree, tree.find('/srv/app')!, scope);
+    await expect.poll(() => dialogs.state()?.kind).toBe('prompt');
+    dialogs.settle('web');
+    expect(await done).toBe(true);
+    expect(remote.listDir.mock.calls.map(([path]) => path)).toEqual(listed === null ? [] : [listed]);
+  });
 });
 
 describe('the tree’s rename', () => {
