@@ -1,6 +1,6 @@
 import { EnvironmentInjector, createEnvironmentInjector } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, onTestFinished } from 'vitest';
 import { TAB_SESSION_ID } from '../core/session-scope';
 import { installFakeHost } from '../../testing/fake-host';
 import { ContextMenuService } from '../explorer/context-menu/context-menu.service';
@@ -22,9 +22,10 @@ async function threeTabs(): Promise<TabSessions> {
   const root = TestBed.inject(EnvironmentInjector);
   for (const host of ['h', 'k', null]) {
     const tab = tabs.sessions().length === 0 || tabs.get('s1')?.remote() ? tabs.create() : tabs.get('s1')!;
-    const remote = createEnvironmentInjector([RemoteSession, { provide: TAB_SESSION_ID, useValue: tab.id }], root).get(
-      RemoteSession,
-    );
+    const injector = createEnvironmentInjector([RemoteSession, { provide: TAB_SESSION_ID, useValue: tab.id }], root);
+    // Tab scopes are not children of the test module: their timers would outlive it.
+    onTestFinished(() => injector.destroy());
+    const remote = injector.get(RemoteSession);
     tab.attach(remote);
     if (host) await remote.connect({ host, port: 22, user: 'u' });
   }

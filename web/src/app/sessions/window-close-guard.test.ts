@@ -1,6 +1,6 @@
 import { EnvironmentInjector, createEnvironmentInjector } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { TAB_SESSION_ID } from '../core/session-scope';
 import { installFakeHost, type FakeHost } from '../../testing/fake-host';
 import { LeaveConfirmation } from './leave-confirmation';
@@ -34,6 +34,8 @@ async function setup(answers: boolean[]): Promise<Setup> {
   ] as const) {
     const tab = tabs.get(id) ?? tabs.create();
     const injector = createEnvironmentInjector([RemoteSession, { provide: TAB_SESSION_ID, useValue: tab.id }], root);
+    // Tab scopes are not children of the test module: their timers would outlive it.
+    onTestFinished(() => injector.destroy());
     const remote = injector.get(RemoteSession);
     tab.attach(remote, injector);
     await remote.connect({ host: target, port: 22, user: 'u' });

@@ -1,6 +1,6 @@
 import { EnvironmentInjector, createEnvironmentInjector } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { TAB_SESSION_ID } from '../../core/session-scope';
 import type { ConnectRequest } from '../../sessions/connect-request';
 import { RemoteSession } from '../../sessions/remote-session';
@@ -34,6 +34,8 @@ async function setup(request: Partial<ConnectRequest> = {}): Promise<Setup> {
     [RemoteSession, TransferQueue, ClipboardBridge, { provide: TAB_SESSION_ID, useValue: tab.id }],
     TestBed.inject(EnvironmentInjector),
   );
+  // Tab scopes are not children of the test module: their timers would outlive it.
+  onTestFinished(() => injector.destroy());
   const remote = injector.get(RemoteSession);
   tab.attach(remote, injector);
   await remote.connect({ host: 'h', port: 22, user: 'u', anchor: '/srv', ...request });

@@ -1,6 +1,6 @@
 import { EnvironmentInjector, createEnvironmentInjector } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { TAB_SESSION_ID } from '../../core/session-scope';
 import type { ListingEntry } from '../../sessions/directory-listing';
 import { RemoteSession } from '../../sessions/remote-session';
@@ -31,6 +31,8 @@ async function setup(clip: Clip | null): Promise<{ clipboard: ClipboardBridge; m
     [RemoteSession, TransferQueue, ClipboardBridge, { provide: TAB_SESSION_ID, useValue: tab.id }],
     TestBed.inject(EnvironmentInjector),
   );
+  // Tab scopes are not children of the test module: their timers would outlive it.
+  onTestFinished(() => injector.destroy());
   tab.attach(injector.get(RemoteSession), injector);
   const clipboard = injector.get(ClipboardBridge);
   await expect.poll(() => clipboard.clipped()).toEqual(clip);

@@ -1,6 +1,6 @@
 import { EnvironmentInjector, createEnvironmentInjector, type Provider } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { TAB_SESSION_ID } from '../../core/session-scope';
 import { ToastCenter } from '../../core/toasts/toast-center';
 import type { ConnectRequest } from '../../sessions/connect-request';
@@ -44,6 +44,8 @@ async function setup(clip: Clip | null, focusedRequest: Partial<ConnectRequest> 
   const attach = async (id: string, request: ConnectRequest) => {
     const tab = tabs.get(id) ?? tabs.create();
     const injector = createEnvironmentInjector(tabProviders(tab.id), root);
+    // Tab scopes are not children of the test module: their timers would outlive it.
+    onTestFinished(() => injector.destroy());
     const remote = injector.get(RemoteSession);
     tab.attach(remote, injector);
     await remote.connect(request);

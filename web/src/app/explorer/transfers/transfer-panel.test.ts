@@ -1,6 +1,6 @@
 import { EnvironmentInjector, createEnvironmentInjector } from '@angular/core';
 import { TestBed, type ComponentFixture } from '@angular/core/testing';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, onTestFinished } from 'vitest';
 import { TAB_SESSION_ID } from '../../core/session-scope';
 import { SettingsStore } from '../../core/settings/settings-store';
 import { RemoteSession } from '../../sessions/remote-session';
@@ -67,6 +67,8 @@ async function openTab(server: string): Promise<Tab> {
     [RemoteSession, TransferQueue, { provide: TAB_SESSION_ID, useValue: session.id }],
     TestBed.inject(EnvironmentInjector),
   );
+  // Tab scopes are not children of the test module: their timers would outlive it.
+  onTestFinished(() => injector.destroy());
   const remote = injector.get(RemoteSession);
   session.attach(remote, injector);
   await remote.connect({ host: server, port: 22, user: 'u' });
