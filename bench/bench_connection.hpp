@@ -22,12 +22,11 @@ namespace velmar::bench {
 class BenchConnection {
  public:
   // Reads the connection arguments; connects nothing yet. A port that is not a number throws.
-  explicit BenchConnection(char** argv) : runtime_(4, 2) {
-    params_.host = argv[1];
-    params_.port = static_cast<std::uint16_t>(std::stoi(argv[2]));
-    params_.user = argv[3];
-    params_.key_path = argv[4];
+  explicit BenchConnection(char** argv)
+      : runtime_(4, 2), host_(argv[1]), port_(static_cast<std::uint16_t>(std::stoi(argv[2]))), user_(argv[3]),
+        key_path_(argv[4]) {
     environment_.known_hosts = argv[5];
+    environment_.lookups = &runtime_.blocking_pool();
   }
 
   // Runs one coroutine on the runtime and waits for its result; its exception comes out here.
@@ -38,13 +37,22 @@ class BenchConnection {
 
   // Opens the session (once) and returns its connection id.
   const std::string& connect() {
-    id_ = run(ssh::establish_ssh_session(pool_, std::move(params_), std::move(environment_)));
+    id_ = connect_another();
     return id_;
+  }
+  // One more session to the same server: the other end of a server-to-server copy.
+  std::string connect_another() {
+    ssh::ConnectParams params;
+    params.host = host_;
+    params.port = port_;
+    params.user = user_;
+    params.key_path = key_path_;
+    return run(ssh::establish_ssh_session(pool_, std::move(params), environment_));
   }
 
   // Drops the pooled connections and waits up to `limit` for their sessions to end.
   void close(std::chrono::seconds limit) {
-    pool_.connections.clear();
+    run(pool_.take_all());
     ssh::wait_for_session_owners(limit);
   }
 
@@ -55,7 +63,10 @@ class BenchConnection {
  private:
   runtime::Runtime runtime_;
   ssh::ConnectionPool pool_;
-  ssh::ConnectParams params_;
+  std::string host_;
+  std::uint16_t port_;
+  std::string user_;
+  std::string key_path_;
   ssh::ConnectEnvironment environment_;
   std::string id_;
 };

@@ -4,6 +4,8 @@
 # data on a tmpfs, a warm-up round thrown away, runs alternating the clients.
 # Prints medians (MiB/s, connect included for both), ratios, our peak resident
 # memory and the transport ceiling (`ssh -c CIPHER host 'head -c 1G /dev/zero'`).
+# Then the server-to-server copy (two sessions to the server, one reading, one
+# writing) with its own peak resident memory, which must not grow with the size.
 # Goals: download >= 1.2x sftp and >= 0.85x the ceiling; upload >= 1.0x sftp.
 # Needs root (the test sshd); build first:
 #   cmake --build BUILD --target sftp_transfer_client   (a Release build)
@@ -30,6 +32,7 @@ bench_pid=""
 cleanup() {
   [[ -n "$bench_pid" ]] && kill "$bench_pid" 2>/dev/null && wait "$bench_pid" 2>/dev/null
   rm -rf "$local_dir" "$home/bench-src.bin" "$home/bench-up.bin" "$home/bench-up.bin.velmarpart" \
+    "$home/bench-copy.bin" "$home/bench-copy.bin.velmarpart" \
     "$scratch/bench.config" "$scratch/bench.pid" "$scratch/known_hosts_bench"
 }
 trap cleanup EXIT
@@ -122,3 +125,17 @@ for cipher in aes128-gcm@openssh.com chacha20-poly1305@openssh.com; do
     printf "  ceiling   %5d (ssh -c %s head -c %dM /dev/zero)\n", ce, c, m
     printf "  velmar peak RSS %.1f MiB\n", rss / 1024 }'
 done
+
+# The server-to-server copy, on the last cipher's server: its time and peak resident memory.
+copies=(); copy_peak=0
+for _ in $(seq "$runs"); do
+  out="$("$client" 127.0.0.1 "$bench_port" "$user" "$key" "$scratch/known_hosts_bench" copy \
+    "$home/bench-copy.bin" "$home/bench-src.bin")"
+  read -r _ seconds rss <<<"$out"
+  (( rss > copy_peak )) && copy_peak=$rss
+  copies+=("$seconds")
+done
+cmp -s "$local_dir/src.bin" "$home/bench-copy.bin" || { echo "copy differs from the source"; exit 1; }
+copy_r=$(rate "$(printf '%s\n' "${copies[@]}" | median)")
+awk -v r="$copy_r" -v rss="$copy_peak" -v n="$runs" -v m="$size_mib" 'BEGIN {
+  printf "server-to-server copy, %d MiB, median of %d runs: %d MiB/s, velmar peak RSS %.1f MiB\n", m, n, r, rss / 1024 }'

@@ -1,8 +1,11 @@
-// One upload or download with our transfer commands, connect included, and
-// prints the seconds it took and our peak resident memory in KiB.
+// One upload, download or server-to-server copy (between two sessions to the
+// same server) with our transfer commands, connect included, and prints the
+// seconds it took and our peak resident memory in KiB.
 // Used by bench/sftp_transfer.sh.
 // Usage: sftp_transfer_client HOST PORT USER KEY_FILE KNOWN_HOSTS up|down LOCAL REMOTE
+//        sftp_transfer_client HOST PORT USER KEY_FILE KNOWN_HOSTS copy TO_REMOTE FROM_REMOTE
 #include "bench_connection.hpp"
+#include "transfer/remote_copy.hpp"
 #include "transfer/sftp_download.hpp"
 #include "transfer/sftp_upload.hpp"
 
@@ -14,7 +17,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 9) {
-    std::fprintf(stderr, "usage: %s HOST PORT USER KEY_FILE KNOWN_HOSTS up|down LOCAL REMOTE\n", argv[0]);
+    std::fprintf(stderr, "usage: %s HOST PORT USER KEY_FILE KNOWN_HOSTS up|down|copy LOCAL|TO REMOTE|FROM\n", argv[0]);
     return 2;
   }
   using namespace velmar;
@@ -26,7 +29,11 @@ int main(int argc, char** argv) {
     const std::string& id = bench.connect();
     transfer::TransferServices services{bench.pool(), registry, [](const transfer::TransferProgress&) {}};
     std::uint64_t bytes = 0;
-    if (mode == "up") {
+    if (mode == "copy") {
+      std::string other = bench.connect_another();
+      transfer::RemoteCopyRequest request{id, argv[8], other, argv[7], "bench"};
+      bytes = bench.run(transfer::sftp_transfer_remote(services, request));
+    } else if (mode == "up") {
       transfer::UploadRequest request{id, argv[7], argv[8], "bench", false};
       bytes = bench.run(transfer::sftp_upload(services, bench.runtime().blocking_pool(), request));
     } else {

@@ -1,4 +1,4 @@
-// The known_hosts reader takes any bytes. Input: a host form up to the first line feed, then the file's text.
+// The known_hosts reader takes any bytes (patterns, markers, blanks, broken lines). Input: a host form up to the first line feed, then the file's text.
 // A verdict's line number must name a line of the text, and an entry appended the way the learning step writes
 // it must be found again without changing any other verdict.
 #include "ssh/host_keys/known_hosts.hpp"
@@ -49,15 +49,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text = input.substr(split + 1);
 
   KnownHostsFinding found = velmar::ssh::look_up_host_key(text, host, key);
-  bool has_line = found.kind == KnownHostsFinding::Changed || found.kind == KnownHostsFinding::Revoked;
+  bool has_line = found.kind == KnownHostsFinding::Changed || found.kind == KnownHostsFinding::Revoked ||
+                  found.kind == KnownHostsFinding::OtherType;
   if (has_line != (found.line != 0) || found.line > line_count(text)) std::abort();
+  if ((found.kind == KnownHostsFinding::OtherType) == found.other_type.empty()) std::abort();
+  // The offer always keeps the library's own algorithms.
+  if (velmar::ssh::host_key_algorithms(text, host).find("ssh-ed25519") == std::string::npos) std::abort();
 
   if (!velmar::ssh::host_form_writes_cleanly(host)) return 0;
   std::string learnt(text);
   if (!learnt.empty() && learnt.back() != '\n') learnt += '\n';
   learnt += std::string(host) + " ssh-ed25519 " + key_text + "\n";
   KnownHostsFinding again = velmar::ssh::look_up_host_key(learnt, host, key);
-  KnownHostsFinding::Kind expected = found.kind == KnownHostsFinding::Unknown ? KnownHostsFinding::Known : found.kind;
-  if (again.kind != expected || again.line != found.line) std::abort();
+  // A new entry of the key's own type makes an unknown or other-type host known; other verdicts stay.
+  bool becomes_known = found.kind == KnownHostsFinding::Unknown || found.kind == KnownHostsFinding::OtherType;
+  KnownHostsFinding::Kind expected = becomes_known ? KnownHostsFinding::Known : found.kind;
+  if (again.kind != expected || again.line != (becomes_known ? 0 : found.line)) std::abort();
   return 0;
 }

@@ -1,39 +1,84 @@
 #!/usr/bin/env bash
-# The same set-up as run.sh, then every test: C++ unit and integration tests,
-# the page's tests, the end-to-end tests in the real window, and the C++ tests
-# again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The same set-up as run.sh, then every test: the page's tests, the C++ unit, display and integration tests (built
+# once, with AddressSanitizer and UndefinedBehaviorSanitizer), the end-to-end tests in the real window (a debug
+# build of the program) and short fuzz runs. Every stage runs even when an earlier one failed (unless it needs what failed), prints one line with its time
+# and counts, and the run ends with "N passed, N failed" over all stages; the exit status is non-zero on any failure.
 source "$(dirname "${BASH_SOURCE[0]}")/lib/setup.sh"
-install_debian_packages
-build_interface
-build_native debug
-
+source "$VELMAR_ROOT/scripts/lib/stages.sh"
 cd "$VELMAR_ROOT"
-log "C++ unit tests"
-ctest --preset debug -j "$(nproc)" -L unit
-log "C++ tests that need a display (a real file drag, the password dialog, a held window close)"
-xvfb-run -a build/debug/tests/velmar_unit_tests --gtest_filter='RealFileDrag.*:PasswordPromptTest.*:CloseGuardWindow.*'
-log "C++ integration tests (private Secret Service)"
-tests/servers/sshd.sh tests/servers/secret_service.sh ctest --preset debug -j "$(nproc)" -L integration
 
-log "page tests"
-(cd web && npm run --silent typecheck && npm test --silent)
+# Each tree is built once. The sanitizer tree serves every C++ test stage; the end-to-end tests drive a debug
+# build of the program alone (no tests, no benchmarks).
+TREE=ci
+BUILD="$VELMAR_ROOT/build/$TREE"
+PROGRAM_TREE=ci-program
+DISPLAY_TESTS='RealFileDrag.*:PasswordPromptTest.*:CloseGuardWindow.*'
+# What the ctest preset sets, for the stages that start the sanitized programs themselves.
+export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
 
-if [[ -f tests/e2e/package.json ]]; then
-  log "end-to-end tests"
+stage_setup() {
+  install_debian_packages
+  build_interface
   npm_install "$VELMAR_ROOT/tests/e2e"
-  (cd tests/e2e && VELMAR_BINARY="$VELMAR_ROOT/build/debug/velmar" ../servers/sshd.sh ../servers/secret_service.sh npm test --silent)
-fi
+}
 
-log "fuzz targets (short runs)"
-CC=clang CXX=clang++ cmake -S fuzz -B build/fuzz -G Ninja >/dev/null
-cmake --build build/fuzz -j "$(nproc)"
-for target in build/fuzz/*_fuzz; do
-  "$target" -max_total_time=15 -print_final_stats=0 >/dev/null 2>"build/fuzz/$(basename "$target").log" ||
-    { cat "build/fuzz/$(basename "$target").log" >&2; exit 1; }
-done
+stage_page() {
+  (cd web && npm run --silent typecheck && npm run --silent lint && npm test --silent)
+}
 
-log "C++ tests under sanitizers"
-build_native asan
-ctest --preset asan -j "$(nproc)" -L unit
-tests/servers/sshd.sh tests/servers/secret_service.sh ctest --preset asan -j "$(nproc)" -L integration
-log "all tests passed"
+stage_build() {
+  build_native "$TREE"
+}
+
+stage_unit() {
+  ctest --preset "$TREE" -j "$(nproc)" -L unit
+}
+
+stage_display() {
+  xvfb-run -a "$BUILD/tests/velmar_unit_tests" --gtest_filter="$DISPLAY_TESTS"
+}
+
+stage_integration() {
+  tests/servers/sshd.sh tests/servers/secret_service.sh ctest --preset "$TREE" -j "$(nproc)" -L integration
+}
+
+stage_program() {
+  build_native "$PROGRAM_TREE"
+}
+
+stage_e2e() {
+  (cd tests/e2e && VELMAR_BINARY="$VELMAR_ROOT/build/$PROGRAM_TREE/velmar" ../servers/sshd.sh ../servers/secret_service.sh npm test --silent)
+}
+
+stage_fuzz() {
+  CC=clang CXX=clang++ cmake -S fuzz -B build/fuzz -G Ninja >/dev/null
+  cmake --build build/fuzz -j "$(nproc)"
+  # The targets run side by side, 15 s each; a failure shows its log.
+  local target pids=() names=() failed=0 i
+  for target in build/fuzz/*_fuzz; do
+    "$target" -max_total_time=15 -print_final_stats=0 -artifact_prefix="$target-" >/dev/null 2>"$target.log" &
+    pids+=($!)
+    names+=("$target")
+  done
+  for i in "${!pids[@]}"; do
+    if wait "${pids[$i]}"; then
+      echo "fuzz target passed: ${names[$i]##*/}"
+    else
+      echo "fuzz target failed: ${names[$i]##*/}"
+      cat "${names[$i]}.log"
+      failed=1
+    fi
+  done
+  return "$failed"
+}
+
+run_stage setup "set-up (packages, the interface)" none stage_setup
+run_stage page "page tests" vitest stage_page --needs setup
+run_stage build "C++ build (sanitizers)" none stage_build --needs setup
+run_stage unit "C++ unit tests" ctest stage_unit --needs build
+run_stage display "C++ tests that need a display" gtest stage_display --needs build
+run_stage integration "C++ integration tests" ctest stage_integration --needs build
+run_stage program "program build for the real window (debug)" none stage_program --needs setup
+run_stage e2e "end-to-end tests" e2e stage_e2e --needs program
+run_stage fuzz "fuzz targets (short runs)" fuzz stage_fuzz
+finish_stages

@@ -8,6 +8,7 @@
 #include "config/app_context.hpp"
 #include "platform/password_prompt.hpp"
 #include "platform/process_restart.hpp"
+#include "platform/termination_signals.hpp"
 #include "platform/web_host.hpp"
 #include "runtime/diag.hpp"
 #include "runtime/runtime.hpp"
@@ -108,6 +109,7 @@ velmar::config::AppContext build_context_on_big_stack() {
   };
   velmar::platform::set_shutdown_handler(shutdown);
   host.set_last_window_closed([] { gtk_main_quit(); });
+  velmar::platform::quit_main_loop_on_termination_signals();
 
   try {
     host.open_main_window();

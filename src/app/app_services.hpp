@@ -1,7 +1,7 @@
 #pragma once
 // What command handlers and background tasks borrow from the running program.
 #include "app/state_registry.hpp"
-#include "app/window_services.hpp"
+#include "platform/host_services.hpp"
 #include "runtime/runtime.hpp"
 
 #include <string>
@@ -11,9 +11,9 @@ namespace velmar::app {
 struct AppServices {
   StateRegistry& state;
   runtime::Runtime& runtime;
-  EventSink& events;
-  WindowSystem& windows;
-  MainThread& main_thread;
+  platform::EventSink& events;
+  platform::WindowSystem& windows;
+  platform::MainThread& main_thread;
 };
 
 // One command call's view of the program: the services and the calling window.

@@ -1,5 +1,7 @@
 #include "app/command_args.hpp"
 
+#include "text/text_codec.hpp"
+
 #include <fmt/format.h>
 
 namespace velmar::app {
@@ -13,6 +15,30 @@ const Json* CommandArgs::find(std::string_view key) const {
   auto found = args_.find(std::string(key));
   return found == args_.end() ? nullptr : &*found;
 }
+
+std::string path_bytes_from_page(std::string_view text) { return text::encode_text(text); }
+
+void check_remote_path_bytes(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) {
+    throw CommandError("Chemin distant refusé : il contient un caractère nul.");
+  }
+}
+
+std::string CommandArgs::remote_path(std::string_view key) const {
+  std::string path = path_bytes_from_page(required<std::string>(key));
+  check_remote_path_bytes(path);
+  return path;
+}
+
+std::optional<std::string> CommandArgs::optional_remote_path(std::string_view key) const {
+  auto text = optional<std::string>(key);
+  if (!text) return std::nullopt;
+  std::string path = path_bytes_from_page(*text);
+  check_remote_path_bytes(path);
+  return path;
+}
+
+std::string CommandArgs::local_path(std::string_view key) const { return path_bytes_from_page(required<std::string>(key)); }
 
 CommandError CommandArgs::missing_key(std::string_view key) const {
   return CommandError(fmt::format("command {} missing required key {}", command_, key));

@@ -27,6 +27,13 @@ class CommandArgs {
     return convert<T>(key, *value);
   }
 
+  // A path as the page names it, back to its bytes (names that are not UTF-8 travel
+  // through the raw-byte mapping). A remote path holding NUL is refused here: the
+  // server would take the request for a malformed packet and drop the session.
+  std::string remote_path(std::string_view key) const;
+  std::optional<std::string> optional_remote_path(std::string_view key) const;
+  std::string local_path(std::string_view key) const;
+
   // Absent or null gives nullopt.
   template <class T>
   std::optional<T> optional(std::string_view key) const {
@@ -52,5 +59,9 @@ class CommandArgs {
   std::string command_;
   Json args_;
 };
+
+// The same two steps for paths read inside a larger argument.
+std::string path_bytes_from_page(std::string_view text);
+void check_remote_path_bytes(std::string_view path);
 
 }  // namespace velmar::app

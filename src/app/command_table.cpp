@@ -6,6 +6,7 @@
 #include "app/window_commands.hpp"
 #include "local/local_commands.hpp"
 #include "profiles/profile_commands.hpp"
+#include "runtime/blocking_job.hpp"
 
 #include <algorithm>
 #include <array>
@@ -41,35 +42,45 @@ const CommandEntry kCommands[] = {
        auto contents = a.required<std::string>("contents");
        return local::local_export_config(file_name, contents);
      }},
-    {"local_list_dir", [](A a, C) { return local::local_list_dir(a.required<std::string>("path")); }},
-    {"local_stat", [](A a, C) { return local::local_stat(a.required<std::string>("path")); }},
+    {"local_list_dir", [](A a, C) { return local::local_list_dir(a.local_path("path")); }},
+    {"local_stat", [](A a, C) { return local::local_stat(a.local_path("path")); }},
     {"local_read_text",
      [](A a, C) {
-       auto path = a.required<std::string>("path");
+       auto path = a.local_path("path");
        auto max_bytes = a.required<std::uint64_t>("maxBytes");
        return local::local_read_text(path, max_bytes);
      }},
-    {"local_mkdir", [](A a, C) { return local::local_mkdir(a.required<std::string>("path")); }},
-    {"local_create_file", [](A a, C) { return local::local_create_file(a.required<std::string>("path")); }},
+    {"local_mkdir", [](A a, C) { return local::local_mkdir(a.local_path("path")); }},
+    {"local_create_file", [](A a, C) { return local::local_create_file(a.local_path("path")); }},
     {"local_remove",
      [](A a, C) {
-       auto path = a.required<std::string>("path");
+       auto path = a.local_path("path");
        auto is_dir = a.required<bool>("isDir");
        return local::local_remove(path, is_dir);
      }},
-    {"local_remove_all", [](A a, C) { return local::local_remove_all(a.required<std::string>("path")); }},
+    // A large tree takes long: off the main thread, on the pool for blocking jobs.
+    {"local_remove_all", nullptr,
+     [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
+       auto path = a.local_path("path");
+       // Named steps: GCC 12 frees a lambda built inside a co_await expression twice.
+       auto job = [path] { return local::local_remove_all(path); };
+       auto removing = runtime::run_blocking(c.app->runtime.blocking_pool(), std::move(job));
+       co_return co_await std::move(removing);
+     }},
     {"local_rename",
      [](A a, C) {
-       auto from = a.required<std::string>("from");
-       auto to = a.required<std::string>("to");
+       auto from = a.local_path("from");
+       auto to = a.local_path("to");
        return local::local_rename(from, to);
      }},
-    {"local_copy",
-     [](A a, C) {
-       auto from = a.required<std::string>("from");
-       auto to = a.required<std::string>("to");
+    {"local_copy", nullptr,
+     [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
+       auto from = a.local_path("from");
+       auto to = a.local_path("to");
        auto overwrite = a.optional<bool>("overwrite").value_or(false);
-       return local::local_copy(from, to, overwrite);
+       auto job = [from, to, overwrite] { return local::local_copy(from, to, overwrite); };
+       auto copying = runtime::run_blocking(c.app->runtime.blocking_pool(), std::move(job));
+       co_return co_await std::move(copying);
      }},
 
     // Connection profiles
@@ -77,7 +88,7 @@ const CommandEntry kCommands[] = {
     {"profile_save",
      [](A a, C) {
        auto profile = a.required<profiles::Profile>("profile");
-       auto secret = a.optional<platform::SecretText>("secret");
+       auto secret = a.optional<runtime::SecretText>("secret");
        auto migrate_secret_from = a.optional<std::string>("migrateSecretFrom");
        return profiles::profile_save(std::move(profile), std::move(secret), migrate_secret_from);
      }},

@@ -11,15 +11,15 @@ const CommandEntry kCommands[] = {
     {"sftp_copy", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto id = a.required<std::string>("connectionId");
-       auto from = a.required<std::string>("from");
-       auto to = a.required<std::string>("to");
+       auto from = a.remote_path("from");
+       auto to = a.remote_path("to");
        co_return co_await remote::sftp_copy(c.state<ssh::ConnectionPool>(), std::move(id), std::move(from),
                                             std::move(to));
      }},
     {"sftp_chmod", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto id = a.required<std::string>("connectionId");
-       auto path = a.required<std::string>("path");
+       auto path = a.remote_path("path");
        auto mode = a.required<std::string>("mode");
        auto recursive = a.required<bool>("recursive");
        co_return co_await remote::sftp_chmod(c.state<ssh::ConnectionPool>(), std::move(id), std::move(path),
@@ -28,19 +28,19 @@ const CommandEntry kCommands[] = {
     {"sftp_trash", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto id = a.required<std::string>("connectionId");
-       auto path = a.required<std::string>("path");
+       auto path = a.remote_path("path");
        co_return co_await remote::sftp_trash(c.state<ssh::ConnectionPool>(), std::move(id), std::move(path));
      }},
     {"sftp_trash_list", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto id = a.required<std::string>("connectionId");
-       auto dir = a.required<std::string>("dir");
+       auto dir = a.remote_path("dir");
        co_return co_await remote::sftp_trash_list(c.state<ssh::ConnectionPool>(), std::move(id), std::move(dir));
      }},
     {"sftp_trash_size", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto id = a.required<std::string>("connectionId");
-       auto dir = a.required<std::string>("dir");
+       auto dir = a.remote_path("dir");
        co_return co_await remote::sftp_trash_size(c.state<ssh::ConnectionPool>(), std::move(id), std::move(dir));
      }},
     {"sftp_sudo", nullptr,
@@ -48,8 +48,8 @@ const CommandEntry kCommands[] = {
        auto id = a.required<std::string>("connectionId");
        remote::SudoTask task;
        task.op = a.required<std::string>("op");
-       task.path = a.required<std::string>("path");
-       task.path2 = a.optional<std::string>("path2");
+       task.path = a.remote_path("path");
+       task.path2 = a.optional_remote_path("path2");
        auto prompt = platform::make_password_provider(c.app->main_thread);
        co_return co_await remote::sftp_sudo(c.state<ssh::ConnectionPool>(), std::move(id), std::move(task), *prompt);
      }},
@@ -57,6 +57,14 @@ const CommandEntry kCommands[] = {
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto id = a.required<std::string>("connectionId");
        auto tasks = a.required<std::vector<remote::SudoTask>>("tasks");
+       for (auto& task : tasks) {
+         task.path = path_bytes_from_page(task.path);
+         check_remote_path_bytes(task.path);
+         if (task.path2) {
+           task.path2 = path_bytes_from_page(*task.path2);
+           check_remote_path_bytes(*task.path2);
+         }
+       }
        auto prompt = platform::make_password_provider(c.app->main_thread);
        co_return co_await remote::sftp_sudo_batch(c.state<ssh::ConnectionPool>(), std::move(id), std::move(tasks),
                                                   *prompt);
@@ -64,7 +72,7 @@ const CommandEntry kCommands[] = {
     {"sftp_disk_usage", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto id = a.required<std::string>("connectionId");
-       auto path = a.required<std::string>("path");
+       auto path = a.remote_path("path");
        co_return co_await remote::sftp_disk_usage(c.state<ssh::ConnectionPool>(), std::move(id), std::move(path));
      }},
     {"sftp_system_stats", nullptr,

@@ -10,13 +10,13 @@ const CommandEntry kCommands[] = {
     {"sftp_list_dir", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto id = a.required<std::string>("connectionId");
-       auto path = a.required<std::string>("path");
+       auto path = a.remote_path("path");
        co_return co_await remote::sftp_list_dir(c.state<ssh::ConnectionPool>(), std::move(id), std::move(path));
      }},
     {"sftp_stat", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto id = a.required<std::string>("connectionId");
-       auto path = a.required<std::string>("path");
+       auto path = a.remote_path("path");
        co_return co_await remote::sftp_stat(c.state<ssh::ConnectionPool>(), std::move(id), std::move(path));
      }},
     {"sftp_home_dir", nullptr,
@@ -27,7 +27,7 @@ const CommandEntry kCommands[] = {
     {"sftp_read_text", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto id = a.required<std::string>("connectionId");
-       auto path = a.required<std::string>("path");
+       auto path = a.remote_path("path");
        auto max_bytes = a.required<std::uint64_t>("maxBytes");
        co_return co_await remote::sftp_read_text(c.state<ssh::ConnectionPool>(), std::move(id), std::move(path),
                                                  max_bytes);
@@ -35,7 +35,7 @@ const CommandEntry kCommands[] = {
     {"sftp_read_base64", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto id = a.required<std::string>("connectionId");
-       auto path = a.required<std::string>("path");
+       auto path = a.remote_path("path");
        auto max_bytes = a.required<std::uint64_t>("maxBytes");
        co_return co_await remote::sftp_read_base64(c.state<ssh::ConnectionPool>(), std::move(id), std::move(path),
                                                    max_bytes);
@@ -43,7 +43,7 @@ const CommandEntry kCommands[] = {
     {"sftp_write_text", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto id = a.required<std::string>("connectionId");
-       auto path = a.required<std::string>("path");
+       auto path = a.remote_path("path");
        auto content = a.required<std::string>("content");
        co_return co_await remote::sftp_write_text(c.state<ssh::ConnectionPool>(), std::move(id), std::move(path),
                                                   std::move(content));
@@ -51,19 +51,19 @@ const CommandEntry kCommands[] = {
     {"sftp_mkdir", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto id = a.required<std::string>("connectionId");
-       auto path = a.required<std::string>("path");
+       auto path = a.remote_path("path");
        co_return co_await remote::sftp_mkdir(c.state<ssh::ConnectionPool>(), std::move(id), std::move(path));
      }},
     {"sftp_create_file", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto id = a.required<std::string>("connectionId");
-       auto path = a.required<std::string>("path");
+       auto path = a.remote_path("path");
        co_return co_await remote::sftp_create_file(c.state<ssh::ConnectionPool>(), std::move(id), std::move(path));
      }},
     {"sftp_remove", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto id = a.required<std::string>("connectionId");
-       auto path = a.required<std::string>("path");
+       auto path = a.remote_path("path");
        auto is_dir = a.required<bool>("isDir");
        co_return co_await remote::sftp_remove(c.state<ssh::ConnectionPool>(), std::move(id), std::move(path),
                                               is_dir);
@@ -71,8 +71,8 @@ const CommandEntry kCommands[] = {
     {"sftp_rename", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto id = a.required<std::string>("connectionId");
-       auto from = a.required<std::string>("from");
-       auto to = a.required<std::string>("to");
+       auto from = a.remote_path("from");
+       auto to = a.remote_path("to");
        auto overwrite = a.optional<bool>("overwrite").value_or(false);
        co_return co_await remote::sftp_rename(c.state<ssh::ConnectionPool>(), std::move(id), std::move(from),
                                               std::move(to), overwrite);
@@ -80,7 +80,7 @@ const CommandEntry kCommands[] = {
     {"sftp_remove_all", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto id = a.required<std::string>("connectionId");
-       auto path = a.required<std::string>("path");
+       auto path = a.remote_path("path");
        co_return co_await remote::sftp_remove_all(c.state<ssh::ConnectionPool>(), std::move(id), std::move(path));
      }},
 };

@@ -1,5 +1,6 @@
 // Bindings of the SSH connection commands.
 #include "app/command_table.hpp"
+#include "app/connect_environment.hpp"
 
 #include "ssh/banner_probe.hpp"
 #include "ssh/ssh_commands.hpp"
@@ -23,24 +24,24 @@ const CommandEntry kCommands[] = {
        params.host = a.required<std::string>("host");
        params.port = a.required<std::uint16_t>("port");
        params.user = a.required<std::string>("user");
-       params.password = a.optional<std::string>("password");
+       params.password = a.optional<runtime::SecretText>("password");
        params.key_path = a.optional<std::string>("keyPath");
-       params.key_passphrase = a.optional<std::string>("keyPassphrase");
+       params.key_passphrase = a.optional<runtime::SecretText>("keyPassphrase");
        params.accept_new_key = a.optional<std::string>("acceptNewKey");
        params.profile_id = a.optional<std::string>("profileId");
        params.auth_method = a.optional<std::string>("authMethod");
        auto attempt_id = a.optional<std::string>("attemptId");
-       auto environment = ssh::default_connect_environment();
+       auto environment = default_connect_environment(c.app->runtime.blocking_pool());
        co_return co_await ssh::sftp_connect(c.state<ssh::ConnectionPool>(), c.state<ssh::ConnectRegistry>(),
                                             std::move(params), std::move(attempt_id), std::move(environment));
      }},
     {"connect_cancel",
      [](A a, C c) { return ssh::connect_cancel(c.state<ssh::ConnectRegistry>(), a.required<std::string>("attemptId")); }},
     {"probe_server", nullptr,
-     [](CommandArgs a, CommandContext) -> asio::awaitable<Json> {
+     [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto host = a.required<std::string>("host");
        auto port = a.required<std::uint16_t>("port");
-       co_return co_await ssh::probe_server(std::move(host), port);
+       co_return co_await ssh::probe_server(c.app->runtime.blocking_pool(), std::move(host), port);
      }},
     {"sftp_probe", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {

@@ -30,8 +30,8 @@ const CommandEntry kCommands[] = {
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        transfer::UploadRequest request;
        request.connection_id = a.required<std::string>("connectionId");
-       request.local_path = expanded_local_path(a.required<std::string>("localPath"));
-       request.remote_path = a.required<std::string>("remotePath");
+       request.local_path = expanded_local_path(a.local_path("localPath"));
+       request.remote_path = a.remote_path("remotePath");
        request.transfer_id = a.required<std::string>("transferId");
        request.resume = a.required<bool>("resume");
        auto services = transfer_services(c);
@@ -42,8 +42,8 @@ const CommandEntry kCommands[] = {
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        transfer::DownloadRequest request;
        request.connection_id = a.required<std::string>("connectionId");
-       request.remote_path = a.required<std::string>("remotePath");
-       request.local_path = expanded_local_path(a.required<std::string>("localPath"));
+       request.remote_path = a.remote_path("remotePath");
+       request.local_path = expanded_local_path(a.local_path("localPath"));
        request.transfer_id = a.required<std::string>("transferId");
        request.resume = a.required<bool>("resume");
        auto services = transfer_services(c);
@@ -54,9 +54,9 @@ const CommandEntry kCommands[] = {
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        transfer::RemoteCopyRequest request;
        request.from_connection = a.required<std::string>("fromConnection");
-       request.from_path = a.required<std::string>("fromPath");
+       request.from_path = a.remote_path("fromPath");
        request.to_connection = a.required<std::string>("toConnection");
-       request.to_path = a.required<std::string>("toPath");
+       request.to_path = a.remote_path("toPath");
        request.transfer_id = a.required<std::string>("transferId");
        auto services = transfer_services(c);
        co_return co_await transfer::sftp_transfer_remote(std::move(services), std::move(request));
@@ -64,12 +64,12 @@ const CommandEntry kCommands[] = {
     {"sftp_sha256", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto id = a.required<std::string>("connectionId");
-       auto path = a.required<std::string>("path");
+       auto path = a.remote_path("path");
        co_return co_await transfer::sftp_sha256(c.state<ssh::ConnectionPool>(), std::move(id), std::move(path));
      }},
     {"local_sha256", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
-       auto path = a.required<std::string>("path");
+       auto path = a.local_path("path");
        co_return co_await transfer::local_sha256(c.app->runtime.blocking_pool(), std::move(path));
      }},
 };

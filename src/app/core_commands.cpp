@@ -14,11 +14,11 @@ Json cursor_client_point(const CommandArgs&, CommandContext& context) {
   auto& windows = context.app->windows;
   const auto& label = context.window_label;
   try {
-    ScreenPoint cursor = windows.cursor_position();
+    platform::ScreenPoint cursor = windows.cursor_position();
     double scale = windows.scale_factor(label);
-    ClientArea area = windows.client_area(label);
+    platform::ClientArea area = windows.client_area(label);
     return Json::array({(cursor.x - area.x) / scale, (cursor.y - area.y) / scale});
-  } catch (const WindowQueryError& error) {
+  } catch (const platform::WindowQueryError& error) {
     throw CommandError(error.what());
   }
 }

@@ -27,7 +27,7 @@ std::size_t focus_rank(const std::vector<std::string>& order, const std::string&
                               : static_cast<std::size_t>(found - order.begin());
 }
 
-bool contains(const ClientArea& area, ScreenPoint point) {
+bool contains(const platform::ClientArea& area, platform::ScreenPoint point) {
   double left = area.x;
   double top = area.y;
   return left <= point.x && point.x < left + area.width && top <= point.y && point.y < top + area.height;
@@ -35,24 +35,24 @@ bool contains(const ClientArea& area, ScreenPoint point) {
 
 // The window under the point, the caller excepted; where windows overlap the
 // most recently focused one wins. Windows that fail a query cannot be targets.
-std::optional<Target> window_under(CommandContext& context, ScreenPoint point) {
+std::optional<Target> window_under(CommandContext& context, platform::ScreenPoint point) {
   std::vector<std::string> order = context.state<FocusOrder>().snapshot();
-  WindowSystem& windows = context.app->windows;
+  platform::WindowSystem& windows = context.app->windows;
   std::optional<Target> best;
   std::size_t best_rank = 0;
   for (const auto& label : windows.window_labels()) {
     if (label == context.window_label) continue;
     try {
       if (!windows.is_visible(label)) continue;
-    } catch (const WindowQueryError&) {
+    } catch (const platform::WindowQueryError&) {
       // An unknown visibility counts as visible.
     }
-    ClientArea area;
+    platform::ClientArea area;
     double scale = 0;
     try {
       area = windows.client_area(label);
       scale = windows.scale_factor(label);
-    } catch (const WindowQueryError&) {
+    } catch (const platform::WindowQueryError&) {
       continue;
     }
     if (!contains(area, point)) continue;
@@ -93,13 +93,13 @@ Json drag_feed(const CommandArgs& args, CommandContext& context) {
   auto text = args.optional<std::string>("text");
   Json payload = args.optional<Json>("payload").value_or(Json(nullptr));
 
-  WindowSystem& windows = context.app->windows;
-  ScreenPoint point;
+  platform::WindowSystem& windows = context.app->windows;
+  platform::ScreenPoint point;
   try {
     double scale = windows.scale_factor(context.window_label);
-    ClientArea own = windows.client_area(context.window_label);
-    point = ScreenPoint{cx * scale + own.x, cy * scale + own.y};
-  } catch (const WindowQueryError& error) {
+    platform::ClientArea own = windows.client_area(context.window_label);
+    point = platform::ScreenPoint{cx * scale + own.x, cy * scale + own.y};
+  } catch (const platform::WindowQueryError& error) {
     throw CommandError(error.what());
   }
 

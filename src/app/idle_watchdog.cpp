@@ -5,18 +5,31 @@
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
+#include <fmt/format.h>
 
 namespace velmar::app {
 
-asio::awaitable<void> dead_ssh_sweep(WatchdogTargets& targets) {
-  auto guard = co_await targets.pool.mutex.lock();
-  std::vector<std::string> ended;
-  for (const auto& [id, connection] : targets.pool.connections) {
-    if (connection->session_ended()) ended.push_back(id);
+namespace {
+
+void log_line(const WatchdogTargets& targets, const std::string& line) {
+  if (targets.log) {
+    targets.log(line);
+  } else {
+    runtime::write_diag_line(line);
   }
-  for (const auto& id : ended) {
-    targets.pool.connections.erase(id);
-    runtime::diag("connexion perdue : {}", id);
+}
+
+asio::awaitable<void> timer_pause(std::chrono::steady_clock::duration length) {
+  asio::steady_timer timer(co_await asio::this_coro::executor, length);
+  co_await timer.async_wait(asio::use_awaitable);
+}
+
+}  // namespace
+
+asio::awaitable<void> dead_ssh_sweep(WatchdogTargets& targets) {
+  // Reported after the pool lock is released.
+  for (const auto& [id, connection] : co_await targets.pool.take_ended()) {
+    log_line(targets, fmt::format("connexion perdue : {}", id));
     if (targets.events) targets.events("connection:lost", id);
   }
 }
@@ -24,47 +37,26 @@ asio::awaitable<void> dead_ssh_sweep(WatchdogTargets& targets) {
 asio::awaitable<void> ssh_idle_sweep(WatchdogTargets& targets) {
   const std::uint64_t limit_seconds = targets.idle.seconds.load();
   if (limit_seconds == 0) co_return;
-  const auto limit = std::chrono::seconds(limit_seconds);
-  std::vector<std::string> closed;
-  {
-    auto guard = co_await targets.pool.mutex.lock();
-    for (const auto& [id, connection] : targets.pool.connections) {
-      if (connection->idle_time() <= limit) continue;
-      std::uint64_t in_use = connection->in_use();
-      if (in_use == 0) {
-        closed.push_back(id);
-      } else {
-        runtime::diag("inactivité : {} maintenue par {} opération(s) en cours", id, in_use);
-      }
-    }
-    for (const auto& id : closed) targets.pool.connections.erase(id);
+  auto sweep = co_await targets.pool.take_idle(std::chrono::seconds(limit_seconds));
+  for (const auto& [id, in_use] : sweep.held) {
+    log_line(targets, fmt::format("inactivité : {} maintenue par {} opération(s) en cours", id, in_use));
   }
-  for (const auto& id : closed) {
+  for (const auto& [id, connection] : sweep.closed) {
     if (targets.close_connection_shells) targets.close_connection_shells(id);
-    runtime::diag("connexion fermée pour inactivité : {}", id);
+    log_line(targets, fmt::format("connexion fermée pour inactivité : {}", id));
     if (targets.events) targets.events("connection:idle-closed", id);
   }
 }
 
 asio::awaitable<void> idle_watchdog(WatchdogTargets targets, WatchdogTimings timings) {
-  asio::steady_timer timer(co_await asio::this_coro::executor);
+  Pause pause = timings.pause ? timings.pause : Pause(timer_pause);
   std::uint32_t rounds = 0;
   for (;;) {
-    timer.expires_after(timings.round);
-    co_await timer.async_wait(asio::use_awaitable);
-    bool ssh_empty = false;
-    std::size_t ftp_count = 0;
-    {
-      auto guard = co_await targets.pool.mutex.lock();
-      ssh_empty = targets.pool.connections.empty();
-    }
-    {
-      auto guard = co_await targets.ftp_pool.mutex.lock();
-      ftp_count = targets.ftp_pool.connections.size();
-    }
+    co_await pause(timings.round);
+    const bool ssh_empty = co_await targets.pool.empty();
+    const std::size_t ftp_count = co_await targets.ftp_pool.size();
     if (ssh_empty && ftp_count == 0) {
-      timer.expires_after(timings.empty_extra);
-      co_await timer.async_wait(asio::use_awaitable);
+      co_await pause(timings.empty_extra);
       continue;
     }
     co_await dead_ssh_sweep(targets);

@@ -16,11 +16,15 @@
 
 namespace velmar::app {
 
+using Pause = std::function<asio::awaitable<void>(std::chrono::steady_clock::duration)>;
+
 struct WatchdogTimings {
   std::chrono::steady_clock::duration round = std::chrono::seconds(5);
   // Added to a round that finds both pools empty.
   std::chrono::steady_clock::duration empty_extra = std::chrono::seconds(25);
   std::uint32_t sweep_every = 6;  // idle sweeps run on every sixth counted round
+  // Waits out one pause of the schedule; empty: a steady timer. Tests step it instead.
+  Pause pause;
 };
 
 struct WatchdogTargets {
@@ -30,6 +34,8 @@ struct WatchdogTargets {
   ssh::ConnectionEvents events;
   // Closes the terminal and the live tails of a connection closed for inactivity.
   std::function<void(const std::string& connection_id)> close_connection_shells;
+  // Receives each log line without its prefix; empty: the "[velmar] " line.
+  std::function<void(const std::string& line)> log;
 };
 
 // Runs for ever (until the runtime stops).

@@ -15,11 +15,8 @@ namespace velmar::app {
 namespace {
 
 asio::awaitable<void> close_ssh_connections(ssh::ConnectionPool& pool, std::chrono::steady_clock::time_point deadline) {
-  auto guard = co_await pool.mutex.try_lock_for(deadline - std::chrono::steady_clock::now());
-  if (!guard) co_return;  // held elsewhere past the deadline: give up on saying goodbye
-  auto taken = std::move(pool.connections);
-  pool.connections.clear();
-  guard->release();
+  // Nothing when the pool is held elsewhere past the deadline: no goodbye then.
+  auto taken = co_await pool.take_all(deadline);
   if (taken.empty()) co_return;
 
   // All at once, so one silent server does not hold up the others.

@@ -23,9 +23,9 @@ using ResultChannel = asio::experimental::concurrent_channel<void(asio::error_co
 
 // Creates the window on the main thread (the only one that may touch the
 // window system) and answers the failure text, if any.
-asio::awaitable<std::optional<std::string>> create_on_main_thread(CommandContext& context, WindowSpec window_plan) {
+asio::awaitable<std::optional<std::string>> create_on_main_thread(CommandContext& context, platform::WindowSpec window_plan) {
   auto channel = std::make_shared<ResultChannel>(co_await asio::this_coro::executor, 1);
-  WindowSystem* windows = &context.app->windows;
+  platform::WindowSystem* windows = &context.app->windows;
   context.app->main_thread.post([channel, windows, window_plan = std::move(window_plan)] {
     std::optional<std::string> failure;
     try {
@@ -58,9 +58,9 @@ std::optional<std::string> WindowBoot::take(const std::string& label) {
   return profile_id;
 }
 
-WindowSpec extra_window_spec(std::uint64_t number) {
+platform::WindowSpec extra_window_spec(std::uint64_t number) {
   int step = static_cast<int>(number % kCascadeLength) * kCascadeStep;
-  WindowSpec window_plan;
+  platform::WindowSpec window_plan;
   window_plan.label = fmt::format("w{}", number);
   window_plan.title = "Velmar";
   window_plan.page = "index.html";
@@ -83,7 +83,7 @@ bool is_valid_accent(std::string_view accent) {
 asio::awaitable<Json> window_open(CommandArgs args, CommandContext context) {
   auto profile_id = args.optional<std::string>("profileId");
   auto& boot = context.state<WindowBoot>();
-  WindowSpec window_plan = extra_window_spec(boot.next_window_number());
+  platform::WindowSpec window_plan = extra_window_spec(boot.next_window_number());
   std::string label = window_plan.label;
   // Stored before the window exists, so a page that loads quickly never
   // asks before its profile is there; taken back if creation fails.

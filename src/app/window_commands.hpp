@@ -29,7 +29,7 @@ class WindowBoot {
 };
 
 // The n-th extra window: label "w{n}", cascade position.
-WindowSpec extra_window_spec(std::uint64_t number);
+platform::WindowSpec extra_window_spec(std::uint64_t number);
 bool is_valid_accent(std::string_view accent);
 
 asio::awaitable<Json> window_open(CommandArgs args, CommandContext context);

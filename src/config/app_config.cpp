@@ -17,7 +17,7 @@ std::string content_security_policy() {
   // connect-src names no command scheme.
   return "default-src 'self'; " + script_src +
          "; style-src 'self' 'unsafe-inline'; connect-src 'self' ipc:; img-src 'self' data:; "
-         "font-src 'self' data:; worker-src blob:";
+         "font-src 'self' data:; worker-src blob:; frame-src 'none'; form-action 'none'; base-uri 'none'";
 }
 
 std::string_view mime_type_for(std::string_view path) {

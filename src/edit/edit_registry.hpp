@@ -1,19 +1,16 @@
 #pragma once
 // Open external edit sessions by edit id.
+#include "runtime/registry.hpp"
+
 #include <memory>
-#include <mutex>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace velmar::edit {
 
 class EditSession;
 
-struct EditRegistry {
+struct EditRegistry : runtime::Registry<std::shared_ptr<EditSession>> {
   static constexpr std::string_view kTypeName = "velmar_lib::edit::EditRegistry";
-  std::mutex mutex;
-  std::unordered_map<std::string, std::shared_ptr<EditSession>> entries;
 };
 
 }  // namespace velmar::edit

@@ -28,7 +28,7 @@ struct CopyFailure {
   std::string text;
 };
 
-[[noreturn]] void fail(int error_number) { throw CopyFailure{io_error_text(error_number)}; }
+[[noreturn]] void fail(int error_number) { throw CopyFailure{runtime::os_error_text(error_number)}; }
 
 // Components of a path split on "/", leaving out empty and "." ones.
 std::vector<std::string_view> components(std::string_view path) {
@@ -83,7 +83,8 @@ bool target_inside_source(const std::string& from, const std::string& to) {
   return real_from && real_to && lies_inside(*real_to, *real_from);
 }
 
-void copy_tree(const std::string& source, const std::string& target, bool durable = false);
+// `top`: the entry the user chose, followed when it is a link.
+void copy_tree(const std::string& source, const std::string& target, bool durable = false, bool top = false);
 
 void copy_link(const std::string& source, const std::string& target, const struct stat& info) {
   std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
@@ -130,9 +131,9 @@ void copy_data(int in, int out) {
 }
 
 // `durable`: on disk before the call returns, for a copy about to be renamed over a file.
-void copy_file(const std::string& source, const std::string& target, bool durable) {
-  // O_NONBLOCK: a FIFO in the tree must not hold the main thread.
-  platform::UniqueFd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+void copy_file(const std::string& source, const std::string& target, bool durable, bool follow) {
+  // O_NONBLOCK: a FIFO in the tree must not hold the worker.
+  platform::UniqueFd in(::open(source.c_str(), O_RDONLY | (follow ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_CLOEXEC));
   if (!in) fail(errno);
   struct stat info;
   if (::fstat(in.get(), &info) != 0) fail(errno);
@@ -153,8 +154,8 @@ void copy_file(const std::string& source, const std::string& target, bool durabl
   }
 }
 
-void copy_folder(const std::string& source, const std::string& target) {
-  const int fd = ::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+void copy_folder(const std::string& source, const std::string& target, bool follow) {
+  const int fd = ::open(source.c_str(), O_RDONLY | O_DIRECTORY | (follow ? 0 : O_NOFOLLOW) | O_CLOEXEC);
   if (fd < 0) fail(errno);
   platform::UniqueDir dir(::fdopendir(fd));
   if (!dir) {
@@ -180,16 +181,17 @@ void copy_folder(const std::string& source, const std::string& target) {
   if (::chmod(target.c_str(), info.st_mode & kPermissionBits) != 0) fail(errno);
 }
 
-// Links are recreated as links, never followed.
-void copy_tree(const std::string& source, const std::string& target, bool durable) {
+// Links inside the tree are recreated as links, never followed; the chosen
+// entry itself is followed, so copying a relative link elsewhere copies its data.
+void copy_tree(const std::string& source, const std::string& target, bool durable, bool top) {
   struct stat info;
-  if (::lstat(source.c_str(), &info) != 0) fail(errno);
+  if ((top ? ::stat(source.c_str(), &info) : ::lstat(source.c_str(), &info)) != 0) fail(errno);
   if (S_ISLNK(info.st_mode))
     copy_link(source, target, info);
   else if (S_ISDIR(info.st_mode))
-    copy_folder(source, target);
+    copy_folder(source, target, top);
   else
-    copy_file(source, target, durable);
+    copy_file(source, target, durable, top);
 }
 
 std::string folder_of(const std::string& path) {
@@ -220,7 +222,7 @@ std::string spare_name_in(const std::string& folder) {
 void replace_with_copy(const std::string& from, const std::string& to) {
   const std::string spare = spare_name_in(folder_of(to));
   try {
-    copy_tree(from, spare, true);
+    copy_tree(from, spare, true, true);
     if (::rename(spare.c_str(), to.c_str()) != 0) fail(errno);
   } catch (const CopyFailure&) {
     ::unlink(spare.c_str());
@@ -240,7 +242,7 @@ Json local_copy(const std::string& from, const std::string& to, bool overwrite) 
   if (taken) {
     // Only a file (or a link, itself) is replaced, and only by a file: a folder would have to be merged.
     struct stat source;
-    if (::lstat(from.c_str(), &source) != 0) throw_coded_error("copy", from, errno);
+    if (::stat(from.c_str(), &source) != 0) throw_coded_error("copy", from, errno);
     if (source.st_dev == existing.st_dev && source.st_ino == existing.st_ino)
       throw CommandError("La source et la destination sont identiques.");
     if (S_ISDIR(existing.st_mode) || S_ISDIR(source.st_mode))
@@ -251,7 +253,7 @@ Json local_copy(const std::string& from, const std::string& to, bool overwrite) 
     if (taken)
       replace_with_copy(from, to);
     else
-      copy_tree(from, to);
+      copy_tree(from, to, false, true);
   } catch (const CopyFailure& failure) {
     throw CommandError(coded_error_text("copy", from, failure.text));
   }

@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Failures here show the I/O error's text alone.
-[[noreturn]] void throw_io(int error_number) { throw CommandError(io_error_text(error_number)); }
+[[noreturn]] void throw_io(int error_number) { throw CommandError(runtime::os_error_text(error_number)); }
 
 bool valid_export_name(const std::string& name) {
   return text::is_plain_entry_name(name) && name.ends_with(".json");

@@ -1,6 +1,6 @@
 #include "local/local_commands.hpp"
 
-#include "app/listing_order.hpp"
+#include "text/listing_order.hpp"
 #include "local/local_paths.hpp"
 #include "platform/unique_fd.hpp"
 #include "text/entry_records.hpp"
@@ -49,15 +49,17 @@ Json local_list_dir(const std::string& path) {
     const dirent* item = ::readdir(dir.get());
     if (item == nullptr) break;  // end, or a failed step: answer what was gathered
     if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0) continue;
-    std::string name = text::to_utf8_lossy(item->d_name);
-    if (!text::is_plain_entry_name(name)) continue;
+    // Through the raw-byte mapping, so a name that is not UTF-8 can be acted on.
+    std::optional<std::string> shown = text::name_for_page(item->d_name);
+    if (!shown || !text::is_plain_entry_name(*shown)) continue;
+    std::string name = std::move(*shown);
     struct stat info;
     if (::fstatat(dir_fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0)
       entries.push_back(entry_from_stat(std::move(name), info));
     else
       entries.push_back(entry_from_dirent(std::move(name), *item));
   }
-  app::sort_entries_dirs_first(entries);
+  text::sort_entries_dirs_first(entries);
   return Json(text::entry_list_json(entries));
 }
 

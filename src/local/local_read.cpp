@@ -32,10 +32,10 @@ constexpr std::size_t kGrowStep = 64 * 1024;
 Json local_read_text(const std::string& path, std::uint64_t max_bytes) {
   check_local_path(path);
   platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) throw_open_error(path, io_error_text(errno));
+  if (!fd) throw_open_error(path, runtime::os_error_text(errno));
   struct stat info;
-  if (::fstat(fd.get(), &info) != 0) throw_open_error(path, io_error_text(errno));
-  if (S_ISDIR(info.st_mode)) throw_open_error(path, io_error_text(EISDIR));
+  if (::fstat(fd.get(), &info) != 0) throw_open_error(path, runtime::os_error_text(errno));
+  if (S_ISDIR(info.st_mode)) throw_open_error(path, runtime::os_error_text(EISDIR));
   if (!S_ISREG(info.st_mode)) throw_open_error(path, kNotRegularFileText);
 
   const auto limit = static_cast<std::size_t>(std::min(max_bytes, kReadCap));

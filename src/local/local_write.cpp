@@ -76,7 +76,7 @@ Json local_remove(const std::string& path, bool is_dir) {
   if (is_dir) {
     if (::rmdir(path.c_str()) != 0)
       throw CommandError(
-          fmt::format("Suppression de {} impossible (dossier non vide ?) : {}", path, io_error_text(errno)));
+          fmt::format("Suppression de {} impossible (dossier non vide ?) : {}", path, runtime::os_error_text(errno)));
   } else if (::unlink(path.c_str()) != 0) {
     throw_coded_error("remove", path, errno);
   }

@@ -63,7 +63,10 @@ void WebHost::route_plugin(const BridgeCall& call, std::function<void(bool, Json
       return respond(true, std::string(gtk_window_get_title(GTK_WINDOW(window(call.window_label).gtk_window))));
     }
     if (group == "opener" && operation == "open_url") {
-      auto failure = open_uri_with_desktop(text_arg(args, "url"));
+      std::string url = text_arg(args, "url");
+      if (!opener_may_open(url))
+        return respond(false, "Ouverture refusée : seuls les liens http, https et mailto peuvent être ouverts.");
+      auto failure = open_uri_with_desktop(url);
       return failure.empty() ? respond(true, nullptr) : respond(false, failure);
     }
     if (group == "opener" && operation == "reveal_item_in_dir") {
@@ -93,8 +96,16 @@ void WebHost::route_plugin(const BridgeCall& call, std::function<void(bool, Json
       return;
     }
     if (group == "process" && operation == "exit") {
+      // Checked before answering: the call gets one answer, and a bad code exits nothing.
+      int code = 0;
+      if (args.is_object() && args.contains("code")) {
+        const Json& given = args["code"];
+        if (!given.is_number_integer() || given.get<std::int64_t>() < 0 || given.get<std::int64_t>() > 255)
+          throw std::runtime_error("argument `code` invalide : un entier de 0 à 255 est attendu");
+        code = given.get<int>();
+      }
       respond(true, nullptr);
-      request_process_exit(args.value("code", 0));
+      request_process_exit(code);
       return;
     }
   } catch (const std::exception& error) {

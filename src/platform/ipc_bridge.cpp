@@ -1,63 +1,64 @@
 // The command bridge: one script-message handler with reply per view. Every
 // answer is an envelope {ok, value} or {ok: false, error} so that the page's
 // promise always resolves and the error text arrives unchanged.
+//
+// Only the top-level document of our own page may call. The page's frame is
+// told apart by a token that a script injected into the top frame alone adds
+// to each message: nested frames have a handler of their own, without it.
 #include "config/app_config.hpp"
+#include "platform/bridge_reply.hpp"
 #include "platform/web_host.hpp"
 #include "runtime/diag.hpp"
 
 #include <fmt/format.h>
 
+#include <cstring>
+
 namespace velmar::platform {
-namespace {
-
-struct PendingReply {
-  WebKitScriptMessageReply* reply;
-  JSCContext* context;
-};
-
-void answer(PendingReply pending, bool ok, const Json& value) {
-  Json envelope = ok ? Json{{"ok", true}, {"value", value}} : Json{{"ok", false}, {"error", value}};
-  std::string text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
-  // As text: an object crossing to the web process loses its member order.
-  JSCValue* result = jsc_value_new_string(pending.context, text.c_str());
-  webkit_script_message_reply_return_value(pending.reply, result);
-  g_object_unref(result);
-  webkit_script_message_reply_unref(pending.reply);
-  g_object_unref(pending.context);
-}
-
-}  // namespace
 
 void WebHost::on_message(const std::string& label, WebKitWebView* view, JSCValue* message,
                          WebKitScriptMessageReply* reply) {
-  PendingReply pending{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))};
+  auto pending = std::make_shared<BridgeReply>(reply, jsc_value_get_context(message));
+  auto refuse = [&pending](const std::string& text) {
+    if (pending->claim()) pending->send(false, text);
+  };
 
-  // Only our own page may call; the view's document decides, not the message.
   const char* uri = webkit_web_view_get_uri(view);
   if (uri == nullptr || !config::is_own_origin(uri)) {
     runtime::diag("appel refusé depuis {}", uri ? uri : "(inconnu)");
-    answer(pending, false, "origine refusée");
-    return;
+    return refuse("origine refusée");
   }
+
+  Json parsed;
+  {
+    char* text = jsc_value_to_json(message, 0);
+    std::size_t length = text ? std::strlen(text) : 0;
+    if (length > kBridgeMessageLimit) {
+      g_free(text);
+      return refuse(fmt::format("appel refusé : message de plus de {} Mio", kBridgeMessageLimit >> 20));
+    }
+    parsed = Json::parse(text ? text : "null", nullptr, false);
+    g_free(text);
+  }
+  const char* token = static_cast<const char*>(g_object_get_data(G_OBJECT(view), kBridgeTokenKey));
+  if (!parsed.is_object() || token == nullptr || !parsed.contains("frame") || parsed["frame"] != token) {
+    runtime::diag("appel refusé : il ne vient pas du document principal de {}", label);
+    return refuse("appel refusé : seul le document principal peut appeler");
+  }
+  Json& sent = parsed["call"];
+  if (!sent.is_object() || !sent.contains("cmd") || !sent["cmd"].is_string())
+    return refuse("appel mal formé : un objet { cmd, args } est attendu, cmd étant un texte");
 
   BridgeCall call;
   call.window_label = label;
-  try {
-    char* text = jsc_value_to_json(message, 0);
-    Json parsed = Json::parse(text ? text : "null");
-    g_free(text);
-    if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string())
-      throw std::runtime_error("appel mal formé");
-    call.name = parsed["cmd"].get<std::string>();
-    call.args = parsed.contains("args") ? parsed["args"] : Json::object();
-  } catch (const std::exception& error) {
-    answer(pending, false, fmt::format("appel mal formé : {}", error.what()));
-    return;
-  }
+  call.name = sent["cmd"].get<std::string>();
+  call.args = sent.contains("args") ? std::move(sent["args"]) : Json::object();
+  pending->name_call(call.name);
 
-  // Answers may come from any thread; they are delivered on the main thread.
+  // Answers may come from any thread; the first one is delivered on the main thread, later ones are dropped.
   auto respond = [this, pending](bool ok, Json value) {
-    post([pending, ok, value = std::move(value)] { answer(pending, ok, value); });
+    if (!pending->claim()) return;
+    post([pending, ok, value = std::move(value)] { pending->send(ok, value); });
   };
 
   if (call.name.rfind("plugin:", 0) == 0) {

@@ -3,6 +3,7 @@
 #include "platform/folders.hpp"
 #include "platform/unique_fd.hpp"
 #include "runtime/diag.hpp"
+#include "runtime/os_error.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,14 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// "No such file or directory (os error 2)".
-std::string os_error_text(int error_number) {
-  char buffer[256];
-  const char* message = strerror_r(error_number, buffer, sizeof buffer);
-  return fmt::format("{} (os error {})", message, error_number);
-}
-
-[[noreturn]] void fail(int error_number) { throw KvStoreError(os_error_text(error_number)); }
+[[noreturn]] void fail(int error_number) { throw KvStoreError(runtime::os_error_text(error_number)); }
 
 
 struct LoadResult {
@@ -41,7 +35,7 @@ LoadResult load_file(const fs::path& file) {
   LoadResult result;
   UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
-    if (errno != ENOENT && errno != ENOTDIR) result.unreadable_reason = os_error_text(errno);
+    if (errno != ENOENT && errno != ENOTDIR) result.unreadable_reason = runtime::os_error_text(errno);
     return result;
   }
   std::string text;
@@ -50,7 +44,7 @@ LoadResult load_file(const fs::path& file) {
     ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) {
-      result.unreadable_reason = os_error_text(errno);
+      result.unreadable_reason = runtime::os_error_text(errno);
       return result;
     }
     if (count == 0) break;
@@ -152,28 +146,43 @@ void KvStore::move_unreadable_file_aside() {
   }
 }
 
+namespace {
+
+// A store file that is a symbolic link is written where the link leads: the
+// link stays, and the file it names is the one replaced.
+fs::path file_to_replace(const fs::path& path) {
+  std::error_code error;
+  if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
+  fs::path resolved = fs::weakly_canonical(path, error);
+  if (error) fail(error.value());
+  return resolved;
+}
+
+}  // namespace
+
 void KvStore::save_now() {
   std::lock_guard lock(mutex_);
   std::string text = file_text(entries_);
 
-  fs::path folder = path_.parent_path();
   std::error_code created;
-  fs::create_directories(folder, created);
+  fs::create_directories(path_.parent_path(), created);
   if (created) fail(created.value());
   if (unreadable_reason_) move_unreadable_file_aside();
+  const fs::path target = file_to_replace(path_);
+  const fs::path folder = target.parent_path();
 
   // A file the user made read-only stays as it is, as it would if we wrote
   // into it; a writable one keeps its mode.
   mode_t mode = 0600;
   struct stat existing;
-  if (::stat(path_.c_str(), &existing) == 0) {
-    if (::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) fail(errno);
+  if (::stat(target.c_str(), &existing) == 0) {
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) fail(errno);
     mode = existing.st_mode & 0777;
   } else if (errno != ENOENT) {
     fail(errno);
   }
 
-  std::string temporary = (folder / ("." + path_.filename().string() + ".XXXXXX")).string();
+  std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
   if (fd.get() < 0) fail(errno);
   try {
@@ -181,7 +190,7 @@ void KvStore::save_now() {
     if (::fchmod(fd.get(), mode) != 0) fail(errno);
     if (::fsync(fd.get()) != 0) fail(errno);
     if (fd.close() != 0) fail(errno);
-    if (::rename(temporary.c_str(), path_.c_str()) != 0) fail(errno);
+    if (::rename(temporary.c_str(), target.c_str()) != 0) fail(errno);
   } catch (...) {
     ::unlink(temporary.c_str());
     throw;

@@ -6,6 +6,14 @@
 
 namespace velmar::platform {
 
+bool opener_may_open(std::string_view url) {
+  std::string text(url);
+  const char* scheme = g_uri_peek_scheme(text.c_str());  // lower-cased, nullptr when there is none
+  if (scheme == nullptr) return false;
+  std::string_view name = scheme;
+  return (name == "http" || name == "https" || name == "mailto") && text.size() > name.size() + 1;
+}
+
 std::string open_uri_with_desktop(std::string_view uri) {
   std::string text(uri);
   GError* error = nullptr;

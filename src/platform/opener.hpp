@@ -4,6 +4,10 @@
 
 namespace velmar::platform {
 
+// Whether the page may have the desktop open this URL: http, https and mailto only. A file:, smb: or
+// javascript: URL would hand a local or network resource to whatever program the desktop picks.
+bool opener_may_open(std::string_view url);
+
 // Hands a URI to the desktop's default handler; answers the error text or "".
 std::string open_uri_with_desktop(std::string_view uri);
 // Shows a file in the file manager (FileManager1 over D-Bus, else its folder).

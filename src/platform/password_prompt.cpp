@@ -1,6 +1,7 @@
 #include "platform/password_prompt.hpp"
 
 #include "runtime/reply_slot.hpp"
+#include "text/visible_text.hpp"
 
 #include <cstdlib>
 #include <atomic>
@@ -13,7 +14,7 @@
 namespace velmar::platform {
 namespace {
 
-using Answer = std::optional<SecretText>;
+using Answer = std::optional<runtime::SecretText>;
 
 struct PromptRun {
   GtkWidget* dialog = nullptr;
@@ -41,7 +42,7 @@ GtkWindow* active_window() {
 void on_response(GtkDialog*, gint response, gpointer data) {
   auto* run = static_cast<PromptRun*>(data);
   Answer answer;
-  if (response == GTK_RESPONSE_OK) answer = SecretText::copy_of(gtk_entry_get_text(GTK_ENTRY(run->entry)));
+  if (response == GTK_RESPONSE_OK) answer = runtime::SecretText::copy_of(gtk_entry_get_text(GTK_ENTRY(run->entry)));
   // The entry's buffer overwrites the text it deletes.
   gtk_entry_set_text(GTK_ENTRY(run->entry), "");
   run->slot->set(std::move(answer));
@@ -67,8 +68,8 @@ void show_dialog(const std::string& description, std::shared_ptr<runtime::ReplyS
   GtkWidget* content = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
   gtk_container_set_border_width(GTK_CONTAINER(content), 12);
   gtk_box_set_spacing(GTK_BOX(content), 8);
-  // Plain text, never markup: the description holds server paths.
-  GtkWidget* what = gtk_label_new(description.c_str());
+  // Plain text, never markup: the description holds server paths, shown with their invisible characters escaped.
+  GtkWidget* what = gtk_label_new(text::with_invisibles_escaped(description).c_str());
   gtk_label_set_xalign(GTK_LABEL(what), 0);
   gtk_label_set_line_wrap(GTK_LABEL(what), TRUE);
   gtk_label_set_max_width_chars(GTK_LABEL(what), 70);
@@ -92,7 +93,7 @@ void show_dialog(const std::string& description, std::shared_ptr<runtime::ReplyS
 
 }  // namespace
 
-asio::awaitable<std::optional<SecretText>> DialogPasswordPrompt::ask_password(std::string description) {
+asio::awaitable<std::optional<runtime::SecretText>> DialogPasswordPrompt::ask_password(std::string description) {
   auto slot = runtime::make_reply_slot<Answer>(co_await asio::this_coro::executor);
   main_thread_.post([description = std::move(description), slot]() { show_dialog(description, slot); });
   co_return co_await slot->wait();
@@ -104,10 +105,10 @@ std::atomic<bool> test_password_allowed{false};
 
 class EnvironmentPasswordProvider final : public PasswordProvider {
  public:
-  asio::awaitable<std::optional<SecretText>> ask_password(std::string) override {
+  asio::awaitable<std::optional<runtime::SecretText>> ask_password(std::string) override {
     const char* value = std::getenv("VELMAR_TEST_SUDO_PASSWORD");
     if (value == nullptr) co_return std::nullopt;
-    co_return SecretText::copy_of(value);
+    co_return runtime::SecretText::copy_of(value);
   }
 };
 
@@ -115,7 +116,7 @@ class EnvironmentPasswordProvider final : public PasswordProvider {
 
 void allow_test_password_from_environment(bool allowed) { test_password_allowed = allowed; }
 
-std::unique_ptr<PasswordProvider> make_password_provider(app::MainThread& main_thread) {
+std::unique_ptr<PasswordProvider> make_password_provider(platform::MainThread& main_thread) {
   if (test_password_allowed.load() && std::getenv("VELMAR_TEST_SUDO_PASSWORD") != nullptr) {
     return std::make_unique<EnvironmentPasswordProvider>();
   }

@@ -2,8 +2,8 @@
 // The sudo password prompt: shows a French description of what will be done
 // and answers the typed password, or nothing when the user declines. The
 // commands take the provider, so tests answer in place of the dialog.
-#include "app/window_services.hpp"
-#include "platform/secret_store.hpp"
+#include "platform/host_services.hpp"
+#include "runtime/secret_text.hpp"
 
 #include <asio/awaitable.hpp>
 
@@ -16,7 +16,7 @@ namespace velmar::platform {
 class PasswordProvider {
  public:
   virtual ~PasswordProvider() = default;
-  virtual asio::awaitable<std::optional<SecretText>> ask_password(std::string description) = 0;
+  virtual asio::awaitable<std::optional<runtime::SecretText>> ask_password(std::string description) = 0;
 };
 
 // A GTK modal dialog over the active window. The dialog lives on the main
@@ -24,11 +24,11 @@ class PasswordProvider {
 // on the main thread.
 class DialogPasswordPrompt final : public PasswordProvider {
  public:
-  explicit DialogPasswordPrompt(app::MainThread& main_thread) : main_thread_(main_thread) {}
-  asio::awaitable<std::optional<SecretText>> ask_password(std::string description) override;
+  explicit DialogPasswordPrompt(platform::MainThread& main_thread) : main_thread_(main_thread) {}
+  asio::awaitable<std::optional<runtime::SecretText>> ask_password(std::string description) override;
 
  private:
-  app::MainThread& main_thread_;
+  platform::MainThread& main_thread_;
 };
 
 // Under --automation only, the sudo password may come from the environment
@@ -37,6 +37,6 @@ class DialogPasswordPrompt final : public PasswordProvider {
 void allow_test_password_from_environment(bool allowed);
 
 // The provider the sudo commands use: the dialog, or the test one above.
-std::unique_ptr<PasswordProvider> make_password_provider(app::MainThread& main_thread);
+std::unique_ptr<PasswordProvider> make_password_provider(platform::MainThread& main_thread);
 
 }  // namespace velmar::platform

@@ -11,36 +11,6 @@
 
 namespace velmar::platform {
 
-// ---- SecretText ------------------------------------------------------------
-
-void wipe_text(std::string& text) {
-  // Growing to the capacity never reallocates; it makes the spare bytes part
-  // of the text so that they can be cleared too.
-  text.resize(text.capacity());
-  ::explicit_bzero(text.data(), text.size());
-  text.clear();
-}
-
-SecretText::SecretText(std::string&& text) : text_(std::move(text)) {
-  // A short text was copied out of the source's inline buffer, not moved.
-  wipe_text(text);
-}
-
-SecretText SecretText::copy_of(std::string_view text) { return SecretText(std::string(text)); }
-
-SecretText::SecretText(SecretText&& other) noexcept : text_(std::move(other.text_)) { wipe_text(other.text_); }
-
-SecretText& SecretText::operator=(SecretText&& other) noexcept {
-  if (this != &other) {
-    wipe_text(text_);
-    text_ = std::move(other.text_);
-    wipe_text(other.text_);
-  }
-  return *this;
-}
-
-SecretText::~SecretText() { wipe_text(text_); }
-
 // ---- Bounded waits -----------------------------------------------------------
 
 namespace {
@@ -278,7 +248,7 @@ SecretStoreEntry SecretStoreEntry::open(std::string service, std::string account
   return SecretStoreEntry(std::make_unique<Connection>(opened, schema, std::move(account)));
 }
 
-std::optional<SecretText> SecretStoreEntry::read() {
+std::optional<runtime::SecretText> SecretStoreEntry::read() {
   AnswerDeadline deadline;
   DeadlineBinding binding(connection_->service, deadline);
   GHashTable* attributes = connection_->attributes();
@@ -296,7 +266,7 @@ std::optional<SecretText> SecretStoreEntry::read() {
     secret_value_unref(value);
     throw SecretStoreError("Data is not UTF-8 encoded");
   }
-  SecretText secret{std::string(bytes, length)};
+  runtime::SecretText secret{std::string(bytes, length)};
   // libsecret keeps its copy in its own secure memory, cleared when freed.
   secret_value_unref(value);
   return secret;

@@ -3,7 +3,7 @@
 // each found by a service name and an account. Every wait for the service is
 // bounded, so a missing or stuck provider fails within seconds, never after
 // the 25 s D-Bus time-out. There is no file fallback.
-#include "runtime/json_read.hpp"
+#include "runtime/secret_text.hpp"
 
 #include <chrono>
 #include <memory>
@@ -13,30 +13,6 @@
 #include <string_view>
 
 namespace velmar::platform {
-
-// A secret as the program holds it: one owner, its bytes overwritten with
-// zeros when it is dropped or moved from.
-class SecretText {
- public:
-  SecretText() = default;
-  explicit SecretText(std::string&& text);
-  static SecretText copy_of(std::string_view text);
-  SecretText(SecretText&& other) noexcept;
-  SecretText& operator=(SecretText&& other) noexcept;
-  SecretText(const SecretText&) = delete;
-  SecretText& operator=(const SecretText&) = delete;
-  ~SecretText();
-
-  std::string_view view() const { return text_; }
-  bool empty() const { return text_.empty(); }
-  std::size_t size() const { return text_.size(); }
-
- private:
-  std::string text_;
-};
-
-// Overwrites every byte of `text`'s buffer, its spare capacity included, then empties it.
-void wipe_text(std::string& text);
 
 // The store's description of a failure ("Data is not UTF-8 encoded", the
 // D-Bus error, the time-out). Never holds a secret.
@@ -68,7 +44,7 @@ class SecretStoreEntry {
   ~SecretStoreEntry();
 
   // The stored secret (the empty text included), or nothing when no entry exists.
-  std::optional<SecretText> read();
+  std::optional<runtime::SecretText> read();
   // Creates or replaces the entry in the default keyring.
   void write(std::string_view secret, std::string_view label);
   // False when there was no entry.
@@ -81,13 +57,3 @@ class SecretStoreEntry {
 };
 
 }  // namespace velmar::platform
-
-namespace velmar {
-
-// A command argument read straight into a wiped holder.
-template <>
-struct JsonReader<platform::SecretText> {
-  static platform::SecretText read(const Json& value) { return platform::SecretText(read_json<std::string>(value)); }
-};
-
-}  // namespace velmar

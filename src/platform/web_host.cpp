@@ -33,10 +33,28 @@ bool has_gpu_render_node() {
 std::string script_json(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 // Runs before any page script, in the top frame only: who this window is.
-std::string identity_script(const std::string& label) {
+// Injected into the top frame only. Besides the window's identity, it seals the bridge: each message goes out
+// wrapped with the view's token, which nested frames (their own handler, no script) cannot add. The prototype
+// is changed, not the handler: the handler's script object may be collected and made anew, the prototype lives
+// as long as the document.
+std::string identity_script(const std::string& label, const std::string& token) {
   Json identity = {{"label", label}, {"version", std::string(config::kVersion)}};
   return "Object.defineProperty(window,'__VELMAR__',{value:Object.freeze(" + script_json(identity) +
-         "),writable:false,configurable:false});";
+         "),writable:false,configurable:false});"
+         "(()=>{const h=window.webkit&&window.webkit.messageHandlers&&window.webkit.messageHandlers.ipc;if(!h)return;"
+         "const p=Object.getPrototypeOf(h);const post=p.postMessage;const frame=" +
+         script_json(token) +
+         ";Object.defineProperty(p,'postMessage',{value:function(call){return post.call(this,{frame,call});},"
+         "writable:false,configurable:false});})();";
+}
+
+std::string new_bridge_token() {
+  gchar* first = g_uuid_string_random();
+  gchar* second = g_uuid_string_random();
+  std::string token = std::string(first) + second;
+  g_free(first);
+  g_free(second);
+  return token;
 }
 
 std::string event_script(std::string_view event, const Json& payload) {
@@ -80,6 +98,7 @@ WebKitWebContext* make_context(bool automation) {
 }  // namespace
 
 WebHost::WebHost(HostOptions options) : options_(options) {
+  main_thread_.bind();
   context_ = make_context(options_.automation);
   if (options_.automation) {
     g_signal_connect(context_, "automation-started", G_CALLBACK(&WebHost::on_automation_started), this);
@@ -98,9 +117,10 @@ WebHost::~WebHost() {
 }
 
 void WebHost::open_main_window() {
+  VELMAR_ASSERT_ON_OWNER(main_thread_);
   // Under a driver the session asks for the first view itself.
   if (options_.automation) return;
-  app::WindowSpec window_plan{std::string(config::kMainLabel), std::string(config::kWindowTitle),
+  platform::WindowSpec window_plan{std::string(config::kMainLabel), std::string(config::kWindowTitle),
                        std::string(config::kWindowPage), config::kWindowWidth, config::kWindowHeight};
   create_window(window_plan);
 }
@@ -118,16 +138,18 @@ WebKitWebView* WebHost::on_automation_create_view(WebKitAutomationSession*, gpoi
   auto* host = static_cast<WebHost*>(self);
   auto found = host->windows_.find(std::string(config::kMainLabel));
   if (found != host->windows_.end()) return found->second->view;
-  app::WindowSpec window_plan{std::string(config::kMainLabel), std::string(config::kWindowTitle),
+  platform::WindowSpec window_plan{std::string(config::kMainLabel), std::string(config::kWindowTitle),
                        std::string(config::kWindowPage), config::kWindowWidth, config::kWindowHeight};
   host->create_window(window_plan);
   return host->windows_.at(window_plan.label)->view;
 }
 
 WebKitWebView* WebHost::create_view(const std::string& label) {
+  VELMAR_ASSERT_ON_OWNER(main_thread_);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const std::string token = new_bridge_token();
   WebKitUserScript* identity =
-      webkit_user_script_new(identity_script(label).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(identity_script(label, token).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, identity);
   webkit_user_script_unref(identity);
@@ -138,6 +160,7 @@ WebKitWebView* WebHost::create_view(const std::string& label) {
                                             content, "is-controlled-by-automation",
                                             options_.automation ? TRUE : FALSE, nullptr));
   g_object_unref(content);
+  g_object_set_data_full(G_OBJECT(view), kBridgeTokenKey, g_strdup(token.c_str()), g_free);
 
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -150,7 +173,8 @@ WebKitWebView* WebHost::create_view(const std::string& label) {
   return view;
 }
 
-WebHost::Window& WebHost::add_window(const app::WindowSpec& window_plan, WebKitWebView* view) {
+WebHost::Window& WebHost::add_window(const platform::WindowSpec& window_plan, WebKitWebView* view) {
+  VELMAR_ASSERT_ON_OWNER(main_thread_);
   auto window = std::make_unique<Window>();
   window->label = window_plan.label;
   window->view = view;
@@ -191,9 +215,10 @@ WebHost::Window& WebHost::add_window(const app::WindowSpec& window_plan, WebKitW
   return stored;
 }
 
-void WebHost::create_window(const app::WindowSpec& window_plan) {
+void WebHost::create_window(const platform::WindowSpec& window_plan) {
+  VELMAR_ASSERT_ON_OWNER(main_thread_);
   if (windows_.count(window_plan.label) > 0)
-    throw app::WindowQueryError(fmt::format("a window with label `{}` already exists", window_plan.label));
+    throw platform::WindowQueryError(fmt::format("a window with label `{}` already exists", window_plan.label));
   WebKitWebView* view = create_view(window_plan.label);
   Window& window = add_window(window_plan, view);
   std::string uri = std::string(config::kOrigin) + "/";
@@ -203,6 +228,7 @@ void WebHost::create_window(const app::WindowSpec& window_plan) {
 }
 
 void WebHost::on_window_destroyed(const std::string& label) {
+  VELMAR_ASSERT_ON_OWNER(main_thread_);
   auto found = windows_.find(label);
   if (found == windows_.end()) return;
   auto* content = webkit_web_view_get_user_content_manager(found->second->view);
@@ -218,13 +244,15 @@ void WebHost::on_window_destroyed(const std::string& label) {
 }
 
 WebHost::Window& WebHost::window(const std::string& label) {
+  VELMAR_ASSERT_ON_OWNER(main_thread_);
   auto found = windows_.find(label);
   if (found == windows_.end() || found->second->gtk_window == nullptr)
-    throw app::WindowQueryError(fmt::format("window not found: {}", label));
+    throw platform::WindowQueryError(fmt::format("window not found: {}", label));
   return *found->second;
 }
 
 std::vector<std::string> WebHost::window_labels() {
+  VELMAR_ASSERT_ON_OWNER(main_thread_);
   std::vector<std::string> labels;
   for (const auto& [label, window] : windows_) {
     if (window->gtk_window != nullptr) labels.push_back(label);
@@ -233,22 +261,25 @@ std::vector<std::string> WebHost::window_labels() {
 }
 
 double WebHost::scale_factor(const std::string& label) {
+  VELMAR_ASSERT_ON_OWNER(main_thread_);
   return static_cast<double>(gtk_widget_get_scale_factor(window(label).gtk_window));
 }
 
-app::ClientArea WebHost::client_area(const std::string& label) {
+platform::ClientArea WebHost::client_area(const std::string& label) {
+  VELMAR_ASSERT_ON_OWNER(main_thread_);
   Window& target = window(label);
   GdkWindow* gdk = gtk_widget_get_window(target.gtk_window);
-  if (gdk == nullptr) throw app::WindowQueryError(fmt::format("window not realized: {}", label));
+  if (gdk == nullptr) throw platform::WindowQueryError(fmt::format("window not realized: {}", label));
   int x = 0;
   int y = 0;
   gdk_window_get_origin(gdk, &x, &y);
   int scale = gtk_widget_get_scale_factor(target.gtk_window);
-  return app::ClientArea{x * scale, y * scale, gtk_widget_get_allocated_width(target.gtk_window) * scale,
+  return platform::ClientArea{x * scale, y * scale, gtk_widget_get_allocated_width(target.gtk_window) * scale,
                          gtk_widget_get_allocated_height(target.gtk_window) * scale};
 }
 
 bool WebHost::is_visible(const std::string& label) {
+  VELMAR_ASSERT_ON_OWNER(main_thread_);
   Window& target = window(label);
   if (!gtk_widget_is_visible(target.gtk_window)) return false;
   GdkWindow* gdk = gtk_widget_get_window(target.gtk_window);
@@ -257,24 +288,27 @@ bool WebHost::is_visible(const std::string& label) {
 
 void WebHost::focus(const std::string& label) { gtk_window_present(GTK_WINDOW(window(label).gtk_window)); }
 
-app::ScreenPoint WebHost::cursor_position() {
+platform::ScreenPoint WebHost::cursor_position() {
+  VELMAR_ASSERT_ON_OWNER(main_thread_);
   GdkDisplay* display = gdk_display_get_default();
   GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
   GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-  if (pointer == nullptr) throw app::WindowQueryError("no pointer device");
+  if (pointer == nullptr) throw platform::WindowQueryError("no pointer device");
   double x = 0;
   double y = 0;
   gdk_device_get_position_double(pointer, nullptr, &x, &y);
   GdkWindow* root = gdk_get_default_root_window();
   double scale = root ? gdk_window_get_scale_factor(root) : 1;
-  return app::ScreenPoint{x * scale, y * scale};
+  return platform::ScreenPoint{x * scale, y * scale};
 }
 
 void WebHost::set_title(const std::string& label, const std::string& title) {
+  VELMAR_ASSERT_ON_OWNER(main_thread_);
   gtk_window_set_title(GTK_WINDOW(window(label).gtk_window), title.c_str());
 }
 
 void WebHost::close_window(const std::string& label, bool at_once) {
+  VELMAR_ASSERT_ON_OWNER(main_thread_);
   window(label);  // an unknown label fails now, for the caller
   post([this, label, at_once] {
     auto found = windows_.find(label);

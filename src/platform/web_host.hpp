@@ -2,10 +2,12 @@
 // The web-view host: GTK windows with one WebKit view each, the shared web
 // context, the asset scheme, the command bridge, events and channels.
 // Everything here runs on the main thread unless a method says otherwise.
-#include "app/window_services.hpp"
+#include "platform/host_services.hpp"
+#include "runtime/thread_checker.hpp"
 
 #include <webkit2/webkit2.h>
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +21,11 @@ struct HostOptions {
 };
 
 // A call from a page, before routing: program command or shell operation.
+// The largest bridge message read; a bigger one is refused with its own text.
+inline constexpr std::size_t kBridgeMessageLimit = 64u << 20;
+// The view's data key holding the token that marks its top frame's messages.
+inline constexpr const char* kBridgeTokenKey = "velmar-bridge-token";
+
 struct BridgeCall {
   std::string window_label;
   std::string name;
@@ -28,7 +35,7 @@ struct BridgeCall {
 // Receives program commands; answers false when the name is not one.
 using CommandRouter = std::function<bool(BridgeCall call, std::function<void(bool ok, Json value)> respond)>;
 
-class WebHost final : public app::EventSink, public app::WindowSystem, public app::MainThread {
+class WebHost final : public platform::EventSink, public platform::WindowSystem, public platform::MainThread {
  public:
   explicit WebHost(HostOptions options);
   ~WebHost() override;
@@ -53,11 +60,11 @@ class WebHost final : public app::EventSink, public app::WindowSystem, public ap
   // WindowSystem: main thread only.
   std::vector<std::string> window_labels() override;
   double scale_factor(const std::string& label) override;
-  app::ClientArea client_area(const std::string& label) override;
+  platform::ClientArea client_area(const std::string& label) override;
   bool is_visible(const std::string& label) override;
   void focus(const std::string& label) override;
-  app::ScreenPoint cursor_position() override;
-  void create_window(const app::WindowSpec& window_plan) override;
+  platform::ScreenPoint cursor_position() override;
+  void create_window(const platform::WindowSpec& window_plan) override;
 
   // MainThread: any thread.
   void post(std::function<void()> work) override;
@@ -77,7 +84,7 @@ class WebHost final : public app::EventSink, public app::WindowSystem, public ap
   };
   Window& window(const std::string& label);
   WebKitWebView* create_view(const std::string& label);
-  Window& add_window(const app::WindowSpec& window_plan, WebKitWebView* view);
+  Window& add_window(const platform::WindowSpec& window_plan, WebKitWebView* view);
   void deliver_script(const std::string& label, std::string script);
   void deliver_script_to_all(const std::string& script);
   void on_message(const std::string& label, WebKitWebView* view, JSCValue* message, WebKitScriptMessageReply* reply);
@@ -94,6 +101,7 @@ class WebHost final : public app::EventSink, public app::WindowSystem, public ap
   std::function<void(const std::string&)> focus_listener_;
   std::function<void()> last_window_closed_;
   bool main_opened_ = false;
+  runtime::ThreadChecker main_thread_;  // the thread that built the host: GTK's main thread
 };
 
 }  // namespace velmar::platform

@@ -1,6 +1,6 @@
 #include "profiles/profile_commands.hpp"
 
-#include "app/listing_order.hpp"
+#include "text/listing_order.hpp"
 #include "profiles/profile_secrets.hpp"
 #include "profiles/profile_store.hpp"
 #include "profiles/profile_writer.hpp"
@@ -38,7 +38,7 @@ void remove_quietly(platform::SecretStoreEntry& entry) {
 }
 
 // The secret under `from`, or nothing when there is none or it cannot be read.
-std::optional<platform::SecretText> secret_to_migrate(const std::string& from) {
+std::optional<runtime::SecretText> secret_to_migrate(const std::string& from) {
   try {
     return read_profile_secret(from);
   } catch (const CommandError&) {
@@ -57,7 +57,7 @@ void remove_profiles_with_id(std::vector<Profile>& profiles, const std::string& 
 }
 
 // Settles the credential store for a save and answers the `hasSecret` it leaves.
-bool settle_secret(const std::string& id, std::optional<platform::SecretText>& secret,
+bool settle_secret(const std::string& id, std::optional<runtime::SecretText>& secret,
                    const std::optional<std::string>& migrate_secret_from) {
   if (secret && !secret->empty()) {
     auto entry = open_or_fail(id);
@@ -84,7 +84,7 @@ bool settle_secret(const std::string& id, std::optional<platform::SecretText>& s
 
 Json profiles_list() { return profile_list_to_json(load_profiles()); }
 
-Json profile_save(Profile profile, std::optional<platform::SecretText> secret,
+Json profile_save(Profile profile, std::optional<runtime::SecretText> secret,
                   const std::optional<std::string>& migrate_secret_from) {
   const std::string id = profile.id;
   bool has_secret = settle_secret(id, secret, migrate_secret_from);
@@ -95,21 +95,22 @@ Json profile_save(Profile profile, std::optional<platform::SecretText> secret,
   profile.has_secret = has_secret;
   profiles.push_back(std::move(profile));
   // Stable: the profile saved last comes last among equal names.
-  if (profiles.size() >= 2) app::sort_profiles_by_name(profiles);
+  if (profiles.size() >= 2) text::sort_profiles_by_name(profiles);
   save_profiles(profiles);
   return profile_list_to_json(profiles);
 }
 
 Json profile_delete(const std::string& id) {
+  // The list first: a save that fails leaves the profile with its secret, never a profile without one.
+  auto profiles = load_profiles();
+  remove_profiles_with_id(profiles, id);
+  save_profiles(profiles);
   try {
     auto entry = open_profile_credential(id);
     remove_quietly(entry);
   } catch (const platform::SecretStoreError&) {
-    // Not reachable: the list is cleaned all the same.
+    // Not reachable: the profile is gone all the same.
   }
-  auto profiles = load_profiles();
-  remove_profiles_with_id(profiles, id);
-  save_profiles(profiles);
   return profile_list_to_json(profiles);
 }
 

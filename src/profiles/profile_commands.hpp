@@ -3,7 +3,7 @@
 // list (compact, members in declared order) or throws CommandError with its
 // French text. The credential store is always settled before the list is
 // loaded and saved; nothing is rolled back.
-#include "platform/secret_store.hpp"
+#include "runtime/secret_text.hpp"
 #include "profiles/profile_reader.hpp"  // the `profile` argument's reader
 #include "runtime/json_read.hpp"
 
@@ -19,7 +19,7 @@ Json profiles_list();
 // `hasSecret` (a non-empty `secret` is written, an empty one deletes the entry,
 // none keeps it, or moves it from `migrate_secret_from`), and answers the list
 // sorted by name.
-Json profile_save(Profile profile, std::optional<platform::SecretText> secret,
+Json profile_save(Profile profile, std::optional<runtime::SecretText> secret,
                   const std::optional<std::string>& migrate_secret_from);
 
 // Removes the profile and its secret; answers the rest in stored order.

@@ -25,7 +25,7 @@ std::string secret_read_failure_text(std::string_view description) {
   return fmt::format("Lecture du trousseau impossible : {}", description);
 }
 
-std::optional<platform::SecretText> read_profile_secret(std::string_view id) {
+std::optional<runtime::SecretText> read_profile_secret(std::string_view id) {
   std::optional<platform::SecretStoreEntry> entry;
   try {
     entry.emplace(open_profile_credential(id));

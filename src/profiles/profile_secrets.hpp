@@ -28,7 +28,7 @@ std::string profile_secret_label(std::string_view id);
 // : {}", "Lecture du trousseau impossible : {}" or the keychain hint. Blocks
 // the calling thread for the store's answer, which is bounded; safe from any
 // thread. Used by `profile_save` and by the SSH and FTP connects.
-std::optional<platform::SecretText> read_profile_secret(std::string_view id);
+std::optional<runtime::SecretText> read_profile_secret(std::string_view id);
 
 // What a failed read answers, given the store's description.
 std::string secret_read_failure_text(std::string_view description);

@@ -3,7 +3,7 @@
 // as an object, read by member name, or as an array, read by position. Each
 // reader has two forms: one takes the JSON value over and moves its texts out
 // (J = Json), the other borrows it and copies (J = const Json).
-#include "app/listing_order.hpp"
+#include "text/listing_order.hpp"
 #include "runtime/json_read.hpp"
 
 #include <fmt/format.h>
@@ -82,7 +82,7 @@ void read_record(J& value, const RecordShape& shape, ReadMember read_member) {
     for (auto member = value.begin(); member != value.end(); ++member)
       present.emplace_back(&member.key(), &member.value());
     std::sort(present.begin(), present.end(),
-              [](const auto& a, const auto& b) { return app::bytes_less(*a.first, *b.first); });
+              [](const auto& a, const auto& b) { return text::bytes_less(*a.first, *b.first); });
     std::vector<bool> seen(shape.members.size(), false);
     for (const auto& [name, member_value] : present) {
       auto found = std::find(shape.members.begin(), shape.members.end(), *name);

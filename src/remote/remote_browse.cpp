@@ -1,7 +1,7 @@
 // Listing a folder, examining a path and finding the home folder over SFTP.
-#include "app/listing_order.hpp"
+#include "text/listing_order.hpp"
 #include "remote/remote_file_commands.hpp"
-#include "ssh/coded_error.hpp"
+#include "runtime/coded_error.hpp"
 #include "ssh/sftp/sftp_session.hpp"
 #include "text/text_codec.hpp"
 
@@ -10,13 +10,13 @@
 namespace velmar::remote {
 
 std::optional<text::EntryInfo> entry_info_from_sftp(const ssh::sftp::SftpName& entry) {
-  // A name that is not UTF-8 would reach the page altered, and the path the
-  // page builds from it could name another entry: such names are left out.
-  if (text::to_utf8_lossy(entry.filename) != entry.filename) return std::nullopt;
-  if (!text::is_plain_entry_name(entry.filename)) return std::nullopt;
+  // A name that is not UTF-8 goes through the raw-byte mapping, so the path the
+  // page builds from it names this entry and no other.
+  std::optional<std::string> name = text::name_for_page(entry.filename);
+  if (!name || !text::is_plain_entry_name(*name)) return std::nullopt;
   const ssh::sftp::SftpAttributes& attrs = entry.attrs;
   text::EntryInfo info;
-  info.name = entry.filename;
+  info.name = std::move(*name);
   info.is_dir = attrs.is_dir();
   info.size = attrs.size.value_or(0);
   if (attrs.permissions) info.mode = *attrs.permissions & 07777;
@@ -30,14 +30,14 @@ asio::awaitable<Json> sftp_list_dir(ssh::ConnectionPool& pool, std::string conne
   try {
     entries = co_await connection->sftp().read_dir(path);
   } catch (const ssh::sftp::SftpError& error) {
-    throw CommandError(ssh::coded_error("read_dir", fmt::format("{} : {}", path, error.description())));
+    throw CommandError(runtime::coded_error("read_dir", fmt::format("{} : {}", path, error.description())));
   }
   std::vector<text::EntryInfo> listing;
   listing.reserve(entries.size());
   for (const auto& entry : entries) {
     if (auto info = entry_info_from_sftp(entry)) listing.push_back(std::move(*info));
   }
-  app::sort_entries_dirs_first(listing);
+  text::sort_entries_dirs_first(listing);
   co_return Json(text::entry_list_json(listing));
 }
 

@@ -19,7 +19,9 @@ asio::awaitable<Json> sftp_chmod(ssh::ConnectionPool& pool, std::string connecti
     throw CommandError(fmt::format("Mode invalide : {} (trois ou quatre chiffres octaux attendus).", mode));
   }
   auto connection = co_await ssh::get_connection(pool, connection_id);
-  auto result = co_await ssh::ssh_exec_touching(*connection, admin::chmod_command(path, mode, recursive));
+  // A recursive chmod of a large tree takes as long as it takes.
+  ssh::ExecOptions options = recursive ? ssh::without_deadline() : ssh::ExecOptions{};
+  auto result = co_await ssh::ssh_exec_touching(*connection, admin::chmod_command(path, mode, recursive), {}, options);
   if (result.exit_status != 0) {
     auto output = admin::trim_white(result.output);
     if (!output.empty()) throw CommandError(fmt::format("chmod impossible : {}", output));

@@ -24,7 +24,7 @@ asio::awaitable<Json> sftp_copy(ssh::ConnectionPool& pool, std::string connectio
     throw CommandError("Un dossier ne peut pas être copié dans lui-même.");
   }
   auto connection = co_await ssh::get_connection(pool, connection_id);
-  auto result = co_await ssh::ssh_exec_touching(*connection, admin::copy_command(from, to));
+  auto result = co_await ssh::ssh_exec_touching(*connection, admin::copy_command(from, to), {}, ssh::without_deadline());
   if (result.exit_status != 0) {
     auto output = admin::trim_white(result.output);
     if (!output.empty()) throw CommandError(fmt::format("Copie impossible : {}", output));

@@ -1,6 +1,6 @@
 // Creating one remote folder or one empty remote file.
 #include "remote/remote_file_commands.hpp"
-#include "ssh/coded_error.hpp"
+#include "runtime/coded_error.hpp"
 #include "ssh/sftp/sftp_file.hpp"
 #include "ssh/sftp/sftp_packet.hpp"
 
@@ -28,7 +28,7 @@ asio::awaitable<Json> sftp_mkdir(ssh::ConnectionPool& pool, std::string connecti
   try {
     co_await connection->sftp().mkdir(path);
   } catch (const ssh::sftp::SftpError& error) {
-    throw CommandError(ssh::coded_error("mkdir", fmt::format("{} : {}", path, error.description())));
+    throw CommandError(runtime::coded_error("mkdir", fmt::format("{} : {}", path, error.description())));
   }
   co_return Json(nullptr);
 }
@@ -58,7 +58,7 @@ asio::awaitable<Json> sftp_create_file(ssh::ConnectionPool& pool, std::string co
   }
   if (open_failure) {
     if (co_await entry_present(sftp, path)) throw CommandError(already_exists(path));
-    throw CommandError(ssh::coded_error("mkdir", fmt::format("{} : {}", path, open_failure->description())));
+    throw CommandError(runtime::coded_error("mkdir", fmt::format("{} : {}", path, open_failure->description())));
   }
   if (sftp.extensions().fsync) {
     try {

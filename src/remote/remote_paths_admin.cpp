@@ -25,16 +25,12 @@ bool names_the_root(std::string_view path) {
 
 }  // namespace
 
-bool is_absolute_without_parent(std::string_view path) {
-  if (path.empty() || path.front() != '/') return false;
-  bool has_parent = false;
-  for_each_part(path, [&](std::string_view part) {
-    if (part == "..") has_parent = true;
-  });
-  return !has_parent;
-}
-
 bool is_guarded_path(std::string_view path) { return is_absolute_without_parent(path) && !names_the_root(path); }
+
+std::string without_trailing_slashes(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  return std::string(path);
+}
 
 bool is_octal_mode(std::string_view mode) {
   if (mode.size() != 3 && mode.size() != 4) return false;

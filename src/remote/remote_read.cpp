@@ -1,6 +1,6 @@
 // Reading the beginning of a remote file, as lossless text or as base64.
 #include "remote/remote_file_commands.hpp"
-#include "ssh/coded_error.hpp"
+#include "runtime/coded_error.hpp"
 #include "ssh/sftp/sftp_file.hpp"
 #include "ssh/sftp/sftp_packet.hpp"
 #include "text/text_codec.hpp"
@@ -27,7 +27,7 @@ asio::awaitable<std::vector<std::uint8_t>> read_head(ssh::ConnectionPool& pool, 
   try {
     co_return co_await file.session().read_range(file.handle(), 0, static_cast<std::size_t>(limit));
   } catch (const ssh::sftp::SftpError& error) {
-    throw CommandError(ssh::coded_error("read_dir", fmt::format("{} : {}", path, error.description())));
+    throw CommandError(runtime::coded_error("read_dir", fmt::format("{} : {}", path, error.description())));
   }
 }
 

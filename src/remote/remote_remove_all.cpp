@@ -47,7 +47,9 @@ asio::awaitable<std::optional<Json>> remove_through_shell(ssh::SshConnection& co
   std::string command = "rm -rf -- " + ssh::single_quoted(path);
   std::optional<ssh::ExecResult> result;
   try {
-    result = co_await ssh::ssh_exec_touching(connection, command);
+    result = co_await ssh::ssh_exec_touching(connection, command, {}, ssh::without_deadline());
+  } catch (const ssh::ExecTimedOut&) {
+    throw;  // `rm` may still be running: a walk beside it would race it
   } catch (const CommandError&) {
     co_return std::nullopt;  // no channel, exec refused: the walk does it
   }
@@ -64,6 +66,23 @@ asio::awaitable<std::optional<Json>> remove_through_shell(ssh::SshConnection& co
 }
 
 asio::awaitable<Json> remove_tree_over_sftp(ssh::sftp::SftpSession& sftp, const std::string& path) {
+  // OPENDIR follows a link: a link at the top is removed itself, never walked into.
+  ssh::sftp::SftpAttributes top;
+  try {
+    top = co_await sftp.lstat(path);
+  } catch (const ssh::sftp::SftpError& error) {
+    throw CommandError(fmt::format("Lecture de {} impossible : {}", text::to_utf8_lossy(path), error.description()));
+  }
+  constexpr std::uint32_t kTypeBits = 0170000, kTypeLink = 0120000;
+  if (top.permissions && (*top.permissions & kTypeBits) == kTypeLink) {
+    try {
+      co_await sftp.remove(path);
+    } catch (const ssh::sftp::SftpError& error) {
+      throw CommandError(
+          fmt::format("Suppression de {} impossible : {}", text::to_utf8_lossy(path), error.description()));
+    }
+    co_return Json(1);
+  }
   std::vector<std::string> to_read{path};
   std::vector<std::string> files;
   std::vector<std::string> folders_read;
@@ -125,6 +144,7 @@ void check_recursive_removal_path(std::string_view path) {
 
 asio::awaitable<Json> sftp_remove_all(ssh::ConnectionPool& pool, std::string connection_id, std::string path) {
   check_recursive_removal_path(path);
+  path = admin::without_trailing_slashes(path);  // the link itself goes, never what it points to
   auto connection = co_await ssh::get_connection(pool, connection_id);
   std::optional<Json> removed = co_await remove_through_shell(*connection, path);
   if (removed) co_return std::move(*removed);

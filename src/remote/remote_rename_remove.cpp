@@ -1,6 +1,6 @@
 // Renaming or moving one remote entry, and removing one file or empty folder.
 #include "remote/remote_file_commands.hpp"
-#include "ssh/coded_error.hpp"
+#include "runtime/coded_error.hpp"
 #include "ssh/sftp/sftp_session.hpp"
 
 #include <fmt/format.h>
@@ -21,7 +21,7 @@ asio::awaitable<Json> sftp_remove(ssh::ConnectionPool& pool, std::string connect
     try {
       co_await connection->sftp().remove(path);
     } catch (const ssh::sftp::SftpError& error) {
-      throw CommandError(ssh::coded_error("remove", fmt::format("{} : {}", path, error.description())));
+      throw CommandError(runtime::coded_error("remove", fmt::format("{} : {}", path, error.description())));
     }
   }
   co_return Json(nullptr);
@@ -37,7 +37,7 @@ asio::awaitable<Json> sftp_rename(ssh::ConnectionPool& pool, std::string connect
       // Plain RENAME: whether an existing target is replaced is the server's call.
       co_await connection->sftp().rename(from, to);
   } catch (const ssh::sftp::SftpError& error) {
-    throw CommandError(ssh::coded_error("rename", fmt::format("{} : {}", from, error.description())));
+    throw CommandError(runtime::coded_error("rename", fmt::format("{} : {}", from, error.description())));
   }
   co_return Json(nullptr);
 }

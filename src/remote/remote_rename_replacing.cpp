@@ -2,7 +2,7 @@
 // posix-rename@openssh.com.
 #include "remote/remote_file_commands.hpp"
 #include "runtime/diag.hpp"
-#include "ssh/coded_error.hpp"
+#include "runtime/coded_error.hpp"
 #include "ssh/sftp/sftp_session.hpp"
 
 #include <fmt/format.h>
@@ -73,7 +73,7 @@ asio::awaitable<void> rename_replacing(sftp::SftpSession& session, std::string f
     try {
       co_await session.rename(aside, to);
     } catch (const sftp::SftpError& error) {
-      throw CommandError(ssh::coded_error(
+      throw CommandError(runtime::coded_error(
           "rename", fmt::format("{} : {} ; le fichier remplacé est resté sous le nom {} : {}", from,
                                 failure->description(), aside, error.description())));
     }

@@ -10,7 +10,7 @@ namespace {
 
 constexpr const char* kCancelled = "VELMAR_SUDO_CANCELLED";
 
-asio::awaitable<platform::SecretText> ask_or_cancel(platform::PasswordProvider& prompt, std::string description) {
+asio::awaitable<runtime::SecretText> ask_or_cancel(platform::PasswordProvider& prompt, std::string description) {
   auto password = co_await prompt.ask_password(std::move(description));
   if (!password) throw CommandError(kCancelled);
   co_return std::move(*password);
@@ -25,7 +25,7 @@ asio::awaitable<Json> sftp_sudo(ssh::ConnectionPool& pool, std::string connectio
   // No point asking for a password for a rename that must not happen.
   auto refused = co_await admin::check_rename_target(*connection, prepared);
   if (refused) throw CommandError(*refused);
-  platform::SecretText password = co_await ask_or_cancel(prompt, prepared.description);
+  runtime::SecretText password = co_await ask_or_cancel(prompt, prepared.description);
   auto error = co_await admin::run_sudo(*connection, prepared, password.view(), options.run_limit);
   if (error) throw CommandError(*error);
   co_return nullptr;
@@ -42,7 +42,7 @@ asio::awaitable<Json> sftp_sudo_batch(ssh::ConnectionPool& pool, std::string con
   std::string summary = sudo_batch_summary(prepared);
 
   auto connection = co_await ssh::get_connection(pool, connection_id);
-  platform::SecretText password = co_await ask_or_cancel(prompt, std::move(summary));
+  runtime::SecretText password = co_await ask_or_cancel(prompt, std::move(summary));
 
   Json results = Json::array();
   for (const auto& operation : prepared) {

@@ -51,10 +51,14 @@ PreparedSudo build_sudo_command(const SudoTask& task) {
       prepared.command = fmt::format("touch -- {}", quoted);
       prepared.description = fmt::format("Créer le fichier :\n{}", task.path);
       break;
-    case SudoOp::rm_dir:
-      prepared.command = fmt::format("rm -rf -- {}", quoted);
-      prepared.description = fmt::format("Supprimer le dossier et tout son contenu :\n{}", task.path);
+    case SudoOp::rm_dir: {
+      // Without a trailing slash, a link is removed itself, its target never emptied.
+      std::string bare = admin::without_trailing_slashes(task.path);
+      prepared.path = bare;
+      prepared.command = fmt::format("rm -rf -- {}", ssh::single_quoted(bare));
+      prepared.description = fmt::format("Supprimer le dossier et tout son contenu :\n{}", bare);
       break;
+    }
     case SudoOp::rm_file:
       prepared.command = fmt::format("rm -f -- {}", quoted);
       prepared.description = fmt::format("Supprimer le fichier :\n{}", task.path);

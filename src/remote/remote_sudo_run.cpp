@@ -4,6 +4,7 @@
 #include "remote/remote_shell_templates.hpp"
 #include "runtime/command_error.hpp"
 #include "runtime/deadline.hpp"
+#include "runtime/secret_text.hpp"
 #include "ssh/command_runner.hpp"
 #include "ssh/sftp/sftp_session.hpp"
 
@@ -36,6 +37,15 @@ asio::awaitable<Lookup> look_at(ssh::sftp::SftpSession& sftp, std::string path, 
     lookup.seen = missing ? Seen::absent : Seen::unknown;
   }
   co_return lookup;
+}
+
+// Every occurrence of the password replaced by asterisks, in place.
+void mask_password(std::string& text, std::string_view password) {
+  if (password.empty()) return;
+  for (std::size_t at = 0; (at = text.find(password, at)) != std::string::npos;) {
+    text.replace(at, password.size(), "********");
+    at += 8;
+  }
 }
 
 std::string without_effect(const PreparedSudo& prepared) {
@@ -98,10 +108,11 @@ asio::awaitable<std::optional<std::string>> run_sudo(ssh::SshConnection& connect
                                                      std::string_view password,
                                                      std::chrono::steady_clock::duration limit) {
   std::string command = sudo_command_line(prepared.command);
-  std::string input;
-  input.reserve(password.size() + 1);
-  input.append(password);
-  input += '\n';
+  std::string line;
+  line.reserve(password.size() + 1);  // no reallocation leaves a copy behind
+  line.append(password);
+  line += '\n';
+  runtime::SecretText input(std::move(line));
   std::optional<ssh::ExecResult> result;
   try {
     ssh::ExecOptions options;
@@ -113,6 +124,8 @@ asio::awaitable<std::optional<std::string>> run_sudo(ssh::SshConnection& connect
   }
   if (!result) co_return std::string("Délai dépassé pour l'opération privilégiée.");
   if (result->exit_status != 0) {
+    // An account whose shell ignores the command runs standard input instead, and echoes the password back.
+    mask_password(result->output, password);
     auto output = trim_white(result->output);
     if (!output.empty()) co_return std::string(output);
     co_return fmt::format("Échec de l'opération sudo (code {}).", result->exit_status);

@@ -7,6 +7,7 @@
 #include "remote/remote_trash_names.hpp"
 #include "runtime/command_error.hpp"
 #include "ssh/sftp/sftp_session.hpp"
+#include "text/text_codec.hpp"
 
 #include <fmt/format.h>
 
@@ -60,8 +61,9 @@ asio::awaitable<Json> sftp_trash(ssh::ConnectionPool& pool, std::string connecti
     try {
       co_await sftp.rename(path, target);
       Json result;
-      result["path"] = target;
-      result["origin"] = path;
+      // Paths as the page names them, so names that are not UTF-8 come back whole.
+      result["path"] = text::decode_text(target);
+      result["origin"] = text::decode_text(path);
       co_return result;
     } catch (const ssh::sftp::SftpError& error) {
       failure = error.description();

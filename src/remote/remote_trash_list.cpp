@@ -17,9 +17,10 @@ std::optional<Json> next_trash_entry(std::vector<ssh::sftp::SftpName>::const_ite
                                      std::vector<ssh::sftp::SftpName>::const_iterator end, const std::string& trash) {
   for (; next != end; ++next) {
     const auto& entry = *next;
-    // Names are raw bytes; JSON needs UTF-8.
-    std::string filename = text::to_utf8_lossy(entry.filename);
-    if (!text::is_plain_entry_name(filename)) continue;
+    // Names are raw bytes; the raw-byte mapping gives UTF-8 that finds its way back.
+    std::optional<std::string> shown = text::name_for_page(entry.filename);
+    if (!shown || !text::is_plain_entry_name(*shown)) continue;
+    std::string filename = std::move(*shown);
     auto stored = admin::read_trash_name(filename);
     Json item;
     item["path"] = admin::join_remote(trash, filename);

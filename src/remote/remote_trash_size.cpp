@@ -11,7 +11,7 @@ namespace velmar::remote {
 
 asio::awaitable<Json> sftp_trash_size(ssh::ConnectionPool& pool, std::string connection_id, std::string dir) {
   auto connection = co_await ssh::get_connection(pool, connection_id);
-  auto result = co_await ssh::ssh_exec_touching(*connection, admin::trash_size_command(dir));
+  auto result = co_await ssh::ssh_exec_touching(*connection, admin::trash_size_command(dir), {}, ssh::without_deadline());
   std::uint64_t kibibytes = admin::read_trash_number(admin::trim_white(result.output));
   // Far beyond any disk; kept from wrapping all the same.
   if (kibibytes > std::numeric_limits<std::uint64_t>::max() / 1024) kibibytes = 0;

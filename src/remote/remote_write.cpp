@@ -1,6 +1,6 @@
 // Saving a text to a remote file, and the whole-file write other areas share.
 #include "remote/remote_file_commands.hpp"
-#include "ssh/coded_error.hpp"
+#include "runtime/coded_error.hpp"
 #include "ssh/sftp/sftp_file.hpp"
 #include "ssh/sftp/sftp_packet.hpp"
 #include "text/text_codec.hpp"
@@ -21,7 +21,7 @@ asio::awaitable<void> write_remote_file(std::shared_ptr<ssh::SshConnection> conn
   try {
     file = co_await ssh::sftp::open_file(connection->sftp_shared(), path, kFlags);
   } catch (const ssh::sftp::SftpError& error) {
-    throw CommandError(ssh::coded_error("mkdir", fmt::format("{} : {}", path, error.description())));
+    throw CommandError(runtime::coded_error("mkdir", fmt::format("{} : {}", path, error.description())));
   }
   try {
     std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());

@@ -52,6 +52,11 @@ asio::awaitable<AsyncMutex::Guard> AsyncMutex::lock() {
   throw asio::system_error(error);
 }
 
+std::size_t AsyncMutex::waiting() {
+  std::lock_guard lock(mutex_);
+  return waiters_.size();
+}
+
 std::optional<AsyncMutex::Guard> AsyncMutex::try_lock() {
   std::lock_guard lock(mutex_);
   if (locked_) return std::nullopt;

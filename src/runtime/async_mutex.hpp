@@ -45,6 +45,8 @@ class AsyncMutex {
   asio::awaitable<Guard> lock();
   std::optional<Guard> try_lock();
   asio::awaitable<std::optional<Guard>> try_lock_for(std::chrono::steady_clock::duration limit);
+  // How many tasks wait for the lock now (abandoned waits that are still queued included).
+  std::size_t waiting();
 
  private:
   struct Waiter;

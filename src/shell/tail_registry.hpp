@@ -1,19 +1,16 @@
 #pragma once
 // Running live tails by tail id.
+#include "runtime/registry.hpp"
+
 #include <memory>
-#include <mutex>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace velmar::shell {
 
 class RunningTail;
 
-struct TailRegistry {
+struct TailRegistry : runtime::Registry<std::shared_ptr<RunningTail>> {
   static constexpr std::string_view kTypeName = "velmar_lib::shell::TailRegistry";
-  std::mutex mutex;
-  std::unordered_map<std::string, std::shared_ptr<RunningTail>> entries;
 };
 
 }  // namespace velmar::shell

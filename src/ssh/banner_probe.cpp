@@ -2,8 +2,8 @@
 
 #include "runtime/command_error.hpp"
 #include "runtime/deadline.hpp"
+#include "ssh/banner_text.hpp"
 #include "ssh/tcp_connect.hpp"
-#include "text/text_codec.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/ip/tcp.hpp>
@@ -26,59 +26,6 @@ using asio::ip::tcp;
 
 constexpr std::size_t kMaxHostBytes = 255;
 constexpr std::size_t kGreetingBytes = 512;
-constexpr std::size_t kMaxBannerCharacters = 120;
-
-// The UTF-8 forms of the Unicode White_Space characters.
-constexpr std::array<std::string_view, 25> kWhiteSpace = {
-    "\t", "\n", "\v", "\f", "\r", " ", "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",
-    "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
-    "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF",
-    "\xE2\x81\x9F", "\xE3\x80\x80"};
-
-std::string_view trim_white_space(std::string_view text) {
-  for (bool trimmed = true; trimmed && !text.empty();) {
-    trimmed = false;
-    for (std::string_view space : kWhiteSpace) {
-      if (text.starts_with(space)) {
-        text.remove_prefix(space.size());
-        trimmed = true;
-      }
-      if (text.ends_with(space)) {
-        text.remove_suffix(space.size());
-        trimmed = true;
-      }
-    }
-  }
-  return text;
-}
-
-// First line, control characters dropped, at most 120 characters, trimmed.
-std::optional<std::string> clean_banner(std::string_view bytes) {
-  const std::string text = text::to_utf8_lossy(bytes);
-  std::string_view line = text;
-  if (auto line_feed = line.find('\n'); line_feed != std::string_view::npos) {
-    line = line.substr(0, line_feed);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-  }
-  std::string kept;
-  kept.reserve(line.size());
-  std::size_t characters = 0;
-  // The lossy decoding leaves well-formed UTF-8, so the lead byte gives the length.
-  for (std::size_t at = 0; at < line.size() && characters < kMaxBannerCharacters;) {
-    const auto lead = static_cast<unsigned char>(line[at]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    const bool control =
-        lead < 0x20 || lead == 0x7F || (lead == 0xC2 && static_cast<unsigned char>(line[at + 1]) < 0xA0);
-    if (!control) {
-      kept.append(line.substr(at, length));
-      ++characters;
-    }
-    at += length;
-  }
-  std::string_view banner = trim_white_space(kept);
-  if (banner.empty()) return std::nullopt;
-  return std::string(banner);
-}
 
 struct ConnectOutcome {
   std::optional<tcp::socket> socket;
@@ -87,11 +34,11 @@ struct ConnectOutcome {
 
 // The deadline race would wait out its whole limit after a task that throws,
 // so the failure travels as a value.
-asio::awaitable<ConnectOutcome> connect_settled(std::string host, std::uint16_t port) {
+asio::awaitable<ConnectOutcome> connect_settled(asio::thread_pool& lookups, std::string host, std::uint16_t port) {
   ConnectOutcome outcome;
   try {
     // Named steps: GCC 12 mishandles a socket temporary built inside a co_await expression.
-    tcp::socket socket = co_await connect_tcp(std::move(host), port);
+    tcp::socket socket = co_await connect_tcp(std::move(host), port, lookups);
     outcome.socket.emplace(std::move(socket));
   } catch (...) {
     outcome.failure = std::current_exception();
@@ -124,9 +71,9 @@ CommandError connect_failure(const TcpConnectError& error, std::uint16_t port) {
   return CommandError(fmt::format("Connexion impossible : {}", text));
 }
 
-asio::awaitable<Json> run_probe(std::string host, std::uint16_t port, ProbeLimits limits) {
+asio::awaitable<Json> run_probe(asio::thread_pool& lookups, std::string host, std::uint16_t port, ProbeLimits limits) {
   const auto start = std::chrono::steady_clock::now();
-  auto outcome = co_await runtime::with_deadline(connect_settled(std::move(host), port), limits.connect);
+  auto outcome = co_await runtime::with_deadline(connect_settled(lookups, std::move(host), port), limits.connect);
   if (!outcome) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limits.connect).count();
     throw CommandError(fmt::format("Pas de réponse après {} s.", seconds));
@@ -158,14 +105,15 @@ asio::awaitable<Json> run_probe(std::string host, std::uint16_t port, ProbeLimit
 
 }  // namespace
 
-asio::awaitable<Json> probe_server(std::string host, std::uint16_t port, ProbeLimits limits) {
+asio::awaitable<Json> probe_server(asio::thread_pool& lookups, std::string host, std::uint16_t port,
+                                   ProbeLimits limits) {
   std::string trimmed(trim_white_space(host));
   if (trimmed.empty() || trimmed.size() > kMaxHostBytes) throw CommandError("Hôte invalide.");
   if (port == 0) throw CommandError("Port invalide.");
   // The deadline races cancel one branch from the other's completion; on a
   // strand the two never run at the same moment on different workers.
   auto strand = asio::make_strand(co_await asio::this_coro::executor);
-  co_return co_await asio::co_spawn(strand, run_probe(std::move(trimmed), port, limits), asio::use_awaitable);
+  co_return co_await asio::co_spawn(strand, run_probe(lookups, std::move(trimmed), port, limits), asio::use_awaitable);
 }
 
 }  // namespace velmar::ssh

@@ -5,6 +5,7 @@
 #include "runtime/json_read.hpp"
 
 #include <asio/awaitable.hpp>
+#include <asio/thread_pool.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -19,6 +20,8 @@ struct ProbeLimits {
 
 // {"banner": text or null, "millis": connect time}; failures throw
 // CommandError with the page's French text.
-asio::awaitable<Json> probe_server(std::string host, std::uint16_t port, ProbeLimits limits = {});
+// Host names are resolved on `lookups`, the pool for blocking work.
+asio::awaitable<Json> probe_server(asio::thread_pool& lookups, std::string host, std::uint16_t port,
+                                   ProbeLimits limits = {});
 
 }  // namespace velmar::ssh

@@ -6,7 +6,6 @@
 #include "text/text_codec.hpp"
 
 #include <fmt/format.h>
-#include <openssl/crypto.h>
 
 #include <array>
 #include <csignal>
@@ -29,7 +28,8 @@ std::uint32_t exit_status_for_signal(std::string_view name) {
 
 namespace {
 
-asio::awaitable<ExecResult> run_exec(SshSession& session, std::string command, std::string input, bool secret) {
+asio::awaitable<ExecResult> run_exec(SshSession& session, std::string command, runtime::SecretText input,
+                                     bool secret) {
   std::shared_ptr<SshChannel> channel;
   try {
     channel = co_await session.open_channel();
@@ -42,8 +42,8 @@ asio::awaitable<ExecResult> run_exec(SshSession& session, std::string command, s
     throw CommandError(fmt::format("Exécution impossible : {}", error.what()));
   }
   if (!input.empty()) {
-    std::vector<std::uint8_t> bytes(input.begin(), input.end());
-    if (secret) OPENSSL_cleanse(input.data(), input.size());
+    std::vector<std::uint8_t> bytes(input.view().begin(), input.view().end());
+    input = runtime::SecretText();
     try {
       co_await channel->write(std::move(bytes), secret);
     } catch (const SshError& error) {
@@ -56,15 +56,25 @@ asio::awaitable<ExecResult> run_exec(SshSession& session, std::string command, s
   std::string buffer;
   std::optional<std::uint32_t> signal_status;
   bool closed_cleanly = false;
+  bool closed_by_us = false;
+  std::size_t dropped = 0;
   for (bool done = false; !done;) {
     ChannelEvent event = co_await channel->next_event();
     switch (event.kind) {
       case ChannelEvent::Data:
       case ChannelEvent::ExtendedData: {
-        // Everything is read so the command is never held up; only the first bytes are kept.
+        // Only the first bytes are kept; a bounded drain after them lets the status come.
         std::size_t room = kExecOutputCap - buffer.size();
-        if (event.bytes.size() > room) result.truncated = true;
-        buffer.append(event.bytes, 0, std::min(room, event.bytes.size()));
+        std::size_t kept = std::min(room, event.bytes.size());
+        buffer.append(event.bytes, 0, kept);
+        if (kept < event.bytes.size()) {
+          result.truncated = true;
+          dropped += event.bytes.size() - kept;
+          if (dropped > kExecDrainCap && !closed_by_us) {
+            closed_by_us = true;
+            channel->close();
+          }
+        }
         break;
       }
       case ChannelEvent::ExitStatus:
@@ -90,8 +100,8 @@ asio::awaitable<ExecResult> run_exec(SshSession& session, std::string command, s
       result.exit_status = *signal_status;
       result.status_received = true;
     } else {
-      // A session that ended under the command cannot count as success.
-      result.exit_status = closed_cleanly ? 0 : 255;
+      // A session that ended under the command, or a command cut off, cannot count as success.
+      result.exit_status = closed_cleanly && !closed_by_us ? 0 : 255;
     }
   }
   result.output = text::to_utf8_lossy(buffer);
@@ -100,18 +110,18 @@ asio::awaitable<ExecResult> run_exec(SshSession& session, std::string command, s
 
 }  // namespace
 
-asio::awaitable<ExecResult> ssh_exec(SshConnection& connection, std::string command, std::string input,
+asio::awaitable<ExecResult> ssh_exec(SshConnection& connection, std::string command, runtime::SecretText input,
                                      ExecOptions options) {
-  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options.limit).count();
-  auto outcome =
-      co_await runtime::with_deadline(
-          run_exec(connection.session(), std::move(command), std::move(input), options.secret_input), options.limit);
-  if (!outcome) throw CommandError(fmt::format("Commande sans réponse après {} s.", seconds));
+  auto run = run_exec(connection.session(), std::move(command), std::move(input), options.secret_input);
+  if (!options.limit) co_return co_await std::move(run);
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(*options.limit).count();
+  auto outcome = co_await runtime::with_deadline(std::move(run), *options.limit);
+  if (!outcome) throw ExecTimedOut(fmt::format("Commande sans réponse après {} s.", seconds));
   co_return std::move(*outcome);
 }
 
-asio::awaitable<ExecResult> ssh_exec_touching(SshConnection& connection, std::string command, std::string input,
-                                              ExecOptions options) {
+asio::awaitable<ExecResult> ssh_exec_touching(SshConnection& connection, std::string command,
+                                              runtime::SecretText input, ExecOptions options) {
   connection.touch();
   co_return co_await ssh_exec(connection, std::move(command), std::move(input), options);
 }

@@ -17,7 +17,8 @@ asio::awaitable<Json> sftp_connect(ConnectionPool& pool, ConnectRegistry& regist
   std::variant<std::string, std::monostate> outcome;
   try {
     // The loser is cancelled where it waits; an abandoned establishment closes what it opened.
-    auto establishment = establish_ssh_session(pool, std::move(params), std::move(environment));
+    auto establishment = establish_ssh_session(pool, std::move(params), std::move(environment),
+                                               [signal] { return signal->raised(); });
     auto cancelled = signal->wait();
     outcome = co_await runtime::first_of(std::move(establishment), std::move(cancelled));
   } catch (...) {

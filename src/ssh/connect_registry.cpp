@@ -9,24 +9,14 @@ asio::awaitable<void> CancelSignal::wait() { co_await permit_.async_receive(asio
 std::shared_ptr<CancelSignal> register_attempt(ConnectRegistry& registry, std::string_view id,
                                                const asio::any_io_executor& executor) {
   auto signal = std::make_shared<CancelSignal>(executor);
-  std::lock_guard lock(registry.mutex);
-  registry.attempts.insert_or_assign(std::string(id), signal);
+  registry.insert(std::string(id), signal);  // a replaced signal is freed here, after the lock
   return signal;
 }
 
-void unregister_attempt(ConnectRegistry& registry, std::string_view id) {
-  std::shared_ptr<CancelSignal> released;  // freed after the lock
-  std::lock_guard lock(registry.mutex);
-  auto found = registry.attempts.find(std::string(id));
-  if (found == registry.attempts.end()) return;
-  released = std::move(found->second);
-  registry.attempts.erase(found);
-}
+void unregister_attempt(ConnectRegistry& registry, std::string_view id) { registry.take(id); }
 
 void cancel_attempt(ConnectRegistry& registry, std::string_view id) {
-  std::lock_guard lock(registry.mutex);
-  auto found = registry.attempts.find(std::string(id));
-  if (found != registry.attempts.end()) found->second->raise();
+  if (auto signal = registry.find(id)) (*signal)->raise();
 }
 
 }  // namespace velmar::ssh

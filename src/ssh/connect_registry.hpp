@@ -1,14 +1,15 @@
 #pragma once
 // Running connection attempts by attempt id, so that one can be cancelled.
+#include "runtime/registry.hpp"
+
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
 #include <asio/experimental/concurrent_channel.hpp>
 
+#include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace velmar::ssh {
 
@@ -17,17 +18,20 @@ namespace velmar::ssh {
 class CancelSignal {
  public:
   explicit CancelSignal(const asio::any_io_executor& executor) : permit_(executor, 1) {}
-  void raise() { permit_.try_send(asio::error_code{}, 0); }
+  void raise() {
+    raised_ = true;
+    permit_.try_send(asio::error_code{}, 0);
+  }
+  bool raised() const { return raised_.load(); }
   asio::awaitable<void> wait();
 
  private:
+  std::atomic<bool> raised_{false};
   asio::experimental::concurrent_channel<void(asio::error_code, int)> permit_;
 };
 
-struct ConnectRegistry {
+struct ConnectRegistry : runtime::Registry<std::shared_ptr<CancelSignal>> {
   static constexpr std::string_view kTypeName = "velmar_lib::sftp::ConnectRegistry";
-  std::mutex mutex;
-  std::unordered_map<std::string, std::shared_ptr<CancelSignal>> attempts;  // guarded by mutex
 };
 
 // A fresh signal stored under a copy of the id (replacing any earlier one).

@@ -1,11 +1,8 @@
 #include "ssh/establish_session.hpp"
 
-#include "platform/folders.hpp"
-#include "platform/secret_store.hpp"
-#include "profiles/profile_secrets.hpp"
-#include "profiles/profile_store.hpp"
 #include "runtime/command_error.hpp"
-#include "ssh/coded_error.hpp"
+#include "runtime/coded_error.hpp"
+#include "runtime/secret_text.hpp"
 #include "ssh/host_keys/host_key_verifier.hpp"
 #include "ssh/private_key.hpp"
 #include "ssh/session/channel_sftp_transport.hpp"
@@ -16,59 +13,30 @@
 
 namespace velmar::ssh {
 
-ConnectParams::~ConnectParams() {
-  for (auto* secret : {&password, &key_passphrase}) {
-    if (*secret) platform::wipe_text(**secret);
-  }
-}
-
-std::optional<std::string> matching_profile_secret(const ConnectParams& params) {
-  if (!params.profile_id) return std::nullopt;
-  std::vector<profiles::Profile> saved;
-  try {
-    saved = profiles::load_profiles();
-  } catch (const std::exception&) {
-    return std::nullopt;  // an unreadable store vouches for no profile
-  }
-  auto found = std::find_if(saved.begin(), saved.end(),
-                            [&](const profiles::Profile& profile) { return profile.id == *params.profile_id; });
-  if (found == saved.end() || found->host != params.host || found->port != params.port || found->user != params.user) {
-    return std::nullopt;
-  }
-  auto secret = profiles::read_profile_secret(*params.profile_id);
-  if (!secret) return std::nullopt;
-  return std::string(secret->view());
-}
-
-ConnectEnvironment default_connect_environment() {
-  ConnectEnvironment environment;
-  environment.home = platform::home_dir();
-  environment.known_hosts = default_known_hosts_path();
-  if (environment.known_hosts && std::filesystem::exists(*environment.known_hosts)) {
-    environment.session.known_hosts_hint = environment.known_hosts->string();
-  }
-  environment.profile_secret = matching_profile_secret;
-  return environment;
-}
-
 namespace {
 
 [[noreturn]] void fail(std::string text) { throw CommandError(std::move(text)); }
 
-std::string refused_key_text(const HostKeyVerdict& verdict, HostKeyVerifier& verifier) {
+std::string refused_key_text(const HostKeyVerdict& verdict, HostKeyVerifier& verifier,
+                             const std::string& presented_type) {
   switch (verdict.kind) {
     case HostKeyVerdict::ChangedKey:
       return fmt::format(
           "La clé du serveur a changé (ligne {} de ~/.ssh/known_hosts). Risque d'usurpation : vérifie le serveur "
           "avant de supprimer cette ligne.",
           verdict.line);
+    case HostKeyVerdict::OtherKeyType:
+      return fmt::format(
+          "Le serveur présente une clé {} alors qu'une clé {} est enregistrée pour lui (ligne {} de "
+          "~/.ssh/known_hosts). Risque d'usurpation : vérifie le serveur avant de modifier ce fichier.",
+          presented_type, verdict.known_type, verdict.line);
     case HostKeyVerdict::RevokedKey:
       return fmt::format("La clé du serveur est révoquée (ligne {} de ~/.ssh/known_hosts) : connexion refusée.",
                          verdict.line);
     default:
       break;
   }
-  if (auto code = verifier.cert_failure->take()) return coded_error(*code);
+  if (auto code = verifier.cert_failure->take()) return runtime::coded_error(*code);
   if (auto fingerprint = verifier.seen_fingerprint->take()) return "VELMAR_UNKNOWN_KEY:" + *fingerprint;
   return "Vérification de la clé du serveur impossible (~/.ssh/known_hosts illisible ?)";
 }
@@ -76,40 +44,43 @@ std::string refused_key_text(const HostKeyVerdict& verdict, HostKeyVerifier& ver
 }  // namespace
 
 asio::awaitable<std::string> establish_ssh_session(ConnectionPool& pool, ConnectParams params,
-                                                   ConnectEnvironment environment) {
+                                                   ConnectEnvironment environment,
+                                                   std::function<bool()> abandoned) {
   auto executor = co_await asio::this_coro::executor;
   HostKeyVerifier verifier{params.host, params.port, params.accept_new_key, environment.known_hosts};
 
   // Wait 1: TCP, identification and key exchange; the host key is judged before any authentication.
   std::shared_ptr<SshSession> session;
   try {
-    auto socket = co_await connect_tcp(params.host, params.port);
+    auto socket = co_await connect_tcp(params.host, params.port, *environment.lookups);
+    environment.session.host_key_algorithms = preferred_host_key_algorithms(verifier);
     session = SshSession::start(executor, socket.release(), environment.session);
   } catch (const TcpConnectError& error) {
-    fail(coded_error("connect", error.what()));
+    fail(runtime::coded_error("connect", error.what()));
   }
   ServerHostKey server_key;
   try {
     server_key = co_await session->handshake();
   } catch (const SshError& error) {
-    fail(coded_error("connect", error.what()));
+    fail(runtime::coded_error("connect", error.what()));
   }
   HostKeyVerdict verdict = verify_server_key(verifier, PresentedKey{server_key.type, server_key.blob});
-  if (verdict.kind != HostKeyVerdict::Accepted) fail(refused_key_text(verdict, verifier));
+  if (verdict.kind != HostKeyVerdict::Accepted) fail(refused_key_text(verdict, verifier, server_key.type));
 
   const bool password_mode = params.auth_method && *params.auth_method == "password";
-  std::optional<std::string> profile_secret;
-  if (params.profile_id && environment.profile_secret) profile_secret = environment.profile_secret(params);
+  std::optional<runtime::SecretText> profile_secret;
+  if (params.profile_id && environment.profile_secret) profile_secret = co_await environment.profile_secret(params);
 
-  std::optional<std::string> password_to_try;
-  std::optional<std::string> passphrase;
+  // Secrets stay in SecretText holders, so every way out of here (a failure included) wipes them.
+  auto given = [](const std::optional<runtime::SecretText>& secret) { return secret && !secret->empty(); };
+  std::optional<runtime::SecretText> password_to_try;
+  std::optional<runtime::SecretText> passphrase;
   if (password_mode) {
-    password_to_try = params.password && !params.password->empty() ? params.password : profile_secret;
+    password_to_try = given(params.password) ? std::move(params.password) : std::move(profile_secret);
   } else {
-    password_to_try = params.password;
-    passphrase = params.key_passphrase && !params.key_passphrase->empty() ? params.key_passphrase : profile_secret;
+    password_to_try = std::move(params.password);
+    passphrase = given(params.key_passphrase) ? std::move(params.key_passphrase) : std::move(profile_secret);
   }
-  if (profile_secret) platform::wipe_text(*profile_secret);
 
   bool authenticated = false;
   std::optional<std::string> key_failure;
@@ -132,23 +103,23 @@ asio::awaitable<std::string> establish_ssh_session(ConnectionPool& pool, Connect
       }
     }
   }
-  if (passphrase) platform::wipe_text(*passphrase);
+  passphrase.reset();
 
   if (!authenticated) {
     bool password_tried = false;
     if (password_to_try && !password_to_try->empty()) {
       password_tried = true;
       try {
-        auto outcome = co_await session->authenticate_password(params.user, *password_to_try);
+        auto outcome = co_await session->authenticate_password(params.user, std::move(*password_to_try));
         authenticated = outcome == AuthOutcome::Accepted;
       } catch (const SshError& error) {
         fail(fmt::format("Erreur d'authentification : {}", error.what()));
       }
     }
-    if (password_to_try) platform::wipe_text(*password_to_try);
+    password_to_try.reset();
     if (!authenticated) {
       if (key_failure && !password_tried) fail(std::move(*key_failure));
-      fail(coded_error(password_mode ? "auth_password" : "auth_both"));
+      fail(runtime::coded_error(password_mode ? "auth_password" : "auth_both"));
     }
   }
 
@@ -168,11 +139,13 @@ asio::awaitable<std::string> establish_ssh_session(ConnectionPool& pool, Connect
   try {
     sftp_session = co_await sftp::SftpSession::start(transport, environment.sftp);
   } catch (const sftp::SftpError& error) {
-    fail(coded_error("sftp_session", error.description()));
+    fail(runtime::coded_error("sftp_session", error.description()));
   }
   // Nothing waits between the insertion and the answer.
-  co_return co_await insert_connection(pool, params.user, params.host, params.port, std::move(sftp_session),
-                                       std::move(session));
+  auto id = co_await insert_connection(pool, params.user, params.host, params.port, std::move(sftp_session),
+                                       std::move(session), abandoned);
+  if (!id) fail("VELMAR_CANCELLED");
+  co_return std::move(*id);
 }
 
 }  // namespace velmar::ssh

@@ -1,6 +1,12 @@
 #include "ssh/private_key.hpp"
 
-#include "ssh/coded_error.hpp"
+#include "platform/unique_fd.hpp"
+#include "runtime/coded_error.hpp"
+#include "runtime/os_error.hpp"
+#include "runtime/secret_text.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <libssh/libssh.h>
 #include <unicode/utf8.h>
@@ -9,8 +15,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace velmar::ssh {
 
@@ -27,19 +31,19 @@ std::variant<fs::path, std::string> select_private_key(const std::optional<std::
   if (key_path) {
     fs::path candidate = expand_home(*key_path, home);
     if (!candidate.empty() && fs::exists(candidate, ignored)) return candidate;
-    return coded_error("key_missing", *key_path);
+    return runtime::coded_error("key_missing", *key_path);
   }
   if (!home) return std::string("Impossible de trouver le dossier home");
   for (const char* name : {"id_ed25519", "id_rsa", "id_ecdsa"}) {
     fs::path candidate = *home / ".ssh" / name;
     if (fs::exists(candidate, ignored)) return candidate;
   }
-  return coded_error("no_key");
+  return runtime::coded_error("no_key");
 }
 
 namespace {
 
-bool is_valid_utf8(const std::string& text) {
+bool is_valid_utf8(std::string_view text) {
   std::int32_t i = 0;
   const auto length = static_cast<std::int32_t>(text.size());
   while (i < length) {
@@ -52,26 +56,43 @@ bool is_valid_utf8(const std::string& text) {
 
 }  // namespace
 
-std::variant<std::shared_ptr<PrivateKey>, std::string> read_private_key(const fs::path& file,
-                                                                        const std::optional<std::string>& passphrase) {
+std::variant<std::shared_ptr<PrivateKey>, std::string> read_private_key(
+    const fs::path& file, const std::optional<runtime::SecretText>& passphrase) {
   auto failure = [&file](std::string_view reason) {
-    return key_unreadable_error(fmt::format("{} : {}", file.string(), reason));
+    return runtime::key_unreadable_error(fmt::format("{} : {}", file.string(), reason));
   };
-  std::error_code ignored;
-  if (fs::is_directory(file, ignored)) return failure(fmt::format("{} (os error {})", std::strerror(EISDIR), EISDIR));
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    int code = errno;
-    return failure(fmt::format("{} (os error {})", std::strerror(code), code));
+  auto os_failure = [&failure](int code) { return failure(runtime::os_error_text(code)); };
+  // Non-blocking, so that a FIFO planted in the key's place cannot hold the connect; only a regular file is read.
+  platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!fd) return os_failure(errno);
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) return os_failure(errno);
+  if (S_ISDIR(status.st_mode)) return os_failure(EISDIR);
+  if (!S_ISREG(status.st_mode)) return failure("ce n'est pas un fichier ordinaire");
+  if (status.st_size > static_cast<off_t>(kPrivateKeyFileLimit))
+    return failure(fmt::format("fichier trop grand pour une clé (plus de {} Kio)", kPrivateKeyFileLimit >> 10));
+
+  std::string bytes(kPrivateKeyFileLimit + 1, '\0');
+  std::size_t length = 0;
+  while (length < bytes.size()) {
+    ssize_t count = ::read(fd.get(), bytes.data() + length, bytes.size() - length);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      int code = errno;
+      runtime::wipe_text(bytes);
+      return os_failure(code);
+    }
+    if (count == 0) break;
+    length += static_cast<std::size_t>(count);
   }
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  std::string text = contents.str();
-  if (!is_valid_utf8(text)) return failure("le fichier n'est pas du texte UTF-8");
+  bytes.resize(length);
+  runtime::SecretText text(std::move(bytes));  // the buffer is wiped however this ends
+  if (text.size() > kPrivateKeyFileLimit)
+    return failure(fmt::format("fichier trop grand pour une clé (plus de {} Kio)", kPrivateKeyFileLimit >> 10));
+  if (!is_valid_utf8(text.view())) return failure("le fichier n'est pas du texte UTF-8");
   ssh_key key = nullptr;
   const char* secret = passphrase && !passphrase->empty() ? passphrase->c_str() : nullptr;
   int rc = ssh_pki_import_privkey_base64(text.c_str(), secret, nullptr, nullptr, &key);
-  std::fill(text.begin(), text.end(), '\0');
   if (rc != SSH_OK || key == nullptr) {
     if (secret == nullptr) return failure("clé chiffrée sans phrase secrète, ou clé endommagée");
     return failure("phrase secrète incorrecte, ou clé endommagée");

@@ -1,8 +1,10 @@
 #pragma once
 // The private key a key-mode connect offers: the file named by the profile or
 // the first default key of ~/.ssh, read and decoded with its passphrase.
+#include "runtime/secret_text.hpp"
 #include "ssh/session/ssh_session.hpp"
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -19,8 +21,12 @@ std::string expand_home(const std::string& path, const std::optional<std::filesy
 std::variant<std::filesystem::path, std::string> select_private_key(const std::optional<std::string>& key_path,
                                                                     const std::optional<std::filesystem::path>& home);
 
-// The decoded key, or the `key_unreadable` text "{path} : {reason}".
-std::variant<std::shared_ptr<PrivateKey>, std::string> read_private_key(const std::filesystem::path& file,
-                                                                        const std::optional<std::string>& passphrase);
+// Key files are small; anything larger is no key (OpenSSH has the same bound).
+inline constexpr std::size_t kPrivateKeyFileLimit = 1u << 20;
+
+// The decoded key, or the `key_unreadable` text "{path} : {reason}". Only a regular file within the limit is
+// read; a FIFO or device in its place is refused at once.
+std::variant<std::shared_ptr<PrivateKey>, std::string> read_private_key(
+    const std::filesystem::path& file, const std::optional<runtime::SecretText>& passphrase);
 
 }  // namespace velmar::ssh

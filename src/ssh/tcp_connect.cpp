@@ -1,9 +1,11 @@
 #include "ssh/tcp_connect.hpp"
 
+#include "runtime/os_error.hpp"
 #include "runtime/reply_slot.hpp"
 
 #include <asio/cancellation_state.hpp>
 #include <asio/error.hpp>
+#include <asio/post.hpp>
 #include <asio/ip/address.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/this_coro.hpp>
@@ -37,18 +39,20 @@ TcpFailure failure_kind(const asio::error_code& error) {
   return TcpFailure::other;
 }
 
-// The resolver's lookup cannot be interrupted once it runs, so the lookup
-// answers into a slot: a cancelled caller stops waiting at once and a late
-// answer is dropped with the slot.
-asio::awaitable<std::vector<tcp::endpoint>> resolve(std::string host, std::uint16_t port) {
+// A lookup cannot be interrupted once it runs, so it answers into a slot: a
+// cancelled caller stops waiting at once and a late answer is dropped with the slot.
+asio::awaitable<std::vector<tcp::endpoint>> resolve(std::string host, std::uint16_t port,
+                                                    asio::thread_pool& lookups) {
   auto executor = co_await asio::this_coro::executor;
-  auto resolver = std::make_shared<tcp::resolver>(executor);
   auto slot = runtime::make_reply_slot<Resolution>(executor);
-  // Numeric service and no address-configured filter: the system's plain answer.
-  resolver->async_resolve(host, std::to_string(port), tcp::resolver::numeric_service,
-                          [resolver, slot](const asio::error_code& error, tcp::resolver::results_type results) {
-                            slot->set(Resolution{error, std::move(results)});
-                          });
+  auto lookup = [&lookups, slot, host = std::move(host), port] {
+    // Numeric service and no address-configured filter: the system's plain answer.
+    tcp::resolver resolver(lookups);
+    Resolution outcome;
+    outcome.results = resolver.resolve(host, std::to_string(port), tcp::resolver::numeric_service, outcome.error);
+    slot->set(std::move(outcome));
+  };
+  asio::post(lookups, std::move(lookup));
   Resolution outcome = co_await slot->wait();
   if (outcome.error) {
     co_await stop_if_cancelled(outcome.error);
@@ -63,7 +67,7 @@ asio::awaitable<std::vector<tcp::endpoint>> resolve(std::string host, std::uint1
 
 std::string error_display_text(const std::error_code& error) {
   if (error.category() == asio::system_category() || error.category() == std::system_category()) {
-    return fmt::format("{} (os error {})", error.message(), error.value());
+    return runtime::os_error_text(error.message(), error.value());
   }
   return error.message();
 }
@@ -88,7 +92,7 @@ asio::awaitable<tcp::socket> connect_first_of(std::vector<tcp::endpoint> endpoin
   throw TcpConnectError(failure_kind(last), error_display_text(last));
 }
 
-asio::awaitable<tcp::socket> connect_tcp(std::string host, std::uint16_t port) {
+asio::awaitable<tcp::socket> connect_tcp(std::string host, std::uint16_t port, asio::thread_pool& lookups) {
   // The system resolver would take an empty name for the loopback host and
   // stop reading at a NUL byte: neither names the host that was asked for.
   if (host.empty() || host.find('\0') != std::string::npos) {
@@ -98,7 +102,7 @@ asio::awaitable<tcp::socket> connect_tcp(std::string host, std::uint16_t port) {
   asio::ip::address address = asio::ip::make_address(host, not_literal);
   std::vector<tcp::endpoint> endpoints;
   if (not_literal) {
-    endpoints = co_await resolve(std::move(host), port);
+    endpoints = co_await resolve(std::move(host), port, lookups);
   } else {
     endpoints.emplace_back(address, port);
   }

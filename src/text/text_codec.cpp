@@ -147,6 +147,21 @@ std::string encode_text(std::string_view text) {
   return out;
 }
 
+std::optional<std::string> name_for_page(std::string_view bytes) {
+  std::string shown = decode_text(bytes);
+  // Every raw byte is carried as U+E080..U+E0FF; a well-formed U+E000..U+E0FF of the
+  // name itself is carried as three, so the round trip holds but shows foreign bytes.
+  const char* p = bytes.data();
+  const char* end = p + bytes.size();
+  while (const char* hit = find_raw_byte_char(p, end)) {
+    auto second = static_cast<unsigned char>(hit[1]);
+    auto third = static_cast<unsigned char>(hit[2]);
+    if (second >= 0x80 && (third & 0xC0) == 0x80) return std::nullopt;
+    p = hit + 1;
+  }
+  return shown;
+}
+
 std::string to_utf8_lossy(std::string_view bytes) {
   Utf8Scan scan = scan_utf8(bytes);
   if (scan.bad_length == 0) return std::string(bytes);

@@ -1,7 +1,7 @@
 #include "transfer/local_digest.hpp"
 
 #include "runtime/command_error.hpp"
-#include "transfer/blocking_job.hpp"
+#include "runtime/blocking_job.hpp"
 #include "transfer/local_file.hpp"
 #include "transfer/transfer_chunk.hpp"
 #include "transfer/transfer_paths.hpp"
@@ -31,9 +31,11 @@ struct DigestContext {
 std::string hash_local_file(const std::string& path) {
   LocalFile file;
   try {
-    file = LocalFile::open(path, O_RDONLY);
+    file = open_regular_source(path).first;
   } catch (const LocalFileError& error) {
     fail_read(path, error.error_number);
+  } catch (const NotRegularFile&) {
+    throw CommandError(fmt::format("Lecture de {} impossible : ce n'est pas un fichier ordinaire.", path));
   }
   DigestContext digest;
   if (!digest.context || EVP_DigestInit_ex(digest.context.get(), EVP_sha256(), nullptr) != 1) {
@@ -69,7 +71,7 @@ asio::awaitable<std::string> local_sha256(asio::thread_pool& blocking, std::stri
   if (has_parent_component(path)) throw CommandError("Chemin local refusé.");
   auto job = [path = std::move(path)] { return hash_local_file(path); };
   try {
-    auto hashing = run_blocking(blocking, std::move(job));
+    auto hashing = runtime::run_blocking(blocking, std::move(job));
     co_return co_await std::move(hashing);
   } catch (const CommandError&) {
     throw;

@@ -59,6 +59,14 @@ void LocalFile::truncate(std::uint64_t length) const {
   if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) throw LocalFileError{errno};
 }
 
+std::pair<LocalFile, std::uint64_t> open_regular_source(const std::string& path) {
+  LocalFile file = LocalFile::open(path, O_RDONLY | O_NONBLOCK);
+  struct stat info {};
+  if (::fstat(file.fd(), &info) != 0) throw LocalFileError{errno};
+  if (!S_ISREG(info.st_mode)) throw NotRegularFile{S_ISDIR(info.st_mode)};
+  return {std::move(file), static_cast<std::uint64_t>(info.st_size)};
+}
+
 std::optional<mode_t> regular_file_mode(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;

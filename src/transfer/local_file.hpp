@@ -16,6 +16,11 @@ struct LocalFileError {
   int error_number;
 };
 
+// What was opened for reading is not a regular file.
+struct NotRegularFile {
+  bool directory = false;
+};
+
 class LocalFile {
  public:
   LocalFile() = default;
@@ -41,6 +46,11 @@ class LocalFile {
   explicit LocalFile(int fd) : fd_(fd) {}
   int fd_ = -1;
 };
+
+// A transfer's source or a file to hash: opened without waiting on a FIFO or a
+// device, then required to be a regular file. With its length. Throws
+// LocalFileError or NotRegularFile.
+std::pair<LocalFile, std::uint64_t> open_regular_source(const std::string& path);
 
 // The mode bits (07777) of a regular file at `path`, or nothing.
 std::optional<mode_t> regular_file_mode(const std::string& path);

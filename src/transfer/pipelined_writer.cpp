@@ -66,7 +66,7 @@ asio::awaitable<void> PipelinedWriter::push(Buffer buffer, std::size_t length) {
   while (in_flight_.size() >= depth_) co_await settle_oldest();
   if (failure_) co_await fail_after_cut();
   if (length == 0) {
-    spare_.push_back(std::move(buffer));
+    keep_spare(std::move(buffer));
     co_return;
   }
   auto executor = co_await asio::this_coro::executor;
@@ -92,7 +92,12 @@ asio::awaitable<void> PipelinedWriter::settle_oldest() {
       on_done_(oldest->length);
     }
   }
-  spare_.push_back(std::move(oldest->buffer));
+  keep_spare(std::move(oldest->buffer));
+}
+
+void PipelinedWriter::keep_spare(Buffer buffer) {
+  // Never more spares than chunks in flight, whoever made the buffers.
+  if (spare_.size() < depth_) spare_.push_back(std::move(buffer));
 }
 
 asio::awaitable<void> PipelinedWriter::cut_back() {

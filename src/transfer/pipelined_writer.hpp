@@ -58,6 +58,7 @@ class PipelinedWriter {
   asio::awaitable<void> settle_oldest();
   asio::awaitable<void> cut_back();
   asio::awaitable<void> fail_after_cut();
+  void keep_spare(Buffer buffer);
 
   std::shared_ptr<ssh::sftp::SftpSession> session_;
   std::string handle_;

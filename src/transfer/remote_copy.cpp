@@ -5,6 +5,7 @@
 #include "ssh/sftp/sftp_file.hpp"
 #include "transfer/pipelined_writer.hpp"
 #include "transfer/registered_run.hpp"
+#include "transfer/remote_partial.hpp"
 #include "transfer/remote_placement.hpp"
 #include "transfer/transfer_chunk.hpp"
 #include "transfer/transfer_paths.hpp"
@@ -50,13 +51,8 @@ asio::awaitable<std::uint64_t> run_copy(Copy& copy, const CancelFlag& flag) {
     fail(fmt::format("Ouverture de {} impossible : {}", from, error.description()));
   }
   co_await ensure_destination_folders(*copy.destination, to);
-  sftp::SftpFile target;
-  try {
-    target = co_await sftp::open_file(writer_session, copy.partial,
-                                      sftp::kOpenWrite | sftp::kOpenCreate | sftp::kOpenTruncate);
-  } catch (const sftp::SftpError& error) {
-    fail(fmt::format("Création de {} impossible : {}", copy.partial, error.description()));
-  }
+  RemotePartial opened = co_await open_remote_partial(writer_session, copy.partial, to, false, 0);
+  sftp::SftpFile target = std::move(opened.file);
 
   const std::string& id = copy.request.transfer_id;
   ProgressPacer pacer(copy.services.clock);
@@ -77,10 +73,11 @@ asio::awaitable<std::uint64_t> run_copy(Copy& copy, const CancelFlag& flag) {
         co_await writer.abandon();
         stop_if_cancelled(flag);
       }
-      std::vector<std::uint8_t> piece;
+      // The writer's spare buffers come back here, so memory stays with the chunks in flight.
+      PipelinedWriter::Buffer buffer = writer.take_buffer(kChunkSize);
       std::optional<std::string> read_error;
       try {
-        piece = co_await reader->read_range(source.handle(), position, kChunkSize);
+        co_await reader->read_range_into(source.handle(), position, buffer);
       } catch (const sftp::SftpError& error) {
         read_error = fmt::format("Lecture de {} impossible : {}", from, error.description());
       }
@@ -88,10 +85,9 @@ asio::awaitable<std::uint64_t> run_copy(Copy& copy, const CancelFlag& flag) {
         co_await writer.abandon();
         fail(std::move(*read_error));
       }
-      if (piece.empty()) break;
-      position += piece.size();
-      auto buffer = std::make_shared<std::vector<std::uint8_t>>(std::move(piece));
       std::size_t length = buffer->size();
+      if (length == 0) break;
+      position += length;
       co_await writer.push(std::move(buffer), length);
     }
     co_await writer.drain();

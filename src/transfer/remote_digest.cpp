@@ -3,6 +3,7 @@
 #include "runtime/command_error.hpp"
 #include "ssh/command_runner.hpp"
 #include "ssh/shell_quote.hpp"
+#include "text/paths.hpp"
 #include "transfer/unicode_space.hpp"
 
 #include <fmt/format.h>
@@ -13,43 +14,16 @@ namespace {
 
 constexpr std::string_view kNoToolMarker = "VELMAR_NO_SHA";
 
-bool is_refused_remote_path(std::string_view path) {
-  if (path.empty() || path.front() != '/') return true;
-  for (;;) {
-    auto slash = path.find('/');
-    if (path.substr(0, slash) == "..") return true;
-    if (slash == std::string_view::npos) return false;
-    path.remove_prefix(slash + 1);
-  }
-}
-
 }  // namespace
 
+// Hashed from standard input: GNU sha256sum escapes a name holding "\" or a
+// newline and starts its line with "\", so the name never enters the reply.
 std::string remote_digest_command(std::string_view path) {
   const std::string quoted = ssh::single_quoted(path);
   return fmt::format(
-      "if command -v sha256sum >/dev/null 2>&1; then sha256sum -- {0}; elif command -v shasum >/dev/null 2>&1; "
-      "then shasum -a 256 -- {0}; else echo VELMAR_NO_SHA >&2; exit 127; fi",
+      "if command -v sha256sum >/dev/null 2>&1; then sha256sum < {0}; elif command -v shasum >/dev/null 2>&1; "
+      "then shasum -a 256 < {0}; else echo VELMAR_NO_SHA >&2; exit 127; fi",
       quoted);
-}
-
-std::string parse_digest_reply(std::string_view output) {
-  std::string_view word = first_word(output);
-  if (word.size() != 64) throw CommandError("Réponse d'empreinte illisible.");
-  std::string digest;
-  digest.reserve(64);
-  for (char c : word) {
-    if (c >= '0' && c <= '9') {
-      digest += c;
-    } else if (c >= 'a' && c <= 'f') {
-      digest += c;
-    } else if (c >= 'A' && c <= 'F') {
-      digest += static_cast<char>(c - 'A' + 'a');
-    } else {
-      throw CommandError("Réponse d'empreinte illisible.");
-    }
-  }
-  return digest;
 }
 
 std::string judge_digest_run(std::uint32_t exit_status, std::string_view output, std::string_view path) {
@@ -65,10 +39,10 @@ std::string judge_digest_run(std::uint32_t exit_status, std::string_view output,
 }
 
 asio::awaitable<std::string> sftp_sha256(ssh::ConnectionPool& pool, std::string connection_id, std::string path) {
-  if (is_refused_remote_path(path)) throw CommandError("Chemin distant refusé.");
+  if (!text::is_absolute_without_parent(path)) throw CommandError("Chemin distant refusé.");
   auto connection = co_await ssh::get_connection(pool, connection_id);
   std::string command = remote_digest_command(path);
-  ssh::ExecResult run = co_await ssh::ssh_exec_touching(*connection, std::move(command));
+  ssh::ExecResult run = co_await ssh::ssh_exec_touching(*connection, std::move(command), {}, ssh::without_deadline());
   co_return judge_digest_run(run.exit_status, run.output, path);
 }
 

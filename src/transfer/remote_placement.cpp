@@ -1,5 +1,7 @@
 #include "transfer/remote_placement.hpp"
 
+#include "runtime/diag.hpp"
+
 namespace velmar::transfer {
 
 namespace sftp = ssh::sftp;
@@ -15,7 +17,12 @@ asio::awaitable<void> place_remote_partial(sftp::SftpSession& session, std::stri
   if (kept_mode) {
     sftp::SftpAttributes mode;
     mode.permissions = *kept_mode;
-    co_await session.setstat(partial, mode);
+    // Some mounts refuse SETSTAT; the file still belongs in place, with the mode it was created with.
+    try {
+      co_await session.setstat(partial, mode);
+    } catch (const sftp::SftpError& error) {
+      runtime::diag("mode {:o} non reporté sur {} : {}", *kept_mode, partial, error.description());
+    }
   }
   if (session.extensions().posix_rename) {
     co_await session.posix_rename(std::move(partial), std::move(target));

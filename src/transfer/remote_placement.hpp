@@ -11,7 +11,8 @@ namespace velmar::transfer {
 // Replaces whatever file is at `target` with `partial`: atomically through
 // posix-rename@openssh.com when the server offers it, else by REMOVE (its
 // failure ignored) then RENAME. A file being replaced hands its permission
-// bits to the new one first, so a 0600 file never comes back 0644.
+// bits to the new one first, so a 0600 file never comes back 0644; a server
+// that refuses that SETSTAT gets a diagnostics line, not a failed transfer.
 // Throws the SftpError of the step that failed.
 asio::awaitable<void> place_remote_partial(ssh::sftp::SftpSession& session, std::string partial,
                                            std::string target);

@@ -2,18 +2,18 @@
 
 #include "runtime/diag.hpp"
 #include "ssh/sftp/sftp_file.hpp"
-#include "transfer/blocking_job.hpp"
+#include "runtime/blocking_job.hpp"
 #include "transfer/local_file.hpp"
 #include "transfer/pipelined_writer.hpp"
 #include "transfer/registered_run.hpp"
+#include "transfer/remote_partial.hpp"
 #include "transfer/remote_placement.hpp"
 #include "transfer/transfer_chunk.hpp"
 #include "transfer/transfer_paths.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <fmt/format.h>
+
+#include <tuple>
 
 namespace velmar::transfer {
 
@@ -34,42 +34,21 @@ struct Upload {
 asio::awaitable<std::uint64_t> run_upload(Upload& up, const CancelFlag& flag) {
   const std::string& local = up.request.local_path;
   const std::string& remote = up.request.remote_path;
-  struct stat info {};
-  if (::stat(local.c_str(), &info) != 0) {
-    fail(fmt::format("Lecture de {} impossible : {}", local, os_error_text(errno)));
-  }
-  if (S_ISDIR(info.st_mode)) {
-    fail(fmt::format("« {} » est un dossier — l'envoi de dossiers n'est pas encore géré.", local));
-  }
-  const auto total = static_cast<std::uint64_t>(info.st_size);
-  const std::shared_ptr<sftp::SftpSession>& session = up.connection->sftp_shared();
-
-  std::uint64_t offset = 0;
-  if (up.request.resume) {
-    try {
-      sftp::SftpAttributes kept = co_await session->stat(up.partial);
-      // A partial longer than the file holds bytes that are not the file's: start again.
-      if (kept.size && *kept.size <= total) offset = *kept.size;
-    } catch (const sftp::SftpError&) {
-      // No partial file: a fresh upload.
-    }
-  }
-
   LocalFile file;
+  std::uint64_t total = 0;
   try {
-    file = LocalFile::open(local, O_RDONLY);
+    auto opening = runtime::run_blocking(up.blocking, [&local] { return open_regular_source(local); });
+    std::tie(file, total) = co_await std::move(opening);
   } catch (const LocalFileError& error) {
     fail(fmt::format("Lecture de {} impossible : {}", local, os_error_text(error.error_number)));
+  } catch (const NotRegularFile& kind) {
+    if (kind.directory) fail(fmt::format("« {} » est un dossier — l'envoi de dossiers n'est pas encore géré.", local));
+    fail(fmt::format("Lecture de {} impossible : ce n'est pas un fichier ordinaire.", local));
   }
-
-  sftp::SftpFile target;
-  try {
-    std::uint32_t flags = sftp::kOpenWrite | sftp::kOpenCreate | (offset == 0 ? sftp::kOpenTruncate : 0);
-    target = co_await sftp::open_file(session, up.partial, flags);
-  } catch (const sftp::SftpError& error) {
-    if (offset == 0) fail(fmt::format("Création de {} impossible : {}", up.partial, error.description()));
-    fail(fmt::format("Reprise de {} impossible : {}", up.partial, error.description()));
-  }
+  const std::shared_ptr<sftp::SftpSession>& session = up.connection->sftp_shared();
+  RemotePartial opened = co_await open_remote_partial(session, up.partial, remote, up.request.resume, total);
+  sftp::SftpFile target = std::move(opened.file);
+  const std::uint64_t offset = opened.offset;
 
   const std::string& id = up.request.transfer_id;
   ProgressPacer pacer(up.services.clock);
@@ -96,7 +75,7 @@ asio::awaitable<std::uint64_t> run_upload(Upload& up, const CancelFlag& flag) {
       std::size_t length = 0;
       std::optional<int> read_error;
       try {
-        auto reading = run_blocking(up.blocking, std::move(read));
+        auto reading = runtime::run_blocking(up.blocking, std::move(read));
         length = co_await std::move(reading);
       } catch (const LocalFileError& error) {
         read_error = error.error_number;

@@ -1,5 +1,8 @@
 #pragma once
 // Path tests and names shared by the transfers.
+#include "runtime/os_error.hpp"
+#include "text/paths.hpp"
+
 #include <string>
 #include <string_view>
 
@@ -17,10 +20,7 @@ void check_transfer_local_path(const std::string& path);
 // ".." component; otherwise "Chemin refusé : {}".
 void check_bridge_path(const std::string& path);
 
-// True when a piece between "/" is exactly "..".
-bool has_parent_component(std::string_view path);
-
-// "No such file or directory (os error 2)".
-std::string os_error_text(int error_number);
+using runtime::os_error_text;
+using text::has_parent_component;
 
 }  // namespace velmar::transfer

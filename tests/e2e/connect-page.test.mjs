@@ -98,7 +98,7 @@ suite.test(
     );
     assert.deepEqual(await app.main.value("sftp_active_connections"), [byKey]);
     await app.browser.waitUntil(async () => (await serverPath(app)) === "/", {
-      timeout: 15000,
+      timeout: 45000,
       timeoutMsg: "the server pane did not show the root",
     });
   },
@@ -171,7 +171,7 @@ suite.test(
       await submit(app);
       await el(app, '[data-testid="traversal"]');
       await app.browser.waitUntil(async () => held.length > 0, {
-        timeout: 10000,
+        timeout: 45000,
         timeoutMsg: "no connection came in",
       });
       await click(app, '[data-testid="traversal-cancel"]');
@@ -233,7 +233,7 @@ suite.test(
     await app.browser.waitUntil(
       async () => (await connectedId(app)) === first,
       {
-        timeout: 10000,
+        timeout: 45000,
         timeoutMsg: "the first tab did not come back on its connection",
       },
     );

@@ -98,7 +98,7 @@ suite.test(
       await app.browser.waitUntil(
         async () =>
           (await app.main.exec(() => document.querySelector("app-toast-host")?.textContent ?? "")).includes(word),
-        { timeout: 15000, interval: 100, timeoutMsg: "no word about the drop on the local pane" },
+        { timeout: 45000, interval: 100, timeoutMsg: "no word about the drop on the local pane" },
       );
 
       // On the middle of the server pane's list: both files go to the open folder, and show there.

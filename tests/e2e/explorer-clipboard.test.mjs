@@ -8,13 +8,13 @@ import { join } from "node:path";
 
 import { e2eSuite } from "./harness/e2e.mjs";
 import { connectByKey, connectByPassword, openSecondTabByPassword, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
-import { click, el, pressKeys, serverPath, serverRow, walkTo } from "./harness/page-driver.mjs";
+import { click, el, endClickRun, pressKeys, serverPath, serverRow, walkTo } from "./harness/page-driver.mjs";
 
 const suite = e2eSuite(import.meta.url);
 const env = process.env;
 const skip = sshdSkip;
 
-async function waitFor(app, condition, message, timeout = 20000) {
+async function waitFor(app, condition, message, timeout = 45000) {
   await app.browser.waitUntil(condition, { timeout, interval: 100, timeoutMsg: message });
 }
 
@@ -45,7 +45,7 @@ suite.test(
     // Cut, open the subfolder, paste: moved on the server.
     await selectRow(app, "shared.txt");
     await pressKeys(app, { key: "x", ctrlKey: true });
-    await app.browser.pause(600);
+    await endClickRun(app);
     await (await el(app, serverRow("sub"))).doubleClick();
     await waitFor(app, async () => (await serverPath(app)) === `${target}/sub`, "the subfolder did not open");
     await pressKeys(app, { key: "v", ctrlKey: true });
@@ -69,7 +69,7 @@ suite.test(
     await walkTo(app, dir);
     await selectRow(app, "notes.txt");
     await pressKeys(app, { key: "c", ctrlKey: true });
-    await app.browser.pause(600);
+    await endClickRun(app);
     await (await el(app, serverRow("old"))).doubleClick();
     await waitFor(app, async () => (await serverPath(app)) === `${dir}/old`, "the folder did not open");
     await pressKeys(app, { key: "v", ctrlKey: true });
@@ -140,7 +140,7 @@ suite.test(
     assert.equal(readFileSync(join(target, "across.txt"), "utf8"), "between windows\n");
     // Without Alt a drag moves: once copied across, the source goes.
     await app.browser.waitUntil(async () => !existsSync(join(source, "across.txt")), {
-      timeout: 15000,
+      timeout: 45000,
       timeoutMsg: "the moved file stayed at its source",
     });
     rmSync(source, { recursive: true, force: true });

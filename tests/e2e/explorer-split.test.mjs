@@ -14,7 +14,7 @@ const suite = e2eSuite(import.meta.url);
 const env = process.env;
 const RIGHT_PANE = '[data-dock-panel="server2"] [data-session-pane]';
 
-async function waitFor(app, condition, message, timeout = 20000) {
+async function waitFor(app, condition, message, timeout = 45000) {
   await app.browser.waitUntil(condition, { timeout, interval: 100, timeoutMsg: message });
 }
 

@@ -20,7 +20,7 @@ import { e2eSuite } from "./harness/e2e.mjs";
 import { connectByKey, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
 import { click, connectedId, dragBetween, el, fillForm, serverRow, submit, walkTo } from "./harness/page-driver.mjs";
 
-const suite = e2eSuite(import.meta.url);
+const suite = e2eSuite(import.meta.url, { alone: true });
 const env = process.env;
 const skip = sshdSkip;
 const user = env.VELMAR_SSH_KEY_USER;
@@ -153,7 +153,10 @@ suite.test(
       async () => app.main.exec(() => document.querySelector('[data-testid="connect-host"] input') !== null),
       { timeout: 60000, interval: 200, timeoutMsg: "the lost connection was not noticed" },
     );
-    await app.browser.pause(1000);
+    await app.browser.waitUntil(
+      async () => app.main.exec(() => document.querySelector("app-toast-host")?.textContent?.includes("perdue")),
+      { timeout: 30000, interval: 100, timeoutMsg: "no toast told of the lost connection" },
+    );
     await app.main.exec(() => {
       for (const close of document.querySelectorAll('app-toast-host button[aria-label="Fermer"]')) close.click();
     });

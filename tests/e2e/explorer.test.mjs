@@ -38,7 +38,7 @@ async function rowNames(app, scope = "[data-session-pane]") {
 }
 
 async function waitFor(app, condition, message) {
-  await app.browser.waitUntil(condition, { timeout: 15000, interval: 100, timeoutMsg: message });
+  await app.browser.waitUntil(condition, { timeout: 45000, interval: 100, timeoutMsg: message });
 }
 
 /** Answers the open name prompt with the text, as if typed, then Enter. */

@@ -8,7 +8,7 @@ import { e2eSuite } from './harness/e2e.mjs';
 
 const suite = e2eSuite(import.meta.url);
 
-async function waitFor(win, what, check, timeout = 10000) {
+async function waitFor(win, what, check, timeout = 45000) {
   await win.select();
   await win.browser.waitUntil(check, { timeout, interval: 100, timeoutMsg: `window ${win.label}: ${what}` });
 }

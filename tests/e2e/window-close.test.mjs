@@ -12,7 +12,7 @@ import { isRunning } from "./harness/processes.mjs";
 import { connectByKey, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
 import { click, connectedId, el, pressKeys, serverRow, type, walkTo } from "./harness/page-driver.mjs";
 
-const suite = e2eSuite(import.meta.url);
+const suite = e2eSuite(import.meta.url, { alone: true });
 const env = process.env;
 
 /** The key user's sessions on the test server. */
@@ -21,7 +21,7 @@ function serverSessions() {
   return found.stdout.split("\n").filter((line) => line.trim() !== "").length;
 }
 
-async function waitFor(app, condition, message, timeout = 20000) {
+async function waitFor(app, condition, message, timeout = 45000) {
   await app.browser.waitUntil(condition, { timeout, interval: 100, timeoutMsg: message });
 }
 
@@ -50,13 +50,14 @@ suite.test(
       async () => !(await app.main.exec(() => document.querySelector('[data-testid="session-recap"]') !== null)),
       "the question stayed after the refusal",
     );
-    await app.browser.pause(500);
-    assert.ok(isRunning(app.program), "a refused close closed the window");
-    assert.equal(await connectedId(app), id);
+    // A round trip through the window after the refusal: a close the page had let through would have reached the
+    // host before it.
     assert.deepEqual(
       (await app.main.value("sftp_active_connections")).map((connection) => connection.id ?? connection),
       [id],
     );
+    assert.equal(await connectedId(app), id);
+    assert.ok(isRunning(app.program), "a refused close closed the window");
 
     // The last tab closed with mod+w closes the window the same way; this time the user leaves.
     await pressKeys(app, { key: "w", ctrlKey: true });

@@ -65,7 +65,7 @@ stop_everything() {
   rm -f "$sudoers_file"
   if ((status != 0)); then
     local name
-    for name in sshd sshd-limited; do
+    for name in sshd sshd-limited sshd-ecdsa; do
       [[ -s "$scratch/$name.log" ]] || continue
       local kept="${TMPDIR:-/tmp}/velmar-$name-$tag.log"
       cp "$scratch/$name.log" "$kept" && log "server log kept in $kept"
@@ -130,6 +130,7 @@ sudo_user="${tag}sudo" sudo_user_password="$(random_secret)"
 sftponly_user="${tag}sftp" sftponly_user_password="$(random_secret)"
 keypass_user="${tag}kp" keypass_user_password="$(random_secret)"
 noshell_user="${tag}nosh" noshell_user_password="$(random_secret)"
+forcesh_user="${tag}fsh" forcesh_user_password="$(random_secret)"
 make_user "$password_user" "$password_user_password"
 make_user "$key_user" "" "$scratch/client/id_ed25519" "$scratch/client/id_ed25519_passphrase" \
   "$scratch/client/id_rsa_pem_passphrase" "$scratch/client/id_rsa" "$scratch/client/id_ecdsa" \
@@ -139,6 +140,7 @@ make_user "$sftponly_user" "$sftponly_user_password" "$scratch/client/id_rsa_pem
 make_user "$keypass_user" "$keypass_user_password" "$scratch/client/id_ed25519"
 make_user "$noshell_user" "$noshell_user_password"
 usermod -s /usr/sbin/nologin "$noshell_user"
+make_user "$forcesh_user" "$forcesh_user_password"
 
 # Owned by root and not writable by the test users.
 install -d -m 755 -o root -g root "$scratch/rootonly"
@@ -156,6 +158,17 @@ if [[ -d /etc/sudoers.d ]] && command -v sudo >/dev/null; then
 else
   log "sudo is not installed: the sudo user has no sudo rights"
 fi
+
+# The forced command of the FORCESH user: SFTP as usual, any other command ignored and standard input run by
+# /bin/sh, as an account whose shell reads its input would.
+cat >"$scratch/forced-sh" <<'EOF'
+#!/bin/sh
+case "$SSH_ORIGINAL_COMMAND" in
+  internal-sftp | */sftp-server) exec /usr/lib/openssh/sftp-server ;;
+esac
+exec /bin/sh
+EOF
+chmod 755 "$scratch/forced-sh"
 
 # privilege separation folder; /run is a tmpfs.
 install -d -m 755 /run/sshd
@@ -194,6 +207,8 @@ Match User $sftponly_user
   ForceCommand internal-sftp
 Match User $keypass_user
   AuthenticationMethods publickey,password
+Match User $forcesh_user
+  ForceCommand $scratch/forced-sh
 EOF
   } >"$scratch/$name.config"
   /usr/sbin/sshd -t -f "$scratch/$name.config"
@@ -248,6 +263,9 @@ port="$started_port"
 # Same users and host keys; for tests of a server that refuses a second channel.
 start_sshd sshd-limited "MaxSessions 1"
 limited_port="$started_port"
+# Same users; offers only its ECDSA host key.
+start_sshd sshd-ecdsa "HostKeyAlgorithms ecdsa-sha2-nistp256"
+ecdsa_port="$started_port"
 
 # known_hosts_for PORT: the three host keys as [127.0.0.1]:PORT.
 known_hosts_for() {
@@ -271,6 +289,7 @@ fingerprint() { ssh-keygen -l -E sha256 -f "$scratch/host/ssh_host_$1_key.pub" |
 export VELMAR_TEST_SSHD=1
 export VELMAR_SSHD_PORT="$port"
 export VELMAR_SSHD_LIMITED_PORT="$limited_port"
+export VELMAR_SSHD_ECDSA_PORT="$ecdsa_port"
 export VELMAR_SSHD_KNOWN_HOSTS="$scratch/known_hosts"
 export VELMAR_SSHD_KNOWN_HOSTS_HASHED="$scratch/known_hosts_hashed"
 export VELMAR_SSHD_LIMITED_KNOWN_HOSTS="$scratch/known_hosts_limited"
@@ -307,8 +326,10 @@ export VELMAR_SSH_KEYPASS_USER="$keypass_user" VELMAR_SSH_KEYPASS_PASSWORD="$key
 export VELMAR_SSH_KEYPASS_KEY="$scratch/client/id_ed25519" VELMAR_SSH_KEYPASS_KEY_PASSPHRASE=""
 export VELMAR_SSH_NOSHELL_USER="$noshell_user" VELMAR_SSH_NOSHELL_PASSWORD="$noshell_user_password"
 export VELMAR_SSH_NOSHELL_KEY="" VELMAR_SSH_NOSHELL_KEY_PASSPHRASE=""
+export VELMAR_SSH_FORCESH_USER="$forcesh_user" VELMAR_SSH_FORCESH_PASSWORD="$forcesh_user_password"
+export VELMAR_SSH_FORCESH_KEY="" VELMAR_SSH_FORCESH_KEY_PASSPHRASE=""
 
-log "sshd listening on 127.0.0.1:$port, one session per connection on 127.0.0.1:$limited_port (users ${tag}*)"
+log "sshd listening on 127.0.0.1:$port, one session per connection on 127.0.0.1:$limited_port, ECDSA host key only on 127.0.0.1:$ecdsa_port (users ${tag}*)"
 # In the background so that an interrupt reaches the trap at once instead of
 # after the command; the explicit <&0 keeps its stdin (a background job would get
 # /dev/null), and the command is told to stop since it ignores SIGINT as a job.

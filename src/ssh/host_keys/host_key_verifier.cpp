@@ -109,8 +109,9 @@ HostKeyVerdict check_plain_host_key(HostKeyVerifier& verifier, const PresentedKe
       return {HostKeyVerdict::ChangedKey, finding.line};
     case KnownHostsFinding::Revoked:
       return {HostKeyVerdict::RevokedKey, finding.line};
-    case KnownHostsFinding::Unreadable:
-      return {HostKeyVerdict::VerificationImpossible};
+    case KnownHostsFinding::OtherType:
+      // Never offered as new: a server known by one key type that shows another is refused.
+      return {HostKeyVerdict::OtherKeyType, finding.line, finding.other_type};
     case KnownHostsFinding::Unknown:
       break;
   }
@@ -121,6 +122,12 @@ HostKeyVerdict check_plain_host_key(HostKeyVerifier& verifier, const PresentedKe
       learn_host_key(*verifier.known_hosts, verifier.host, verifier.port, key))
     return {HostKeyVerdict::Accepted};
   return {HostKeyVerdict::UnknownKey};
+}
+
+std::string preferred_host_key_algorithms(const HostKeyVerifier& verifier) {
+  std::optional<std::string> text;
+  if (verifier.known_hosts) text = read_known_hosts(*verifier.known_hosts);
+  return host_key_algorithms(text ? *text : std::string(), host_form(verifier.host, verifier.port));
 }
 
 std::optional<fs::path> default_known_hosts_path() {

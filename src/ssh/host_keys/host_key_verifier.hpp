@@ -43,8 +43,9 @@ struct HostKeyVerifier {
 };
 
 struct HostKeyVerdict {
-  enum Kind { Accepted, UnknownKey, ChangedKey, RevokedKey, VerificationImpossible } kind;
-  std::size_t line = 0;  // the known_hosts line of a changed or revoked key
+  enum Kind { Accepted, UnknownKey, ChangedKey, RevokedKey, OtherKeyType, VerificationImpossible } kind;
+  std::size_t line = 0;    // the known_hosts line of a changed or revoked key, or of the other type's key
+  std::string known_type;  // OtherKeyType: the type the file holds for the host
 };
 
 // The host-key callback: certificates cannot be judged here (no authority check), plain keys go to the plain check.
@@ -53,6 +54,9 @@ HostKeyVerdict verify_server_key(HostKeyVerifier& verifier, const PresentedKey& 
 // Looks the key up under the verifier's host form. An unknown key leaves its fingerprint in `seen_fingerprint`,
 // and is learnt and accepted when `accept_new_key` equals that fingerprint.
 HostKeyVerdict check_plain_host_key(HostKeyVerifier& verifier, const PresentedKey& key);
+
+// The host-key algorithms the key exchange should offer, the types known for the host first.
+std::string preferred_host_key_algorithms(const HostKeyVerifier& verifier);
 
 // ~/.ssh/known_hosts; nullopt when there is no home folder.
 std::optional<std::filesystem::path> default_known_hosts_path();

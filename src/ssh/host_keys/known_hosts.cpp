@@ -115,9 +115,40 @@ bool hashed_name_matches(std::string_view name, std::string_view host_form) {
   return digest_size == 20 && std::equal(hash->begin(), hash->end(), digest);
 }
 
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string ascii_lowered(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) c = ascii_lower(c);
+  return lowered;
+}
+
+// OpenSSH's wildcard match: "*" any run, "?" any one byte, ASCII letters without case.
+bool glob_matches(std::string_view pattern, std::string_view text) {
+  std::size_t p = 0, t = 0;
+  std::size_t star = std::string_view::npos, resume = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = t;
+    } else if (p < pattern.size() && (pattern[p] == '?' || ascii_lower(pattern[p]) == ascii_lower(text[t]))) {
+      ++p, ++t;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      t = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
 bool name_matches(std::string_view name, std::string_view host_form) {
-  if (name.starts_with("|1|")) return hashed_name_matches(name, host_form);
-  return name == host_form;
+  // ssh hashes the lower-cased name; the form as given is tried too, so no entry is missed.
+  if (name.starts_with("|1|"))
+    return hashed_name_matches(name, host_form) || hashed_name_matches(name, ascii_lowered(host_form));
+  return glob_matches(name, host_form);
 }
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
@@ -132,6 +163,22 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     fields.push_back(text.substr(start, at - start));
     start = at + 1;
   }
+}
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+// Fields separated by runs of spaces and tabs, as ssh reads them.
+std::vector<std::string_view> split_fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    while (at < line.size() && blank(line[at])) ++at;
+    std::size_t end = at;
+    while (end < line.size() && !blank(line[end])) ++end;
+    if (end > at) fields.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  return fields;
 }
 
 // The first SSH string of a blob: the key type (for ECDSA it names the curve).
@@ -167,10 +214,77 @@ std::optional<EntryKey> decode_entry_key(std::string_view field) {
   return EntryKey{std::move(*type), std::move(*blob)};
 }
 
-struct KeptEntry {
+struct HostEntry {
   std::size_t line;
+  bool revocation;
   EntryKey key;
 };
+
+// The readable entries (plain and "@revoked") that name the host form, in file order. A line ssh would not
+// read either (not UTF-8, unknown marker, too few fields, a key that does not decode) is passed over.
+std::vector<HostEntry> entries_for_host(std::string_view text, std::string_view host_form) {
+  std::vector<HostEntry> entries;
+  std::size_t number = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    ++number;
+
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!valid_utf8(line)) continue;
+    std::vector<std::string_view> fields = split_fields(line);
+    if (fields.empty() || fields[0].starts_with('#')) continue;
+    bool revocation = false;
+    if (fields[0].starts_with('@')) {
+      if (fields[0] != "@revoked") continue;
+      revocation = true;
+      fields.erase(fields.begin());
+    }
+    if (fields.size() < 3 || !host_list_matches(fields[0], host_form)) continue;
+    auto entry_key = decode_entry_key(fields[2]);
+    if (!entry_key) continue;
+    entries.push_back(HostEntry{number, revocation, std::move(*entry_key)});
+  }
+  return entries;
+}
+
+// The host-key algorithms that can present a key of this type.
+std::vector<std::string> algorithms_for_type(const std::string& type) {
+  if (type == "ssh-rsa") return {"rsa-sha2-512", "rsa-sha2-256"};
+  return {type};
+}
+
+// The SSH library's own default order, certificates left out (it never receives one).
+const std::vector<std::string>& default_host_key_algorithms() {
+  static const std::vector<std::string> order = {
+      "ssh-ed25519",  "ecdsa-sha2-nistp521", "ecdsa-sha2-nistp384", "ecdsa-sha2-nistp256",
+      "sk-ssh-ed25519@openssh.com", "sk-ecdsa-sha2-nistp256@openssh.com", "rsa-sha2-512", "rsa-sha2-256"};
+  return order;
+}
+
+// Decodes one UTF-8 sequence of valid text at `at`, moving past it.
+std::uint32_t next_code_point(std::string_view text, std::size_t& at) {
+  auto lead = static_cast<unsigned char>(text[at]);
+  std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
+  std::uint32_t code = length == 1 ? lead : length == 2 ? (lead & 0x1Fu) : length == 3 ? (lead & 0x0Fu) : (lead & 0x07u);
+  for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3Fu);
+  at += length;
+  return code;
+}
+
+// Control characters (C0, DEL, C1) and every Unicode white space.
+bool control_or_space(std::uint32_t code) {
+  if (code <= 0x20 || (code >= 0x7F && code <= 0xA0)) return true;
+  switch (code) {
+    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+      return true;
+    default:
+      return code >= 0x2000 && code <= 0x200B;
+  }
+}
 
 }  // namespace
 
@@ -193,57 +307,50 @@ bool host_list_matches(std::string_view host_list, std::string_view host_form) {
 
 bool host_form_writes_cleanly(std::string_view host_form) {
   if (host_form.empty() || !valid_utf8(host_form)) return false;
-  if (host_form.find_first_of(" ,\r\n") != std::string_view::npos) return false;
+  // A comma would add names; "*" and "?" would make a pattern standing for other hosts.
+  if (host_form.find_first_of(",*?") != std::string_view::npos) return false;
+  for (std::size_t at = 0; at < host_form.size();) {
+    if (control_or_space(next_code_point(host_form, at))) return false;
+  }
   return !(host_form.starts_with('#') || host_form.starts_with('@') || host_form.starts_with('!') ||
            host_form.starts_with("|1|"));
 }
 
 KnownHostsFinding look_up_host_key(std::string_view text, std::string_view host_form, const PresentedKey& key) {
-  std::vector<KeptEntry> kept;
-  bool unreadable = false;
-  std::size_t number = 0;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    ++number;
-
-    // A bad line spoils the verdict, but a revoked key further down still has to be found.
-    if (!valid_utf8(line)) {
-      unreadable = true;
-      continue;
-    }
-    if (line.starts_with('#')) continue;
-    std::vector<std::string_view> fields = split(line, ' ');
-    bool revocation = false;
-    if (fields[0].starts_with('@')) {
-      if (fields[0] != "@revoked") continue;
-      revocation = true;
-      fields.erase(fields.begin());
-    }
-    if (fields.size() < 3 || !host_list_matches(fields[0], host_form)) continue;
-    auto entry_key = decode_entry_key(fields[2]);
-    if (!entry_key) {
-      unreadable = true;
-      continue;
-    }
-    if (revocation) {
-      if (entry_key->blob == key.blob) return {KnownHostsFinding::Revoked, number};
-      continue;
-    }
-    kept.push_back(KeptEntry{number, std::move(*entry_key)});
+  std::vector<HostEntry> entries = entries_for_host(text, host_form);
+  // A revocation holds wherever it stands in the file.
+  for (const HostEntry& entry : entries) {
+    if (entry.revocation && entry.key.blob == key.blob) return {KnownHostsFinding::Revoked, entry.line};
   }
-  if (unreadable) return {KnownHostsFinding::Unreadable};
-
   bool known = false;
-  for (const KeptEntry& entry : kept) {
-    if (entry.key.type != key.type) continue;
+  const HostEntry* other_type = nullptr;
+  for (const HostEntry& entry : entries) {
+    if (entry.revocation) continue;
+    if (entry.key.type != key.type) {
+      if (other_type == nullptr) other_type = &entry;
+      continue;
+    }
     if (entry.key.blob != key.blob) return {KnownHostsFinding::Changed, entry.line};
     known = true;
   }
-  return {known ? KnownHostsFinding::Known : KnownHostsFinding::Unknown};
+  if (known) return {KnownHostsFinding::Known};
+  if (other_type != nullptr) return {KnownHostsFinding::OtherType, other_type->line, other_type->key.type};
+  return {KnownHostsFinding::Unknown};
+}
+
+std::string host_key_algorithms(std::string_view text, std::string_view host_form) {
+  std::vector<std::string> order;
+  auto add = [&order](const std::string& algorithm) {
+    if (std::find(order.begin(), order.end(), algorithm) == order.end()) order.push_back(algorithm);
+  };
+  for (const HostEntry& entry : entries_for_host(text, host_form)) {
+    if (entry.revocation) continue;
+    for (const std::string& algorithm : algorithms_for_type(entry.key.type)) add(algorithm);
+  }
+  for (const std::string& algorithm : default_host_key_algorithms()) add(algorithm);
+  std::string list;
+  for (const std::string& algorithm : order) list += (list.empty() ? "" : ",") + algorithm;
+  return list;
 }
 
 }  // namespace velmar::ssh

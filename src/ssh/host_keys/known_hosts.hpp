@@ -18,13 +18,14 @@ struct PresentedKey {
 // The one name a plain key is filed under: the bare host on port 22, "[host]:port" otherwise.
 std::string host_form(const std::string& host, std::uint16_t port);
 
-// Whether a comma-separated host list names the host form. A name is literal text compared byte for byte, or
-// "|1|salt|hash" with hash = HMAC-SHA1(salt, host form); a hashed name that does not decode is passed over.
-// A matching "!name" voids the whole list, whatever else matches.
+// Whether a comma-separated host list names the host form. A name is a pattern ("*" any run, "?" any one
+// character, ASCII letters without case), or "|1|salt|hash" with hash = HMAC-SHA1(salt, host form); a hashed name
+// that does not decode is passed over. A matching "!name" voids the whole list, whatever else matches.
 bool host_list_matches(std::string_view host_list, std::string_view host_form);
 
 // Whether "<host form> <type> <key>" appended as a line reads back as one entry for exactly that host form:
-// not empty, valid UTF-8, no space, comma or line break, and no leading "#", "@", "!" or "|1|".
+// not empty, valid UTF-8, no white space or control character, no comma or wildcard, and no leading "#", "@", "!"
+// or "|1|".
 bool host_form_writes_cleanly(std::string_view host_form);
 
 struct KnownHostsFinding {
@@ -32,14 +33,20 @@ struct KnownHostsFinding {
     Known,       // an entry of the key's type holds this key, and none of that type holds another
     Changed,     // the first entry of the key's type that holds another key is at `line`
     Revoked,     // an "@revoked" line for the host holds this key, at `line`
-    Unknown,     // no entry of the key's type names the host
-    Unreadable,  // a line is not UTF-8, or an entry for the host holds a key that cannot be decoded
+    OtherType,   // no entry of the key's type names the host, but one of `other_type` does, at `line`
+    Unknown,     // no entry names the host
   } kind;
-  std::size_t line = 0;  // from 1, counting every line of the text
+  std::size_t line = 0;    // from 1, counting every line of the text
+  std::string other_type;  // the key type known for the host, for OtherType
 };
 
-// Judges the presented key against the whole text of a known_hosts file. Fields are split at single spaces;
-// "#" makes a comment only as a line's first character; "@" marker lines other than "@revoked" are no entries.
+// Judges the presented key against the whole text of a known_hosts file, read as ssh reads it: fields split at
+// runs of spaces and tabs, "#" starting a comment, "@" marker lines other than "@revoked" no entries, and a line
+// that cannot be read (not UTF-8, a key that does not decode) passed over.
 KnownHostsFinding look_up_host_key(std::string_view text, std::string_view host_form, const PresentedKey& key);
+
+// The host-key algorithms to offer, comma-separated: those of the keys the file holds for the host first, in
+// file order, then the SSH library's usual order.
+std::string host_key_algorithms(std::string_view text, std::string_view host_form);
 
 }  // namespace velmar::ssh

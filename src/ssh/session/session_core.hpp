@@ -4,6 +4,8 @@
 #include "ssh/session/ssh_channel.hpp"
 #include "ssh/session/ssh_session.hpp"
 
+#include "runtime/thread_checker.hpp"
+
 #include <libssh/callbacks.h>
 #include <libssh/libssh.h>
 
@@ -135,6 +137,11 @@ class SessionCore : public std::enable_shared_from_this<SessionCore> {
   std::list<std::function<bool()>> pending_;
   std::vector<std::shared_ptr<ChannelCore>> channels_;
   std::shared_ptr<SessionCore> self_;  // kept by the owner thread while it runs
+
+ public:
+  // Bound while the owner thread runs; before it starts and once it has
+  // stopped, a caller's own thread does the owner's work.
+  runtime::ThreadChecker owner_thread;
 };
 
 }  // namespace velmar::ssh

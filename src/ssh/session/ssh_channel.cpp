@@ -123,6 +123,7 @@ void ChannelCore::fail_writes(const std::string& error) {
 // ---- sending, on the owner thread -----------------------------------------
 
 void SessionCore::flush_channel(ChannelCore& channel) {
+  VELMAR_ASSERT_ON_OWNER(owner_thread);
   if (channel.channel == nullptr || ended()) return;
   if (channel.remote_closed && !channel.outgoing.empty()) {
     channel.fail_writes("canal fermé par le serveur");

@@ -108,10 +108,11 @@ SessionCore::SessionCore(int socket_fd, SessionSettings settings) : settings_(st
   ssh_options_set(session, SSH_OPTIONS_PROCESS_CONFIG, &process_config);
   socket_t fd = socket_fd;
   ssh_options_set(session, SSH_OPTIONS_FD, &fd);
-  // libssh checks no host keys of its own; the file only orders the host-key types offered.
-  const std::string hint = settings_.known_hosts_hint.empty() ? "/dev/null" : settings_.known_hosts_hint;
-  ssh_options_set(session, SSH_OPTIONS_KNOWNHOSTS, hint.c_str());
+  // libssh checks no host keys of its own: the verifier reads known_hosts and orders the types offered.
+  ssh_options_set(session, SSH_OPTIONS_KNOWNHOSTS, "/dev/null");
   ssh_options_set(session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null");
+  if (!settings_.host_key_algorithms.empty())
+    ssh_options_set(session, SSH_OPTIONS_HOSTKEYS, settings_.host_key_algorithms.c_str());
   ssh_set_blocking(session, 1);
   ssh_set_counters(session, &socket_counter_, nullptr);
   socket_fd_ = socket_fd;
@@ -150,7 +151,10 @@ void SessionCore::post(std::function<void()> task) {
   task();  // the owner is gone: the task sees stopped() and fails
 }
 
-void SessionCore::add_pending(std::function<bool()> step) { pending_.push_back(std::move(step)); }
+void SessionCore::add_pending(std::function<bool()> step) {
+  VELMAR_ASSERT_ON_OWNER(owner_thread);
+  pending_.push_back(std::move(step));
+}
 
 void SessionCore::request_stop() {
   std::lock_guard lock(tasks_mutex_);
@@ -177,6 +181,7 @@ std::string SessionCore::last_error() const {
 }
 
 void SessionCore::run() {
+  owner_thread.bind();
   for (;;) {
     run_tasks();
     {
@@ -197,6 +202,7 @@ void SessionCore::run() {
     std::lock_guard lock(tasks_mutex_);
     stopped_ = true;
     late.swap(tasks_);
+    owner_thread.detach();  // late tasks run where they are posted from now on
   }
   for (auto& task : late) task();
   late.clear();
@@ -220,6 +226,7 @@ int SessionCore::poll_timeout_ms() const {
 }
 
 void SessionCore::begin_serving() {
+  VELMAR_ASSERT_ON_OWNER(owner_thread);
   ssh_set_blocking(session, 0);
   event_ = ssh_event_new();
   ssh_event_add_session(event_, session);
@@ -264,6 +271,7 @@ void SessionCore::check_keepalive() {
 }
 
 void SessionCore::end_session(std::string reason) {
+  VELMAR_ASSERT_ON_OWNER(owner_thread);
   if (ended_.exchange(true)) return;
   {
     std::lock_guard lock(reason_mutex_);
@@ -285,9 +293,13 @@ void SessionCore::end_session(std::string reason) {
   }
 }
 
-void SessionCore::register_channel(std::shared_ptr<ChannelCore> channel) { channels_.push_back(std::move(channel)); }
+void SessionCore::register_channel(std::shared_ptr<ChannelCore> channel) {
+  VELMAR_ASSERT_ON_OWNER(owner_thread);
+  channels_.push_back(std::move(channel));
+}
 
 void SessionCore::release_channel(const std::shared_ptr<ChannelCore>& channel) {
+  VELMAR_ASSERT_ON_OWNER(owner_thread);
   if (channel->channel != nullptr && session != nullptr) {
     ssh_remove_channel_callbacks(channel->channel, &channel->callbacks);
     // Sends the close when still open; libssh frees it once the server confirms.
@@ -300,6 +312,7 @@ void SessionCore::release_channel(const std::shared_ptr<ChannelCore>& channel) {
 }
 
 void SessionCore::forget_channels() {
+  VELMAR_ASSERT_ON_OWNER(owner_thread);
   for (auto& channel : channels_) {
     channel->channel = nullptr;
     channel->closed = true;
@@ -408,13 +421,15 @@ Outcome<AuthOutcome> auth_answer(SessionCore& core, int rc) {
 
 }  // namespace
 
-asio::awaitable<AuthOutcome> SshSession::authenticate_password(std::string user, std::string password) {
+asio::awaitable<AuthOutcome> SshSession::authenticate_password(std::string user, runtime::SecretText password) {
   auto slot = runtime::make_reply_slot<Outcome<AuthOutcome>>(executor_);
-  core_->post([core = core_, slot, user = std::move(user), password = std::move(password)]() mutable {
+  // Shared, since posted work is copyable; the one holder wipes it wherever the work ends.
+  auto secret = std::make_shared<runtime::SecretText>(std::move(password));
+  core_->post([core = core_, slot, user = std::move(user), secret]() mutable {
     if (core->stopped() || core->ended()) return slot->set({std::nullopt, "session terminée"});
     ssh_options_set(core->session, SSH_OPTIONS_USER, user.c_str());
-    int rc = ssh_userauth_password(core->session, nullptr, password.c_str());
-    std::fill(password.begin(), password.end(), '\0');
+    int rc = ssh_userauth_password(core->session, nullptr, secret->c_str());
+    secret.reset();
     slot->set(auth_answer(*core, rc));
   });
   co_return take(co_await slot->wait());

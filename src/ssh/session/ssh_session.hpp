@@ -2,6 +2,8 @@
 // One SSH connection, driven by its own owner thread: every libssh call of
 // the session happens there (libssh is not thread-safe per session). Others
 // post work to the owner and await the answer; they never block on it.
+#include "runtime/secret_text.hpp"
+
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
 
@@ -19,8 +21,8 @@ struct SessionSettings {
   // ends when more than `keepalive_count_max` go unanswered in a row.
   std::chrono::steady_clock::duration keepalive_interval = std::chrono::seconds(30);
   unsigned keepalive_count_max = 3;
-  // A known_hosts file whose key types the key exchange should prefer.
-  std::string known_hosts_hint;
+  // The host-key algorithms offered, in order (comma-separated); empty keeps the library's own list.
+  std::string host_key_algorithms;
 };
 
 // A failure of the SSH client; what() is its own description.
@@ -71,7 +73,7 @@ class SshSession : public std::enable_shared_from_this<SshSession> {
 
   // Identification exchange and key exchange; answers the server's host key.
   asio::awaitable<ServerHostKey> handshake();
-  asio::awaitable<AuthOutcome> authenticate_password(std::string user, std::string password);
+  asio::awaitable<AuthOutcome> authenticate_password(std::string user, runtime::SecretText password);
   asio::awaitable<AuthOutcome> authenticate_key(std::string user, std::shared_ptr<PrivateKey> key);
 
   // After authentication: a new session channel. Throws SshError.

@@ -251,12 +251,19 @@ asio::awaitable<std::vector<SftpName>> SftpSession::read_dir(std::string path) {
   std::string handle = co_await opendir(std::move(path));
   HandleCloser closer(*this, handle);
   std::vector<SftpName> entries;
+  std::size_t name_bytes = 0;
   for (;;) {
     std::optional<std::vector<SftpName>> batch = co_await readdir(handle);
     if (!batch) break;
-    entries.reserve(entries.size() + batch->size());
+    // The vector grows geometrically on its own; reserving each batch's exact size made the listing quadratic.
     for (SftpName& name : *batch) {
-      if (name.filename != "." && name.filename != "..") entries.push_back(std::move(name));
+      if (name.filename == "." || name.filename == "..") continue;
+      name_bytes += name.filename.size() + name.longname.size();
+      if (entries.size() >= options_.max_listing_entries || name_bytes > options_.max_listing_name_bytes)
+        throw SftpError::limit_exceeded(
+            fmt::format("dossier trop grand (plus de {} entrées ou de {} Mio de noms), liste abandonnée",
+                        options_.max_listing_entries, options_.max_listing_name_bytes >> 20));
+      entries.push_back(std::move(name));
     }
   }
   closer.disarm();
@@ -353,9 +360,16 @@ asio::awaitable<std::vector<std::uint8_t>> SftpSession::read(std::string handle,
 
 asio::awaitable<std::vector<std::uint8_t>> SftpSession::read_range(std::string handle, std::uint64_t offset,
                                                                    std::size_t length) {
-  // Replies are copied straight into this buffer, each at its own place; the
-  // requests share it so that one abandoned midway still has somewhere to write.
   auto buffer = std::make_shared<std::vector<std::uint8_t>>(length);
+  co_await read_range_into(std::move(handle), offset, buffer);
+  co_return std::move(*buffer);
+}
+
+asio::awaitable<void> SftpSession::read_range_into(std::string handle, std::uint64_t offset,
+                                                   std::shared_ptr<std::vector<std::uint8_t>> buffer) {
+  // Replies are copied straight into the buffer, each at its own place; the
+  // requests share it so that one abandoned midway still has somewhere to write.
+  const std::size_t length = buffer->size();
   struct InFlight {
     SftpRequestTicket ticket;
     std::size_t position;
@@ -408,7 +422,6 @@ asio::awaitable<std::vector<std::uint8_t>> SftpSession::read_range(std::string h
   }
   if (failure) throw *failure;
   buffer->resize(end);
-  co_return std::move(*buffer);
 }
 
 asio::awaitable<void> SftpSession::write(std::string handle, std::uint64_t offset,

@@ -31,6 +31,10 @@ struct SftpOptions {
   std::chrono::steady_clock::duration request_timeout = std::chrono::seconds(60);
   // READ or WRITE requests that one read_range or write call keeps in flight.
   std::size_t requests_in_flight = 64;
+  // What one read_dir keeps at most, whatever the server sends: entries, and bytes of their names (short and
+  // long forms together).
+  std::size_t max_listing_entries = 1'000'000;
+  std::size_t max_listing_name_bytes = 128u << 20;
 };
 
 // The extensions this client uses, each noted only when offered in the
@@ -86,7 +90,8 @@ class SftpSession {
   // The next batch of entries, or nullopt at the end of the folder.
   asio::awaitable<std::optional<std::vector<SftpName>>> readdir(std::string handle);
   // The whole folder: OPENDIR, READDIR until its end, CLOSE; "." and ".."
-  // left out. Any failure, the closing one included, is an error.
+  // left out. Any failure, the closing one included, is an error, and so is
+  // a folder past the listing limits of the options.
   asio::awaitable<std::vector<SftpName>> read_dir(std::string path);
 
   asio::awaitable<void> mkdir(std::string path, SftpAttributes attrs = {});
@@ -117,6 +122,10 @@ class SftpSession {
   // READs in flight; short replies are followed by a request for the rest.
   asio::awaitable<std::vector<std::uint8_t>> read_range(std::string handle, std::uint64_t offset,
                                                         std::size_t length);
+  // The same into `buffer`, as many bytes as it holds; it is cut to the bytes read.
+  // For a caller that reuses its buffers.
+  asio::awaitable<void> read_range_into(std::string handle, std::uint64_t offset,
+                                        std::shared_ptr<std::vector<std::uint8_t>> buffer);
   // Writes all of `bytes` at `offset` as WRITEs within the limits, several in
   // flight, and returns when every one is acknowledged. On failure throws
   // SftpWriteError with the bytes acknowledged without a gap from `offset`.

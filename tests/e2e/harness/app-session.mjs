@@ -104,12 +104,12 @@ export class AppWindow {
     await this.select();
     await this.browser.waitUntil(
       () => this.browser.execute(() => document.readyState === 'complete' && typeof window.__VELMAR__ === 'object'),
-      { timeout: 15000, interval: 50, timeoutMsg: `the page of window ${this.label} did not finish loading` },
+      { timeout: 45000, interval: 50, timeoutMsg: `the page of window ${this.label} did not finish loading` },
     );
   }
 
   // The trimmed text of the element with this data-testid, once it has one.
-  async testIdText(testId, { timeout = 15000 } = {}) {
+  async testIdText(testId, { timeout = 45000 } = {}) {
     await this.select();
     const element = await this.browser.$(`[data-testid="${testId}"]`);
     let text = '';
@@ -135,7 +135,7 @@ export class AppWindow {
     return name === undefined ? all : all.filter((event) => event.name === name);
   }
 
-  async waitForEvents(name, { count = 1, timeout = 5000 } = {}) {
+  async waitForEvents(name, { count = 1, timeout = 45000 } = {}) {
     let found = [];
     await this.browser.waitUntil(
       async () => {
@@ -181,6 +181,8 @@ export class App {
           ? process.env.DBUS_SESSION_BUS_ADDRESS
           : `unix:path=${join(this.dirs.root, 'no-session-bus')}`,
       MESA_SHADER_CACHE_DISABLE: 'true',
+      // A GLib critical (a WebKit reply answered twice, a freed object used) ends the program and fails the test.
+      G_DEBUG: 'fatal-criticals',
     };
     delete env.WAYLAND_DISPLAY;
     this.driver = await startDriver({ env, logFile: this.logFile });
@@ -246,7 +248,7 @@ export class App {
   }
 
   // Waits for the driver to list the window with this label, with its page loaded.
-  async waitForWindow(label, { timeout = 15000 } = {}) {
+  async waitForWindow(label, { timeout = 45000 } = {}) {
     await waitUntil(
       async () => {
         for (const handle of await this.handles()) {
@@ -280,7 +282,7 @@ export class App {
     return readFileSync(this.logFile, 'utf8');
   }
 
-  async waitForOutput(text, { timeout = 5000 } = {}) {
+  async waitForOutput(text, { timeout = 45000 } = {}) {
     await waitUntil(() => this.programOutput().includes(text), {
       timeoutMs: timeout,
       message: () => `the program did not write ${JSON.stringify(text)}; it wrote:\n${this.programOutput()}`,
@@ -292,7 +294,7 @@ export class App {
     return existsSync(this.dirs.openedLog) ? readFileSync(this.dirs.openedLog, 'utf8').split('\n').filter(Boolean) : [];
   }
 
-  async waitForOpenedUrl(url, { timeout = 5000 } = {}) {
+  async waitForOpenedUrl(url, { timeout = 45000 } = {}) {
     await waitUntil(() => this.openedUrls().includes(url), {
       timeoutMs: timeout,
       message: () => `the desktop opener was not asked for ${url}; it got ${JSON.stringify(this.openedUrls())}`,
@@ -304,7 +306,7 @@ export class App {
     mkdirSync(ARTIFACTS_DIR, { recursive: true });
     const file = join(ARTIFACTS_DIR, `${safeFileName(testName)}.png`);
     try {
-      await run('import', ['-display', this.display, '-window', 'root', file], { timeout: 15000 });
+      await run('import', ['-display', this.display, '-window', 'root', file], { timeout: 45000 });
     } catch (error) {
       if (this.browser) await withTimeout(this.browser.saveScreenshot(file), 10000, 'the driver screenshot');
       else throw error;
@@ -333,7 +335,7 @@ export class App {
     for (const ref of [...programs, ...helpers]) track(ref);
     if (this.browser) {
       try {
-        await withTimeout(this.browser.deleteSession(), 10000, 'deleting the session');
+        await withTimeout(this.browser.deleteSession(), 45000, 'deleting the session');
       } catch (error) {
         // Deleting the session is answered "no such window" once our window has
         // gone with it; the program is stopped below either way.

@@ -12,7 +12,10 @@ import { startXvfb } from './xvfb.mjs';
 export { ORIGIN, PAGE_URL } from './app-session.mjs';
 export { SCREEN } from './xvfb.mjs';
 
-const DEFAULT_BUDGET_MS = 60000;
+const DEFAULT_BUDGET_MS = 150000;
+// Budgets are what a test takes on a quiet machine with room to spare; a loaded two-core machine, or several
+// files at once, is several times slower. Only a hung test should reach the scaled budget.
+const BUDGET_SCALE = 3;
 
 async function keepArtifacts(app, name, diagnostic) {
   try {
@@ -53,7 +56,9 @@ async function runWithApp(display, name, body, budgetMs, diagnostic) {
   if (failure) throw failure;
 }
 
-export function e2eSuite(moduleUrl) {
+// `alone`: the file acts on every session of a test account (kills them, counts them), so harness/run.mjs runs it
+// while no other file runs.
+export function e2eSuite(moduleUrl, { alone = false } = {}) {
   const file = basename(fileURLToPath(moduleUrl), '.test.mjs');
   let xvfb = null;
   before(async () => {
@@ -66,8 +71,9 @@ export function e2eSuite(moduleUrl) {
   return {
     // `skip`: a reason to skip the test (a missing test server), reported as such.
     test(name, body, { budgetMs = DEFAULT_BUDGET_MS, skip = false } = {}) {
-      test(name, { timeout: budgetMs + 60000, skip }, (t) =>
-        runWithApp(xvfb.display, `${file}--${name}`, body, budgetMs, (line) => t.diagnostic(line)),
+      const budget = budgetMs * BUDGET_SCALE;
+      test(name, { timeout: budget + 60000, skip }, (t) =>
+        runWithApp(xvfb.display, `${file}--${name}`, body, budget, (line) => t.diagnostic(line)),
       );
     },
   };

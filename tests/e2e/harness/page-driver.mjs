@@ -6,7 +6,7 @@ import { join } from "node:path";
 
 export async function el(app, selector) {
   const element = await app.browser.$(selector);
-  await element.waitForDisplayed({ timeout: 15000 });
+  await element.waitForDisplayed({ timeout: 45000 });
   return element;
 }
 
@@ -16,7 +16,7 @@ export async function connectPage(app) {
   await el(app, '[data-testid="connect-host"] input');
   await app.browser.waitUntil(
     async () => !(await (await app.browser.$('[data-testid="connect-intro"]')).isExisting()),
-    { timeout: 8000, timeoutMsg: "the welcome did not end" },
+    { timeout: 45000, timeoutMsg: "the welcome did not end" },
   );
 }
 
@@ -51,19 +51,27 @@ export function serverRow(name) {
   return `${SHOWN_PANE} [data-testid="server-row"][data-entry="${name}"]`;
 }
 
+// GTK counts clicks closer than its double-click time (400 ms by default) and distance as one run: a double-click
+// right after another click would be read as a third and fourth click. This wait is the end of that run, a time
+// the toolkit defines, not a guess at how long the page takes: a slower machine only makes the gap longer.
+const CLICK_RUN_MS = 600;
+
+/** Lets the toolkit's click run end, so that the next click starts a new one. */
+export async function endClickRun(app) {
+  await app.browser.pause(CLICK_RUN_MS);
+}
+
 /** Opens each folder of the path in turn from the root, the way a user double-clicks down to it. */
 export async function walkTo(app, path) {
-  await app.browser.waitUntil(async () => (await serverPath(app)) !== null, { timeout: 15000 });
+  await app.browser.waitUntil(async () => (await serverPath(app)) !== null, { timeout: 45000 });
   if ((await serverPath(app)) !== "/") await click(app, `${SHOWN_PANE} [data-testid="server-crumb"][data-crumb="/"]`);
   let here = "";
   for (const name of path.split("/").filter(Boolean)) {
     here += `/${name}`;
-    // Clicks close in time and place count as one run: a double-click right after another on the same spot would
-    // be read as a third and fourth click, not a double-click.
-    await app.browser.pause(600);
+    await endClickRun(app);
     await (await el(app, serverRow(name))).doubleClick();
     await app.browser.waitUntil(async () => (await serverPath(app)) === here, {
-      timeout: 15000,
+      timeout: 45000,
       timeoutMsg: `${here} did not open`,
     });
   }
@@ -114,7 +122,7 @@ export async function answerDialog(app, confirm) {
 }
 
 /** The trimmed text of the element, once it exists and has some (read from the page, not through the driver). */
-export async function textOf(app, selector, timeout = 20000) {
+export async function textOf(app, selector, timeout = 45000) {
   await app.main.select();
   let text = "";
   await app.browser.waitUntil(

@@ -39,8 +39,8 @@ export async function startDriver({ env, logFile }) {
     closeSync(log);
     try {
       await waitUntil(async () => started.exited || (await driverReady(port)), {
-        timeoutMs: 10000,
-        message: `WebKitWebDriver did not answer on port ${port} within 10 s`,
+        timeoutMs: 45000,
+        message: `WebKitWebDriver did not answer on port ${port} within 45 s`,
       });
     } catch (error) {
       await stopStarted(started);

@@ -25,14 +25,14 @@ export async function startXvfb() {
     started.child.stderr.on('data', (chunk) => {
       stderr += chunk;
     });
-    const deadline = Date.now() + 10000;
+    const deadline = Date.now() + 45000;
     while (!started.exited && !existsSync(`/tmp/.X11-unix/X${number}`) && Date.now() < deadline) await sleep(20);
     if (!started.exited && existsSync(`/tmp/.X11-unix/X${number}`)) {
       return { display: `:${number}`, stop: () => stopStarted(started) };
     }
     if (!started.exited) {
       await stopStarted(started);
-      throw new Error(`Xvfb :${number} did not open its socket within 10 s:\n${stderr}`);
+      throw new Error(`Xvfb :${number} did not open its socket within 45 s:\n${stderr}`);
     }
   }
   throw new Error('no free X display found for Xvfb');

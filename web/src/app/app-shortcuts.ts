@@ -3,7 +3,7 @@ import { inject } from '@angular/core';
 import { invoke } from './core/bridge';
 import { I18nService } from './core/i18n/i18n.service';
 import { SettingsStore } from './core/settings/settings-store';
-import { ShortcutRegistry, type ShortcutEntry } from './explorer/shortcuts/shortcut-registry';
+import { ShortcutRegistry, type ShortcutEntry } from './core/shortcuts/shortcut-registry';
 import { TabBarModel } from './sessions/tab-bar-model';
 import { TabSessions } from './sessions/tab-sessions';
 

@@ -1,6 +1,20 @@
+import { provideDictionaries } from './dictionaries';
 import { provideActiveTransferCount } from './explorer/transfers/window-transfers';
-import { ApplicationConfig, provideBrowserGlobalErrorListeners, provideZonelessChangeDetection } from '@angular/core';
+import {
+  ApplicationConfig,
+  inject,
+  provideBrowserGlobalErrorListeners,
+  provideEnvironmentInitializer,
+  provideZonelessChangeDetection,
+} from '@angular/core';
+import { StorageFailureToast } from './core/toasts/storage-failure-toast';
 
 export const appConfig: ApplicationConfig = {
-  providers: [provideBrowserGlobalErrorListeners(), provideZonelessChangeDetection(), provideActiveTransferCount()],
+  providers: [
+    provideBrowserGlobalErrorListeners(),
+    provideZonelessChangeDetection(),
+    provideActiveTransferCount(),
+    provideEnvironmentInitializer(() => inject(StorageFailureToast)),
+    provideDictionaries(),
+  ],
 };

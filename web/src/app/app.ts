@@ -1,4 +1,4 @@
-import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
 import { appShortcuts } from './app-shortcuts';
 import { Icon } from './core/controls/icon';
 import { DialogHost } from './core/dialogs/dialog-host';
@@ -9,17 +9,17 @@ import { ToastCenter } from './core/toasts/toast-center';
 import { ToastHost } from './core/toasts/toast-host';
 import { WindowBootService } from './core/window-boot';
 import { WindowConfigSync } from './core/window-config-sync';
-import { ContextMenu } from './explorer/context-menu/context-menu';
+import { ContextMenu } from './core/context-menu/context-menu';
 import { PermissionsDialog } from './explorer/files/permissions-dialog';
 import { OverwriteDialog } from './explorer/overwrite/overwrite-dialog';
 import { ExplorerPage } from './explorer/page/explorer-page';
 import { FavoriteDialog } from './explorer/panes/favorite-dialog';
-import { ShortcutRegistry } from './explorer/shortcuts/shortcut-registry';
-import { ShortcutsSheet } from './explorer/shortcuts/shortcuts-sheet';
+import { ShortcutRegistry } from './core/shortcuts/shortcut-registry';
+import { ShortcutsSheet } from './core/shortcuts/shortcuts-sheet';
 import { SessionRecap } from './sessions/session-recap';
 import { StatusBar } from './sessions/status-bar';
 import { TabBar } from './sessions/tab-bar';
-import { TabHost } from './sessions/tab-host';
+import { TabHost } from './tab-host';
 import { TabSessions } from './sessions/tab-sessions';
 import { WindowCloseGuard } from './sessions/window-close-guard';
 
@@ -50,10 +50,15 @@ import { WindowCloseGuard } from './sessions/window-close-guard';
   template: `
     <div class="shell">
       <app-tab-bar />
-      @if (tabs.focused().settled()) {
-        <!-- Its own chunk: the connect page needs none of it. -->
+      @if (workbenchOpened()) {
+        <!-- Its own chunk: the connect page needs none of it. Once there it stays, hidden while the focused tab is
+             not settled, so panes, trees and scroll positions survive. -->
         @defer {
-          <app-explorer-page class="explorer" />
+          <app-explorer-page
+            class="explorer"
+            [hidden]="!tabs.focused().settled()"
+            [attr.inert]="tabs.focused().settled() ? null : ''"
+          />
         }
       }
       <main class="tabs" [class.pair]="tabs.displayed().length === 2" [hidden]="tabs.focused().settled()">
@@ -121,7 +126,8 @@ import { WindowCloseGuard } from './sessions/window-close-guard';
       flex: 1;
       min-height: 0;
     }
-    .tabs[hidden] {
+    .tabs[hidden],
+    .explorer[hidden] {
       display: none;
     }
     .tabs {
@@ -182,6 +188,12 @@ export class App {
   protected readonly tabs = inject(TabSessions);
   readonly #shortcuts = inject(ShortcutRegistry);
   readonly #closeGuard = inject(WindowCloseGuard);
+
+  #workbenchOpened = false;
+  /** True once any tab is settled, and never false again: the workbench is kept for the window's whole life. */
+  protected readonly workbenchOpened = computed(
+    () => (this.#workbenchOpened ||= this.tabs.sessions().some((session) => session.settled())),
+  );
 
   constructor() {
     this.#configSync.start();

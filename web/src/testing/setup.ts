@@ -3,16 +3,23 @@ import '@angular/compiler';
 import { NgModule, provideZonelessChangeDetection } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { BrowserTestingModule, platformBrowserTesting } from '@angular/platform-browser/testing';
-import { afterEach } from 'vitest';
+import { afterEach, vi } from 'vitest';
+import { provideDictionaries } from '../app/dictionaries';
 import { removeFakeHost } from './fake-host';
+import { cancelLeftoverTimers, trackTimers } from './leftover-timers';
 
-@NgModule({ providers: [provideZonelessChangeDetection()] })
+// The window's full dictionaries, as the root hands them in.
+@NgModule({ providers: [provideZonelessChangeDetection(), provideDictionaries()] })
 class ZonelessTestingModule {}
 
 TestBed.initTestEnvironment([BrowserTestingModule, ZonelessTestingModule], platformBrowserTesting());
+trackTimers();
 
+// Registered first, so it runs after every test file's own afterEach.
 afterEach(() => {
+  vi.useRealTimers();
   TestBed.resetTestingModule();
+  cancelLeftoverTimers();
   removeFakeHost();
   // Windows share local storage; tests must not.
   localStorage.clear();

@@ -13,7 +13,8 @@ import {
   untracked,
   type WritableSignal,
 } from '@angular/core';
-import { invoke } from '../core/bridge';
+import { localHomeDir } from '../core/local-folders';
+import { openWindow } from '../core/window';
 import { Icon } from '../core/controls/icon';
 import { DialogService } from '../core/dialogs/dialog-service';
 import { Button } from '../core/forms/button';
@@ -652,7 +653,7 @@ export class ConnectPage {
 
   async #start(): Promise<void> {
     const loaded = this.profiles.load();
-    invoke<unknown>('local_home_dir').then(
+    localHomeDir().then(
       (home) => this.#userName.set(userNameFromHome(home)),
       () => {},
     );
@@ -789,7 +790,7 @@ export class ConnectPage {
   }
 
   protected openInWindow(profile: Profile): void {
-    invoke('window_open', { profileId: profile.id }).catch(() => {});
+    openWindow(profile.id).catch(() => {});
   }
 
   protected openInTab(profile: Profile): void {

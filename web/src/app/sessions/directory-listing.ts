@@ -1,6 +1,7 @@
 // One folder as a pane shows it: path, entries, filters, selection, history and a per-path cache. Where the entries
 // come from is the subclass's business (a server, the local disk); everything else is shared.
 import { computed, inject, signal } from '@angular/core';
+import type { RawEntry, StatResult } from '../core/commands';
 import { I18nService } from '../core/i18n/i18n.service';
 import { SettingsStore } from '../core/settings/settings-store';
 
@@ -14,23 +15,8 @@ export interface ListingEntry {
   readonly group?: string;
 }
 
-/** The back end's listing record. */
-export interface RawEntry {
-  name: string;
-  is_dir: boolean;
-  size: number;
-  mode?: number;
-  owner?: string;
-  group?: string;
-  mtime?: number;
-}
-
-export interface StatResult {
-  exists: boolean;
-  isDir: boolean;
-  size?: number;
-  mtime?: number;
-}
+/** The back end's listing and stat records. */
+export type { RawEntry, StatResult } from '../core/commands';
 
 export interface Crumb {
   readonly name: string;

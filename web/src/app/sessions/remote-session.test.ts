@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { TestBed } from '@angular/core/testing';
 import { DialogService } from '../core/dialogs/dialog-service';
 import { ActivityJournal } from '../core/journal/activity-journal';
@@ -6,7 +6,7 @@ import { TAB_SESSION_ID } from '../core/session-scope';
 import { ConnectFlow, KEY_CHANGED_BETWEEN_ATTEMPTS } from './connect-flow';
 import type { ConnectRequest } from './connect-request';
 import { isPermissionDenied } from './permission-denied';
-import { IDLE_TEXT, READ_ONLY_REFUSAL, RemoteSession } from './remote-session';
+import { IDLE_TEXT, READ_ONLY_REFUSAL, RemoteSession, SETTLE_DELAY_MS } from './remote-session';
 import { readSnapshot } from './session-snapshot';
 import { installFakeHost, type CommandAnswer, type FakeHost } from '../../testing/fake-host';
 
@@ -139,9 +139,13 @@ describe('RemoteSession connection flow', () => {
   });
 
   it('turns settled on only 900 ms after connecting', async () => {
+    vi.useFakeTimers();
     const { session } = await connected();
+    vi.advanceTimersByTime(SETTLE_DELAY_MS - 1);
     expect(session.settled()).toBe(false);
-    await expect.poll(() => session.settled(), { timeout: 2000 }).toBe(true);
+    vi.advanceTimersByTime(1);
+    expect(session.settled()).toBe(true);
+    vi.useRealTimers();
     sessionStorage.clear();
   });
 

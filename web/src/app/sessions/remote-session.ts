@@ -1,7 +1,8 @@
-// The client side of one tab's connection: which server and how, the listing of the current remote folder, every
-// remote file operation with its protocol routing, read-only guard and privileged retry, and the reactions to lost
-// and idle-closed connections. One instance per tab, provided by the tab host.
-import { DestroyRef, Injectable, effect, inject, signal } from '@angular/core';
+// The client side of one tab's connection: which server and how, the listing of the current remote folder, the
+// remote file operations with their read-only guard and journal lines, and the reactions to lost and idle-closed
+// connections. The files themselves go through the connection's remote-file interface (`fs`, `can`), the refused
+// writes through the privileged retry. One instance per tab, provided by the tab host.
+import { DestroyRef, Injectable, computed, effect, inject, signal } from '@angular/core';
 import { invoke } from '../core/bridge';
 import { onDirChanged } from '../core/cross-window';
 import { ActivityJournal, type JournalKind } from '../core/journal/activity-journal';
@@ -16,43 +17,18 @@ import {
   type StatResult,
 } from './directory-listing';
 import { isPermissionDenied } from './permission-denied';
+import { PrivilegedRetry, textOf } from './privileged-retry';
+import type { RemoteCapabilities, RemoteFs, SudoOp } from './remote-fs';
+import { remoteFsFor } from './sftp-fs';
 import { forgetSnapshot, readSnapshot, writeSnapshot, type SessionSnapshot } from './session-snapshot';
 
 export type LeaveReason = 'lost' | 'idle' | 'disconnect';
-export type SudoOp = 'mkdir' | 'touch' | 'rm_dir' | 'rm_file' | 'rename' | 'chmod' | 'chmod_r';
-
-export interface SudoTask {
-  op: SudoOp;
-  path: string;
-  path2: string | null;
-}
-
-interface SudoResult {
-  path: string;
-  ok: boolean;
-  error?: string | null;
-}
-
 export const SETTLE_DELAY_MS = 900;
 export const NO_CONNECTION = 'Aucune connexion active';
 export const READ_ONLY_REFUSAL = 'Serveur en lecture seule : action refusée.';
 export const LOST_TEXT =
   'La connexion au serveur a été perdue : serveur arrêté, réseau coupé ou session fermée à distance.';
 export const IDLE_TEXT = 'Session fermée pour inactivité.';
-const SUDO_CANCELLED = 'VELMAR_SUDO_CANCELLED';
-
-function textOf(error: unknown): string {
-  if (typeof error === 'string') return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
-}
-
-/** The journal kind of a privileged operation. */
-export function journalKindOfSudo(op: SudoOp): JournalKind {
-  if (op === 'mkdir' || op === 'touch') return 'mkdir';
-  if (op === 'rename' || op === 'chmod' || op === 'chmod_r') return 'rename';
-  return 'remove';
-}
 
 function parentDir(path: string): string {
   const cut = path.lastIndexOf('/');
@@ -65,7 +41,7 @@ interface WriteSpec {
   path: string;
   kind: JournalKind;
   detail: string | null;
-  sudo: SudoTask | null;
+  sudo: { op: SudoOp; path: string; path2: string | null } | null;
   journalFailure?: boolean;
   journalSuccess?: boolean;
 }
@@ -104,10 +80,18 @@ export class RemoteSession extends DirectoryListing {
   #settleTimer: ReturnType<typeof setTimeout> | null = null;
   #snapshot: Omit<SessionSnapshot, 'path'> | null = null;
 
-  // Privileged retry groups.
-  #deferDepth = 0;
-  #deferred: SudoTask[] = [];
-  #recovered: ReadonlySet<string> = new Set();
+  /** The connection's files, as its protocol serves them. */
+  readonly fs = computed<RemoteFs>(() => remoteFsFor(this.#protocol()));
+  readonly #privileged = new PrivilegedRetry({
+    fs: () => this.fs(),
+    withConnection: (call) => this.withConnection(call),
+    journal: (kind, path, detail) => this.#journal.log(kind, 'remote', path, detail, true, this.sessionId),
+  });
+
+  /** What the connection can do beyond plain file operations. */
+  get can(): RemoteCapabilities {
+    return this.fs().can;
+  }
 
   constructor() {
     super();
@@ -293,7 +277,7 @@ export class RemoteSession extends DirectoryListing {
     const connectionId = this.connectionId();
     if (connectionId === null) return;
     this.announceLeaving('disconnect');
-    await this.run(() => invoke(this.commandFor('disconnect'), { connectionId }));
+    await this.run(() => this.fs().disconnect(connectionId));
     forgetSnapshot(this.sessionId);
     this.#journal.log('disconnect', 'remote', connectionId, null, true, this.sessionId);
     this.#snapshot = null;
@@ -341,11 +325,7 @@ export class RemoteSession extends DirectoryListing {
     );
   }
 
-  // ---- routing and guards ------------------------------------------------------------------------------------------
-
-  commandFor(op: string): string {
-    return this.protocol() === 'sftp' ? `sftp_${op}` : `ftp_${op}`;
-  }
+  // ---- guards ------------------------------------------------------------------------------------------------------
 
   async withConnection<T>(call: (connectionId: string) => Promise<T>): Promise<T> {
     const connectionId = this.connectionId();
@@ -359,8 +339,10 @@ export class RemoteSession extends DirectoryListing {
   }
 
   async probeAfterFailure(connectionId: string | null = this.connectionId()): Promise<void> {
-    if (connectionId === null || this.protocol() !== 'sftp' || connectionId !== this.connectionId()) return;
-    await invoke('sftp_probe', { connectionId }).catch(() => {});
+    if (connectionId === null || connectionId !== this.connectionId()) return;
+    await this.fs()
+      .probe(connectionId)
+      .catch(() => {});
   }
 
   guardWritable(label: string, path: string): void {
@@ -376,9 +358,7 @@ export class RemoteSession extends DirectoryListing {
   // ---- the listing model's operations ------------------------------------------------------------------------------
 
   protected async fetchEntries(path: string): Promise<ListingEntry[]> {
-    const raw = await this.withConnection((connectionId) =>
-      invoke<RawEntry[]>(this.commandFor('list_dir'), { connectionId, path }),
-    );
+    const raw = await this.withConnection((connectionId) => this.fs().list(connectionId, path));
     return (raw ?? []).map(toListingEntry);
   }
 
@@ -402,9 +382,7 @@ export class RemoteSession extends DirectoryListing {
 
   async stat(path: string): Promise<StatResult | undefined> {
     try {
-      return await this.withConnection((connectionId) =>
-        invoke<StatResult>(this.commandFor('stat'), { connectionId, path }),
-      );
+      return await this.withConnection((connectionId) => this.fs().stat(connectionId, path));
     } catch {
       return undefined;
     }
@@ -412,9 +390,7 @@ export class RemoteSession extends DirectoryListing {
 
   async readText(path: string, maxBytes: number): Promise<string | undefined> {
     try {
-      return await this.withConnection((connectionId) =>
-        invoke<string>(this.commandFor('read_text'), { connectionId, path, maxBytes }),
-      );
+      return await this.withConnection((connectionId) => this.fs().readText(connectionId, path, maxBytes));
     } catch {
       return undefined;
     }
@@ -425,7 +401,7 @@ export class RemoteSession extends DirectoryListing {
     const connectionId = this.connectionId();
     if (connectionId === null) return [];
     try {
-      const raw = await invoke<RawEntry[]>(this.commandFor('list_dir'), { connectionId, path });
+      const raw = await this.fs().list(connectionId, path);
       return (raw ?? []).map((entry) => ({ name: entry.name, isDir: entry.is_dir, size: entry.size }));
     } catch {
       return [];
@@ -437,13 +413,13 @@ export class RemoteSession extends DirectoryListing {
   }
 
   systemStats(): Promise<unknown> {
-    if (this.protocol() !== 'sftp') return Promise.reject('Stats système disponibles en SFTP uniquement.');
-    return this.withConnection((connectionId) => invoke('sftp_system_stats', { connectionId }));
+    if (!this.can.systemStats) return this.fs().systemStats('');
+    return this.withConnection((connectionId) => this.fs().systemStats(connectionId));
   }
 
   diskUsage(path: string): Promise<unknown> {
-    if (this.protocol() !== 'sftp') return Promise.reject('Analyse disque disponible en SFTP uniquement.');
-    return this.withConnection((connectionId) => invoke('sftp_disk_usage', { connectionId, path }));
+    if (!this.can.diskUsage) return this.fs().diskUsage('', path);
+    return this.withConnection((connectionId) => this.fs().diskUsage(connectionId, path));
   }
 
   // ---- writes ------------------------------------------------------------------------------------------------------
@@ -451,7 +427,7 @@ export class RemoteSession extends DirectoryListing {
   createDir(path: string, escalate = true): Promise<void> {
     return this.#write(
       { label: 'mkdir', path, kind: 'mkdir', detail: null, sudo: escalate ? { op: 'mkdir', path, path2: null } : null },
-      (connectionId) => invoke(this.commandFor('mkdir'), { connectionId, path }),
+      (connectionId) => this.fs().mkdir(connectionId, path),
     );
   }
 
@@ -464,8 +440,8 @@ export class RemoteSession extends DirectoryListing {
         detail: 'fichier',
         sudo: escalate ? { op: 'touch', path, path2: null } : null,
       },
-      (connectionId) => invoke('sftp_create_file', { connectionId, path }),
-      'Création de fichier disponible en SFTP uniquement.',
+      (connectionId) => this.fs().createFile(connectionId, path),
+      !this.can.createFile,
     );
   }
 
@@ -478,10 +454,7 @@ export class RemoteSession extends DirectoryListing {
         detail: isDir ? 'récursif' : null,
         sudo: escalate ? { op: isDir ? 'rm_dir' : 'rm_file', path, path2: null } : null,
       },
-      (connectionId) =>
-        isDir
-          ? invoke(this.commandFor('remove_all'), { connectionId, path })
-          : invoke(this.commandFor('remove'), { connectionId, path, isDir: false }),
+      (connectionId) => this.fs().remove(connectionId, path, isDir),
     );
   }
 
@@ -494,7 +467,7 @@ export class RemoteSession extends DirectoryListing {
         detail: `→ ${to}`,
         sudo: escalate ? { op: 'rename', path: from, path2: to } : null,
       },
-      (connectionId) => invoke(this.commandFor('rename'), { connectionId, from, to }),
+      (connectionId) => this.fs().rename(connectionId, from, to),
     );
   }
 
@@ -513,7 +486,7 @@ export class RemoteSession extends DirectoryListing {
         journalFailure: false,
         journalSuccess: false,
       },
-      (connectionId) => invoke('sftp_chmod', { connectionId, path, mode, recursive }),
+      (connectionId) => this.fs().chmod(connectionId, path, mode, recursive),
     );
   }
 
@@ -540,9 +513,10 @@ export class RemoteSession extends DirectoryListing {
 
   async moduleWriteText(path: string, content: string): Promise<void> {
     this.guardWritable('écriture', path);
-    if (this.protocol() !== 'sftp') throw 'Écriture de fichier disponible en SFTP uniquement.';
+    // Refused before any connection check when the protocol cannot write files.
+    if (!this.can.writeText) await this.fs().writeText('', path, content);
     try {
-      await this.withConnection((connectionId) => invoke('sftp_write_text', { connectionId, path, content }));
+      await this.withConnection((connectionId) => this.fs().writeText(connectionId, path, content));
     } catch (error) {
       this.#journal.log('edit', 'remote', path, textOf(error), false, this.sessionId);
       throw error;
@@ -551,9 +525,10 @@ export class RemoteSession extends DirectoryListing {
     await this.refreshIfCurrent(path);
   }
 
-  async #write(spec: WriteSpec, send: (connectionId: string) => Promise<unknown>, sftpOnly?: string): Promise<void> {
+  async #write(spec: WriteSpec, send: (connectionId: string) => Promise<unknown>, unsupported = false): Promise<void> {
     this.guardWritable(spec.label, spec.path);
-    if (sftpOnly !== undefined && this.protocol() !== 'sftp') throw sftpOnly;
+    // Refused before any connection check, in the remote-file interface's own words.
+    if (unsupported) await send('');
     const attempt = async () => {
       await this.withConnection(send);
     };
@@ -576,71 +551,15 @@ export class RemoteSession extends DirectoryListing {
     return isPermissionDenied(error);
   }
 
-  async escalateOnDenied(op: SudoOp, path: string, path2: string | null, attempt: () => Promise<void>): Promise<void> {
-    try {
-      await attempt();
-      return;
-    } catch (first) {
-      if (this.protocol() !== 'sftp' || !isPermissionDenied(first)) throw first;
-      if (this.#deferDepth > 0) {
-        this.#deferred.push({ op, path, path2 });
-        throw first;
-      }
-      try {
-        await this.withConnection((connectionId) =>
-          invoke('sftp_sudo', { connectionId, op, path, path2: path2 ?? null }),
-        );
-      } catch (sudoError) {
-        throw textOf(sudoError).includes(SUDO_CANCELLED) ? first : sudoError;
-      }
-      this.#journal.log(journalKindOfSudo(op), 'remote', path, 'sudo', true, this.sessionId);
-    }
+  escalateOnDenied(op: SudoOp, path: string, path2: string | null, attempt: () => Promise<void>): Promise<void> {
+    return this.#privileged.escalateOnDenied(op, path, path2, attempt);
   }
 
-  override async runBatch<T>(body: () => Promise<T>): Promise<T> {
-    const outermost = this.#deferDepth === 0;
-    if (outermost) {
-      this.#deferred = [];
-      this.#recovered = new Set();
-    }
-    this.#deferDepth++;
-    let result: T;
-    try {
-      result = await body();
-    } catch (error) {
-      if (outermost) this.#deferred = [];
-      throw error;
-    } finally {
-      this.#deferDepth--;
-    }
-    if (outermost) await this.#replay();
-    return result;
+  override runBatch<T>(body: () => Promise<T>): Promise<T> {
+    return this.#privileged.runBatch(body);
   }
 
   override batchRecovered(): ReadonlySet<string> {
-    return this.#recovered;
-  }
-
-  async #replay(): Promise<void> {
-    const tasks = this.#deferred;
-    this.#deferred = [];
-    if (tasks.length === 0 || this.protocol() !== 'sftp') return;
-    let results: SudoResult[];
-    try {
-      results = await this.withConnection((connectionId) =>
-        invoke<SudoResult[]>('sftp_sudo_batch', { connectionId, tasks }),
-      );
-    } catch {
-      return;
-    }
-    const recovered = new Set<string>();
-    for (const result of results ?? []) {
-      if (!result.ok) continue;
-      recovered.add(result.path);
-      const task = tasks.find((candidate) => candidate.path === result.path);
-      if (task)
-        this.#journal.log(journalKindOfSudo(task.op), 'remote', result.path, 'sudo (lot)', true, this.sessionId);
-    }
-    this.#recovered = recovered;
+    return this.#privileged.recovered();
   }
 }

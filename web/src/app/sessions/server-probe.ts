@@ -1,13 +1,8 @@
 // "Does this host answer, and in the right protocol?": one unauthenticated look at what the server sends first.
 import { ChangeDetectionStrategy, Component, computed, effect, input, signal, untracked } from '@angular/core';
-import { invoke } from '../core/bridge';
+import { probeServer } from './probe-server';
 import type { Protocol } from './connect-request';
 import { judgeBanner, type ProbeVerdict } from './probe-verdict';
-
-interface ProbeAnswer {
-  banner: string | null;
-  millis: number;
-}
 
 @Component({
   selector: 'app-server-probe',
@@ -112,7 +107,7 @@ export class ServerProbe {
     const round = ++this.#round;
     this.verdict.set('testing');
     try {
-      const answer = await invoke<ProbeAnswer>('probe_server', { host: this.host().trim(), port: Number(this.port()) });
+      const answer = await probeServer(this.host().trim(), Number(this.port()));
       if (round !== this.#round) return;
       this.#millis.set(answer.millis);
       this.#banner.set(answer.banner);

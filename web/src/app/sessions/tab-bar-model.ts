@@ -1,7 +1,7 @@
 // What the tab bar shows (titles, badges, pairs) and the tab commands it offers.
 import { Injectable, computed, inject } from '@angular/core';
 import { I18nService } from '../core/i18n/i18n.service';
-import type { MenuItem } from '../explorer/context-menu/menu-item';
+import type { MenuItem } from '../core/context-menu/menu-item';
 import { ConnectFlow } from './connect-flow';
 import { LeaveConfirmation } from './leave-confirmation';
 import { ProfileStore } from './profile-store';

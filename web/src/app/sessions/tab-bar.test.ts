@@ -3,7 +3,7 @@ import { TestBed } from '@angular/core/testing';
 import { afterEach, describe, expect, it, onTestFinished } from 'vitest';
 import { TAB_SESSION_ID } from '../core/session-scope';
 import { installFakeHost } from '../../testing/fake-host';
-import { ContextMenuService } from '../explorer/context-menu/context-menu.service';
+import { ContextMenuService } from '../core/context-menu/context-menu.service';
 import { RemoteSession } from './remote-session';
 import { TabBar } from './tab-bar';
 import { TabBarModel } from './tab-bar-model';

@@ -4,7 +4,7 @@ import { NgTemplateOutlet } from '@angular/common';
 import { ChangeDetectionStrategy, Component, DestroyRef, inject, signal } from '@angular/core';
 import { Icon } from '../core/controls/icon';
 import { I18nService } from '../core/i18n/i18n.service';
-import { ContextMenuService } from '../explorer/context-menu/context-menu.service';
+import { ContextMenuService } from '../core/context-menu/context-menu.service';
 import { ServerBadge } from './server-badge';
 import { TabBarModel, type TabSegment } from './tab-bar-model';
 import { TabSessions } from './tab-sessions';

@@ -8,6 +8,7 @@ import { RemoteSession } from './remote-session';
 import { TabBarModel } from './tab-bar-model';
 import { TabSessions } from './tab-sessions';
 import { CLOSE_REQUESTED_EVENT, WindowCloseGuard } from './window-close-guard';
+import { waitForState } from '../../testing/wait-for-state';
 
 interface Setup {
   host: FakeHost;
@@ -96,7 +97,7 @@ describe('WindowCloseGuard', () => {
     const { host } = await setup([true, true]);
     window.__velmarEvent!(CLOSE_REQUESTED_EVENT, {});
     window.__velmarEvent!(CLOSE_REQUESTED_EVENT, {});
-    await vi.waitFor(() => expect(host.callsTo('plugin:window|destroy')).toHaveLength(1));
+    await waitForState(() => expect(host.callsTo('plugin:window|destroy')).toHaveLength(1));
     expect(host.callsTo('sftp_disconnect')).toHaveLength(2);
 
     const tabs = TestBed.inject(TabSessions);

@@ -1,17 +1,8 @@
-// The English dictionary, key for key the French one; loaded as its own chunk the first time it is needed.
+// The core's English texts, key for key the French ones.
 import type { SameShape } from './dictionary';
-import type { FrenchDictionary } from './fr';
-import { filesEn } from '../../explorer/files/files.en';
-import { treeEn } from '../../explorer/tree/tree.en';
-import { serverPaneEn } from '../../explorer/server-pane/server-pane.en';
-import { panesEn } from '../../explorer/panes/panes.en';
-import { transfersEn } from '../../explorer/transfers/transfers.en';
-import { pageEn } from '../../explorer/page/page.en';
-import { osDropsEn } from '../../explorer/page/os-drops.en';
-import { clipboardEn } from '../../explorer/clipboard/clipboard.en';
-import { dragEn } from '../../explorer/drag/drag.en';
+import type { coreFr } from './fr';
 
-export const en: SameShape<FrenchDictionary> = {
+export const coreEn: SameShape<typeof coreFr> = {
   common: {
     loading: 'Loading…',
     name: 'Name',
@@ -159,42 +150,6 @@ export const en: SameShape<FrenchDictionary> = {
       newMany: '{count} new features',
     },
   },
-  misc: {
-    a11y: {
-      toasts: 'Messages',
-      sessions: 'Session tabs',
-      advanced: 'Advanced options',
-      profilePlaceholder: 'Profile name',
-      disconnect: 'Close the connection',
-    },
-    tabs: {
-      splitWith: 'Side by side with “{name}”',
-      unsplit: 'Separate the tabs',
-    },
-    connect: {
-      sshKey: 'SSH key',
-      password: 'Password',
-      openInWindow: 'Open in a new window',
-      openInTab: 'Open in a tab',
-    },
-    anchor: {
-      remoteSet: 'Anchor set, you will land here',
-      localRemoved: 'Anchor removed',
-      remoteHome: 'Landing in the home folder',
-      failed: 'The anchor could not be saved',
-    },
-  },
-  connection: {
-    editServer: 'Edit this server',
-    auth: 'Authentication',
-    newConnection: 'New connection',
-  },
-  connect: {
-    addServer: 'Add a server',
-  },
-  badge: {
-    edit: 'Edit the server',
-  },
   errors: {
     read_dir: 'Could not read the folder',
     mkdir: 'Could not create',
@@ -222,92 +177,5 @@ export const en: SameShape<FrenchDictionary> = {
     report_rate: 'Too many reports at once: try again in a few minutes.',
     report_no_key: 'This build of Velmar cannot send reports: email instead.',
     report_unavailable: 'Reporting is unavailable right now',
-  },
-  explorer: {
-    files: filesEn,
-    tree: treeEn,
-    serverPane: serverPaneEn,
-    panes: panesEn,
-    transfers: transfersEn,
-    page: pageEn,
-    osDrops: osDropsEn,
-    clipboard: clipboardEn,
-    drag: dragEn,
-    panels: {
-      local: 'Local',
-      tree: 'Tree',
-      server: 'Server',
-      preview: 'Preview',
-      transfers: 'Transfers',
-      journal: 'Journal',
-      logs: 'Logs',
-      terminal: 'Terminal',
-      favorites: 'Favorites',
-      server2: 'Server 2',
-      terminal2: 'Terminal 2',
-      modules: 'Modules',
-      search: 'Search',
-      trash: 'Trash',
-      tornelDeck: 'Keys',
-      tornelEditor: 'Editor',
-      tornelServer: 'Server',
-      tornelOutput: 'Output',
-      tornelRuns: 'Runs',
-      close: 'Close “{name}”',
-      reopen: 'Reopen: {name}',
-      reset: 'Reset the layout',
-    },
-    presets: {
-      classic: {
-        label: 'Classic',
-        hint: 'Local and tree on the left, server in the middle, preview on the right.',
-      },
-      twoColumns: {
-        label: 'Two columns',
-        hint: 'Local and server side by side, like a classic FTP client.',
-      },
-      server: {
-        label: 'Server',
-        hint: 'The remote side large, no bottom area.',
-      },
-      terminal: {
-        label: 'Terminal',
-        hint: 'Server on the left, a large terminal on the right.',
-      },
-      minimal: {
-        label: 'Minimal',
-        hint: 'Local and server, nothing else.',
-      },
-    },
-    shortcuts: {
-      toggleLeft: 'Show or hide the left column',
-      toggleBottom: 'Show or hide the bottom area',
-      toggleRight: 'Show or hide the right column',
-    },
-    shortcutGroups: {
-      selection: 'Selection',
-      navigate: 'Navigate',
-      files: 'Files',
-      transfer: 'Transfer',
-      panels: 'Panels',
-    },
-    a11y: {
-      closePanel: 'Close this panel',
-      movePanel: 'Move this panel',
-      menu: 'Context menu',
-    },
-    menu: {
-      noMatch: 'No action matches',
-    },
-    sheet: {
-      label: 'Keyboard shortcuts',
-      title: 'Shortcuts',
-      subtitle: 'Everything Velmar listens to on the keyboard',
-    },
-    local: {
-      anchorSet: 'Anchor set, the local panel will open here',
-      anchorRemoved: 'Anchor removed',
-      anchorRemovedDetail: 'Opening at the home folder',
-    },
   },
 };

@@ -1,16 +1,8 @@
-// The French dictionary: the interface's own language, part of the code loaded at start.
+// The core's French texts: what the window's own pieces (settings, toasts, dialogs, errors) show. The areas bring
+// their own; the window's full dictionary is composed above every area.
 import type { DictionaryTree } from './dictionary';
-import { filesFr } from '../../explorer/files/files.fr';
-import { treeFr } from '../../explorer/tree/tree.fr';
-import { serverPaneFr } from '../../explorer/server-pane/server-pane.fr';
-import { panesFr } from '../../explorer/panes/panes.fr';
-import { transfersFr } from '../../explorer/transfers/transfers.fr';
-import { pageFr } from '../../explorer/page/page.fr';
-import { osDropsFr } from '../../explorer/page/os-drops.fr';
-import { clipboardFr } from '../../explorer/clipboard/clipboard.fr';
-import { dragFr } from '../../explorer/drag/drag.fr';
 
-export const fr = {
+export const coreFr = {
   common: {
     loading: 'Chargement…',
     name: 'Nom',
@@ -158,42 +150,6 @@ export const fr = {
       newMany: '{count} nouveautés',
     },
   },
-  misc: {
-    a11y: {
-      toasts: 'Messages',
-      sessions: 'Onglets de session',
-      advanced: 'Options avancées',
-      profilePlaceholder: 'Nom du profil',
-      disconnect: 'Fermer la connexion',
-    },
-    tabs: {
-      splitWith: 'Côte à côte avec « {name} »',
-      unsplit: 'Séparer les onglets',
-    },
-    connect: {
-      sshKey: 'Clé SSH',
-      password: 'Mot de passe',
-      openInWindow: 'Ouvrir dans une nouvelle fenêtre',
-      openInTab: 'Ouvrir dans un onglet',
-    },
-    anchor: {
-      remoteSet: 'Ancre posée, vous arriverez ici',
-      localRemoved: 'Ancre retirée',
-      remoteHome: 'Arrivée au dossier personnel',
-      failed: 'L’ancre n’a pas pu être enregistrée',
-    },
-  },
-  connection: {
-    editServer: 'Modifier ce serveur',
-    auth: 'Authentification',
-    newConnection: 'Nouvelle connexion',
-  },
-  connect: {
-    addServer: 'Ajouter un serveur',
-  },
-  badge: {
-    edit: 'Modifier le serveur',
-  },
   errors: {
     read_dir: 'Lecture du dossier impossible',
     mkdir: 'Création impossible',
@@ -223,93 +179,4 @@ export const fr = {
     report_no_key: 'Cette version de Velmar ne sait pas envoyer de signalement : écris par mail.',
     report_unavailable: 'Le signalement est indisponible pour le moment',
   },
-  explorer: {
-    files: filesFr,
-    tree: treeFr,
-    serverPane: serverPaneFr,
-    panes: panesFr,
-    transfers: transfersFr,
-    page: pageFr,
-    osDrops: osDropsFr,
-    clipboard: clipboardFr,
-    drag: dragFr,
-    panels: {
-      local: 'Local',
-      tree: 'Arborescence',
-      server: 'Serveur',
-      preview: 'Aperçu',
-      transfers: 'Transferts',
-      journal: 'Journal',
-      logs: 'Logs',
-      terminal: 'Terminal',
-      favorites: 'Favoris',
-      server2: 'Serveur 2',
-      terminal2: 'Terminal 2',
-      modules: 'Modules',
-      search: 'Recherche',
-      trash: 'Corbeille',
-      tornelDeck: 'Touches',
-      tornelEditor: 'Éditeur',
-      tornelServer: 'Serveur',
-      tornelOutput: 'Sortie',
-      tornelRuns: 'Suivi',
-      close: 'Fermer « {name} »',
-      reopen: 'Rouvrir : {name}',
-      reset: 'Réinitialiser la disposition',
-    },
-    presets: {
-      classic: {
-        label: 'Classique',
-        hint: 'Local et arborescence à gauche, serveur au centre, aperçu à droite.',
-      },
-      twoColumns: {
-        label: 'Deux colonnes',
-        hint: 'Local et serveur côte à côte, comme un client FTP classique.',
-      },
-      server: {
-        label: 'Serveur',
-        hint: 'Le distant en grand, sans zone basse.',
-      },
-      terminal: {
-        label: 'Terminal',
-        hint: 'Serveur à gauche, terminal en grand à droite.',
-      },
-      minimal: {
-        label: 'Épuré',
-        hint: 'Local et serveur, rien d’autre.',
-      },
-    },
-    shortcuts: {
-      toggleLeft: 'Afficher ou cacher la colonne de gauche',
-      toggleBottom: 'Afficher ou cacher la zone du bas',
-      toggleRight: 'Afficher ou cacher la colonne de droite',
-    },
-    shortcutGroups: {
-      selection: 'Sélection',
-      navigate: 'Naviguer',
-      files: 'Fichiers',
-      transfer: 'Transférer',
-      panels: 'Panneaux',
-    },
-    a11y: {
-      closePanel: 'Fermer ce panneau',
-      movePanel: 'Déplacer ce panneau',
-      menu: 'Menu contextuel',
-    },
-    menu: {
-      noMatch: 'Aucune action ne correspond',
-    },
-    sheet: {
-      label: 'Raccourcis clavier',
-      title: 'Raccourcis',
-      subtitle: 'Tout ce que Velmar écoute au clavier',
-    },
-    local: {
-      anchorSet: 'Ancre posée, le panneau local s’ouvrira ici',
-      anchorRemoved: 'Ancre retirée',
-      anchorRemovedDetail: 'Ouverture au dossier personnel',
-    },
-  },
 } as const satisfies DictionaryTree;
-
-export type FrenchDictionary = typeof fr;

@@ -4,23 +4,23 @@ import { DOCUMENT, Injectable, computed, effect, inject, signal } from '@angular
 import { errorText } from '../errors';
 import { SettingsStore } from '../settings/settings-store';
 import type { Lang } from '../settings/settings-record';
+import { DICTIONARIES } from './dictionaries';
 import { fillPlaceholders, flatten, type FlatDictionary, type TextParams } from './dictionary';
-import { fr } from './fr';
-
-const FRENCH: FlatDictionary = flatten(fr);
 
 @Injectable({ providedIn: 'root' })
 export class I18nService {
   readonly #settings = inject(SettingsStore);
+  readonly #dictionaries = inject(DICTIONARIES);
+  readonly #french: FlatDictionary = flatten(this.#dictionaries.french);
   readonly #english = signal<FlatDictionary | null>(null);
   #englishLoad: Promise<boolean> | null = null;
 
   /** The language chosen in the settings. */
   readonly lang = this.#settings.lang;
   /** The dictionary in use: English only once it has been loaded. */
-  readonly #dictionary = computed(() => (this.lang() === 'en' ? (this.#english() ?? FRENCH) : FRENCH));
+  readonly #dictionary = computed(() => (this.lang() === 'en' ? (this.#english() ?? this.#french) : this.#french));
   /** The language the texts are shown in right now. */
-  readonly shownLang = computed<Lang>(() => (this.#dictionary() === FRENCH ? 'fr' : 'en'));
+  readonly shownLang = computed<Lang>(() => (this.#dictionary() === this.#french ? 'fr' : 'en'));
 
   constructor() {
     // Covers the start in English and a switch made by another window: until the file is here, French.
@@ -56,9 +56,9 @@ export class I18nService {
   }
 
   #loadEnglish(): Promise<boolean> {
-    this.#englishLoad ??= import('./en').then(
-      ({ en }) => {
-        this.#english.set(flatten(en));
+    this.#englishLoad ??= this.#dictionaries.english().then(
+      (english) => {
+        this.#english.set(flatten(english));
         return true;
       },
       (error: unknown) => {

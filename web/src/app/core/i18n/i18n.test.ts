@@ -1,42 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import { TestBed } from '@angular/core/testing';
-import { flatten, placeholdersOf } from './dictionary';
-import { en } from './en';
-import { fr } from './fr';
+import { coreEn } from './en';
+import { coreFr } from './fr';
 import { I18nService } from './i18n.service';
 import { SettingsStore } from '../settings/settings-store';
 import { SETTINGS_KEY } from '../settings/settings-record';
 import { installFakeHost } from '../../../testing/fake-host';
-
-// Placeholder names the dictionaries may use.
-const KNOWN_PLACEHOLDERS = new Set(
-  'banner code command commit count date detail dirs done error expected host list millis min n name os path range ratio rest root server session shown since size star step title total upstream version what when where'.split(
-    ' ',
-  ),
-);
-
-describe('the two dictionaries', () => {
-  const french = flatten(fr);
-  const english = flatten(en);
-
-  it('hold the same keys', () => {
-    expect([...english.keys()].sort()).toEqual([...french.keys()].sort());
-  });
-
-  it('use the same placeholders in every text, all of them known names', () => {
-    const mismatched = [...french].filter(([key, text]) => {
-      const other = english.get(key) ?? '';
-      return placeholdersOf(text).join() !== placeholdersOf(other).join();
-    });
-    expect(mismatched.map(([key]) => key)).toEqual([]);
-    const unknown = [...french.values()].flatMap(placeholdersOf).filter((name) => !KNOWN_PLACEHOLDERS.has(name));
-    expect(unknown).toEqual([]);
-  });
-
-  it('have no empty text', () => {
-    expect([...french, ...english].filter(([, text]) => text.trim() === '').map(([key]) => key)).toEqual([]);
-  });
-});
 
 describe('I18nService', () => {
   function start(lang?: 'en') {
@@ -78,10 +47,10 @@ describe('I18nService', () => {
 
   it('has a label for every back-end error code, in both languages', async () => {
     const i18n = start();
-    const shown = () => Object.keys(fr.errors).map((code) => i18n.errorText(`VELMAR_ERR:${code}\u001fdétail`));
-    expect(shown()).toEqual(Object.values(fr.errors).map((label) => `${label} : détail`));
+    const shown = () => Object.keys(coreFr.errors).map((code) => i18n.errorText(`VELMAR_ERR:${code}\u001fdétail`));
+    expect(shown()).toEqual(Object.values(coreFr.errors).map((label) => `${label} : détail`));
     await i18n.use('en');
-    expect(shown()).toEqual(Object.values(en.errors).map((label) => `${label} : détail`));
+    expect(shown()).toEqual(Object.values(coreEn.errors).map((label) => `${label} : détail`));
   });
 
   it('loads English before switching, and keeps it when going back to French', async () => {

@@ -1,7 +1,7 @@
 // The data tab's export: the whole configuration as one JSON file in the Downloads folder. Nothing secret goes in:
 // profiles carry only the flag that a secret exists, and script variables lose their values.
 import { Injectable, InjectionToken, inject, signal } from '@angular/core';
-import { DEFAULT_ACCENT, DEFAULT_APPEARANCE, systemTheme } from '../../look/appearance-defaults';
+import { DEFAULT_ACCENT, DEFAULT_APPEARANCE, systemTheme } from './appearance-defaults';
 import { AppVersion } from '../app-version';
 import { invoke } from '../bridge';
 import { I18nService } from '../i18n/i18n.service';

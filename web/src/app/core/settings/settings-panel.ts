@@ -13,7 +13,7 @@ import {
   type WritableSignal,
 } from '@angular/core';
 import { AppVersion } from '../app-version';
-import { invoke } from '../bridge';
+import { isLocalFolder } from '../local-folders';
 import { Icon } from '../controls/icon';
 import { SegmentedControl, type SegmentOption } from '../controls/segmented-control';
 import { Toggle } from '../controls/toggle';
@@ -22,7 +22,7 @@ import { Input } from '../forms/input';
 import { ModalStack } from '../forms/modal-stack';
 import { I18nService } from '../i18n/i18n.service';
 import { OsLabel } from '../os-label';
-import { ShortcutsList } from '../../explorer/shortcuts/shortcuts-list';
+import { ShortcutsList } from '../shortcuts/shortcuts-list';
 import type { Lang, Settings } from './settings-record';
 import { idleMinutesFromInput, parallelFromInput, trashDaysFromInput } from './settings-record';
 import { SettingsExporter } from './settings-exporter';
@@ -531,13 +531,7 @@ export class SettingsPanel {
       this.localHomeMissing.set(false);
       return;
     }
-    let usable = false;
-    try {
-      const stat = await invoke<{ exists?: boolean; isDir?: boolean }>('local_stat', { path });
-      usable = stat?.exists === true && stat.isDir === true;
-    } catch {
-      usable = false;
-    }
+    const usable = await isLocalFolder(path);
     // A field changed again meanwhile has its own check under way.
     if (check === this.#localHomeCheck) this.localHomeMissing.set(!usable);
   }

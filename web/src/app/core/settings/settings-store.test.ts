@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { TestBed } from '@angular/core/testing';
 import { SettingsStore } from './settings-store';
 import { DEFAULT_SETTINGS, SETTINGS_KEY } from './settings-record';
+import { StorageFailureToast } from '../toasts/storage-failure-toast';
 import { ToastCenter } from '../toasts/toast-center';
 import { installFakeHost } from '../../../testing/fake-host';
 
@@ -71,10 +72,12 @@ describe('SettingsStore', () => {
       throw new DOMException('quota', 'QuotaExceededError');
     });
     vi.spyOn(console, 'warn').mockImplementation(() => {});
+    TestBed.inject(StorageFailureToast);
     const store = TestBed.inject(SettingsStore);
     store.update({ showHidden: true });
     store.update({ trashDays: 3 });
     await Promise.resolve();
+    TestBed.tick();
 
     expect(setItem).toHaveBeenCalledTimes(3);
     expect(store.trashDays()).toBe(3);

@@ -1,14 +1,21 @@
 // Local storage as every service uses it: reads never throw, and a write that fails (a full quota, storage switched
-// off) becomes one error toast instead of an exception in the middle of a service's update.
-import { Injectable, Injector, inject } from '@angular/core';
-import { ToastCenter } from '../toasts/toast-center';
-import { I18nService } from '../i18n/i18n.service';
+// off) is reported through `lastFailure` instead of an exception in the middle of a service's update. The words for
+// the user come from whoever shows the report (StorageFailureToast): this service needs neither the dictionary nor
+// the settings that choose it, which themselves are stored here.
+import { Injectable, signal } from '@angular/core';
+
+/** The keys whose writes failed together, in one turn of the page. */
+export interface StorageFailure {
+  readonly keys: readonly string[];
+}
 
 @Injectable({ providedIn: 'root' })
 export class PageStorage {
-  readonly #toasts = inject(ToastCenter);
-  readonly #injector = inject(Injector);
-  #failedKeys = new Set<string>();
+  readonly #lastFailure = signal<StorageFailure | null>(null);
+  #batchOpen = false;
+
+  /** The latest failed writes; a new object for each report. */
+  readonly lastFailure = this.#lastFailure.asReadonly();
 
   /** The stored text, or null when absent or unreadable. */
   read(key: string): string | null {
@@ -19,7 +26,7 @@ export class PageStorage {
     }
   }
 
-  /** Stores the text; false (and a toast) when the browser refused it. */
+  /** Stores the text; false (and a report) when the browser refused it. */
   write(key: string, value: string): boolean {
     try {
       localStorage.setItem(key, value);
@@ -40,16 +47,12 @@ export class PageStorage {
 
   #failed(key: string, error: unknown): void {
     console.warn(`stockage local : « ${key} » non enregistré`, error);
-    const first = this.#failedKeys.size === 0;
-    this.#failedKeys.add(key);
-    if (!first) return;
-    // Later: the failing write may come from a service still under construction (the settings store writes its
-    // record at start), and the dictionary needs that very store.
-    queueMicrotask(() => {
-      const keys = [...this.#failedKeys].join(', ');
-      this.#failedKeys = new Set();
-      const i18n = this.#injector.get(I18nService);
-      this.#toasts.error(i18n.t('common.storageFull'), { detail: keys, key: 'storage-full' });
-    });
+    const earlier = this.#batchOpen ? (this.#lastFailure()?.keys ?? []) : [];
+    if (earlier.includes(key)) return;
+    this.#lastFailure.set({ keys: [...earlier, key] });
+    if (this.#batchOpen) return;
+    // Failures of the same turn make one report; the batch closes once the turn is over.
+    this.#batchOpen = true;
+    queueMicrotask(() => (this.#batchOpen = false));
   }
 }

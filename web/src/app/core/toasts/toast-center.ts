@@ -1,6 +1,6 @@
 // Short messages of the window: at most four shown, each leaving after its kind's time unless sticky; a key makes a
 // toast replaceable (a progress line, a repeated failure) instead of piling up.
-import { Injectable, signal } from '@angular/core';
+import { DestroyRef, Injectable, inject, signal } from '@angular/core';
 
 export type ToastKind = 'success' | 'info' | 'error';
 
@@ -49,6 +49,12 @@ export class ToastCenter {
 
   /** The toasts shown, oldest first. */
   readonly toasts = this.#toasts.asReadonly();
+
+  constructor() {
+    inject(DestroyRef).onDestroy(() => {
+      for (const id of [...this.#countdowns.keys()]) this.#stop(id);
+    });
+  }
 
   success(message: string, options?: string | ToastOptions): number {
     return this.#show('success', message, options);

@@ -8,7 +8,7 @@ import type { ItemDone, StopRequested } from '../../core/batch/batch-progress';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { ToastCenter } from '../../core/toasts/toast-center';
 import { RemoteSession } from '../../sessions/remote-session';
-import { TransferQueue } from '../transfers/transfer-queue';
+import { TransferQueue } from '../actions/transfer-queue';
 import type { Clip } from './clip';
 import type { ConflictMemory, ConflictSettler } from './paste-conflicts';
 import { emptyTally, type PasteTally } from './paste-report';

@@ -1,9 +1,9 @@
 // The "Copier" and "Couper" entries the panes' menus share: one entry reads its verb alone, several add the count.
 import type { I18nService } from '../../core/i18n/i18n.service';
-import type { MenuItem } from '../context-menu/menu-item';
-import { keyText } from '../shortcuts/shortcut-registry';
+import type { MenuItem } from '../../core/context-menu/menu-item';
+import { keyText } from '../../core/shortcuts/shortcut-registry';
 import type { ClipEntry } from './clip';
-import type { ClipboardBridge } from './clipboard-bridge';
+import type { ClipboardBridge } from '../actions/clipboard-bridge';
 
 export interface PutOptions {
   /** The entries are the local pane's. */

@@ -95,9 +95,7 @@ export class SameServerPaste {
     const remote = this.#remote;
     remote.guardWritable('renommage', from);
     await remote.escalateOnDenied('rename', from, to, async () => {
-      await remote.withConnection((connectionId) =>
-        invoke(remote.commandFor('rename'), { connectionId, from, to, overwrite: true }),
-      );
+      await remote.withConnection((connectionId) => remote.fs().rename(connectionId, from, to, true));
     });
   }
 }

@@ -1,7 +1,7 @@
 import { TestBed } from '@angular/core/testing';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ToastCenter } from '../../core/toasts/toast-center';
-import { FileActions } from '../files/file-actions';
+import { FileActions } from '../actions/file-actions';
 import { LocalFiles } from '../local/local-files';
 import type { DraggedItems } from './drag-hint';
 import { DragRouter, type DropTarget } from './drag-router';

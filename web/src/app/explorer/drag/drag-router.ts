@@ -8,8 +8,8 @@ import type { ListingEntry } from '../../sessions/directory-listing';
 import type { RemoteSession } from '../../sessions/remote-session';
 import type { TabSession } from '../../sessions/tab-session';
 import { TabSessions } from '../../sessions/tab-sessions';
-import { ClipboardBridge } from '../clipboard/clipboard-bridge';
-import { FileActions, type UploadItem } from '../files/file-actions';
+import { ClipboardBridge } from '../actions/clipboard-bridge';
+import { FileActions, type UploadItem } from '../actions/file-actions';
 import { LocalFiles } from '../local/local-files';
 import { LOCAL_SIDE, type DraggedItems, type Hint } from './drag-hint';
 import { folderName, landsInItself, sameFolder } from './drop-paths';
@@ -173,7 +173,7 @@ export class DragRouter {
     const source = this.#tabs.get(items.from)?.remote();
     const connectionId = source?.connectionId() ?? null;
     if (!source || connectionId === null) return false;
-    if (source.protocol() !== 'sftp' || remote.protocol() !== 'sftp') {
+    if (!source.can.serverCopy || !remote.can.serverCopy) {
       this.#toasts.error(this.#t('ftp'), { detail: this.#t('ftpDetail'), key: DROP_FTP_KEY });
       return false;
     }

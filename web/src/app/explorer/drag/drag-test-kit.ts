@@ -8,7 +8,7 @@ import { RemoteSession } from '../../sessions/remote-session';
 import type { TabSession } from '../../sessions/tab-session';
 import { TabSessions } from '../../sessions/tab-sessions';
 import { installFakeHost, type FakeHost } from '../../../testing/fake-host';
-import { ClipboardBridge } from '../clipboard/clipboard-bridge';
+import { ClipboardBridge } from '../actions/clipboard-bridge';
 import { RemoteTree } from '../tree/remote-tree';
 
 export interface RecordingClipboard {

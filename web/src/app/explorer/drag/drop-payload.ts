@@ -1,6 +1,6 @@
 // What a drop from another window carries, checked before anything acts on it: it arrives as any JSON value, and
 // its names become paths on a server.
-import type { DropPayload } from '../clipboard/clipboard-bridge';
+import type { DropPayload } from '../actions/clipboard-bridge';
 
 // eslint-disable-next-line no-control-regex
 const UNFIT_NAME = /[/\\\u0000-\u001f\u007f]/;

@@ -1,5 +1,5 @@
 // Opens a collapsed tree folder when a drag rests on it, so that the drop can go deeper without letting go.
-import { Injectable, Injector, inject } from '@angular/core';
+import { DestroyRef, Injectable, Injector, inject } from '@angular/core';
 import { LocalTree } from '../tree/local-tree';
 import { RemoteTree } from '../tree/remote-tree';
 import { TabSessions } from '../../sessions/tab-sessions';
@@ -15,6 +15,11 @@ export class SpringOpen {
   readonly #injector = inject(Injector);
   #timer: ReturnType<typeof setTimeout> | null = null;
   #waiting: string | null = null;
+
+  constructor() {
+    // The wait reaches for the trees through the injector: it must not outlive it.
+    inject(DestroyRef).onDestroy(() => this.cancel());
+  }
 
   /** Only tree folders count; staying on the folder already waiting keeps its wait running. */
   consider(target: DropTarget | null): void {

@@ -22,10 +22,11 @@ import { Icon } from '../../core/controls/icon';
 import { Input } from '../../core/forms/input';
 import { I18nService } from '../../core/i18n/i18n.service';
 import type { ListingEntry } from '../../sessions/directory-listing';
-import { ScrollKeeper } from '../server-pane/scroll-keeper';
+import { ScrollKeeper } from '../shared/scroll-keeper';
 import { LocalView } from './local-view';
 import { SelectionBar } from './selection-bar';
-import { rowWindow } from './virtual-window';
+import { shownName } from './shown-name';
+import { rowWindow } from '../shared/virtual-window';
 
 /** Every row has this height, so the drawn window is a matter of arithmetic. */
 export const FILE_ROW_HEIGHT = 28;
@@ -150,14 +151,14 @@ interface DrawnRow {
                 (dragstart)="$event.preventDefault()"
               >
                 <app-icon class="row-icon" [name]="row.entry.isDir ? 'folder' : 'file'" [size]="15" />
-                <span class="name">{{ row.entry.name }}</span>
+                <span class="name">{{ shownName(row.entry.name) }}</span>
                 @if (!row.entry.isDir && actionIcon(); as action) {
                   <button
                     type="button"
                     class="row-action"
                     data-testid="file-pane-row-action"
                     [attr.title]="actionLabel()"
-                    [attr.aria-label]="t('actionFor', { what: actionLabel(), name: row.entry.name })"
+                    [attr.aria-label]="t('actionFor', { what: actionLabel(), name: shownName(row.entry.name) })"
                     (click)="onRowAction($event, row.entry)"
                     (dblclick)="$event.stopPropagation()"
                     (pointerdown)="$event.stopPropagation()"
@@ -377,6 +378,7 @@ interface DrawnRow {
   `,
 })
 export class FilePane {
+  protected readonly shownName = shownName;
   readonly #i18n = inject(I18nService);
   readonly #injector = inject(Injector);
   protected readonly view = inject(LocalView);

@@ -9,6 +9,7 @@ import { I18nService } from '../../core/i18n/i18n.service';
 import { ActivityJournal } from '../../core/journal/activity-journal';
 import { ToastCenter } from '../../core/toasts/toast-center';
 import { TabSessions } from '../../sessions/tab-sessions';
+import { shownName } from './shown-name';
 import {
   CHANGEABLE_BITS,
   PERMISSION_BITS,
@@ -41,7 +42,7 @@ import { PermissionsState } from './permissions-state';
       >
         <form class="content" (submit)="$event.preventDefault(); apply()">
           <p class="who">
-            <strong class="name">{{ current.entry.name }}</strong>
+            <strong class="name">{{ shownName(current.entry.name) }}</strong>
             <span class="owner">{{ ownerText() }}</span>
           </p>
           <div class="grid" role="group" [attr.aria-label]="t('title')">
@@ -236,6 +237,7 @@ export class PermissionsDialog {
   readonly #toasts = inject(ToastCenter);
 
   protected readonly classes = PERMISSION_CLASSES;
+  protected readonly shownName = shownName;
   protected readonly bits = PERMISSION_BITS;
   protected readonly presets = PERMISSION_PRESETS;
 

@@ -22,26 +22,28 @@ import { ToastCenter } from '../../core/toasts/toast-center';
 import type { TabSession } from '../../sessions/tab-session';
 import { TabSessions } from '../../sessions/tab-sessions';
 import { TabBarModel } from '../../sessions/tab-bar-model';
-import { ClipboardBridge } from '../clipboard/clipboard-bridge';
-import { Dock } from '../dock/dock';
-import { DockLayout } from '../dock/dock-service';
+import { ClipboardBridge } from '../actions/clipboard-bridge';
+import { Dock } from '../../workbench/dock/dock';
+import { DockLayout } from '../../workbench/dock/dock-service';
 import { DragAutoScroll } from '../drag/drag-auto-scroll';
 import { DragHint, type DragLabel } from '../drag/drag-hint';
 import { DragLabelView } from '../drag/drag-label-view';
 import { DragRouter, type DropTarget } from '../drag/drag-router';
 import { asDropPayload, asPoint } from '../drag/drop-payload';
 import { SpringOpen } from '../drag/spring-open';
-import { FileActions } from '../files/file-actions';
+import { FileActions } from '../actions/file-actions';
 import { LocalFiles } from '../local/local-files';
 import { ActivityLog } from '../panes/activity-log';
 import { FavoritesPane } from '../panes/favorites-pane';
 import { ServerPane } from '../server-pane/server-pane';
-import { ShortcutRegistry } from '../shortcuts/shortcut-registry';
+import { ShortcutRegistry } from '../../core/shortcuts/shortcut-registry';
 import { TransferPanel } from '../transfers/transfer-panel';
 import { ServerTree } from '../tree/server-tree';
 import { explorerShortcuts } from './explorer-shortcuts';
 import { ExplorerState, scopeOfPanel } from './explorer-state';
 import { LocalPanel } from './local-panel';
+import { EXPLORER_PANELS } from '../explorer-panels';
+import { PanelRegistry } from '../../workbench/panel-registry';
 import { localUploadItems } from './local-upload-items';
 import { OsDrops } from './os-drops';
 import { splitIdentities } from './split-identities';
@@ -186,20 +188,23 @@ export class ExplorerPage {
 
   protected readonly previewText = computed(() =>
     this.i18n.t(
-      this.#state.focusedRemote()?.protocol() === 'sftp' ? 'explorer.page.previewEmpty' : 'explorer.page.previewFtp',
+      this.#state.focusedRemote()?.can.preview === true ? 'explorer.page.previewEmpty' : 'explorer.page.previewFtp',
     ),
   );
 
   constructor() {
     void this.#local.init();
     const registry = inject(ShortcutRegistry);
+    // Kept alive while a tab that is not settled has the window: its shortcuts are in force only while it is shown.
     const unregister = registry.register(
       explorerShortcuts({
         focusFilter: () => this.#focusFilter(),
         uploadLocalSelection: () => this.#uploadLocalSelection(),
       }),
+      () => this.#tabs.focused().settled(),
     );
     inject(DestroyRef).onDestroy(unregister);
+    inject(DestroyRef).onDestroy(inject(PanelRegistry).register(EXPLORER_PANELS));
 
     // Two tabs shown side by side: the second one's pane gets its own panel beside the first, a little after the
     // pair appears; it goes again when the pair ends.
@@ -276,7 +281,7 @@ export class ExplorerPage {
     const remote = session?.remote();
     if (!remote || remote.connectionId() === null) return 'needsSftp';
     if (remote.protection() === 'readonly') return 'readOnly';
-    return remote.protocol() === 'sftp' ? null : 'needsSftp';
+    return remote.can.serverCopy ? null : 'needsSftp';
   }
 
   #foreignOver(payload: unknown): void {

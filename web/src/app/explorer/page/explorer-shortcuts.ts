@@ -6,12 +6,13 @@ import { SettingsStore } from '../../core/settings/settings-store';
 import { ToastCenter } from '../../core/toasts/toast-center';
 import { TabBarModel } from '../../sessions/tab-bar-model';
 import { TabSessions } from '../../sessions/tab-sessions';
-import { DockLayout } from '../dock/dock-service';
-import { panelInfo, panelLabelKey } from '../dock/dock-panels';
-import { FileActions } from '../files/file-actions';
+import { DockLayout } from '../../workbench/dock/dock-service';
+import { panelInfo, panelLabelKey } from '../../workbench/dock/dock-panels';
+import { PanelRegistry } from '../../workbench/panel-registry';
+import { FileActions } from '../actions/file-actions';
 import { LocalFiles } from '../local/local-files';
-import type { ShortcutEntry } from '../shortcuts/shortcut-registry';
-import { TransferQueue } from '../transfers/transfer-queue';
+import type { ShortcutEntry } from '../../core/shortcuts/shortcut-registry';
+import { TransferQueue } from '../actions/transfer-queue';
 import { RemoteTree } from '../tree/remote-tree';
 import { TreeActions } from '../tree/tree-actions';
 import { ExplorerState } from './explorer-state';
@@ -49,6 +50,12 @@ export interface ExplorerShortcutHooks {
 export function explorerShortcuts(hooks: ExplorerShortcutHooks): ShortcutEntry[] {
   const i18n = inject(I18nService);
   const state = inject(ExplorerState);
+  const registry = inject(PanelRegistry);
+  /** A registered panel when it applies; one still to come when it needs no shell, or the connection has one. */
+  const offered = (panel: string) =>
+    registry.get(panel) !== undefined
+      ? registry.applies(panel)
+      : !panelInfo(panel).needsSsh || state.focusedRemote()?.can.sudo === true;
   const local = inject(LocalFiles);
   const actions = inject(FileActions);
   const settings = inject(SettingsStore);
@@ -91,10 +98,10 @@ export function explorerShortcuts(hooks: ExplorerShortcutHooks): ShortcutEntry[]
   const routing = inject(PasteRouting);
   const clipboard = () => routing.clipboard();
   const clip = (key: string) => i18n.t(`explorer.clipboard.shortcuts.${key}`);
-  /** The server's selection can go to the clipboard: files are clipped over SFTP only. */
+  /** The server's selection can go to the clipboard: only where the connection copies on servers. */
   const serverClippable = () => {
     const remote = state.focusedRemote();
-    return remote?.protocol() === 'sftp' && remote.hasSelection();
+    return remote?.can.serverCopy === true && remote.hasSelection();
   };
 
   const entries: ShortcutEntry[] = [
@@ -272,7 +279,7 @@ export function explorerShortcuts(hooks: ExplorerShortcutHooks): ShortcutEntry[]
       keys: `mod+${index + 1}`,
       label: t('panel', { name: i18n.t(panelLabelKey(panel)) }),
       group: PANELS,
-      when: () => state.connected() && (!panelInfo(panel).needsSsh || state.focusedRemote()?.protocol() === 'sftp'),
+      when: () => state.connected() && offered(panel),
       run: () => {
         dock.openPanel(panel);
         dock.reveal(panel);

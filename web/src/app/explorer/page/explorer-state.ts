@@ -1,6 +1,6 @@
 // Which pane has the hand for keyboard actions: the last pointer press inside the explorer decides.
 import { Injectable, computed, inject, signal } from '@angular/core';
-import { DockLayout } from '../dock/dock-service';
+import { DockLayout } from '../../workbench/dock/dock-service';
 import type { DirectoryListing } from '../../sessions/directory-listing';
 import { TabSessions } from '../../sessions/tab-sessions';
 import { LocalFiles } from '../local/local-files';

@@ -6,11 +6,11 @@ import type { ListingEntry } from '../../sessions/directory-listing';
 import { RemoteSession } from '../../sessions/remote-session';
 import { TabSessions } from '../../sessions/tab-sessions';
 import { installFakeHost } from '../../../testing/fake-host';
-import { ClipboardBridge, type Clip } from '../clipboard/clipboard-bridge';
-import { ContextMenuService } from '../context-menu/context-menu.service';
-import type { MenuItem } from '../context-menu/menu-item';
+import { ClipboardBridge, type Clip } from '../actions/clipboard-bridge';
+import { ContextMenuService } from '../../core/context-menu/context-menu.service';
+import type { MenuItem } from '../../core/context-menu/menu-item';
 import { LocalFiles } from '../local/local-files';
-import { TransferQueue } from '../transfers/transfer-queue';
+import { TransferQueue } from '../actions/transfer-queue';
 import { LocalPaneMenus } from './local-pane-menus';
 import { PasteRouting } from './paste-routing';
 

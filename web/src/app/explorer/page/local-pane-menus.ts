@@ -5,13 +5,13 @@ import { I18nService } from '../../core/i18n/i18n.service';
 import { SettingsStore } from '../../core/settings/settings-store';
 import type { ListingEntry } from '../../sessions/directory-listing';
 import { putItems } from '../clipboard/clip-menu-items';
-import { ContextMenuService } from '../context-menu/context-menu.service';
-import type { MenuHeader, MenuItem } from '../context-menu/menu-item';
-import { FileActions } from '../files/file-actions';
+import { ContextMenuService } from '../../core/context-menu/context-menu.service';
+import type { MenuHeader, MenuItem } from '../../core/context-menu/menu-item';
+import { FileActions } from '../actions/file-actions';
 import { formatSize } from '../files/file-size';
 import { LOCAL_DISK_ID, LocalFiles } from '../local/local-files';
-import { tidyDividers } from '../server-pane/server-pane-menus';
-import { keyText } from '../shortcuts/shortcut-registry';
+import { tidyDividers } from '../shared/menu-dividers';
+import { keyText } from '../../core/shortcuts/shortcut-registry';
 import { ExplorerState } from './explorer-state';
 import { PasteRouting } from './paste-routing';
 

@@ -1,6 +1,6 @@
 // The local selection as upload items into the focused session's current folder.
 import { childPath } from '../../core/child-path';
-import type { UploadItem } from '../files/file-actions';
+import type { UploadItem } from '../actions/file-actions';
 import type { DirectoryListing, ListingEntry } from '../../sessions/directory-listing';
 
 export function localUploadItems(

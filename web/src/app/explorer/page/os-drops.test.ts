@@ -5,7 +5,7 @@ import { ToastCenter } from '../../core/toasts/toast-center';
 import { installFakeHost, type FakeHost } from '../../../testing/fake-host';
 import { DragHint } from '../drag/drag-hint';
 import { chain, mount, openTab, stackElements, type OpenTab } from '../drag/drag-test-kit';
-import { FileActions } from '../files/file-actions';
+import { FileActions } from '../actions/file-actions';
 import { LocalFiles } from '../local/local-files';
 import { FILE_DRAG_EVENT, OsDrops, dropScale } from './os-drops';
 

@@ -13,7 +13,7 @@ import { DragHint } from '../drag/drag-hint';
 import { DragRouter, type DropTarget } from '../drag/drag-router';
 import { asPoint } from '../drag/drop-payload';
 import { SpringOpen } from '../drag/spring-open';
-import { FileActions, type UploadItem } from '../files/file-actions';
+import { FileActions, type UploadItem } from '../actions/file-actions';
 import { LocalFiles } from '../local/local-files';
 
 export const FILE_DRAG_EVENT = 'window:file-drag';

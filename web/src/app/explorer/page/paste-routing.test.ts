@@ -7,11 +7,11 @@ import type { ConnectRequest } from '../../sessions/connect-request';
 import { RemoteSession } from '../../sessions/remote-session';
 import { TabSessions } from '../../sessions/tab-sessions';
 import { installFakeHost } from '../../../testing/fake-host';
-import { ClipboardBridge, type Clip } from '../clipboard/clipboard-bridge';
-import { DockLayout } from '../dock/dock-service';
-import { FileActions } from '../files/file-actions';
+import { ClipboardBridge, type Clip } from '../actions/clipboard-bridge';
+import { DockLayout } from '../../workbench/dock/dock-service';
+import { FileActions } from '../actions/file-actions';
 import { LocalFiles } from '../local/local-files';
-import { TransferQueue } from '../transfers/transfer-queue';
+import { TransferQueue } from '../actions/transfer-queue';
 import { ExplorerState } from './explorer-state';
 import { PasteRouting } from './paste-routing';
 

@@ -8,8 +8,8 @@ import { ToastCenter } from '../../core/toasts/toast-center';
 import { serverKey } from '../../sessions/connect-request';
 import type { RemoteSession } from '../../sessions/remote-session';
 import { TabSessions } from '../../sessions/tab-sessions';
-import { ClipboardBridge, type Clip } from '../clipboard/clipboard-bridge';
-import { FileActions } from '../files/file-actions';
+import { ClipboardBridge, type Clip } from '../actions/clipboard-bridge';
+import { FileActions } from '../actions/file-actions';
 import { LOCAL_DISK_ID, LocalFiles } from '../local/local-files';
 import { ExplorerState } from './explorer-state';
 
@@ -47,8 +47,8 @@ export class PasteRouting {
     }
     const remote = this.#state.focusedRemote();
     if (!remote) return;
-    if (remote.protocol() !== 'sftp') {
-      // Copies between folders or servers go through SFTP: an FTP tab cannot take them.
+    if (!remote.can.serverCopy) {
+      // Copies between folders or servers need a connection that copies on servers: an FTP tab cannot take them.
       this.#toasts.error(this.#t('dropFtp'), { detail: this.#t('dropFtpDetail'), key: 'drop-ftp' });
       return;
     }

@@ -1,7 +1,7 @@
 // Which session a panel belongs to while two tabs are shown side by side: the left session's tone and title on
 // "server" and "terminal", the right one's on "server2" and "terminal2".
 import { toneOf } from '../../sessions/tab-order';
-import type { PanelIdentity } from '../dock/dock-service';
+import type { PanelIdentity } from '../../workbench/dock/dock-service';
 
 export interface ShownSession {
   id: string;

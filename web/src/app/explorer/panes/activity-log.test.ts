@@ -4,6 +4,7 @@ import { ActivityJournal } from '../../core/journal/activity-journal';
 import { TabSessions } from '../../sessions/tab-sessions';
 import { installFakeHost } from '../../../testing/fake-host';
 import { ActivityLog, COPIED_FLAG_MS } from './activity-log';
+import { waitForState } from '../../../testing/wait-for-state';
 
 describe('app-activity-log', () => {
   let fixture: ComponentFixture<ActivityLog>;
@@ -84,7 +85,7 @@ describe('app-activity-log', () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
 
     copyButton().click();
-    await vi.waitFor(() => expect(writeText).toHaveBeenCalledWith(journal.asText()));
+    await waitForState(() => expect(writeText).toHaveBeenCalledWith(journal.asText()));
     await Promise.resolve();
     fixture.detectChanges();
     expect(copyButton().textContent?.trim()).toBe('Copié');

@@ -9,6 +9,7 @@ import { FavoriteDialog } from './favorite-dialog';
 import { FavoriteEditor } from './favorite-editor';
 import { IconCatalogue } from './icon-catalogue';
 import { MAX_ICON_MATCHES, iconMatches } from './icon-search';
+import { waitForState } from '../../../testing/wait-for-state';
 
 const PROFILE_ID = 'deploy@web.example:22';
 const WWW: Favorite = { path: '/var/www', label: 'www', icon: 'server' };
@@ -94,7 +95,7 @@ describe('app-favorite-dialog', () => {
     }
 
     saveButton().click();
-    await vi.waitFor(() => expect(editor.state()).toBeNull());
+    await waitForState(() => expect(editor.state()).toBeNull());
     expect(saved()).toEqual([[{ path: '/srv/site', label: 'Site', icon: 'server' }, LOGS]]);
   });
 
@@ -112,7 +113,7 @@ describe('app-favorite-dialog', () => {
   it('applies on Enter in a field', async () => {
     await type('favorite-label', 'Site');
     field('favorite-label').dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
-    await vi.waitFor(() => expect(saved()).toHaveLength(1));
+    await waitForState(() => expect(saved()).toHaveLength(1));
   });
 
   it('refuses a path another favourite already has, and keeps a failed save open with its reason', async () => {
@@ -125,7 +126,7 @@ describe('app-favorite-dialog', () => {
     failSave = true;
     await type('favorite-path', '/srv');
     saveButton().click();
-    await vi.waitFor(() =>
+    await waitForState(() =>
       expect(byTestId('favorite-error')?.textContent).toBe('Ouverture du store impossible : disque plein'),
     );
     expect(editor.state()).not.toBeNull();
@@ -150,7 +151,7 @@ describe('app-favorite-dialog', () => {
 
     remove();
     dialogs.settle(true);
-    await vi.waitFor(() => expect(editor.state()).toBeNull());
+    await waitForState(() => expect(editor.state()).toBeNull());
     expect(saved()).toEqual([[LOGS]]);
   });
 

@@ -8,9 +8,10 @@ import { ProfileStore } from '../../sessions/profile-store';
 import type { RemoteSession } from '../../sessions/remote-session';
 import { TabSessions } from '../../sessions/tab-sessions';
 import { installFakeHost, type FakeHost } from '../../../testing/fake-host';
-import { ContextMenuService } from '../context-menu/context-menu.service';
+import { ContextMenuService } from '../../core/context-menu/context-menu.service';
 import { FavoriteEditor } from './favorite-editor';
 import { FavoritesPane, favoriteLabelOf } from './favorites-pane';
+import { waitForState } from '../../../testing/wait-for-state';
 
 const PROFILE_ID = 'deploy@web.example:22';
 const WWW: Favorite = { path: '/var/www', label: 'www', icon: 'server' };
@@ -126,7 +127,7 @@ describe('app-favorites-pane', () => {
     const add = byTestId('favorites-add')!;
     add.click();
     add.click();
-    await vi.waitFor(() => expect(current!.saved()).toHaveLength(1));
+    await waitForState(() => expect(current!.saved()).toHaveLength(1));
     expect(current.saved()[0]).toEqual([WWW, { path: '/', label: '/', icon: 'folder' }]);
     await current.fixture.whenStable();
     const toast = TestBed.inject(ToastCenter).toasts().at(-1);
@@ -142,7 +143,7 @@ describe('app-favorites-pane', () => {
       return [profile([WWW, LOGS])];
     });
     byTestId('favorites-add')!.click();
-    await vi.waitFor(() =>
+    await waitForState(() =>
       expect(TestBed.inject(ToastCenter).toasts().at(-1)).toMatchObject({
         kind: 'error',
         message: 'Les favoris n’ont pas pu être enregistrés',
@@ -195,7 +196,7 @@ describe('app-favorites-pane', () => {
 
     entries[2].action!();
     expect(TestBed.inject(DialogService).state()).toBeNull();
-    await vi.waitFor(() => expect(current!.saved()).toEqual([[LOGS]]));
+    await waitForState(() => expect(current!.saved()).toEqual([[LOGS]]));
     await current.fixture.whenStable();
     expect(items().map((item) => item.getAttribute('title'))).toEqual(['/var/log']);
   });

@@ -8,8 +8,8 @@ import { ToastCenter } from '../../core/toasts/toast-center';
 import type { Favorite } from '../../sessions/profile';
 import { ProfileStore } from '../../sessions/profile-store';
 import { TabSessions } from '../../sessions/tab-sessions';
-import { ContextMenuService } from '../context-menu/context-menu.service';
-import type { MenuItem } from '../context-menu/menu-item';
+import { ContextMenuService } from '../../core/context-menu/context-menu.service';
+import type { MenuItem } from '../../core/context-menu/menu-item';
 import { DEFAULT_FAVORITE_ICON, FavoriteEditor } from './favorite-editor';
 
 /** The folder's last segment, or "/" for the root. */

@@ -1,7 +1,8 @@
 import { TestBed } from '@angular/core/testing';
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { IconSet, STAND_IN_ICON } from '../../core/controls/icon-set';
 import { IconCatalogue } from './icon-catalogue';
+import { waitForState } from '../../../testing/wait-for-state';
 
 describe('IconCatalogue', () => {
   it('names every icon of the set so that the icon component draws it', async () => {
@@ -13,7 +14,7 @@ describe('IconCatalogue', () => {
     const icons = TestBed.inject(IconSet);
     const standIn = icons.node(STAND_IN_ICON);
     icons.node('anchor');
-    await vi.waitFor(() => expect(icons.node('anchor')).not.toBe(standIn));
+    await waitForState(() => expect(icons.node('anchor')).not.toBe(standIn));
     // Only the folder icon and its aliases may draw as the stand-in.
     const drawnAsStandIn = names.filter((name) => icons.node(name) === standIn);
     expect(drawnAsStandIn.every((name) => name.startsWith('folder') || name === 'directory')).toBe(true);

@@ -4,6 +4,7 @@ import { ChangeDetectionStrategy, Component, computed, inject, input, output } f
 import { Icon } from '../../core/controls/icon';
 import { I18nService } from '../../core/i18n/i18n.service';
 import type { RemoteSession } from '../../sessions/remote-session';
+import { shownName } from '../files/shown-name';
 
 export interface SplitChip {
   readonly title: string;
@@ -75,7 +76,7 @@ export interface SplitChip {
           [attr.aria-current]="last ? 'location' : null"
           (click)="listing.listDir(crumb.path)"
         >
-          {{ crumb.name }}
+          {{ shownName(crumb.name) }}
         </button>
         @if (!last) {
           <span class="separator" aria-hidden="true">/</span>
@@ -187,6 +188,7 @@ export class ServerPaneHeader {
   readonly filterToggle = output<void>();
 
   protected readonly i18n = inject(I18nService);
+  protected readonly shownName = shownName;
 
   protected readonly backTitle = computed(() => {
     const target = this.remote().backTarget();

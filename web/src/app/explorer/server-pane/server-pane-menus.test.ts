@@ -7,18 +7,19 @@ import type { RawEntry } from '../../sessions/directory-listing';
 import { RemoteSession } from '../../sessions/remote-session';
 import { TabSession } from '../../sessions/tab-session';
 import { installFakeHost } from '../../../testing/fake-host';
-import { ContextMenuService } from '../context-menu/context-menu.service';
-import type { MenuItem } from '../context-menu/menu-item';
-import { FileActions } from '../files/file-actions';
+import { ContextMenuService } from '../../core/context-menu/context-menu.service';
+import type { MenuItem } from '../../core/context-menu/menu-item';
+import { FileActions } from '../actions/file-actions';
 import { PermissionsState } from '../files/permissions-state';
-import { keyText } from '../shortcuts/shortcut-registry';
-import { TransferQueue } from '../transfers/transfer-queue';
+import { keyText } from '../../core/shortcuts/shortcut-registry';
+import { TransferQueue } from '../actions/transfer-queue';
 import { ServerFolderMenu } from '../tree/server-folder-menu';
-import { ClipboardBridge, type Clip } from '../clipboard/clipboard-bridge';
+import { ClipboardBridge, type Clip } from '../actions/clipboard-bridge';
 import { PasteRouting } from '../page/paste-routing';
 import { TabSessions } from '../../sessions/tab-sessions';
 import { ServerPane } from './server-pane';
-import { tidyDividers } from './server-pane-menus';
+import type { Protocol } from '../../sessions/connect-request';
+import { remoteFsFor } from '../../sessions/sftp-fs';
 
 const FOLDER: RawEntry[] = [
   { name: 'conf', is_dir: true, size: 4096, mode: 0o755 },
@@ -275,6 +276,7 @@ describe('server pane clipboard entries', () => {
       host: () => 'm',
       currentPath: () => '/home/w',
       ...Object.fromEntries(Object.entries(remote).map(([key, value]) => [key, () => value])),
+      can: remoteFsFor((remote.protocol as Protocol | undefined) ?? 'sftp').can,
     } as unknown as RemoteSession;
     tab.attach(session, Injector.create({ providers: [{ provide: ClipboardBridge, useValue: { receiveDrop } }] }));
     return receiveDrop;
@@ -384,14 +386,5 @@ describe('server pane clipboard entries', () => {
       { connectionId: 'u@h:22#1', host: 'h', fromDir: '/srv', copy: true, entries: [{ name: 'run.sh', isDir: false }] },
       '/home/w',
     );
-  });
-});
-
-describe('tidyDividers', () => {
-  it('drops separators at either end and next to another', () => {
-    const divider: MenuItem = { label: '', divider: true };
-    const item = (label: string): MenuItem => ({ label });
-    const tidy = tidyDividers([divider, item('a'), divider, divider, item('b'), divider]);
-    expect(tidy.map((entry) => (entry.divider ? '—' : entry.label))).toEqual(['a', '—', 'b']);
   });
 });

@@ -12,14 +12,15 @@ import { TabBarModel } from '../../sessions/tab-bar-model';
 import type { TabSession } from '../../sessions/tab-session';
 import { TabSessions } from '../../sessions/tab-sessions';
 import { putItems } from '../clipboard/clip-menu-items';
-import { ClipboardBridge, type ClipEntry } from '../clipboard/clipboard-bridge';
-import type { MenuHeader, MenuItem } from '../context-menu/menu-item';
-import { FileActions } from '../files/file-actions';
+import { ClipboardBridge, type ClipEntry } from '../actions/clipboard-bridge';
+import type { MenuHeader, MenuItem } from '../../core/context-menu/menu-item';
+import { tidyDividers } from '../shared/menu-dividers';
+import { FileActions } from '../actions/file-actions';
 import { formatSize } from '../files/file-size';
 import { PermissionsState } from '../files/permissions-state';
 import { LOCAL_DISK_ID } from '../local/local-files';
 import { PasteRouting } from '../page/paste-routing';
-import { keyText } from '../shortcuts/shortcut-registry';
+import { keyText } from '../../core/shortcuts/shortcut-registry';
 import { ServerFolderMenu } from '../tree/server-folder-menu';
 import { permissionText } from './server-rows';
 
@@ -29,17 +30,6 @@ export interface PaneMenu {
 }
 
 const DIVIDER: MenuItem = { label: '', divider: true };
-
-/** No divider first, last, or next to another: entries that are left out must not leave their separator behind. */
-export function tidyDividers(items: readonly MenuItem[]): MenuItem[] {
-  const tidy: MenuItem[] = [];
-  for (const item of items) {
-    if (item.divider && (tidy.length === 0 || tidy[tidy.length - 1].divider)) continue;
-    tidy.push(item);
-  }
-  while (tidy.length > 0 && tidy[tidy.length - 1].divider) tidy.pop();
-  return tidy;
-}
 
 function isReadOnly(remote: RemoteSession): boolean {
   return remote.protection() === 'readonly';
@@ -64,7 +54,7 @@ export class ServerPaneMenus {
   entryMenu(session: TabSession, remote: RemoteSession, entry: ListingEntry): PaneMenu {
     const path = remote.pathTo(entry.name);
     const readOnly = isReadOnly(remote);
-    const sftp = remote.protocol() === 'sftp';
+    const sftp = remote.can.serverCopy;
     const permissions = session.service(PermissionsState);
     const items: MenuItem[] = [];
 
@@ -141,7 +131,7 @@ export class ServerPaneMenus {
         },
       );
     }
-    if (remote.protocol() === 'sftp') {
+    if (remote.can.serverCopy) {
       items.push(...this.#clipEntries(session, remote, selected), ...this.pasteEntry(session, remote));
     }
     items.push(
@@ -209,7 +199,7 @@ export class ServerPaneMenus {
         },
       ];
     }
-    if (remote.protocol() !== 'sftp') return [];
+    if (!remote.can.serverCopy) return [];
     return [
       {
         label: this.#clip(clip.mode === 'cut' ? 'pasteCut' : 'pasteCopy', { count }),
@@ -223,7 +213,7 @@ export class ServerPaneMenus {
   /** A copy of the entries into the current folder of another settled, writable SFTP tab. */
   sendToEntry(session: TabSession, remote: RemoteSession, entries: readonly ClipEntry[]): MenuItem[] {
     const connectionId = remote.connectionId();
-    if (remote.protocol() !== 'sftp' || connectionId === null || entries.length === 0) return [];
+    if (!remote.can.serverCopy || connectionId === null || entries.length === 0) return [];
     const payload = {
       connectionId,
       host: remote.host(),
@@ -235,7 +225,7 @@ export class ServerPaneMenus {
     for (const other of this.#tabs.sessions()) {
       const target = other.remote();
       if (other === session || !target || !other.settled()) continue;
-      if (target.protocol() !== 'sftp' || isReadOnly(target)) continue;
+      if (!target.can.serverCopy || isReadOnly(target)) continue;
       children.push({
         label: this.#tabBar.displayTitleOf(other),
         icon: 'server',
@@ -265,7 +255,7 @@ export class ServerPaneMenus {
           action: () => void this.#files.createDirIn(remote, this.#t('newDirTitle')),
         },
       ];
-      if (remote.protocol() === 'sftp') {
+      if (remote.can.createFile) {
         children.push({
           label: this.#t('newFile'),
           icon: 'file',

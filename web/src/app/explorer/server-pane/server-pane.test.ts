@@ -12,10 +12,11 @@ import { ANIMATION_FRAMES } from '../drag/animation-frames';
 import { DragHint } from '../drag/drag-hint';
 import { ManualFrames } from '../drag/manual-frames';
 import { DRAGGING_CLASS } from '../drag/pointer-drag';
-import { FileActions } from '../files/file-actions';
+import { FileActions } from '../actions/file-actions';
 import { PermissionsState } from '../files/permissions-state';
-import { TransferQueue } from '../transfers/transfer-queue';
+import { TransferQueue } from '../actions/transfer-queue';
 import { FEED_INTERVAL_MS, ROW_HEIGHT, ServerPane } from './server-pane';
+import { waitForState } from '../../../testing/wait-for-state';
 
 const REQUEST: ConnectRequest = { host: 'h', port: 22, user: 'u', password: 'pw', anchor: '/srv' };
 
@@ -232,12 +233,12 @@ describe('ServerPane opening', () => {
     expect(back.title).toBe('Retour à /srv');
 
     click(back);
-    await vi.waitFor(() => expect(remote.currentPath()).toBe('/srv'));
+    await waitForState(() => expect(remote.currentPath()).toBe('/srv'));
     await fixture.whenStable();
     expect(forward.title).toBe('Aller à /srv/sub');
 
     click(element.querySelector('[data-crumb="/"]')!);
-    await vi.waitFor(() => expect(remote.currentPath()).toBe('/'));
+    await waitForState(() => expect(remote.currentPath()).toBe('/'));
   });
 
   it('downloads a file from its row button without selecting it', async () => {
@@ -408,7 +409,7 @@ describe('ServerPane row drags', () => {
     expect(document.body.classList.contains(DRAGGING_CLASS)).toBe(false);
     expect(TestBed.inject(DragHint).items()).toBeNull();
     // Dropped on nothing: the selection stays.
-    await vi.waitFor(() => expect(selected(remote)).toEqual(['a.txt', 'b.txt']));
+    await waitForState(() => expect(selected(remote)).toEqual(['a.txt', 'b.txt']));
   });
 
   it.each<[string, string | null, string[]]>([
@@ -421,7 +422,7 @@ describe('ServerPane row drags', () => {
     row(element, 'a.txt').dispatchEvent(pointer('pointerdown', 20, 40));
     moveTo(-10, 40);
     document.dispatchEvent(pointer('pointerup', -20, 50, { altKey: true }));
-    await vi.waitFor(() => expect(host.callsTo('drag_feed').at(-1)?.args).toMatchObject({ phase: 'drop' }));
+    await waitForState(() => expect(host.callsTo('drag_feed').at(-1)?.args).toMatchObject({ phase: 'drop' }));
     expect(host.callsTo('drag_feed').at(-1)?.args).toEqual({
       cx: -20,
       cy: 50,
@@ -434,7 +435,7 @@ describe('ServerPane row drags', () => {
         entries: [{ name: 'a.txt', isDir: false }],
       },
     });
-    await vi.waitFor(() => expect(selected(remote)).toEqual(after));
+    await waitForState(() => expect(selected(remote)).toEqual(after));
   });
 
   it.each<[string, Partial<ConnectRequest>, PointerEventInit]>([

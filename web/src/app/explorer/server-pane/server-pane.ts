@@ -17,7 +17,7 @@ import {
   untracked,
   viewChild,
 } from '@angular/core';
-import { invoke } from '../../core/bridge';
+import { feedDrag } from '../drag/drag-feed';
 import { Alert } from '../../core/controls/alert';
 import { Icon } from '../../core/controls/icon';
 import { I18nService } from '../../core/i18n/i18n.service';
@@ -29,18 +29,19 @@ import { TabBarModel } from '../../sessions/tab-bar-model';
 import { toneOf } from '../../sessions/tab-order';
 import type { TabSession } from '../../sessions/tab-session';
 import { TabSessions } from '../../sessions/tab-sessions';
-import { ClipboardBridge } from '../clipboard/clipboard-bridge';
-import { ContextMenuService } from '../context-menu/context-menu.service';
+import { ClipboardBridge } from '../actions/clipboard-bridge';
+import { ContextMenuService } from '../../core/context-menu/context-menu.service';
 import { ANIMATION_FRAMES } from '../drag/animation-frames';
 import { DragFlow } from '../drag/drag-flow';
 import { DragHint, hintOnSide, type DraggedItems } from '../drag/drag-hint';
 import { trackPointerDrag, type DragPoint } from '../drag/pointer-drag';
-import { FileActions } from '../files/file-actions';
+import { FileActions } from '../actions/file-actions';
 import { formatSize } from '../files/file-size';
 import { SelectionBar } from '../files/selection-bar';
-import { rowWindow } from '../files/virtual-window';
-import { TransferQueue } from '../transfers/transfer-queue';
-import { ScrollKeeper } from './scroll-keeper';
+import { shownName } from '../files/shown-name';
+import { rowWindow } from '../shared/virtual-window';
+import { TransferQueue } from '../actions/transfer-queue';
+import { ScrollKeeper } from '../shared/scroll-keeper';
 import { ServerFilter, filterActive } from './server-filter';
 import { ServerPaneHeader, type SplitChip } from './server-pane-header';
 import { ServerPaneMenus, confirmHost } from './server-pane-menus';
@@ -128,7 +129,7 @@ const FORWARD_BUTTON = 4;
               (dragstart)="$event.preventDefault()"
             >
               <app-icon [name]="row.entry.isDir ? 'folder' : 'file'" [size]="15" />
-              <span class="name" [attr.title]="row.entry.name">{{ row.entry.name }}</span>
+              <span class="name" [attr.title]="shownName(row.entry.name)">{{ shownName(row.entry.name) }}</span>
               <span class="mode" [attr.title]="row.modeTitle || null">{{ row.mode }}</span>
               <span class="size">{{ row.entry.isDir ? '–' : sizeOf(row) }}</span>
               <span class="state">
@@ -346,6 +347,7 @@ export class ServerPane {
   readonly session = input.required<TabSession>();
 
   protected readonly i18n = inject(I18nService);
+  protected readonly shownName = shownName;
   protected readonly files = inject(FileActions);
   readonly #menus = inject(ServerPaneMenus);
   readonly #menu = inject(ContextMenuService);
@@ -518,7 +520,7 @@ export class ServerPane {
   protected rowPressed(event: PointerEvent, entry: ListingEntry): void {
     this.#ignoreClick = false;
     const remote = this.remote();
-    if (event.button !== 0 || !remote || remote.protocol() !== 'sftp' || remote.protection() === 'readonly') return;
+    if (event.button !== 0 || !remote || !remote.can.serverCopy || remote.protection() === 'readonly') return;
     this.#abortDrag?.();
     this.#abortDrag = trackPointerDrag(
       this.#document,
@@ -599,7 +601,7 @@ export class ServerPane {
       entries: items.entries,
     };
     try {
-      const taken = await invoke<string | null>('drag_feed', { cx: point.x, cy: point.y, phase: 'drop', payload });
+      const taken = await feedDrag({ cx: point.x, cy: point.y, phase: 'drop', payload });
       if (taken) remote.clearSelection();
     } catch (error) {
       this.#toasts.error(this.i18n.t('explorer.drag.handOff'), { detail: this.i18n.errorText(error) });
@@ -614,8 +616,8 @@ export class ServerPane {
   }
 
   /** Reports of a drag in flight are dropped when they fail: the next one, or the release, follows at once. */
-  #feed(args: Record<string, unknown>): void {
-    invoke('drag_feed', args).catch(() => {});
+  #feed(args: Parameters<typeof feedDrag>[0]): void {
+    feedDrag(args).catch(() => {});
   }
 
   #feedLabel(items: DraggedItems, alt: boolean): string {
@@ -645,7 +647,7 @@ export class ServerPane {
       void remote.openDir(entry.name);
       return;
     }
-    if (remote.protocol() !== 'sftp') {
+    if (!remote.can.preview) {
       this.#toasts.info(this.i18n.t('explorer.serverPane.previewFtp'), {
         detail: this.i18n.t('explorer.serverPane.previewFtpDetail'),
         key: 'preview-ftp',

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { ListingEntry } from '../../sessions/directory-listing';
-import type { TransferRecord } from '../transfers/transfer-queue';
+import type { TransferRecord } from '../actions/transfer-queue';
 import {
   busyDownloads,
   downloadStateOf,

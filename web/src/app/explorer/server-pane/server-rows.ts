@@ -1,7 +1,7 @@
 // What each drawn row of the server pane shows beyond its entry: whether it is picked and joined to picked
 // neighbours, its permission texts and, for files, where its download stands.
 import type { ListingEntry } from '../../sessions/directory-listing';
-import type { TransferRecord } from '../transfers/transfer-queue';
+import type { TransferRecord } from '../actions/transfer-queue';
 
 export type DownloadState = 'busy' | 'done' | 'idle';
 

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { SlotQueue } from './slot-queue';
+import { remoteFsFor } from '../../sessions/sftp-fs';
 import { slotCount } from './transfer-slots';
 
 describe('slotCount', () => {
@@ -12,7 +13,7 @@ describe('slotCount', () => {
     ['FTP runs one at a time', 'ftp', 8, 1],
     ['FTPS runs one at a time', 'ftps', 8, 1],
   ])('%s', (_case, protocol, setting, slots) => {
-    expect(slotCount(protocol, setting)).toBe(slots);
+    expect(slotCount(remoteFsFor(protocol).can.transferSlots, setting)).toBe(slots);
   });
 });
 

@@ -5,10 +5,10 @@ import { TAB_SESSION_ID } from '../../core/session-scope';
 import { SettingsStore } from '../../core/settings/settings-store';
 import { RemoteSession } from '../../sessions/remote-session';
 import { TabSessions } from '../../sessions/tab-sessions';
-import { ACTIVE_TRANSFER_COUNT } from '../dock/tab-counts';
+import { ACTIVE_TRANSFER_COUNT } from '../../workbench/dock/tab-counts';
 import { installFakeHost, type FakeHost } from '../../../testing/fake-host';
 import { TransferPanel } from './transfer-panel';
-import { TransferQueue } from './transfer-queue';
+import { TransferQueue } from '../actions/transfer-queue';
 import { provideActiveTransferCount } from './window-transfers';
 
 interface Run {

@@ -6,7 +6,7 @@ import type { TextParams } from '../../core/i18n/dictionary';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { TabBarModel } from '../../sessions/tab-bar-model';
 import { toneOf } from '../../sessions/tab-order';
-import { keyText } from '../shortcuts/shortcut-registry';
+import { keyText } from '../../core/shortcuts/shortcut-registry';
 import { isUnderway, type TransferRecord } from './transfer-record';
 import { DIRECTION_ICONS, progressPercent, routeLine, startedText, statusText, verifyHint } from './transfer-row';
 import { WindowTransfers, type TransferRow } from './window-transfers';

@@ -1,10 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import { fillPlaceholders, flatten } from '../../core/i18n/dictionary';
-import { fr } from '../../core/i18n/fr';
+import { explorerFr } from '../explorer.fr';
 import type { TransferRecord } from './transfer-record';
 import { progressPercent, routeLine, shortParent, startedText, statusText, verifyHint } from './transfer-row';
 
-const FRENCH = flatten(fr);
+const FRENCH = flatten({ explorer: explorerFr });
 const t = (key: string, params?: Record<string, unknown>) => fillPlaceholders(FRENCH.get(key) ?? key, params);
 
 const BASE: TransferRecord = {

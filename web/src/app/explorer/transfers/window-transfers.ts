@@ -3,8 +3,8 @@
 import { Injectable, computed, inject, untracked, type Provider, type Signal } from '@angular/core';
 import type { TabSession } from '../../sessions/tab-session';
 import { TabSessions } from '../../sessions/tab-sessions';
-import { ACTIVE_TRANSFER_COUNT } from '../dock/tab-counts';
-import { TransferQueue } from './transfer-queue';
+import { ACTIVE_TRANSFER_COUNT } from '../../workbench/dock/tab-counts';
+import { TransferQueue } from '../actions/transfer-queue';
 import type { TransferRecord } from './transfer-record';
 
 export interface TabQueue {

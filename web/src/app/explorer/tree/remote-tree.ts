@@ -1,8 +1,7 @@
 // The tree of one tab's server: it shows something while the session is connected, follows the session's listing,
-// and reads folders with the protocol's own listing command. Provided by the tab host, one per tab session.
+// and reads folders through the connection's remote-file interface. Provided by the tab host, one per tab session.
 import { Injectable, inject } from '@angular/core';
-import { invoke } from '../../core/bridge';
-import { toListingEntry, type RawEntry } from '../../sessions/directory-listing';
+import { toListingEntry } from '../../sessions/directory-listing';
 import { RemoteSession } from '../../sessions/remote-session';
 import { DirectoryTree, type TreeSource } from './directory-tree';
 
@@ -14,7 +13,7 @@ function remoteSource(session: RemoteSession): TreeSource {
     async fetchEntries(path) {
       const connectionId = session.connectionId();
       if (connectionId === null) return null;
-      const raw = await invoke<RawEntry[] | null>(session.commandFor('list_dir'), { connectionId, path });
+      const raw = await session.fs().list(connectionId, path);
       return (raw ?? []).map(toListingEntry);
     },
   };

@@ -5,9 +5,9 @@ import { I18nService } from '../../core/i18n/i18n.service';
 import { ToastCenter } from '../../core/toasts/toast-center';
 import { ProfileStore } from '../../sessions/profile-store';
 import type { TabSession } from '../../sessions/tab-session';
-import type { MenuItem } from '../context-menu/menu-item';
-import { DockLayout } from '../dock/dock-service';
-import { FileActions } from '../files/file-actions';
+import type { MenuItem } from '../../core/context-menu/menu-item';
+import { DockLayout } from '../../workbench/dock/dock-service';
+import { FileActions } from '../actions/file-actions';
 import { octalText } from '../files/permission-bits';
 import { connectionIdentity, remotePathLines, scpLine } from './connection-identity';
 import { lastSegment } from './tree-paths';
@@ -61,7 +61,7 @@ export class ServerFolderMenu {
     const extra: MenuItem[] = [];
     const remote = session.remote();
     const connectionId = remote?.connectionId() ?? null;
-    const identity = remote?.protocol() === 'sftp' && connectionId !== null ? connectionIdentity(connectionId) : null;
+    const identity = remote?.can.scp === true && connectionId !== null ? connectionIdentity(connectionId) : null;
     if (identity) {
       extra.push(
         {

@@ -18,6 +18,7 @@ import { Icon } from '../../core/controls/icon';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { SettingsStore } from '../../core/settings/settings-store';
 import { DragFlow } from '../drag/drag-flow';
+import { shownName } from '../files/shown-name';
 import { DragHint, LOCAL_SIDE, type DraggedItems } from '../drag/drag-hint';
 import { LocalFiles } from '../local/local-files';
 import type { DirectoryTree } from './directory-tree';
@@ -96,7 +97,7 @@ export const ROW_BATCHES = new InjectionToken<RowBatches>('ROW_BATCHES', {
       }
       <button type="button" class="label" data-testid="tree-label" [attr.title]="here.path">
         <app-icon [name]="here.isDir ? 'folder' : 'file'" [size]="14" />
-        <span class="name">{{ here.name }}</span>
+        <span class="name">{{ shownName(here.name) }}</span>
       </button>
     </div>
     @if (here.expanded) {
@@ -216,6 +217,7 @@ export class ServerTreeNode {
   readonly local = input(false);
 
   protected readonly i18n = inject(I18nService);
+  protected readonly shownName = shownName;
   readonly #injector = inject(Injector);
   readonly #settings = inject(SettingsStore);
   readonly #remote = inject(REMOTE_TREE_CONTEXT, { optional: true });

@@ -7,7 +7,7 @@ import { ToastCenter } from '../../core/toasts/toast-center';
 import type { DirectoryListing, ListingEntry } from '../../sessions/directory-listing';
 import type { RemoteSession } from '../../sessions/remote-session';
 import type { TabSession } from '../../sessions/tab-session';
-import { FileActions } from '../files/file-actions';
+import { FileActions } from '../actions/file-actions';
 import { isAcceptableName } from '../files/name-check';
 import { LocalFiles } from '../local/local-files';
 import { revealPath } from '../local/opener';

@@ -7,14 +7,16 @@ import type { Profile } from '../../sessions/profile';
 import type { RemoteSession } from '../../sessions/remote-session';
 import { TabSession } from '../../sessions/tab-session';
 import { installFakeHost } from '../../../testing/fake-host';
-import type { MenuItem } from '../context-menu/menu-item';
-import { DockLayout } from '../dock/dock-service';
-import { FileActions, type DeleteTarget } from '../files/file-actions';
-import { keyText } from '../shortcuts/shortcut-registry';
+import type { MenuItem } from '../../core/context-menu/menu-item';
+import { DockLayout } from '../../workbench/dock/dock-service';
+import { FileActions, type DeleteTarget } from '../actions/file-actions';
+import { keyText } from '../../core/shortcuts/shortcut-registry';
 import { DirectoryTree, type TreeSource } from './directory-tree';
 import { TreeActions, type TreeScope } from './tree-actions';
 import { TreeMenu } from './tree-menu';
 import type { TreeNode } from './tree-node';
+import type { Protocol } from '../../sessions/connect-request';
+import { remoteFsFor } from '../../sessions/sftp-fs';
 
 const dir = (name: string, mode?: number): ListingEntry => ({ name, isDir: true, size: 0, ...(mode && { mode }) });
 const file = (name: string, mode?: number): ListingEntry => ({ name, isDir: false, size: 5, ...(mode && { mode }) });
@@ -83,6 +85,7 @@ function fakeRemote(protection: string | null, protocol = 'sftp') {
   return {
     connectionId: signal(protocol === 'sftp' ? 'root@prod:2222#3' : `${protocol}://root@prod:21#3`),
     protocol: signal(protocol),
+    can: remoteFsFor(protocol as Protocol).can,
     protection: signal(protection),
     host: signal('prod'),
     profileId: signal(PROFILE.id),

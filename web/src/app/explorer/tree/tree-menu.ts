@@ -2,10 +2,10 @@
 import { Injectable, inject } from '@angular/core';
 import { I18nService } from '../../core/i18n/i18n.service';
 import type { TextParams } from '../../core/i18n/dictionary';
-import { ContextMenuService } from '../context-menu/context-menu.service';
-import type { MenuHeader, MenuItem } from '../context-menu/menu-item';
-import { FileActions } from '../files/file-actions';
-import { keyText } from '../shortcuts/shortcut-registry';
+import { ContextMenuService } from '../../core/context-menu/context-menu.service';
+import type { MenuHeader, MenuItem } from '../../core/context-menu/menu-item';
+import { FileActions } from '../actions/file-actions';
+import { keyText } from '../../core/shortcuts/shortcut-registry';
 import type { DirectoryTree } from './directory-tree';
 import { ServerFolderMenu } from './server-folder-menu';
 import { TreeActions, outermostTargets, type TreeScope } from './tree-actions';

@@ -1,0 +1,103 @@
+# Stages of test.sh: each runs with its output kept in build/test-logs/, then one summary line with its time and
+# counts. Sourced, not run.
+
+STAGE_LOGS="$VELMAR_ROOT/build/test-logs"
+STAGE_LINES=()
+STAGE_FAILED=()
+TOTAL_PASSED=0
+TOTAL_FAILED=0
+RUN_STARTED=$SECONDS
+
+mkdir -p "$STAGE_LOGS"
+
+minutes() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
+
+# Prints "passed failed" read from a stage's log; the format is named by the stage.
+counts_of() {
+  local format="$1" log="$2" text
+  text=$(sed 's/\x1b\[[0-9;]*m//g' "$log")
+  case "$format" in
+    ctest)
+      # "100% tests passed, 0 tests failed out of 281"
+      awk '/tests passed, [0-9]+ tests? failed out of/ {
+             for (i = 1; i <= NF; i++) { if ($i == "failed") f = $(i - 2); if ($i == "of") t = $(i + 1) }
+             printf "%d %d\n", t - f, f; found = 1 }
+           END { if (!found) print "0 0" }' <<<"$text" | tail -n 1
+      ;;
+    gtest)
+      # "[  PASSED  ] 12 tests." and "[  FAILED  ] 1 test, listed below:"
+      local passed failed
+      passed=$(grep -oE '^\[  PASSED  \] [0-9]+' <<<"$text" | grep -oE '[0-9]+$' | tail -n 1 || true)
+      failed=$(grep -oE '^\[  FAILED  \] [0-9]+ tests?, listed below' <<<"$text" | grep -oE '[0-9]+' | tail -n 1 || true)
+      echo "${passed:-0} ${failed:-0}"
+      ;;
+    vitest)
+      # "      Tests  3 failed | 851 passed (854)"
+      local line
+      line=$(grep -E '^ +Tests +[0-9]' <<<"$text" | tail -n 1 || true)
+      echo "$(grep -oE '[0-9]+ passed' <<<"$line" | grep -oE '[0-9]+' || echo 0)" \
+        "$(grep -oE '[0-9]+ failed' <<<"$line" | grep -oE '[0-9]+' || echo 0)"
+      ;;
+    e2e)
+      # "end-to-end counts: 40 passed, 0 failed, 0 skipped" from tests/e2e/harness/run.mjs
+      local line
+      line=$(grep -E '^end-to-end counts:' <<<"$text" | tail -n 1 || true)
+      echo "$(grep -oE '[0-9]+ passed' <<<"$line" | grep -oE '[0-9]+' || echo 0)" \
+        "$(grep -oE '[0-9]+ failed' <<<"$line" | grep -oE '[0-9]+' || echo 0)"
+      ;;
+    fuzz)
+      echo "$(grep -c '^fuzz target passed:' <<<"$text" || true)" "$(grep -c '^fuzz target failed:' <<<"$text" || true)"
+      ;;
+    *) echo "0 0" ;;
+  esac
+}
+
+# run_stage ID TITLE COUNT-FORMAT FUNCTION [--needs STAGE-ID]
+run_stage() {
+  local id="$1" title="$2" format="$3" body="$4" needs=""
+  [[ "${5:-}" == --needs ]] && needs="$6"
+  local log="$STAGE_LOGS/$id.log" line
+  if [[ -n "$needs" ]] && [[ " ${STAGE_FAILED[*]} " == *" $needs "* ]]; then
+    line="[stage] $title: skipped, $needs failed"
+    STAGE_LINES+=("$line")
+    STAGE_FAILED+=("$id")
+    printf '%s\n' "$line" >&2
+    return
+  fi
+  printf '[stage] %s …\n' "$title" >&2
+  local started=$SECONDS status
+  # set -e stays in force inside the stage (a subshell whose status is not tested); its failure ends the stage,
+  # not the run.
+  set +e
+  (
+    set -e
+    "$body"
+  ) 2>&1 | tee "$log"
+  status=${PIPESTATUS[0]}
+  set -e
+  local took=$((SECONDS - started)) passed failed
+  read -r passed failed < <(counts_of "$format" "$log" || true) || true
+  passed=${passed:-0}
+  failed=${failed:-0}
+  # A failed stage counts at least one failure, even when it failed before any test ran.
+  if ((status != 0 && failed == 0)); then failed=1; fi
+  TOTAL_PASSED=$((TOTAL_PASSED + passed))
+  TOTAL_FAILED=$((TOTAL_FAILED + failed))
+  local outcome=passed
+  if ((status != 0)); then
+    outcome="FAILED (exit $status, log: ${log#"$VELMAR_ROOT"/})"
+    STAGE_FAILED+=("$id")
+  fi
+  line="[stage] $title: $outcome in $(minutes "$took")"
+  [[ "$format" != none ]] && line+=", $passed passed, $failed failed"
+  STAGE_LINES+=("$line")
+  printf '%s\n' "$line" >&2
+}
+
+finish_stages() {
+  printf '\n' >&2
+  printf '%s\n' "${STAGE_LINES[@]}" >&2
+  printf '[stage] whole run: %s\n' "$(minutes $((SECONDS - RUN_STARTED)))" >&2
+  printf '%d passed, %d failed\n' "$TOTAL_PASSED" "$TOTAL_FAILED"
+  ((${#STAGE_FAILED[@]} == 0))
+}

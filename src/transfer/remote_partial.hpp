@@ -1,0 +1,28 @@
+#pragma once
+// Opening the remote "<target>.velmarpart" of an upload or a server-to-server
+// copy. A resumed partial must be a regular file (looked at with LSTAT, so a
+// planted link is refused); a fresh one is created exclusively, after whatever
+// held its name is removed, and carries the target's mode from the start, so a
+// replaced private file is never readable by others during the transfer.
+#include "ssh/sftp/sftp_file.hpp"
+
+#include <asio/awaitable.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace velmar::transfer {
+
+struct RemotePartial {
+  ssh::sftp::SftpFile file;
+  std::uint64_t offset = 0;  // the bytes kept from an earlier run
+};
+
+// With `resume`, a regular partial no longer than `limit` keeps its bytes. Throws TransferFailure.
+asio::awaitable<RemotePartial> open_remote_partial(std::shared_ptr<ssh::sftp::SftpSession> session,
+                                                   std::string partial, std::string target, bool resume,
+                                                   std::uint64_t limit);
+
+}  // namespace velmar::transfer

@@ -1,0 +1,697 @@
+// Uploads, downloads, server-to-server copies and digests against the real
+// loopback sshd: chunk-mode boundaries, resumes from hand-made partial files,
+// cancellation, a server lost mid-transfer, a file that shrinks, permission
+// bits of replaced files, and the two digests agreeing.
+#include "ssh_test_support.hpp"
+#include "stall_relay.hpp"
+#include "transfer/local_digest.hpp"
+#include "transfer/remote_copy.hpp"
+#include "transfer/remote_digest.hpp"
+#include "transfer/sftp_download.hpp"
+#include "transfer/sftp_upload.hpp"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <csignal>
+#include <future>
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace velmar::ssh::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using transfer::TransferProgress;
+using velmar::test::StallRelay;
+
+constexpr std::size_t MiB = 1024 * 1024;
+
+std::string random_bytes(std::size_t size, unsigned seed) {
+  std::mt19937 engine(seed);
+  std::string bytes(size, '\0');
+  for (auto& c : bytes) c = static_cast<char>(engine() & 0xFF);
+  return bytes;
+}
+
+void write_file(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+mode_t mode_of(const fs::path& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+class TransferTest : public SshTest {
+ protected:
+  void SetUp() override {
+    SshTest::SetUp();
+    if (IsSkipped()) return;
+    trust_server();
+    user_ = env("VELMAR_SSH_KEY_USER");
+    const passwd* entry = ::getpwnam(user_.c_str());
+    ASSERT_NE(entry, nullptr);
+    uid_ = entry->pw_uid;
+    gid_ = entry->pw_gid;
+    remote_ = fs::path(entry->pw_dir) / ("velmar-transfer-" + std::to_string(::getpid()) + "-" +
+                                         std::to_string(counter_++));
+    fs::create_directories(remote_);
+    own(remote_);
+    local_ = home_ / "local";
+    fs::create_directories(local_);
+    id_ = login();
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!remote_.empty()) fs::remove_all(remote_, ignored);
+    SshTest::TearDown();
+  }
+
+  // A key login, through `relay` when given.
+  std::string login(StallRelay* relay = nullptr) {
+    auto p = params("KEY", relay != nullptr ? static_cast<std::uint16_t>(relay->port()) : 0);
+    p.key_path = env("VELMAR_SSHD_CLIENT_KEY_ED25519");
+    if (relay != nullptr) {
+      std::ifstream in(env("VELMAR_SSHD_KNOWN_HOSTS"));
+      std::ofstream out(known_hosts(), std::ios::app);
+      std::string line;
+      const std::string from = "[127.0.0.1]:" + std::to_string(sshd_port());
+      while (std::getline(in, line)) {
+        if (line.starts_with(from)) out << "[127.0.0.1]:" << relay->port() << line.substr(from.size()) << "\n";
+      }
+    }
+    return connect(std::move(p));
+  }
+
+  void own(const fs::path& path) { ASSERT_EQ(::chown(path.c_str(), uid_, gid_), 0); }
+  void put_remote(const fs::path& path, std::string_view bytes) {
+    write_file(path, bytes);
+    own(path);
+  }
+
+  transfer::TransferServices services() {
+    transfer::ProgressSink sink = [this](const TransferProgress& progress) {
+      std::function<void(const TransferProgress&)> hook;
+      {
+        std::lock_guard lock(mutex_);
+        events_.push_back(progress);
+        hook = on_event_;
+      }
+      if (hook) hook(progress);
+    };
+    transfer::TransferServices services{pool_, registry_, std::move(sink)};
+    if (clock_) services.clock = clock_;
+    return services;
+  }
+  std::vector<TransferProgress> events() {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+  void reset_events() {
+    std::lock_guard lock(mutex_);
+    events_.clear();
+  }
+  // Every reading is 100 ms after the one before, so every chunk sends its event.
+  void use_fast_clock() {
+    auto ticks = std::make_shared<std::atomic<std::int64_t>>(0);
+    clock_ = [ticks] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(ticks->fetch_add(100))); };
+  }
+
+  asio::awaitable<std::uint64_t> upload(std::string local, std::string remote, bool resume,
+                                        std::string id_connection = {}) {
+    transfer::UploadRequest request{id_connection.empty() ? id_ : id_connection, std::move(local), std::move(remote),
+                                    "up-1", resume};
+    return transfer::sftp_upload(services(), runtime_.blocking_pool(), std::move(request));
+  }
+  asio::awaitable<std::uint64_t> download(std::string remote, std::string local, bool resume,
+                                          std::string id_connection = {}) {
+    transfer::DownloadRequest request{id_connection.empty() ? id_ : id_connection, std::move(remote),
+                                      std::move(local), "down-1", resume};
+    return transfer::sftp_download(services(), runtime_.blocking_pool(), std::move(request));
+  }
+
+  std::string user_;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+  fs::path remote_;
+  fs::path local_;
+  std::string id_;
+  transfer::TransferRegistry registry_;
+  transfer::TransferClock clock_;
+  std::mutex mutex_;
+  std::vector<TransferProgress> events_;
+  std::function<void(const TransferProgress&)> on_event_;
+};
+
+TEST_F(TransferTest, ModeBoundariesBothWays) {
+  for (std::size_t size : {std::size_t{0}, MiB, MiB + 1, 7 * MiB}) {
+    SCOPED_TRACE(size);
+    const std::string bytes = random_bytes(size, static_cast<unsigned>(size));
+    const fs::path source = local_ / "source.bin";
+    write_file(source, bytes);
+    const std::string remote = (remote_ / "up.bin").string();
+    reset_events();
+    EXPECT_EQ(sync(runtime_, upload(source.string(), remote, false)), size);
+    EXPECT_EQ(read_file(remote), bytes);
+    EXPECT_FALSE(fs::exists(remote + ".velmarpart"));
+    auto sent = events();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent.front(), (TransferProgress{"up-1", 0, size}));
+    EXPECT_EQ(sent.back(), (TransferProgress{"up-1", size, size}));
+
+    const fs::path target = local_ / "down.bin";
+    reset_events();
+    EXPECT_EQ(sync(runtime_, download(remote, target.string(), false)), size);
+    EXPECT_EQ(read_file(target), bytes);
+    EXPECT_FALSE(fs::exists(target.string() + ".velmarpart"));
+    sent = events();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent.front(), (TransferProgress{"down-1", 0, size}));
+    EXPECT_EQ(sent.back(), (TransferProgress{"down-1", size, size}));
+    EXPECT_FALSE(registry_.contains("up-1"));
+    EXPECT_FALSE(registry_.contains("down-1"));
+  }
+}
+
+TEST_F(TransferTest, ResumesFromHandMadePartials) {
+  struct Case {
+    const char* name;
+    bool upload;
+    std::size_t size;
+    std::size_t partial;  // bytes in the hand-made partial file
+    bool wrong_partial;   // longer than the source: must start again
+    std::uint64_t first_transferred;
+  };
+  const Case cases[] = {
+      {"upload", true, 3 * MiB + 5, MiB + 3, false, MiB + 3},
+      {"upload, partial as long as the file", true, 2 * MiB, 2 * MiB, false, 2 * MiB},
+      {"upload, partial longer than the file", true, MiB, 2 * MiB, true, 0},
+      {"sequential download", false, MiB + MiB / 2, 3 * MiB / 4, false, 3 * MiB / 4},
+      {"parallel download", false, 5 * MiB + 7, MiB + MiB / 2, false, MiB + MiB / 2},
+      {"download, partial longer than the file", false, MiB, 2 * MiB, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = random_bytes(c.size, 7);
+    const std::string partial_bytes = c.wrong_partial ? random_bytes(c.partial, 8) : bytes.substr(0, c.partial);
+    const fs::path local = local_ / "file.bin";
+    const fs::path remote = remote_ / "file.bin";
+    std::error_code ignored;
+    fs::remove(local, ignored);
+    fs::remove(remote, ignored);
+    reset_events();
+    std::uint64_t answer = 0;
+    if (c.upload) {
+      write_file(local, bytes);
+      put_remote(remote.string() + ".velmarpart", partial_bytes);
+      answer = sync(runtime_, upload(local.string(), remote.string(), true));
+      EXPECT_EQ(read_file(remote), bytes);
+      EXPECT_FALSE(fs::exists(remote.string() + ".velmarpart"));
+    } else {
+      put_remote(remote, bytes);
+      write_file(local.string() + ".velmarpart", partial_bytes);
+      answer = sync(runtime_, download(remote.string(), local.string(), true));
+      EXPECT_EQ(read_file(local), bytes);
+      EXPECT_FALSE(fs::exists(local.string() + ".velmarpart"));
+    }
+    EXPECT_EQ(answer, c.size);
+    auto sent = events();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front().transferred, c.first_transferred);
+    EXPECT_EQ(sent.back().transferred, c.size);
+  }
+}
+
+TEST_F(TransferTest, CancelAfterFirstEventLeavesNothing) {
+  const std::string bytes = random_bytes(24 * MiB, 3);
+  const fs::path local = local_ / "big.bin";
+  const fs::path remote = remote_ / "big.bin";
+  write_file(local, bytes);
+  put_remote(remote, bytes);
+  on_event_ = [this](const TransferProgress& progress) { registry_.cancel(progress.id); };
+
+  EXPECT_EQ(error_of(runtime_, upload(local.string(), (remote_ / "up.bin").string(), false)), "VELMAR_CANCELLED");
+  EXPECT_FALSE(fs::exists(remote_ / "up.bin.velmarpart"));
+  EXPECT_FALSE(fs::exists(remote_ / "up.bin"));
+  EXPECT_FALSE(registry_.contains("up-1"));
+
+  const fs::path target = local_ / "down.bin";
+  EXPECT_EQ(error_of(runtime_, download(remote.string(), target.string(), false)), "VELMAR_CANCELLED");
+  EXPECT_FALSE(fs::exists(target.string() + ".velmarpart"));
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_FALSE(registry_.contains("down-1"));
+  // Only the first event of each went out.
+  EXPECT_EQ(events().size(), 2u);
+}
+
+TEST_F(TransferTest, ServerLostMidTransferThenResumeCompletes) {
+  const std::string bytes = random_bytes(16 * MiB, 4);
+  const fs::path local = local_ / "src.bin";
+  const fs::path remote = remote_ / "src.bin";
+  write_file(local, bytes);
+  put_remote(remote, bytes);
+  const std::string expected = transfer::hash_local_file(local.string());
+  use_fast_clock();
+
+  for (bool up : {true, false}) {
+    SCOPED_TRACE(up ? "upload" : "download");
+    StallRelay relay(sshd_port());
+    std::string relayed = login(&relay);
+    std::atomic<bool> dropped{false};
+    on_event_ = [&](const TransferProgress& progress) {
+      if (progress.transferred > 0 && !dropped.exchange(true)) relay.drop();
+    };
+    const fs::path target = up ? remote_ / "copy.bin" : local_ / "copy.bin";
+    const fs::path partial = target.string() + ".velmarpart";
+    std::string error = up ? error_of(runtime_, upload(local.string(), target.string(), false, relayed))
+                           : error_of(runtime_, download(remote.string(), target.string(), false, relayed));
+    EXPECT_TRUE(dropped.load());
+    EXPECT_FALSE(error.empty());
+    EXPECT_NE(error, "VELMAR_CANCELLED");
+    ASSERT_TRUE(fs::exists(partial));
+    // The server's side may still be writing what it had received before the reset.
+    auto kept = fs::file_size(partial);
+    for (int calm = 0, round = 0; calm < 5 && round < 100; ++round) {
+      std::this_thread::sleep_for(100ms);
+      auto now = fs::file_size(partial);
+      calm = now == kept ? calm + 1 : 0;
+      kept = now;
+    }
+    EXPECT_LT(kept, bytes.size());
+    EXPECT_EQ(read_file(partial), bytes.substr(0, kept));  // no hole, nothing foreign
+    EXPECT_FALSE(fs::exists(target));
+
+    on_event_ = nullptr;
+    reset_events();
+    std::uint64_t answer = up ? sync(runtime_, upload(local.string(), target.string(), true))
+                              : sync(runtime_, download(remote.string(), target.string(), true));
+    EXPECT_EQ(answer, bytes.size());
+    EXPECT_EQ(events().front().transferred, kept);
+    EXPECT_EQ(transfer::hash_local_file(target.string()), expected);
+    EXPECT_FALSE(fs::exists(partial));
+  }
+}
+
+TEST_F(TransferTest, FileShrinkingDuringParallelDownload) {
+  const std::string bytes = random_bytes(32 * MiB, 5);
+  const fs::path remote = remote_ / "shrinks.bin";
+  put_remote(remote, bytes);
+  on_event_ = [&](const TransferProgress& progress) {
+    if (progress.transferred == 0) fs::resize_file(remote, 2 * MiB);
+  };
+  const fs::path target = local_ / "shrinks.bin";
+  EXPECT_EQ(error_of(runtime_, download(remote.string(), target.string(), false)),
+            remote.string() + " a changé pendant le transfert (fin de fichier inattendue).");
+  const fs::path partial = target.string() + ".velmarpart";
+  ASSERT_TRUE(fs::exists(partial));
+  EXPECT_EQ(read_file(partial), bytes.substr(0, 2 * MiB));  // cut back to the complete chunks
+  EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(TransferTest, ReplacingKeepsPermissionBits) {
+  const fs::path local = local_ / "secret.txt";
+  const fs::path remote = remote_ / "secret.txt";
+  write_file(local, "new secret");
+  put_remote(remote, "old secret");
+  ASSERT_EQ(::chmod(remote.c_str(), 0600), 0);
+  ASSERT_EQ(::chmod(local.c_str(), 0640), 0);
+  sync(runtime_, upload(local.string(), remote.string(), false));
+  EXPECT_EQ(read_file(remote), "new secret");
+  EXPECT_EQ(mode_of(remote), 0600u);
+
+  put_remote(remote, "newer secret");
+  ASSERT_EQ(::chmod(local.c_str(), 0600), 0);
+  sync(runtime_, download(remote.string(), local.string(), false));
+  EXPECT_EQ(read_file(local), "newer secret");
+  EXPECT_EQ(mode_of(local), 0600u);
+}
+
+// The partial carries the mode of the file it replaces from its creation on, so
+// a private file is never readable by others while the transfer runs.
+TEST_F(TransferTest, PartialsHaveTheReplacedFilesModeFromTheStart) {
+  const std::string bytes = random_bytes(3 * MiB, 27);
+  for (bool up : {true, false}) {
+    SCOPED_TRACE(up ? "upload" : "download");
+    const fs::path local = local_ / "private.bin";
+    const fs::path remote = remote_ / "private.bin";
+    write_file(local, bytes);
+    put_remote(remote, bytes);
+    const fs::path target = up ? remote : local;
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    const fs::path partial = target.string() + ".velmarpart";
+    std::optional<mode_t> seen;
+    on_event_ = [&](const TransferProgress&) {
+      if (!seen) seen = mode_of(partial);
+    };
+    if (up) {
+      sync(runtime_, upload(local.string(), remote.string(), false));
+    } else {
+      sync(runtime_, download(remote.string(), local.string(), false));
+    }
+    on_event_ = nullptr;
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(*seen, 0600u);
+    EXPECT_EQ(mode_of(target), 0600u);
+  }
+}
+
+TEST_F(TransferTest, ServerToServerCopyIntoMissingFolders) {
+  const std::string bytes = random_bytes(3 * MiB + 11, 6);
+  const fs::path source = remote_ / "from.bin";
+  put_remote(source, bytes);
+  const std::string other = login();
+  const fs::path target = remote_ / "a" / "b" / "to.bin";
+  transfer::RemoteCopyRequest request{id_, source.string(), other, target.string(), "bridge-1"};
+  EXPECT_EQ(sync(runtime_, transfer::sftp_transfer_remote(services(), request)), bytes.size());
+  EXPECT_EQ(read_file(target), bytes);
+  EXPECT_FALSE(fs::exists(target.string() + ".velmarpart"));
+  EXPECT_EQ(events().back(), (TransferProgress{"bridge-1", bytes.size(), bytes.size()}));
+  EXPECT_EQ(connection(id_)->in_use(), 0u);
+
+  transfer::RemoteCopyRequest same{id_, source.string(), id_, target.string(), "bridge-2"};
+  EXPECT_EQ(error_of(runtime_, transfer::sftp_transfer_remote(services(), same)),
+            "Même serveur : la copie locale au serveur fait déjà ce travail.");
+}
+
+TEST_F(TransferTest, LocalAndRemoteDigestsAgree) {
+  struct Case {
+    const char* name;
+    std::size_t size;
+  };
+  const Case cases[] = {{"empty.bin", 0}, {"one-mib.bin", MiB}, {"one-mib-plus-one.bin", MiB + 1},
+                        {"it's a $HOME file.bin", 1000}, {"back\\slash.bin", 10}, {"new\nline.bin", 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = remote_ / c.name;
+    put_remote(path, random_bytes(c.size, 9));
+    std::string local = sync(runtime_, transfer::local_sha256(runtime_.blocking_pool(), path.string()));
+    std::string remote = sync(runtime_, transfer::sftp_sha256(pool_, id_, path.string()));
+    EXPECT_EQ(local.size(), 64u);
+    EXPECT_EQ(local, remote);
+    if (c.size == 0) {
+      EXPECT_EQ(local, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    }
+  }
+  EXPECT_EQ(error_of(runtime_, transfer::sftp_sha256(pool_, id_, (remote_ / "missing").string())).rfind(
+                "Empreinte impossible : ", 0),
+            0u);
+}
+
+// ---- planted partial files and sources ---------------------------------------
+
+// Waits for a task up to a generous bound, so a command that blocks fails the test instead of hanging it.
+template <class T>
+std::string answer_within(runtime::Runtime& runtime, asio::awaitable<T> task) {
+  auto settled = [](asio::awaitable<T> inner) -> asio::awaitable<std::string> {
+    try {
+      co_await std::move(inner);
+    } catch (const std::exception& error) {
+      co_return std::string(error.what());
+    }
+    co_return std::string();
+  };
+  auto answer = asio::co_spawn(runtime.io(), settled(std::move(task)), asio::use_future);
+  if (answer.wait_for(60s) != std::future_status::ready) {
+    ADD_FAILURE() << "no answer";
+    std::abort();  // the task still holds the fixture
+  }
+  return answer.get();
+}
+
+enum class Planted { symlink, fifo, folder, hard_link };
+
+const char* planted_name(Planted kind) {
+  switch (kind) {
+    case Planted::symlink: return "symlink";
+    case Planted::fifo: return "FIFO";
+    case Planted::folder: return "folder";
+    case Planted::hard_link: return "hard link";
+  }
+  return "";
+}
+
+void plant(Planted kind, const fs::path& at, const fs::path& victim) {
+  switch (kind) {
+    case Planted::symlink: fs::create_symlink(victim, at); break;
+    case Planted::fifo: ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); break;
+    case Planted::folder: fs::create_directory(at); break;
+    case Planted::hard_link: fs::create_hard_link(victim, at); break;
+  }
+}
+
+// Whatever is planted under a partial's name, the file it leads to stays as it
+// was, and every command answers: a fresh transfer removes the name (a folder
+// there fails it), a resume refuses anything but a regular file of one link.
+TEST_F(TransferTest, PlantedPartialsNeverReachTheirVictim) {
+  const std::string bytes = random_bytes(3 * MiB + 1, 21);
+  const fs::path remote = remote_ / "source.bin";
+  put_remote(remote, bytes);
+  const fs::path victim = local_ / "victim";
+  const fs::path remote_victim = remote_ / "victim";
+  for (Planted kind : {Planted::symlink, Planted::fifo, Planted::folder, Planted::hard_link}) {
+    for (bool resume : {false, true}) {
+      SCOPED_TRACE(std::string(planted_name(kind)) + (resume ? ", resume" : ", fresh"));
+      write_file(victim, "victim");
+      const fs::path target = local_ / "target.bin";
+      const fs::path partial = target.string() + ".velmarpart";
+      std::error_code ignored;
+      fs::remove_all(target, ignored);
+      fs::remove_all(partial, ignored);
+      plant(kind, partial, victim);
+      std::string error = answer_within(runtime_, download(remote.string(), target.string(), resume));
+      EXPECT_EQ(read_file(victim), "victim");
+      const bool refused = resume || kind == Planted::folder;
+      if (!refused) {
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(read_file(target), bytes);
+      } else if (resume) {
+        EXPECT_EQ(error, "Reprise de " + partial.string() + " refusée : ce n'est pas un fichier ordinaire.");
+      } else {
+        EXPECT_EQ(error.rfind("Écriture de " + partial.string() + " impossible : ", 0), 0u) << error;
+      }
+
+      // The same on the server's side for an upload (no FIFO or hard link: the server would wait or refuse).
+      if (kind != Planted::symlink) continue;
+      put_remote(remote_victim, "victim");
+      const fs::path uploaded = remote_ / "uploaded.bin";
+      const fs::path remote_partial = uploaded.string() + ".velmarpart";
+      fs::remove_all(uploaded, ignored);
+      fs::remove_all(remote_partial, ignored);
+      fs::create_symlink(remote_victim, remote_partial);
+      ASSERT_EQ(::lchown(remote_partial.c_str(), uid_, gid_), 0);
+      write_file(local_ / "up.bin", bytes);
+      error = answer_within(runtime_, upload((local_ / "up.bin").string(), uploaded.string(), resume));
+      EXPECT_EQ(read_file(remote_victim), "victim");
+      if (resume) {
+        EXPECT_EQ(error, "Reprise de " + remote_partial.string() + " refusée : ce n'est pas un fichier ordinaire.");
+      } else {
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(read_file(uploaded), bytes);
+      }
+    }
+  }
+}
+
+// A FIFO or a folder as the source of an upload or a local digest is refused at
+// once instead of being waited on.
+TEST_F(TransferTest, SourcesThatAreNotRegularFilesAreRefused) {
+  const fs::path fifo = local_ / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const fs::path remote = remote_ / "never.bin";
+  EXPECT_EQ(answer_within(runtime_, upload(fifo.string(), remote.string(), false)),
+            "Lecture de " + fifo.string() + " impossible : ce n'est pas un fichier ordinaire.");
+  EXPECT_EQ(answer_within(runtime_, upload(local_.string(), remote.string(), false)),
+            "« " + local_.string() + " » est un dossier — l'envoi de dossiers n'est pas encore géré.");
+  EXPECT_EQ(answer_within(runtime_, transfer::local_sha256(runtime_.blocking_pool(), fifo.string())),
+            "Lecture de " + fifo.string() + " impossible : ce n'est pas un fichier ordinaire.");
+  EXPECT_FALSE(fs::exists(remote_ / "never.bin.velmarpart"));
+}
+
+// ---- the partial holds its complete prefix and nothing more -------------------
+
+TEST_F(TransferTest, ResumeCutsAHandMadeHoleBack) {
+  const std::string bytes = random_bytes(5 * MiB + 3, 22);
+  const fs::path remote = remote_ / "holed.bin";
+  put_remote(remote, bytes);
+  const fs::path target = local_ / "holed.bin";
+  const fs::path partial = target.string() + ".velmarpart";
+  // The first MiB, then the third at its place: the second is a hole.
+  write_file(partial, bytes.substr(0, MiB));
+  {
+    std::fstream out(partial, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(2 * MiB));
+    out.write(bytes.data() + 2 * MiB, static_cast<std::streamsize>(MiB));
+  }
+  ASSERT_EQ(fs::file_size(partial), 3 * MiB);
+  EXPECT_EQ(sync(runtime_, download(remote.string(), target.string(), true)), bytes.size());
+  EXPECT_EQ(read_file(target), bytes);
+  EXPECT_EQ(events().front().transferred, MiB);  // resumed from the end of the prefix
+}
+
+// A download killed with its process mid-way leaves a partial that is exactly a
+// prefix of the file; the resume then completes it.
+TEST_F(TransferTest, DownloadKilledByPidThenResumed) {
+  const std::string bytes = random_bytes(64 * MiB, 23);
+  const fs::path remote = remote_ / "killed.bin";
+  put_remote(remote, bytes);
+  const fs::path target = local_ / "killed.bin";
+  const fs::path partial = target.string() + ".velmarpart";
+
+  StallRelay relay(sshd_port());
+  // The test program again, running only the download below, through the relay.
+  std::vector<std::string> settings;
+  for (char** entry = environ; *entry != nullptr; ++entry) settings.emplace_back(*entry);
+  settings.push_back("VELMAR_KILLED_DOWNLOAD=" + remote.string() + "\n" + target.string());
+  settings.push_back("VELMAR_KILLED_DOWNLOAD_PORT=" + std::to_string(relay.port()));
+  std::vector<char*> envp;
+  for (auto& setting : settings) envp.push_back(setting.data());
+  envp.push_back(nullptr);
+  std::string program = "velmar_integration_tests";
+  std::string filter = "--gtest_filter=TransferTest.KilledDownloadItself";
+  char* argv[] = {program.data(), filter.data(), nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(::posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, envp.data()), 0);
+  // Stall the link once some chunks are down, so the kill lands with chunks in flight.
+  bool some_written = false;
+  for (auto until = std::chrono::steady_clock::now() + 120s; std::chrono::steady_clock::now() < until;) {
+    std::error_code missing;
+    if (fs::file_size(partial, missing) >= 4 * MiB && !missing) {
+      some_written = true;
+      break;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  relay.stall();
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  // What the killed process's fixture would have removed.
+  std::error_code ignored;
+  fs::remove_all(fs::temp_directory_path() / ("velmar-ssh-test-" + std::to_string(child) + "-0"), ignored);
+  fs::remove_all(remote_.parent_path() / ("velmar-transfer-" + std::to_string(child) + "-1"), ignored);
+  ASSERT_TRUE(some_written);
+  const auto kept = fs::file_size(partial);
+  EXPECT_LT(kept, bytes.size());
+  EXPECT_EQ(read_file(partial), bytes.substr(0, kept));  // no hole, nothing ahead of the prefix
+
+  EXPECT_EQ(sync(runtime_, download(remote.string(), target.string(), true)), bytes.size());
+  EXPECT_EQ(transfer::hash_local_file(target.string()), transfer::hash_local_file(remote.string()));
+}
+
+// Run by DownloadKilledByPidThenResumed in a process of its own; skipped otherwise.
+TEST_F(TransferTest, KilledDownloadItself) {
+  const std::string job = env("VELMAR_KILLED_DOWNLOAD");
+  if (job.empty()) GTEST_SKIP() << "run by DownloadKilledByPidThenResumed";
+  const std::string remote = job.substr(0, job.find('\n'));
+  const std::string target = job.substr(job.find('\n') + 1);
+  // The parent's relay forwards to sshd.
+  auto p = params("KEY", static_cast<std::uint16_t>(std::stoi(env("VELMAR_KILLED_DOWNLOAD_PORT"))));
+  p.key_path = env("VELMAR_SSHD_CLIENT_KEY_ED25519");
+  {
+    std::ifstream in(env("VELMAR_SSHD_KNOWN_HOSTS"));
+    std::ofstream out(known_hosts(), std::ios::app);
+    std::string line;
+    const std::string from = "[127.0.0.1]:" + std::to_string(sshd_port());
+    while (std::getline(in, line)) {
+      if (line.starts_with(from)) out << "[127.0.0.1]:" << p.port << line.substr(from.size()) << "\n";
+    }
+  }
+  std::string relayed = connect(std::move(p));
+  sync(runtime_, download(remote, target, false, relayed));
+}
+
+// ---- one live transfer per partial file --------------------------------------
+
+TEST_F(TransferTest, ASecondTransferOnOnePartialIsRefused) {
+  const std::string bytes = random_bytes(24 * MiB, 24);
+  const fs::path remote = remote_ / "shared.bin";
+  put_remote(remote, bytes);
+  const fs::path target = local_ / "shared.bin";
+  // The first download holds still in its first progress event until the second has been answered.
+  std::promise<void> first_moving;
+  std::promise<void> second_answered;
+  std::shared_future<void> released = second_answered.get_future().share();
+  std::atomic<bool> told{false};
+  on_event_ = [&, released](const TransferProgress&) {
+    if (told.exchange(true)) return;
+    first_moving.set_value();
+    released.wait();
+  };
+  auto first = asio::co_spawn(runtime_.io(), download(remote.string(), target.string(), false), asio::use_future);
+  first_moving.get_future().wait();
+  transfer::DownloadRequest second{id_, remote.string(), target.string(), "down-2", true};
+  EXPECT_EQ(error_of(runtime_, transfer::sftp_download(services(), runtime_.blocking_pool(), second)),
+            "Un autre transfert écrit déjà dans " + target.string() +
+                ".velmarpart : attendez qu'il se termine.");
+  second_answered.set_value();
+  EXPECT_EQ(first.get(), bytes.size());
+  EXPECT_EQ(read_file(target), bytes);
+  // Once the first has ended the partial is free again.
+  EXPECT_EQ(sync(runtime_, transfer::sftp_download(services(), runtime_.blocking_pool(), second)), bytes.size());
+}
+
+// ---- server-to-server copy --------------------------------------------------------
+
+TEST_F(TransferTest, ServerToServerCopyKeepsTheModeAndRefusesFolders) {
+  const std::string bytes = random_bytes(2 * MiB + 5, 25);
+  const fs::path source = remote_ / "from.bin";
+  put_remote(source, bytes);
+  const fs::path target = remote_ / "private.bin";
+  put_remote(target, "old");
+  ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+  const std::string other = login();
+  transfer::RemoteCopyRequest request{id_, source.string(), other, target.string(), "bridge-1"};
+  EXPECT_EQ(sync(runtime_, transfer::sftp_transfer_remote(services(), request)), bytes.size());
+  EXPECT_EQ(read_file(target), bytes);
+  EXPECT_EQ(mode_of(target), 0600u);
+  // Both sessions go on serving commands.
+  EXPECT_EQ(sync(runtime_, transfer::sftp_sha256(pool_, other, target.string())), transfer::hash_local_file(target.string()));
+  EXPECT_EQ(sync(runtime_, transfer::sftp_sha256(pool_, id_, source.string())), transfer::hash_local_file(source.string()));
+
+  transfer::RemoteCopyRequest folder{id_, remote_.string(), other, (remote_ / "folder-copy").string(), "bridge-2"};
+  EXPECT_EQ(error_of(runtime_, transfer::sftp_transfer_remote(services(), folder)),
+            "Le pont ne copie que des fichiers pour l'instant.");
+  EXPECT_FALSE(fs::exists(remote_ / "folder-copy.velmarpart"));
+}
+
+TEST_F(TransferTest, ServerToServerCopyCancelledOrCutShort) {
+  const std::string bytes = random_bytes(24 * MiB, 26);
+  const fs::path source = remote_ / "from.bin";
+  put_remote(source, bytes);
+  const std::string other = login();
+  const fs::path target = remote_ / "to.bin";
+
+  on_event_ = [this](const TransferProgress& progress) { registry_.cancel(progress.id); };
+  transfer::RemoteCopyRequest request{id_, source.string(), other, target.string(), "bridge-1"};
+  EXPECT_EQ(error_of(runtime_, transfer::sftp_transfer_remote(services(), request)), "VELMAR_CANCELLED");
+  EXPECT_FALSE(fs::exists(target.string() + ".velmarpart"));
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_FALSE(registry_.contains("bridge-1"));
+
+  // The source shrinks once the copy has begun: what was written is less than its size said.
+  use_fast_clock();
+  on_event_ = [&](const TransferProgress& progress) {
+    if (progress.transferred > 0) fs::resize_file(source, 3 * MiB);
+  };
+  std::string error = error_of(runtime_, transfer::sftp_transfer_remote(services(), request));
+  EXPECT_EQ(error.rfind("Transfert incomplet : ", 0), 0u) << error;
+  EXPECT_NE(error.find(" octets écrits sur " + std::to_string(bytes.size()) + " attendus."), std::string::npos);
+  EXPECT_FALSE(fs::exists(target));
+}
+
+}  // namespace
+}  // namespace velmar::ssh::testing

@@ -1,0 +1,133 @@
+// The back end's commands as the page calls them: for each name, its arguments and its result. Services call them
+// through `call`; components never reach the bridge. A command missing here is not part of the page's contract.
+import { invoke } from './bridge';
+
+/** A folder entry as the back end lists it. */
+export interface RawEntry {
+  name: string;
+  is_dir: boolean;
+  size: number;
+  mode?: number;
+  owner?: string;
+  group?: string;
+  mtime?: number;
+}
+
+export interface StatResult {
+  exists: boolean;
+  isDir: boolean;
+  size?: number;
+  mtime?: number;
+}
+
+export interface ProbeAnswer {
+  banner: string | null;
+  millis: number;
+}
+
+type Connection = { connectionId: string };
+type OnPath = Connection & { path: string };
+type LocalPath = { path: string };
+type SudoOpName = 'mkdir' | 'touch' | 'rm_dir' | 'rm_file' | 'rename' | 'chmod' | 'chmod_r';
+type SudoTaskArgs = { op: SudoOpName; path: string; path2: string | null };
+type TransferArgs = Connection & {
+  remotePath: string;
+  localPath: string;
+  transferId: string;
+  resume: boolean;
+};
+type Command<A, R> = { readonly args: A; readonly result: R };
+
+/** Every command the page sends, by name. */
+export interface Commands {
+  // Windows, the desktop and the system.
+  window_open: Command<{ profileId?: string }, void>;
+  window_boot_profile: Command<void, unknown>;
+  system_os_label: Command<void, unknown>;
+  set_dock_icon: Command<Record<string, unknown>, void>;
+  cursor_client_point: Command<void, unknown>;
+  drag_feed: Command<{ cx: number; cy: number; phase: string; payload?: unknown; text?: string }, string | null>;
+  clip_set: Command<{ clip: unknown }, void>;
+  clip_get: Command<void, unknown>;
+  clip_clear: Command<void, void>;
+  // This computer's files.
+  local_home_dir: Command<void, string>;
+  local_export_config: Command<{ contents: string; path?: string }, string>;
+  local_list_dir: Command<LocalPath, RawEntry[] | null>;
+  local_stat: Command<LocalPath, StatResult>;
+  local_read_text: Command<LocalPath & { maxBytes: number }, string>;
+  local_mkdir: Command<LocalPath, void>;
+  local_create_file: Command<LocalPath, void>;
+  local_remove: Command<LocalPath & { isDir: boolean }, void>;
+  local_remove_all: Command<LocalPath, void>;
+  local_rename: Command<{ from: string; to: string }, void>;
+  local_copy: Command<{ from: string; to: string; overwrite: boolean }, void>;
+  // Profiles.
+  profiles_list: Command<void, unknown>;
+  profile_save: Command<{ profile: unknown; secret?: string | null }, unknown>;
+  profile_delete: Command<{ id: string }, void>;
+  // Connections.
+  probe_server: Command<{ host: string; port: number }, ProbeAnswer>;
+  connect_cancel: Command<{ attemptId: string }, void>;
+  sftp_connect: Command<
+    {
+      host: string;
+      port: number;
+      user: string;
+      password: string | null;
+      keyPassphrase: string | null;
+      keyPath: string | null;
+      acceptNewKey: boolean;
+      profileId: string | null;
+      authMethod: string | null;
+      attemptId: string;
+    },
+    string
+  >;
+  sftp_probe: Command<Connection, void>;
+  sftp_disconnect: Command<Connection, void>;
+  sftp_active_connections: Command<void, unknown>;
+  set_idle_timeout: Command<Record<string, unknown>, void>;
+  // A server's files.
+  sftp_list_dir: Command<OnPath, RawEntry[] | null>;
+  sftp_stat: Command<OnPath, StatResult>;
+  sftp_home_dir: Command<Connection, string>;
+  sftp_read_text: Command<OnPath & { maxBytes: number }, string>;
+  sftp_write_text: Command<OnPath & { content: string }, void>;
+  sftp_mkdir: Command<OnPath, void>;
+  sftp_create_file: Command<OnPath, void>;
+  sftp_remove: Command<OnPath & { isDir: boolean }, void>;
+  sftp_remove_all: Command<OnPath, void>;
+  sftp_rename: Command<Connection & { from: string; to: string; overwrite?: boolean }, void>;
+  sftp_copy: Command<Connection & { from: string; to: string }, void>;
+  sftp_chmod: Command<OnPath & { mode: string; recursive: boolean }, void>;
+  sftp_sha256: Command<OnPath, string>;
+  sftp_sudo: Command<Connection & SudoTaskArgs, void>;
+  sftp_sudo_batch: Command<
+    Connection & { tasks: readonly SudoTaskArgs[] },
+    { path: string; ok: boolean; error?: string | null }[] | null
+  >;
+  sftp_trash: Command<OnPath, unknown>;
+  sftp_trash_list: Command<Connection, unknown>;
+  sftp_trash_size: Command<Connection, unknown>;
+  sftp_disk_usage: Command<OnPath, unknown>;
+  sftp_system_stats: Command<Connection, unknown>;
+  // Transfers.
+  sftp_upload: Command<TransferArgs, number>;
+  sftp_download: Command<TransferArgs, number>;
+  sftp_transfer_remote: Command<Record<string, unknown>, number>;
+  sftp_transfer_cancel: Command<{ transferId: string }, void>;
+  local_sha256: Command<LocalPath, string>;
+}
+
+export type CommandName = keyof Commands;
+export type ArgsOf<K extends CommandName> = Commands[K]['args'];
+export type ResultOf<K extends CommandName> = Commands[K]['result'];
+
+/** Sends the command with its arguments; the promise holds its result, or rejects with the back end's error. */
+export function call<K extends CommandName>(
+  name: K,
+  ...args: ArgsOf<K> extends void ? [] : [args: ArgsOf<K>]
+): Promise<ResultOf<K>> {
+  return invoke<ResultOf<K>>(name, args[0] as Record<string, unknown> | undefined);
+}

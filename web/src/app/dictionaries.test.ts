@@ -1,0 +1,34 @@
+import { describe, expect, it } from 'vitest';
+import { flatten, placeholdersOf } from './core/i18n/dictionary';
+import { en } from './dictionary.en';
+import { fr } from './dictionary.fr';
+
+// Placeholder names the dictionaries may use.
+const KNOWN_PLACEHOLDERS = new Set(
+  'banner code command commit count date detail dirs done error expected host list millis min n name os path range ratio rest root server session shown since size star step title total upstream version what when where'.split(
+    ' ',
+  ),
+);
+
+describe('the two dictionaries', () => {
+  const french = flatten(fr);
+  const english = flatten(en);
+
+  it('hold the same keys', () => {
+    expect([...english.keys()].sort()).toEqual([...french.keys()].sort());
+  });
+
+  it('use the same placeholders in every text, all of them known names', () => {
+    const mismatched = [...french].filter(([key, text]) => {
+      const other = english.get(key) ?? '';
+      return placeholdersOf(text).join() !== placeholdersOf(other).join();
+    });
+    expect(mismatched.map(([key]) => key)).toEqual([]);
+    const unknown = [...french.values()].flatMap(placeholdersOf).filter((name) => !KNOWN_PLACEHOLDERS.has(name));
+    expect(unknown).toEqual([]);
+  });
+
+  it('have no empty text', () => {
+    expect([...french, ...english].filter(([, text]) => text.trim() === '').map(([key]) => key)).toEqual([]);
+  });
+});

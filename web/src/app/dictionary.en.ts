@@ -1,0 +1,12 @@
+// The window's English dictionary, key for key the French one; loaded as its own chunk the first time it is needed.
+import type { SameShape } from './core/i18n/dictionary';
+import { coreEn } from './core/i18n/en';
+import { explorerEn } from './explorer/explorer.en';
+import { sessionsEn } from './sessions/sessions.en';
+import type { FrenchDictionary } from './dictionary.fr';
+
+export const en: SameShape<FrenchDictionary> = {
+  ...coreEn,
+  ...sessionsEn,
+  explorer: explorerEn,
+};

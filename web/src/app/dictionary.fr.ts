@@ -1,0 +1,13 @@
+// The window's French dictionary: the core's texts, then each floor's and area's own sections.
+import type { DictionaryTree } from './core/i18n/dictionary';
+import { coreFr } from './core/i18n/fr';
+import { explorerFr } from './explorer/explorer.fr';
+import { sessionsFr } from './sessions/sessions.fr';
+
+export const fr = {
+  ...coreFr,
+  ...sessionsFr,
+  explorer: explorerFr,
+} as const satisfies DictionaryTree;
+
+export type FrenchDictionary = typeof fr;

@@ -1,0 +1,141 @@
+import { describe, expect, it } from 'vitest';
+import { TestBed } from '@angular/core/testing';
+import { App } from './app';
+import { SettingsStore } from './core/settings/settings-store';
+import { installFakeHost, type CommandAnswer } from '../testing/fake-host';
+
+async function renderApp(answer: CommandAnswer = () => null) {
+  const host = installFakeHost(answer, 'main');
+  const fixture = TestBed.createComponent(App);
+  document.body.append(fixture.nativeElement);
+  await fixture.whenStable();
+  const page = fixture.nativeElement as HTMLElement;
+  const settle = async () => {
+    await new Promise((resolve) => setTimeout(resolve));
+    await fixture.whenStable();
+  };
+  const panel = () => page.querySelector<HTMLElement>('[data-testid="settings-panel"]');
+  const openTab = async (id: string) => {
+    page.querySelector<HTMLButtonElement>(`[data-tab="${id}"]`)!.click();
+    await settle();
+  };
+  const type = async (setting: string, text: string, commit = true) => {
+    const field = page.querySelector<HTMLInputElement>(`[data-setting="${setting}"] input`)!;
+    field.value = text;
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+    if (commit) field.dispatchEvent(new Event('change', { bubbles: true }));
+    await settle();
+    return field;
+  };
+  return { host, fixture, page, panel, settle, openTab, type, store: TestBed.inject(SettingsStore) };
+}
+
+const press = (target: EventTarget, init: KeyboardEventInit) =>
+  target.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init }));
+
+describe('settings panel', () => {
+  it('opens with Ctrl+, on the Files tab, not while typing, and closes with Escape', async () => {
+    const { page, panel, settle, fixture } = await renderApp();
+    const field = document.createElement('input');
+    page.append(field);
+    press(field, { key: ',', ctrlKey: true });
+    await settle();
+    expect(panel()).toBeNull();
+
+    press(document.body, { key: ',', ctrlKey: true });
+    await settle();
+    expect(panel()).not.toBeNull();
+    expect(page.querySelector('[data-testid="settings-tab-title"]')!.textContent!.trim()).toBe('Fichiers');
+
+    press(document.activeElement!, { key: 'Escape' });
+    await settle();
+    expect(panel()).toBeNull();
+    fixture.nativeElement.remove();
+  });
+
+  it('stores what the number fields give, and shows it back', async () => {
+    const { store, settle, openTab, type, fixture } = await renderApp();
+    store.openPanel();
+    await settle();
+
+    expect((await type('parallelTransfers', '12.7')).value).toBe('8');
+    expect(store.parallelTransfers()).toBe(8);
+    expect((await type('trashDays', '12 jours')).value).toBe('12');
+    // Nothing is stored before the field is left.
+    await type('trashDays', '400', false);
+    expect(store.trashDays()).toBe(12);
+
+    await openTab('connection');
+    expect((await type('idleMinutes', '')).value).toBe('0');
+    expect(store.idleMinutes()).toBe(0);
+    fixture.nativeElement.remove();
+  });
+
+  it('warns about a local start folder that is not a folder, dropping late answers', async () => {
+    const pending = new Map<string, (stat: unknown) => void>();
+    const { store, page, settle, type, fixture } = await renderApp((cmd, args) =>
+      cmd === 'local_stat' ? new Promise((resolve) => pending.set(args['path'] as string, resolve)) : null,
+    );
+    const missing = () => page.querySelector('[data-testid="local-home-missing"]');
+    store.openPanel();
+    await settle();
+
+    await type('localHome', '  /srv/absent ', false);
+    expect(store.localHome()).toBe('/srv/absent');
+    await type('localHome', '/home/u', false);
+    pending.get('/home/u')!({ exists: true, isDir: true, size: 0, mtime: 0 });
+    await settle();
+    // The answer for the earlier text arrives last and must not count.
+    pending.get('/srv/absent')!({ exists: false, isDir: false, size: 0, mtime: 0 });
+    await settle();
+    expect(missing()).toBeNull();
+
+    await type('localHome', '/etc/hosts', false);
+    pending.get('/etc/hosts')!({ exists: true, isDir: false, size: 10, mtime: 0 });
+    await settle();
+    expect(missing()?.textContent?.trim()).toBe(
+      "Ce dossier n'existe pas : le panneau s'ouvrira sur le dossier personnel.",
+    );
+    fixture.nativeElement.remove();
+  });
+
+  it('switches the whole panel to English from the About tab', async () => {
+    const { store, page, settle, openTab, fixture } = await renderApp((cmd) =>
+      cmd === 'system_os_label' ? 'Debian GNU/Linux 12 (bookworm)' : null,
+    );
+    store.openPanel();
+    await settle();
+    await openTab('about');
+    expect(page.querySelector('[data-testid="settings-os"]')!.textContent!.trim()).toBe(
+      'Système : Debian GNU/Linux 12 (bookworm)',
+    );
+
+    page.querySelector<HTMLButtonElement>('[data-testid="settings-language"] [data-value="en"]')!.click();
+    await expect
+      .poll(async () => {
+        await settle();
+        return page.querySelector('[data-testid="settings-tab-title"]')!.textContent!.trim();
+      })
+      .toBe('About');
+    expect(store.lang()).toBe('en');
+    expect(page.querySelector('[data-testid="settings-os"]')!.textContent!.trim()).toBe(
+      'System: Debian GNU/Linux 12 (bookworm)',
+    );
+    fixture.nativeElement.remove();
+  });
+
+  it('exports from the Data tab and shows where the file went', async () => {
+    const { store, page, settle, openTab, fixture } = await renderApp((cmd) =>
+      cmd === 'local_export_config' ? '/home/u/Téléchargements/velmar-reglages.json' : null,
+    );
+    store.openPanel();
+    await settle();
+    await openTab('data');
+    page.querySelector<HTMLButtonElement>('[data-testid="settings-export"] button')!.click();
+    await settle();
+    expect(page.querySelector('[data-testid="settings-export-path"]')!.textContent).toBe(
+      '/home/u/Téléchargements/velmar-reglages.json',
+    );
+    fixture.nativeElement.remove();
+  });
+});

@@ -1,0 +1,51 @@
+// Hosts one tab: it provides the tab's own services (remote session, transfer queue, tree, …; the explorer reaches
+// them through the tab session) and shows the connect page until the session is settled.
+import { ChangeDetectionStrategy, Component, DestroyRef, Injector, OnInit, inject, input } from '@angular/core';
+import { TAB_SESSION_ID } from './core/session-scope';
+import { ConnectPage } from './sessions/connect-page';
+import { RemoteSession } from './sessions/remote-session';
+import { ClipboardBridge } from './explorer/actions/clipboard-bridge';
+import { PermissionsState } from './explorer/files/permissions-state';
+import { TransferQueue } from './explorer/actions/transfer-queue';
+import { RemoteTree } from './explorer/tree/remote-tree';
+import { TabSession } from './sessions/tab-session';
+
+@Component({
+  selector: 'app-tab-host',
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  imports: [ConnectPage],
+  providers: [
+    RemoteSession,
+    PermissionsState,
+    TransferQueue,
+    RemoteTree,
+    ClipboardBridge,
+    { provide: TAB_SESSION_ID, useFactory: () => inject(TabHost).session().id },
+  ],
+  host: { '[attr.data-session]': 'session().id' },
+  template: `
+    @if (!session().settled()) {
+      <app-connect-page />
+    }
+  `,
+  styles: `
+    :host {
+      display: block;
+      min-width: 0;
+      height: 100%;
+    }
+  `,
+})
+export class TabHost implements OnInit {
+  readonly session = input.required<TabSession>();
+  readonly #injector = inject(Injector);
+  readonly #destroyRef = inject(DestroyRef);
+
+  ngOnInit(): void {
+    // Created here, once the input is known: the session id comes from it.
+    const detach = this.session().attach(this.#injector.get(RemoteSession), this.#injector);
+    // Made now, not when a panel first looks: it restores the tab's stored list and follows its leave handlers.
+    this.#injector.get(TransferQueue);
+    this.#destroyRef.onDestroy(detach);
+  }
+}
