@@ -61,6 +61,72 @@ describe('DirectoryListing navigation', () => {
     expect(names(listing)).toEqual(['fast']);
   });
 
+  /** Holds the next fetches until the returned function is called. */
+  const hold = (listing: MemoryListing) => {
+    let open!: () => void;
+    listing.gate = new Promise((resolve) => (open = resolve));
+    return open;
+  };
+
+  it('lets a folder being opened land when a refresh runs meanwhile, with its history', async () => {
+    const listing = makeListing();
+    listing.tree.set('/a', [file('here')]);
+    listing.tree.set('/a/new', [file('inside')]);
+    await listing.listDir('/a');
+
+    const open = hold(listing);
+    const opening = listing.openDir('new');
+    listing.gate = null;
+    expect(await listing.refresh()).toBe(true);
+    expect(listing.loading()).toBe(true);
+    open();
+
+    expect(await opening).toBe(true);
+    expect(listing.currentPath()).toBe('/a/new');
+    expect(names(listing)).toEqual(['inside']);
+    expect(listing.loading()).toBe(false);
+    expect(listing.backTarget()).toBe('/a');
+    expect(await listing.goBack()).toBe(true);
+    expect(listing.currentPath()).toBe('/a');
+  });
+
+  it('drops the answer of a refresh when a navigation started after it', async () => {
+    const listing = makeListing();
+    listing.tree.set('/a', [file('old')]);
+    listing.tree.set('/b', [file('b')]);
+    await listing.listDir('/a');
+    listing.tree.set('/a', [file('fresh')]);
+
+    const open = hold(listing);
+    const refreshing = listing.refresh();
+    listing.gate = null;
+    expect(await listing.listDir('/b')).toBe(true);
+    listing.tree.set('/a', new Error('VELMAR_ERR:read_dir\u001f/a : Permission denied: Permission denied'));
+    open();
+
+    expect(await refreshing).toBe(false);
+    expect(listing.currentPath()).toBe('/b');
+    expect(names(listing)).toEqual(['b']);
+    expect(listing.error()).toBeNull();
+    expect(listing.loading()).toBe(false);
+  });
+
+  it.each([
+    ['lands', false],
+    ['keeps the entries and shows the error when it fails', true],
+  ])('a refresh with nothing else going on %s', async (_what, fails) => {
+    const listing = makeListing();
+    listing.tree.set('/a', [file('old')]);
+    await listing.listDir('/a');
+    listing.filter.set('o');
+    listing.tree.set('/a', fails ? new Error('VELMAR_ERR:read_dir\u001f/a : gone: gone') : [file('new')]);
+
+    expect(await listing.refresh()).toBe(!fails);
+    expect(names(listing)).toEqual([fails ? 'old' : 'new']);
+    expect(listing.error()).toBe(fails ? 'Lecture du dossier impossible : /a : gone: gone' : null);
+    expect(listing.filter()).toBe('o');
+  });
+
   it('shows a cached folder at once, then its fresh entries', async () => {
     const listing = makeListing();
     listing.tree.set('/a', [file('old')]);

@@ -48,7 +48,8 @@ export abstract class DirectoryListing {
 
   protected readonly currentPathState = signal('/');
   protected readonly entriesState = signal<readonly ListingEntry[]>([]);
-  readonly #loading = signal(false);
+  // A count, not a flag: a refresh may run beside a navigation, and the first to end must not clear the other's busy.
+  readonly #busy = signal(0);
   protected readonly errorState = signal<string | null>(null);
   readonly #selection = signal<ReadonlySet<string>>(new Set());
   readonly #anchor = signal<string | null>(null);
@@ -59,7 +60,7 @@ export abstract class DirectoryListing {
 
   readonly currentPath = this.currentPathState.asReadonly();
   readonly entries = this.entriesState.asReadonly();
-  readonly loading = this.#loading.asReadonly();
+  readonly loading = computed(() => this.#busy() > 0);
   readonly error = this.errorState.asReadonly();
   readonly filter = signal('');
   readonly kindFilter = signal('all');
@@ -104,15 +105,12 @@ export abstract class DirectoryListing {
 
   /** Runs the work with the busy flag; a failure becomes `error` and the result undefined. */
   async run<T>(work: () => Promise<T>): Promise<T | undefined> {
-    this.#loading.set(true);
     this.errorState.set(null);
     try {
-      return await work();
+      return await this.#busyWhile(work);
     } catch (error) {
       this.errorState.set(this.i18n.errorText(error));
       return undefined;
-    } finally {
-      this.#loading.set(false);
     }
   }
 
@@ -202,8 +200,25 @@ export abstract class DirectoryListing {
     return this.listDir(parentOf(this.currentPath()));
   }
 
-  refresh(): Promise<boolean> {
-    return this.listDir(this.currentPath(), { history: false });
+  /**
+   * Lists the current folder again, with the busy flag. It takes no navigation ticket, so a folder being opened still
+   * lands; its own answer is dropped when a navigation started after it or the folder shown changed.
+   */
+  async refresh(): Promise<boolean> {
+    const path = this.currentPath();
+    const ticket = this.#navigation;
+    let fetched: ListingEntry[];
+    try {
+      fetched = await this.#busyWhile(() => this.fetchEntries(path));
+    } catch (error) {
+      if (ticket === this.#navigation && this.currentPath() === path) this.errorState.set(this.i18n.errorText(error));
+      return false;
+    }
+    this.#seen.set(path, fetched);
+    if (ticket !== this.#navigation || this.currentPath() !== path) return false;
+    this.entriesState.set(fetched);
+    this.errorState.set(null);
+    return true;
   }
 
   async refreshQuietly(): Promise<void> {
@@ -343,6 +358,15 @@ export abstract class DirectoryListing {
   }
 
   // ---- inside ------------------------------------------------------------------------------------------------------
+
+  async #busyWhile<T>(work: () => Promise<T>): Promise<T> {
+    this.#busy.update((count) => count + 1);
+    try {
+      return await work();
+    } finally {
+      this.#busy.update((count) => count - 1);
+    }
+  }
 
   #pushBack(path: string): void {
     this.#back.update((stack) => [...stack, path].slice(-HISTORY_CAP));
