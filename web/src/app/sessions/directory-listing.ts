@@ -1,6 +1,7 @@
 // One folder as a pane shows it: path, entries, filters, selection, history and a per-path cache. Where the entries
 // come from is the subclass's business (a server, the local disk); everything else is shared.
 import { computed, inject, signal } from '@angular/core';
+import { childPath } from '../core/child-path';
 import type { RawEntry, StatResult } from '../core/commands';
 import { I18nService } from '../core/i18n/i18n.service';
 import { SettingsStore } from '../core/settings/settings-store';
@@ -306,14 +307,24 @@ export abstract class DirectoryListing {
 
   // ---- changes -----------------------------------------------------------------------------------------------------
 
-  async mkdir(name: string): Promise<boolean> {
-    const ok = await this.runVoid(() => this.makeDir(this.pathTo(name)));
+  mkdir(name: string): Promise<boolean> {
+    return this.mkdirAt(this.pathTo(name));
+  }
+
+  mkfile(name: string): Promise<boolean> {
+    return this.mkfileAt(this.pathTo(name));
+  }
+
+  // The "…At" forms take paths worked out when the user asked, so a folder opened meanwhile changes nothing.
+
+  async mkdirAt(path: string): Promise<boolean> {
+    const ok = await this.runVoid(() => this.makeDir(path));
     if (ok) await this.refresh();
     return ok;
   }
 
-  async mkfile(name: string): Promise<boolean> {
-    const ok = await this.runVoid(() => this.makeFile(this.pathTo(name)));
+  async mkfileAt(path: string): Promise<boolean> {
+    const ok = await this.runVoid(() => this.makeFile(path));
     if (ok) await this.refresh();
     return ok;
   }
@@ -326,8 +337,13 @@ export abstract class DirectoryListing {
     return ok;
   }
 
-  async rename(entry: ListingEntry, newName: string): Promise<boolean> {
-    const ok = await this.runVoid(() => this.renamePath(this.pathTo(entry.name), this.pathTo(newName)));
+  rename(entry: ListingEntry, newName: string): Promise<boolean> {
+    return this.renameAt(this.pathTo(entry.name), newName);
+  }
+
+  /** Renames within the folder the path lies in. */
+  async renameAt(from: string, newName: string): Promise<boolean> {
+    const ok = await this.runVoid(() => this.renamePath(from, childPath(parentOf(from), newName)));
     if (ok) await this.refresh();
     return ok;
   }

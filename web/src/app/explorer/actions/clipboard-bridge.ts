@@ -61,20 +61,20 @@ export class ClipboardBridge {
 
   // ---- putting -----------------------------------------------------------------------------------------------------
 
-  copy(entries: readonly ClipEntry[]): void {
-    this.#put('copy', entries, false);
+  copy(entries: readonly ClipEntry[], fromDir?: string): void {
+    this.#put('copy', entries, false, fromDir);
   }
 
-  cut(entries: readonly ClipEntry[]): void {
-    this.#put('cut', entries, false);
+  cut(entries: readonly ClipEntry[], fromDir?: string): void {
+    this.#put('cut', entries, false, fromDir);
   }
 
-  copyLocal(entries: readonly ClipEntry[]): void {
-    this.#put('copy', entries, true);
+  copyLocal(entries: readonly ClipEntry[], fromDir?: string): void {
+    this.#put('copy', entries, true, fromDir);
   }
 
-  cutLocal(entries: readonly ClipEntry[]): void {
-    this.#put('cut', entries, true);
+  cutLocal(entries: readonly ClipEntry[], fromDir?: string): void {
+    this.#put('cut', entries, true, fromDir);
   }
 
   clear(): void {
@@ -159,7 +159,10 @@ export class ClipboardBridge {
         return result;
       },
     );
-    if (tally === 'busy') return 0;
+    if (tally === 'busy') {
+      this.#toasts.info(this.#t('batch.busy'), { detail: this.#t('batch.busyDetail') });
+      return 0;
+    }
 
     if (tally.done > 0) {
       // Other tabs and windows showing these folders refresh themselves.
@@ -184,14 +187,15 @@ export class ClipboardBridge {
     if (ticket === this.#ticket) this.#clipped.set(clip);
   }
 
-  #put(mode: ClipMode, entries: readonly ClipEntry[], local: boolean): void {
+  /** `fromDir`, when given, is the folder the entries were picked in; else the pane's current one. */
+  #put(mode: ClipMode, entries: readonly ClipEntry[], local: boolean, fromDir?: string): void {
     const connectionId = local ? LOCAL_DISK_ID : this.#remote.connectionId();
     if (entries.length === 0 || connectionId === null) return;
     const clip: Clip = {
       mode,
       connectionId,
       host: local ? this.#t('thisComputer') : this.#remote.host(),
-      fromDir: local ? this.#local.currentPath() : this.#remote.currentPath(),
+      fromDir: fromDir ?? (local ? this.#local.currentPath() : this.#remote.currentPath()),
       entries: entries.map(({ name, isDir }) => ({ name, isDir })),
     };
     this.#ticket++;

@@ -20,6 +20,10 @@ class RecordingListing extends DirectoryListing {
   protected async fetchEntries(): Promise<ListingEntry[]> {
     return [];
   }
+  /** What a navigation that lands does to the folder shown. */
+  showFolder(path: string): void {
+    this.currentPathState.set(path);
+  }
   protected async makeDir(path: string): Promise<void> {
     this.dirs.push(path);
   }
@@ -104,6 +108,28 @@ describe('FileActions names', () => {
     expect(await done).toBe(false);
     expect(listing.dirs).toEqual(['/srv/logs']);
   });
+
+  it.each<[string, (from: ReturnType<typeof setup>) => Promise<boolean>, keyof RecordingListing, unknown]>([
+    [
+      'a rename',
+      ({ listing, actions }) => actions.renameEntry(listing, entry),
+      'renamed',
+      [['/srv/old.txt', '/srv/n']],
+    ],
+    ['a new folder', ({ listing, actions }) => actions.createDirIn(listing, 'Nouveau dossier'), 'dirs', ['/srv/n']],
+    ['a new file', ({ listing, actions }) => actions.createFileIn(listing, 'Nouveau fichier'), 'files', ['/srv/n.txt']],
+  ])(
+    '%s stays in the folder it was asked in when another folder lands before the answer',
+    async (_what, start, made, expected) => {
+      const context = setup();
+      const done = start(context);
+      await expect.poll(() => context.dialogs.state()).not.toBeNull();
+      context.listing.showFolder('/srv/newfolder');
+      context.dialogs.settle('n');
+      expect(await done).toBe(true);
+      expect(context.listing[made]).toEqual(expected);
+    },
+  );
 
   it('keeps what the trash could not move selected', async () => {
     const { listing, actions } = setup();

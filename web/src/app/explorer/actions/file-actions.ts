@@ -12,7 +12,7 @@ import type { DirectoryListing, ListingEntry, RawEntry, StatResult } from '../..
 import { RemoteSession } from '../../sessions/remote-session';
 import { TabSessions } from '../../sessions/tab-sessions';
 import { childPath } from '../../core/child-path';
-import { LocalFiles, downloadTarget } from '../local/local-files';
+import { LOCAL_DISK_ID, LocalFiles, downloadTarget } from '../local/local-files';
 import { DIFF_READ_LIMIT, previewDiff } from '../overwrite/line-diff';
 import { OverwriteService, type DiffLine } from '../overwrite/overwrite-service';
 import { TransferQueue } from './transfer-queue';
@@ -71,14 +71,21 @@ export class FileActions {
   readonly #local = inject(LocalFiles);
   readonly #tabs = inject(TabSessions);
   readonly #overwrite = inject(OverwriteService);
-  // One delete batch per tab session ("s1" for the local disk, as outside any session): its toast key carries the
-  // session, and a second run in the same session is refused while one is going.
+  // One delete batch per tab session and one for the local disk: its toast key carries which, and a second run on the
+  // same side is refused, with a toast, while one is going.
   readonly #deleteBatches = new Map<string, BatchProgress>();
 
   // ---- rename and create -------------------------------------------------------------------------------------------
 
-  /** True when renamed. */
-  async renameEntry(listing: DirectoryListing, entry: ListingEntry): Promise<boolean> {
+  // Paths are worked out when the action is asked for (a menu opening, a key press), never when the prompt is answered:
+  // a listing that lands meanwhile must not move the action into another folder.
+
+  /** True when renamed; `at` is the entry's path. */
+  async renameEntry(
+    listing: DirectoryListing,
+    entry: ListingEntry,
+    at: string = listing.pathTo(entry.name),
+  ): Promise<boolean> {
     const answer = await this.#dialogs.prompt({
       title: this.#t('rename.title', { name: entry.name }),
       value: entry.name,
@@ -86,16 +93,18 @@ export class FileActions {
     });
     const name = answer?.trim() ?? '';
     if (name === entry.name || !isAcceptableName(name)) return false;
-    return listing.rename(entry, name);
+    return listing.renameAt(at, name);
   }
 
-  createDirIn(listing: DirectoryListing, title: string): Promise<boolean> {
-    return this.#createIn(title, this.#t('create.folderPlaceholder'), undefined, (name) => listing.mkdir(name));
+  createDirIn(listing: DirectoryListing, title: string, folder: string = listing.currentPath()): Promise<boolean> {
+    return this.#createIn(title, this.#t('create.folderPlaceholder'), undefined, (name) =>
+      listing.mkdirAt(childPath(folder, name)),
+    );
   }
 
-  createFileIn(listing: DirectoryListing, title: string): Promise<boolean> {
+  createFileIn(listing: DirectoryListing, title: string, folder: string = listing.currentPath()): Promise<boolean> {
     return this.#createIn(title, this.#t('create.filePlaceholder'), this.#t('create.fileMessage'), (name) =>
-      listing.mkfile(withDefaultExtension(name)),
+      listing.mkfileAt(childPath(folder, withDefaultExtension(name))),
     );
   }
 
@@ -119,12 +128,13 @@ export class FileActions {
   // ---- delete ------------------------------------------------------------------------------------------------------
 
   /** `host` is given when the server's protection is "confirm". True when removed. */
-  async deleteEntry(listing: DirectoryListing, entry: ListingEntry, host?: string | null): Promise<boolean> {
-    const left = await this.deleteTargets(
-      listing,
-      [{ path: listing.pathTo(entry.name), name: entry.name, isDir: entry.isDir }],
-      host,
-    );
+  async deleteEntry(
+    listing: DirectoryListing,
+    entry: ListingEntry,
+    host?: string | null,
+    at: string = listing.pathTo(entry.name),
+  ): Promise<boolean> {
+    const left = await this.deleteTargets(listing, [{ path: at, name: entry.name, isDir: entry.isDir }], host);
     return left.length === 0;
   }
 
@@ -282,7 +292,10 @@ export class FileActions {
           return { failed, skipped };
         }),
     );
-    if (outcome === 'busy') return targets.map((target) => target.path);
+    if (outcome === 'busy') {
+      this.#toasts.info(this.#t('delete.busy'), { detail: this.#t('delete.busyDetail') });
+      return targets.map((target) => target.path);
+    }
 
     const recovered = listing.batchRecovered();
     const failed = new Set(outcome.failed.filter((target) => !recovered.has(target.path)));
@@ -307,7 +320,7 @@ export class FileActions {
   }
 
   #deleteBatchFor(listing: DirectoryListing): BatchProgress {
-    const session = listing instanceof RemoteSession ? listing.sessionId : 's1';
+    const session = listing instanceof RemoteSession ? listing.sessionId : LOCAL_DISK_ID;
     let batch = this.#deleteBatches.get(session);
     if (!batch) {
       batch = new BatchProgress(this.#toasts, 'delete', session);
@@ -333,11 +346,15 @@ export class FileActions {
     }
   }
 
-  async download(remote: RemoteSession, entry: ListingEntry, ask = false): Promise<boolean> {
+  async download(
+    remote: RemoteSession,
+    entry: ListingEntry,
+    ask = false,
+    remotePath: string = remote.pathTo(entry.name),
+  ): Promise<boolean> {
     if (entry.isDir) return false;
     const queue = this.#queueOf(remote);
     if (!queue) return false;
-    const remotePath = remote.pathTo(entry.name);
     const folder = await this.resolveDownloadDir(ask);
     if (folder === null) return false;
     const ok = await queue.download(remotePath, downloadTarget(folder, entry.name), entry.name);

@@ -10,6 +10,8 @@ export interface PutOptions {
   readonly local: boolean;
   /** "Couper" is offered (never on a read-only server). */
   readonly cut: boolean;
+  /** The folder the entries are in, as it was when the menu opened. */
+  readonly fromDir?: string;
 }
 
 export function putItems(
@@ -26,7 +28,8 @@ export function putItems(
       label: label('copy'),
       icon: 'clipboard-copy',
       hint: keyText('mod+c'),
-      action: () => (options.local ? clipboard.copyLocal(entries) : clipboard.copy(entries)),
+      action: () =>
+        options.local ? clipboard.copyLocal(entries, options.fromDir) : clipboard.copy(entries, options.fromDir),
     },
   ];
   if (options.cut) {
@@ -34,7 +37,8 @@ export function putItems(
       label: label('cut'),
       icon: 'scissors',
       hint: keyText('mod+x'),
-      action: () => (options.local ? clipboard.cutLocal(entries) : clipboard.cut(entries)),
+      action: () =>
+        options.local ? clipboard.cutLocal(entries, options.fromDir) : clipboard.cut(entries, options.fromDir),
     });
   }
   return items;

@@ -133,6 +133,17 @@ describe('FilePane rows', () => {
     expect(rows().map((row) => row.dataset['entry'])).toEqual(['a', 'd']);
   });
 
+  it('Enter opens the entry that had the focus, also once its row element shows another entry', async () => {
+    const { fixture, host, rows } = await render([dir('logs'), dir('data')]);
+    rows()[0].focus();
+    host.entries.set([dir('backups'), dir('logs'), dir('data')]);
+    await fixture.whenStable();
+    expect(rows()[0].dataset['entry']).toBe('backups');
+    rows()[0].dispatchEvent(new KeyboardEvent('keyup', { key: 'Enter', bubbles: true }));
+    await fixture.whenStable();
+    expect(host.events).toEqual(['open logs']);
+  });
+
   it('tells a row click from a click on the empty list, opens folders only, and gives files the action', async () => {
     const { fixture, host, rows, list } = await render([dir('logs'), file('a.txt')]);
     const [folder, plain] = rows();

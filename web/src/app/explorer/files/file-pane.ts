@@ -147,7 +147,9 @@ interface DrawnRow {
                 (pointerdown)="entryPointerDown.emit({ event: $event, entry: row.entry })"
                 (contextmenu)="onRowMenu($event, row.entry)"
                 (dblclick)="onRowOpen(row.entry)"
-                (keyup.enter)="onRowOpen(row.entry)"
+                (focus)="rowFocused(row.entry)"
+                (blur)="rowFocused(null)"
+                (keyup.enter)="openFocused(row.entry)"
                 (dragstart)="$event.preventDefault()"
               >
                 <app-icon class="row-icon" [name]="row.entry.isDir ? 'folder' : 'file'" [size]="15" />
@@ -430,6 +432,7 @@ export class FilePane {
   private readonly list = viewChild<ElementRef<HTMLElement>>('list');
   private readonly filterField = viewChild(Input);
   #shownPath: string | null = null;
+  #focusedName: string | null = null;
 
   /** "list" or "tree"; without the switch, always the list. */
   readonly mode = computed(() => (this.treeToggle() ? this.view.mode() : 'list'));
@@ -540,6 +543,18 @@ export class FilePane {
 
   protected onRowOpen(entry: ListingEntry): void {
     if (entry.isDir) this.openDir.emit(entry);
+  }
+
+  // Rows are kept by position, so after a scroll the focused element shows another entry: Enter opens the entry that
+  // had the focus, by its name.
+  protected rowFocused(entry: ListingEntry | null): void {
+    this.#focusedName = entry?.name ?? null;
+  }
+
+  protected openFocused(shown: ListingEntry): void {
+    const name = this.#focusedName ?? shown.name;
+    const entry = this.rows().find((known) => known.name === name);
+    if (entry) this.onRowOpen(entry);
   }
 
   protected onRowAction(event: MouseEvent, entry: ListingEntry): void {

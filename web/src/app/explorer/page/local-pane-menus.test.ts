@@ -87,7 +87,7 @@ describe('local pane menus and the clipboard', () => {
     expect(shown().labels.slice(0, 2)).toEqual(['Copier', 'Couper']);
     const cut = vi.spyOn(clipboard, 'cutLocal');
     shown().items[1].action!();
-    expect(cut).toHaveBeenCalledWith([FILES[1]]);
+    expect(cut).toHaveBeenCalledWith([FILES[1]], '/home/ana');
 
     const local = TestBed.inject(LocalFiles);
     local.selectNames(['a.txt', 'docs']);

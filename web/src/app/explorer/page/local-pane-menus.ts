@@ -17,7 +17,8 @@ import { PasteRouting } from './paste-routing';
 
 /** What only the panel itself does. */
 export interface LocalMenuHooks {
-  readonly upload: (entry: ListingEntry) => void;
+  /** `folder` is the local folder the entry is in. */
+  readonly upload: (entry: ListingEntry, folder: string) => void;
   readonly send: () => void;
 }
 
@@ -43,19 +44,22 @@ export class LocalPaneMenus {
       return;
     }
     this.#local.selectOnly(entry.name);
-    const path = childPath(this.#local.currentPath(), entry.name);
+    // The actions hold the paths as they are now: a listing that lands while the menu is open changes nothing.
+    const folder = this.#local.currentPath();
+    const path = childPath(folder, entry.name);
+    const loading = this.#local.loading();
     const first: MenuItem[] = entry.isDir
       ? [
-          { label: this.#t('open'), icon: 'folder', action: () => void this.#local.openDir(entry.name) },
+          { label: this.#t('open'), icon: 'folder', action: () => void this.#local.listDir(path) },
           this.#anchorItem(path),
         ]
       : this.#state.writable()
-        ? [{ label: this.#t('upload'), icon: 'upload', action: () => hooks.upload(entry) }]
+        ? [{ label: this.#t('upload'), icon: 'upload', action: () => hooks.upload(entry, folder) }]
         : [];
     const items: MenuItem[] = [
       ...first,
       { label: '', divider: true },
-      ...this.#clipItems([entry]),
+      ...this.#clipItems([entry], folder),
       ...this.#pasteItems(),
       { label: '', divider: true },
       this.#actions.copyActions([entry], [path]),
@@ -64,14 +68,16 @@ export class LocalPaneMenus {
         label: this.#t('rename'),
         icon: 'pencil',
         hint: keyText('f2'),
-        action: () => void this.#actions.renameEntry(this.#local, entry),
+        disabled: loading,
+        action: () => void this.#actions.renameEntry(this.#local, entry, path),
       },
       {
         label: this.#t('delete'),
         icon: 'trash',
         danger: true,
         hint: keyText('mod+backspace'),
-        action: () => void this.#actions.deleteEntry(this.#local, entry),
+        disabled: loading,
+        action: () => void this.#actions.deleteEntry(this.#local, entry, null, path),
       },
       ...this.#paneItems(),
     ];
@@ -97,7 +103,9 @@ export class LocalPaneMenus {
 
   #selectionItems(selected: readonly ListingEntry[], hooks: LocalMenuHooks): MenuItem[] {
     const files = selected.filter((entry) => !entry.isDir).length;
-    const paths = selected.map((entry) => childPath(this.#local.currentPath(), entry.name));
+    const folder = this.#local.currentPath();
+    const paths = selected.map((entry) => childPath(folder, entry.name));
+    const targets = selected.map((entry, index) => ({ name: entry.name, isDir: entry.isDir, path: paths[index] }));
     const send: MenuItem[] =
       files > 0 && this.#state.writable()
         ? [
@@ -110,7 +118,7 @@ export class LocalPaneMenus {
         : [];
     return [
       ...send,
-      ...this.#clipItems(selected),
+      ...this.#clipItems(selected, folder),
       ...this.#pasteItems(),
       this.#actions.copyActions(selected, paths),
       { label: '', divider: true },
@@ -118,7 +126,8 @@ export class LocalPaneMenus {
         label: this.#t('deleteMany', { count: selected.length }),
         icon: 'trash',
         danger: true,
-        action: () => void this.#actions.deleteSelection(this.#local),
+        disabled: this.#local.loading(),
+        action: () => void this.#actions.deleteTargets(this.#local, targets),
       },
       ...this.#paneItems(),
     ];
@@ -134,9 +143,9 @@ export class LocalPaneMenus {
     };
   }
 
-  #clipItems(entries: readonly ListingEntry[]): MenuItem[] {
+  #clipItems(entries: readonly ListingEntry[], fromDir: string): MenuItem[] {
     const clipboard = this.#routing.clipboard();
-    return clipboard ? putItems(this.#i18n, clipboard, entries, { local: true, cut: true }) : [];
+    return clipboard ? putItems(this.#i18n, clipboard, entries, { local: true, cut: true, fromDir }) : [];
   }
 
   /** A local clip is pasted here, a server clip downloaded here; nothing while the clipboard is empty. */
@@ -165,6 +174,7 @@ export class LocalPaneMenus {
 
   #paneItems(): MenuItem[] {
     const hidden = this.#settings.showHidden();
+    const folder = this.#local.currentPath();
     return [
       { label: '', divider: true },
       {
@@ -175,12 +185,14 @@ export class LocalPaneMenus {
             label: this.#t('newFolder'),
             icon: 'folder-plus',
             hint: keyText('mod+shift+n'),
-            action: () => void this.#actions.createDirIn(this.#local, this.#i18n.t('explorer.page.newLocalFolder')),
+            action: () =>
+              void this.#actions.createDirIn(this.#local, this.#i18n.t('explorer.page.newLocalFolder'), folder),
           },
           {
             label: this.#t('newFile'),
             icon: 'file-plus',
-            action: () => void this.#actions.createFileIn(this.#local, this.#i18n.t('explorer.page.newLocalFile')),
+            action: () =>
+              void this.#actions.createFileIn(this.#local, this.#i18n.t('explorer.page.newLocalFile'), folder),
           },
         ],
       },

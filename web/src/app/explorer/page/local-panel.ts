@@ -15,6 +15,7 @@ import { ServerTreeNode } from '../tree/server-tree-node';
 import { ExplorerState } from './explorer-state';
 import { LocalPaneMenus } from './local-pane-menus';
 import { localUploadItems } from './local-upload-items';
+import { ListCursor } from '../shared/list-cursor';
 
 @Component({
   selector: 'app-local-panel',
@@ -82,6 +83,7 @@ export class LocalPanel {
   protected readonly cutNames = computed(
     () => this.#tabs.focused()?.service(ClipboardBridge)?.cutNamesLocal() ?? new Set<string>(),
   );
+  readonly #cursor = new ListCursor();
   #abortDrag: (() => void) | null = null;
   /** The click that follows the release of a drop is no click on a row. */
   #ignoreClick = false;
@@ -110,6 +112,7 @@ export class LocalPanel {
     if (event.shiftKey) this.local.extendTo(entry.name, mod);
     else if (mod) this.local.toggleSelection(entry.name);
     else this.local.selectOnly(entry.name);
+    this.#cursor.set(entry.name);
   }
 
   /** A press on an entry with the main button may become a drag of the local selection. */
@@ -135,21 +138,19 @@ export class LocalPanel {
   protected onKeydown(event: KeyboardEvent): void {
     if (event.key === 'Escape') {
       this.local.clearSelection();
+      this.#cursor.set(null);
       return;
     }
     if (event.key !== 'ArrowDown' && event.key !== 'ArrowUp') return;
     event.preventDefault();
-    const next = this.local.neighbour(this.local.focused(), event.key === 'ArrowDown' ? 1 : -1);
-    if (next === null) return;
-    if (event.shiftKey) this.local.extendTo(next);
-    else this.local.selectOnly(next);
-    this.pane().revealEntry(next);
+    const next = this.#cursor.move(this.local, event.key === 'ArrowDown' ? 1 : -1, event.shiftKey);
+    if (next !== null) this.pane().revealEntry(next);
   }
 
-  protected uploadOne(entry: ListingEntry): void {
+  protected uploadOne(entry: ListingEntry, folder: string = this.local.currentPath()): void {
     const remote = this.state.focusedRemote();
     if (!remote) return;
-    const localPath = childPath(this.local.currentPath(), entry.name);
+    const localPath = childPath(folder, entry.name);
     void this.actions
       .uploadWithGuard(remote, localPath, childPath(remote.currentPath(), entry.name), entry.name)
       .then((sent) => sent && remote.refresh());
@@ -167,7 +168,7 @@ export class LocalPanel {
 
   protected onEntryMenu(event: MouseEvent, entry: ListingEntry): void {
     this.#menus.openEntryMenu(event, entry, {
-      upload: (target) => this.uploadOne(target),
+      upload: (target, folder) => this.uploadOne(target, folder),
       send: () => this.sendSelection(),
     });
   }
