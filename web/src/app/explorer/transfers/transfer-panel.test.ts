@@ -1,6 +1,6 @@
 import { EnvironmentInjector, createEnvironmentInjector } from '@angular/core';
 import { TestBed, type ComponentFixture } from '@angular/core/testing';
-import { afterEach, describe, expect, it, onTestFinished } from 'vitest';
+import { afterEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { TAB_SESSION_ID } from '../../core/session-scope';
 import { SettingsStore } from '../../core/settings/settings-store';
 import { RemoteSession } from '../../sessions/remote-session';
@@ -137,6 +137,9 @@ describe('app-transfer-panel', () => {
   });
 
   it('shows one tab’s progress, check badge and actions, and offers to resume only on the same server', async () => {
+    // The clock stands still: on a slow machine half a second could pass before the progress, and a speed would show.
+    vi.useFakeTimers({ toFake: ['Date'] });
+    onTestFinished(() => vi.useRealTimers());
     const back = backEnd();
     TestBed.inject(SettingsStore).update({ verifyTransfers: true });
     const tab = await openTab('alpha');
