@@ -276,7 +276,7 @@ describe('FileActions delete batch', () => {
   it('stops when asked: the rest stays in place and selected, and the toast counts what went', async () => {
     const { listing, actions, dialogs, toasts } = setup('/srv', twelve);
     listing.onRemove = (count) => {
-      const progress = toasts.toasts().find((toast) => toast.key === 'batch:delete:s1');
+      const progress = toasts.toasts().find((toast) => toast.key === 'batch:delete:disk://local');
       expect(progress?.message).toBe(`${count - 1} sur 12 supprimés`);
       if (count === 5) progress?.action?.run();
     };
@@ -309,8 +309,8 @@ describe('FileActions delete batch', () => {
     ]);
   });
 
-  it('refuses a second run in the same session while one is going', async () => {
-    const { listing, actions, dialogs } = setup('/srv', [file('a'), file('b')]);
+  it('refuses a second run in the same session while one is going, and says so', async () => {
+    const { listing, actions, dialogs, toasts } = setup('/srv', [file('a'), file('b')]);
     let release!: () => void;
     const gate = new Promise<void>((resolve) => (release = resolve));
     const slow = TestBed.runInInjectionContext(() => new FakeListing('/srv', [file('a')]));
@@ -320,6 +320,11 @@ describe('FileActions delete batch', () => {
     const second = actions.deleteTargets(listing, [{ path: '/srv/b', name: 'b', isDir: false }]);
     await answer(dialogs, true);
     expect(await second).toEqual(['/srv/b']);
+    expect(toastTexts(toasts)).toContainEqual({
+      kind: 'info',
+      message: 'Une suppression est déjà en cours',
+      detail: 'Attends qu’elle se termine, puis recommence.',
+    });
     release();
     expect(await first).toEqual([]);
     expect(listing.removed).toEqual([]);
@@ -393,5 +398,32 @@ describe('FileActions delete on an SSH server', () => {
     expect(toastTexts(toasts)).toEqual([
       { kind: 'error', message: 'Un élément n’a pas pu être supprimé', detail: 'c' },
     ]);
+  });
+
+  it('a local delete has its own batch: it goes ahead while a delete runs on the first tab’s server', async () => {
+    let release!: () => void;
+    const gate = new Promise<void>((resolve) => (release = resolve));
+    installFakeHost(async (cmd, args) => {
+      if (cmd === 'sftp_active_connections') return [];
+      if (cmd === 'sftp_connect') return 'u@h:22#1';
+      if (cmd === 'sftp_list_dir') return args['path'] === '/srv' ? [{ name: 'r', is_dir: false, size: 1 }] : [];
+      if (cmd === 'sftp_remove') await gate;
+      return null;
+    });
+    TestBed.configureTestingModule({ providers: [RemoteSession, { provide: TAB_SESSION_ID, useValue: 's1' }] });
+    const remote = TestBed.inject(RemoteSession);
+    await remote.connect({ host: 'h', port: 22, user: 'u', authMethod: 'password', password: 'pw', anchor: '/srv' });
+    const actions = TestBed.inject(FileActions);
+    const dialogs = TestBed.inject(DialogService);
+    const local = TestBed.runInInjectionContext(() => new FakeListing('/home', [file('l')]));
+
+    const onServer = actions.deleteTargets(remote, [{ path: '/srv/r', name: 'r', isDir: false }]);
+    await answer(dialogs, true);
+    const onDisk = actions.deleteTargets(local, [{ path: '/home/l', name: 'l', isDir: false }]);
+    await answer(dialogs, true);
+    expect(await onDisk).toEqual([]);
+    expect(local.removed).toEqual(['/home/l']);
+    release();
+    expect(await onServer).toEqual([]);
   });
 });

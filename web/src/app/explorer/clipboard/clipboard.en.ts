@@ -20,6 +20,8 @@ export const clipboardEn: SameShape<typeof clipboardFr> = {
     movedCount: '{done} of {total} moved',
     copiedCount: '{done} of {total} copied',
     stop: 'Stop',
+    busy: 'A paste is already running',
+    busyDetail: 'Wait for it to end, then try again.',
   },
   report: {
     failedOne: '{n} item of {total} could not be processed',

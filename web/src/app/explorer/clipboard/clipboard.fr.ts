@@ -17,6 +17,8 @@ export const clipboardFr = {
     movedCount: '{done} sur {total} déplacés',
     copiedCount: '{done} sur {total} copiés',
     stop: 'Arrêter',
+    busy: 'Un collage est déjà en cours',
+    busyDetail: 'Attends qu’il se termine, puis recommence.',
   },
   report: {
     failedOne: '{n} élément sur {total} n’a pas pu être traité',

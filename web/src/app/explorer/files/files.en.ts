@@ -57,6 +57,8 @@ export const filesEn: SameShape<typeof filesFr> = {
     working: 'Deleting…',
     counting: '{done} of {total} deleted',
     stop: 'Stop',
+    busy: 'A deletion is already running',
+    busyDetail: 'Wait for it to end, then try again.',
     stopped: 'Stopped: {count} item(s) left in place.',
     failedOne: 'One item could not be deleted',
     failedMany: '{count} items could not be deleted',

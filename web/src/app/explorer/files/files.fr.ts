@@ -54,6 +54,8 @@ export const filesFr = {
     working: 'Suppression…',
     counting: '{done} sur {total} supprimés',
     stop: 'Arrêter',
+    busy: 'Une suppression est déjà en cours',
+    busyDetail: 'Attends qu’elle se termine, puis recommence.',
     stopped: 'Arrêté : {count} élément(s) laissés en place.',
     failedOne: 'Un élément n’a pas pu être supprimé',
     failedMany: '{count} éléments n’ont pas pu être supprimés',
