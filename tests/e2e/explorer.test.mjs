@@ -3,12 +3,12 @@
 // temporary home; a panel moved to another dock group keeping its state; a shortcut found in the shortcut sheet.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { e2eSuite } from "./harness/e2e.mjs";
 import { connectByKey, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
-import { answerDialog, click, el, pressKeys, textOf, serverRow, type, walkTo } from "./harness/page-driver.mjs";
+import { click, el, pressKeys, textOf, serverRow, type, walkTo } from "./harness/page-driver.mjs";
 
 const suite = e2eSuite(import.meta.url);
 const env = process.env;
@@ -119,12 +119,18 @@ suite.test(
     await waitFor(app, async () => !(await rowNames(app)).includes("docs"), "the folder stayed listed");
     assert.ok(!existsSync(join(dir, "docs")));
 
-    // A file: a plain confirmation.
+    // A file: Delete moves it into the folder's trash on the server, without a question, and says so.
     await click(app, row("gamma.txt"));
     await pressKeys(app, { key: "Delete" });
-    assert.match(await answerDialog(app, true), /Supprimer « gamma\.txt » \?/);
+    const toastText = () => app.main.exec(() => document.querySelector("app-toast-host")?.textContent ?? "");
+    await waitFor(
+      app,
+      async () => /« gamma\.txt » à la corbeille/.test(await toastText()),
+      "no toast for the file put in the trash",
+    );
     await waitFor(app, async () => !(await rowNames(app)).includes("gamma.txt"), "the file stayed listed");
     assert.ok(!existsSync(join(dir, "gamma.txt")));
+    assert.ok(readdirSync(join(dir, ".velmar-trash")).some((name) => name.endsWith("-gamma.txt")));
 
     // Permissions through the dialog: the 600 preset, applied on the server.
     await (await el(app, row("beta.log"))).click({ button: "right" });

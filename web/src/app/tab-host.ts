@@ -4,6 +4,7 @@ import { ChangeDetectionStrategy, Component, DestroyRef, Injector, OnInit, injec
 import { TAB_SESSION_ID } from './core/session-scope';
 import { ConnectPage } from './sessions/connect-page';
 import { RemoteSession } from './sessions/remote-session';
+import { RemoteTrash } from './sessions/remote-trash';
 import { ClipboardBridge } from './explorer/actions/clipboard-bridge';
 import { PermissionsState } from './explorer/files/permissions-state';
 import { TransferQueue } from './explorer/actions/transfer-queue';
@@ -16,6 +17,7 @@ import { TabSession } from './sessions/tab-session';
   imports: [ConnectPage],
   providers: [
     RemoteSession,
+    RemoteTrash,
     PermissionsState,
     TransferQueue,
     RemoteTree,

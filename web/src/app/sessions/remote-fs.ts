@@ -20,6 +20,12 @@ export interface SudoResult {
 
 export type TransferDirection = 'upload' | 'download' | 'remote';
 
+/** An entry moved into its folder's trash: its new path and the one it had. */
+export interface TrashRecord {
+  readonly path: string;
+  readonly origin: string;
+}
+
 /** What a connection offers beyond listing and plain file operations. */
 export interface RemoteCapabilities {
   /** A refused write can be retried as root after a password prompt. */
@@ -61,6 +67,8 @@ export interface RemoteFs {
   sudoBatch(connectionId: string, tasks: readonly SudoTask[]): Promise<SudoResult[] | null>;
   /** The file's digest on the server, in hexadecimal. */
   sha256(connectionId: string, path: string): Promise<string>;
+  /** Moves the entry into the trash of its folder; answers where it went. */
+  trash(connectionId: string, path: string): Promise<TrashRecord>;
   /** The back-end command that runs one transfer in that direction. */
   transferCommand(direction: TransferDirection): string;
 }
@@ -154,6 +162,10 @@ export class CommandFs implements RemoteFs {
 
   sha256(_connectionId: string, _path: string): Promise<string> {
     return Promise.reject('Empreinte disponible en SFTP uniquement.');
+  }
+
+  trash(_connectionId: string, _path: string): Promise<TrashRecord> {
+    return Promise.reject('Corbeille disponible en SFTP uniquement.');
   }
 
   transferCommand(direction: TransferDirection): string {

@@ -39,4 +39,22 @@ export const sessionsEn: SameShape<typeof sessionsFr> = {
   badge: {
     edit: 'Edit the server',
   },
+  trash: {
+    working: 'Moving to the trash…',
+    counting: '{done} of {total} moved to the trash',
+    stop: 'Stop',
+    busy: 'Something is already being moved to the trash',
+    journalTrashed: 'moved to the trash',
+    one: '“{name}”',
+    many: '{count} items',
+    done: '{what} moved to the trash',
+    undo: 'Undo',
+    failedOne: '{count} item could not be moved to the trash',
+    failedMany: '{count} items could not be moved to the trash',
+    failedDetail: 'See the journal for details',
+    restoredOne: '{count} item restored',
+    restoredMany: '{count} items restored',
+    restoreFailed: 'Nothing could be restored',
+    restoreFailedDetail: 'The original folder may have gone',
+  },
 };

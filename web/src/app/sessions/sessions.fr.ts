@@ -38,4 +38,22 @@ export const sessionsFr = {
   badge: {
     edit: 'Modifier le serveur',
   },
+  trash: {
+    working: 'Mise à la corbeille…',
+    counting: '{done} sur {total} mis à la corbeille',
+    stop: 'Arrêter',
+    busy: 'Une mise à la corbeille est déjà en cours',
+    journalTrashed: 'mis à la corbeille',
+    one: '« {name} »',
+    many: '{count} éléments',
+    done: '{what} à la corbeille',
+    undo: 'Annuler',
+    failedOne: '{count} élément n’a pas pu être jeté',
+    failedMany: '{count} éléments n’ont pas pu être jetés',
+    failedDetail: 'Voir le journal pour le détail',
+    restoredOne: '{count} élément restauré',
+    restoredMany: '{count} éléments restaurés',
+    restoreFailed: 'Rien n’a pu être restauré',
+    restoreFailedDetail: 'Le dossier d’origine a peut-être disparu',
+  },
 } as const satisfies DictionaryTree;

@@ -1,7 +1,7 @@
 // The SFTP connection's files: the full set, with privileged retries, server copies and the admin reads.
 import { call } from '../core/commands';
 import type { Protocol } from './connect-request';
-import { CommandFs, type RemoteFs, type SudoResult, type SudoTask } from './remote-fs';
+import { CommandFs, type RemoteFs, type SudoResult, type SudoTask, type TrashRecord } from './remote-fs';
 
 /** The SFTP setting's ceiling: the most transfers one tab may run at once. */
 export const MAX_SFTP_SLOTS = 8;
@@ -49,6 +49,10 @@ class SftpFs extends CommandFs {
 
   override sha256(connectionId: string, path: string): Promise<string> {
     return call('sftp_sha256', { connectionId, path });
+  }
+
+  override async trash(connectionId: string, path: string): Promise<TrashRecord> {
+    return (await call('sftp_trash', { connectionId, path })) as TrashRecord;
   }
 
   override sudoBatch(connectionId: string, tasks: readonly SudoTask[]): Promise<SudoResult[] | null> {

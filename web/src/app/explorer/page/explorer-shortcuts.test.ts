@@ -5,7 +5,10 @@ import { TAB_SESSION_ID } from '../../core/session-scope';
 import type { ConnectRequest } from '../../sessions/connect-request';
 import { RemoteSession } from '../../sessions/remote-session';
 import { TabSessions } from '../../sessions/tab-sessions';
-import { installFakeHost } from '../../../testing/fake-host';
+import { installFakeHost, type FakeHost } from '../../../testing/fake-host';
+import { DialogService } from '../../core/dialogs/dialog-service';
+import { ToastCenter } from '../../core/toasts/toast-center';
+import { RemoteTrash } from '../../sessions/remote-trash';
 import { ClipboardBridge } from '../actions/clipboard-bridge';
 import { DockLayout } from '../../workbench/dock/dock-service';
 import { LocalFiles } from '../local/local-files';
@@ -19,11 +22,13 @@ interface Setup {
   entry: (keys: string) => ShortcutEntry;
   remote: RemoteSession;
   clipboard: ClipboardBridge;
+  host: FakeHost;
 }
 
 async function setup(request: Partial<ConnectRequest> = {}): Promise<Setup> {
-  installFakeHost((cmd) => {
+  const host = installFakeHost((cmd, args) => {
     if (cmd === 'sftp_active_connections') return [];
+    if (cmd === 'sftp_trash') return { path: '/srv/.velmar-trash/1-a.txt', origin: args['path'] };
     if (cmd === 'sftp_connect') return 'u@h:22#1';
     if (cmd === 'ftp_connect') return 'ftp://u@h:21#1';
     if (cmd.endsWith('list_dir')) return [{ name: 'a.txt', is_dir: false, size: 1 }];
@@ -31,7 +36,7 @@ async function setup(request: Partial<ConnectRequest> = {}): Promise<Setup> {
   });
   const tab = TestBed.inject(TabSessions).ensure();
   const injector = createEnvironmentInjector(
-    [RemoteSession, TransferQueue, ClipboardBridge, { provide: TAB_SESSION_ID, useValue: tab.id }],
+    [RemoteSession, RemoteTrash, TransferQueue, ClipboardBridge, { provide: TAB_SESSION_ID, useValue: tab.id }],
     TestBed.inject(EnvironmentInjector),
   );
   // Tab scopes are not children of the test module: their timers would outlive it.
@@ -44,7 +49,7 @@ async function setup(request: Partial<ConnectRequest> = {}): Promise<Setup> {
     explorerShortcuts({ focusFilter: () => {}, uploadLocalSelection: () => {} }),
   );
   const entry = (keys: string) => entries.find((candidate) => candidate.keys === keys)!;
-  return { entry, remote, clipboard: injector.get(ClipboardBridge) };
+  return { entry, remote, clipboard: injector.get(ClipboardBridge), host };
 }
 
 const active = (entry: ShortcutEntry) => entry.when?.() ?? true;
@@ -107,5 +112,43 @@ describe('explorer clipboard shortcuts', () => {
     entry('escape').run();
     expect(remote.hasSelection()).toBe(false);
     expect(clipboard.hasContent()).toBe(false);
+  });
+});
+
+describe('explorer delete shortcuts', () => {
+  const TRASH_KEYS = 'mod+backspace backspace delete';
+
+  it('Delete moves the server selection to the trash with an undo toast; mod+shift+backspace still asks', async () => {
+    const { entry, remote, host } = await setup();
+    const dialogs = TestBed.inject(DialogService);
+    const toasts = TestBed.inject(ToastCenter);
+    remote.selectNames(['a.txt']);
+    entry(TRASH_KEYS).run();
+    await expect.poll(() => host.callsTo('sftp_trash').length).toBe(1);
+    expect(host.callsTo('sftp_trash')[0].args).toMatchObject({ path: '/srv/a.txt' });
+    await expect
+      .poll(() => toasts.toasts().find((shown) => shown.key === 'trash'))
+      .toMatchObject({ kind: 'success', message: '« a.txt » à la corbeille', action: { label: 'Annuler' } });
+    expect(dialogs.state()).toBeNull();
+
+    toasts.toasts().find((shown) => shown.key === 'trash')!.action!.run();
+    await expect.poll(() => host.callsTo('sftp_rename').length).toBe(1);
+    expect(host.callsTo('sftp_rename')[0].args).toMatchObject({ from: '/srv/.velmar-trash/1-a.txt', to: '/srv/a.txt' });
+
+    remote.selectNames(['a.txt']);
+    entry('mod+shift+backspace').run();
+    await expect.poll(() => dialogs.state()).toMatchObject({ title: 'Supprimer « a.txt » ?' });
+    dialogs.settle(false);
+    expect(host.callsTo('sftp_remove')).toEqual([]);
+  });
+
+  it('without a trash (FTP) Delete asks for the deletion; the tree says there is no trash', async () => {
+    const { entry, remote, host } = await setup({ protocol: 'ftp' });
+    const dialogs = TestBed.inject(DialogService);
+    remote.selectNames(['a.txt']);
+    entry(TRASH_KEYS).run();
+    await expect.poll(() => dialogs.state()).toMatchObject({ title: 'Supprimer « a.txt » ?' });
+    dialogs.settle(false);
+    expect(host.callsTo('sftp_trash')).toEqual([]);
   });
 });

@@ -10,6 +10,8 @@ import { DockLayout } from '../../workbench/dock/dock-service';
 import { panelInfo, panelLabelKey } from '../../workbench/dock/dock-panels';
 import { PanelRegistry } from '../../workbench/panel-registry';
 import { FileActions } from '../actions/file-actions';
+import { trashAndReselect } from '../actions/trash-items';
+import { RemoteTrash } from '../../sessions/remote-trash';
 import { LocalFiles } from '../local/local-files';
 import type { ShortcutEntry } from '../../core/shortcuts/shortcut-registry';
 import { TransferQueue } from '../actions/transfer-queue';
@@ -208,14 +210,30 @@ export function explorerShortcuts(hooks: ExplorerShortcutHooks): ShortcutEntry[]
       },
     })),
     {
-      // No remote trash on this side yet: the server's selection is deleted with its confirmations.
+      // The local disk has no trash: its selection is deleted with the confirmations. A server's goes to its trash
+      // when it keeps one; without, the tree says so and the pane deletes with the confirmations.
       keys: 'mod+backspace backspace delete',
       label: t('trash'),
       group: FILES,
       when: () => (localHand() ? local.hasSelection() : state.writable() && hasPicked()),
       run: () => {
-        if (state.treeHasHand()) toasts.info(i18n.t('explorer.page.noTrash'));
-        else deleteSelection();
+        const trash = tabs.focused()?.service(RemoteTrash) ?? null;
+        const available = !localHand() && trash?.available() === true;
+        const hand = treeHand();
+        if (hand) {
+          if (trash && available) void treeActions.trash(hand.tree, hand.tree.selectedNodes(), trash);
+          else toasts.info(i18n.t('explorer.page.noTrash'));
+          return;
+        }
+        const remote = state.focusedRemote();
+        if (trash && available && remote) {
+          const items = remote
+            .selectedEntries()
+            .map((entry) => ({ name: entry.name, path: remote.pathTo(entry.name) }));
+          void trashAndReselect(remote, trash, items);
+          return;
+        }
+        deleteSelection();
       },
     },
     {

@@ -1,4 +1,4 @@
-import { Injector } from '@angular/core';
+import { Injector, type Provider } from '@angular/core';
 import { TestBed, type ComponentFixture } from '@angular/core/testing';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { TAB_SESSION_ID } from '../../core/session-scope';
@@ -6,7 +6,9 @@ import type { ConnectRequest } from '../../sessions/connect-request';
 import type { RawEntry } from '../../sessions/directory-listing';
 import { RemoteSession } from '../../sessions/remote-session';
 import { TabSession } from '../../sessions/tab-session';
-import { installFakeHost } from '../../../testing/fake-host';
+import { installFakeHost, type FakeHost } from '../../../testing/fake-host';
+import { DialogService } from '../../core/dialogs/dialog-service';
+import { RemoteTrash } from '../../sessions/remote-trash';
 import { ContextMenuService } from '../../core/context-menu/context-menu.service';
 import type { MenuItem } from '../../core/context-menu/menu-item';
 import { FileActions } from '../actions/file-actions';
@@ -51,19 +53,23 @@ interface Setup {
   fixture: ComponentFixture<ServerPane>;
   remote: RemoteSession;
   element: HTMLElement;
+  host: FakeHost;
 }
 
 async function paneOn(
   request: Partial<ConnectRequest>,
   folderMenu: new () => object = FolderMenuStub,
   clip: Clip | null = null,
+  extra: Provider[] = [],
 ): Promise<Setup> {
-  installFakeHost((cmd, args) => {
+  const host = installFakeHost((cmd, args) => {
     if (cmd === 'clip_get') return clip;
     if (cmd === 'sftp_active_connections') return [];
     if (cmd === 'sftp_connect') return 'u@h:22#1';
     if (cmd === 'ftp_connect') return 'ftp://u@h:21#1';
     if (cmd.endsWith('_list_dir')) return args['path'] === '/srv' ? FOLDER : [];
+    if (cmd === 'sftp_trash')
+      return { path: `/srv/.velmar-trash/1-${String(args['path']).slice(5)}`, origin: args['path'] };
     return null;
   });
   TestBed.configureTestingModule({
@@ -74,6 +80,7 @@ async function paneOn(
       { provide: TAB_SESSION_ID, useValue: 's1' },
       { provide: ServerFolderMenu, useClass: folderMenu },
       ...(clip === null ? [] : [ClipboardBridge]),
+      ...extra,
     ],
   });
   const remote = TestBed.inject(RemoteSession);
@@ -84,7 +91,7 @@ async function paneOn(
   fixture.componentRef.setInput('session', tab);
   if (clip !== null) await expect.poll(() => tab.service(ClipboardBridge)?.clipped()).toEqual(clip);
   await fixture.whenStable();
-  return { fixture, remote, element: fixture.nativeElement as HTMLElement };
+  return { fixture, remote, element: fixture.nativeElement as HTMLElement, host };
 }
 
 function rightClick(target: Element): void {
@@ -207,7 +214,7 @@ describe('server pane menus', () => {
     find(items, 'Permissions…')!.action!();
     expect(TestBed.inject(PermissionsState).state()).toMatchObject({ path: '/srv/run.sh', entry: { mode: 0o4755 } });
     find(items, 'Supprimer définitivement')!.action!();
-    expect(remove).toHaveBeenCalledWith(remote, expect.objectContaining({ name: 'run.sh' }), 'h');
+    expect(remove).toHaveBeenCalledWith(remote, expect.objectContaining({ name: 'run.sh' }), 'h', '/srv/run.sh');
   });
 
   it('a right click inside a selection of several shows the selection menu', async () => {
@@ -333,7 +340,7 @@ describe('server pane clipboard entries', () => {
 
     const cut = vi.spyOn(clipboard, 'cut');
     find(menuFor(element, 'notes.txt').items, 'Couper')!.action!();
-    expect(cut).toHaveBeenCalledWith([expect.objectContaining({ name: 'notes.txt' })]);
+    expect(cut).toHaveBeenCalledWith([expect.objectContaining({ name: 'notes.txt' })], '/srv');
     expect(remote.selection()).toEqual(new Set(['notes.txt']));
   });
 
@@ -386,5 +393,42 @@ describe('server pane clipboard entries', () => {
       { connectionId: 'u@h:22#1', host: 'h', fromDir: '/srv', copy: true, entries: [{ name: 'run.sh', isDir: false }] },
       '/home/w',
     );
+  });
+
+  it('acts on the folder the menu opened in, even when another folder lands while it is open', async () => {
+    const { element, remote, host } = await paneOn({}, FolderMenuStub, null, [RemoteTrash]);
+    const dialogs = TestBed.inject(DialogService);
+    const items = menuFor(element, 'notes.txt').items;
+    expect(await remote.openDir('conf')).toBe(true);
+
+    const rename = find(items, 'Renommer…')!.action!;
+    rename();
+    await expect.poll(() => dialogs.state()).not.toBeNull();
+    dialogs.settle('n.txt');
+    await expect.poll(() => host.callsTo('sftp_rename').length).toBe(1);
+    expect(host.callsTo('sftp_rename')[0].args).toMatchObject({ from: '/srv/notes.txt', to: '/srv/n.txt' });
+
+    find(items, 'Supprimer définitivement')!.action!();
+    await expect.poll(() => dialogs.state()).not.toBeNull();
+    dialogs.settle(true);
+    await expect.poll(() => host.callsTo('sftp_remove').length).toBe(1);
+    expect(host.callsTo('sftp_remove')[0].args).toMatchObject({ path: '/srv/notes.txt' });
+
+    find(items, 'Mettre à la corbeille')!.action!();
+    await expect.poll(() => host.callsTo('sftp_trash').length).toBe(1);
+    expect(host.callsTo('sftp_trash')[0].args).toMatchObject({ path: '/srv/notes.txt' });
+    expect(remote.currentPath()).toBe('/srv/conf');
+  });
+
+  it('offers no change to an entry while a folder is loading', async () => {
+    const { element, remote } = await paneOn({}, FolderMenuStub, null, [RemoteTrash]);
+    const refreshing = remote.refresh();
+    const { items } = menuFor(element, 'notes.txt');
+    for (const label of ['Renommer…', 'Mettre à la corbeille', 'Supprimer définitivement']) {
+      expect(find(items, label)?.disabled).toBe(true);
+    }
+    await refreshing;
+    const { items: after } = menuFor(element, 'notes.txt');
+    expect(find(after, 'Supprimer définitivement')?.disabled).toBe(false);
   });
 });

@@ -16,6 +16,8 @@ import { ClipboardBridge, type ClipEntry } from '../actions/clipboard-bridge';
 import type { MenuHeader, MenuItem } from '../../core/context-menu/menu-item';
 import { tidyDividers } from '../shared/menu-dividers';
 import { FileActions } from '../actions/file-actions';
+import { trashAndReselect } from '../actions/trash-items';
+import { RemoteTrash, type TrashItem } from '../../sessions/remote-trash';
 import { formatSize } from '../files/file-size';
 import { PermissionsState } from '../files/permissions-state';
 import { LOCAL_DISK_ID } from '../local/local-files';
@@ -50,29 +52,38 @@ export class ServerPaneMenus {
   readonly #tabBar = inject(TabBarModel);
   readonly #routing = inject(PasteRouting);
 
+  // Every action holds the paths as they are when the menu opens: a listing that lands while the menu is open must not
+  // move an action into another folder. Changes to an entry wait while a folder is loading.
+
   /** The menu of one entry alone (the pane selects it first). */
   entryMenu(session: TabSession, remote: RemoteSession, entry: ListingEntry): PaneMenu {
     const path = remote.pathTo(entry.name);
+    const folder = remote.currentPath();
+    const loading = remote.loading();
     const readOnly = isReadOnly(remote);
     const sftp = remote.can.serverCopy;
     const permissions = session.service(PermissionsState);
     const items: MenuItem[] = [];
 
     if (entry.isDir) {
-      items.push({ label: this.#t('open'), icon: 'folder-open', action: () => void remote.openDir(entry.name) });
+      items.push({ label: this.#t('open'), icon: 'folder-open', action: () => void remote.listDir(path) });
       items.push(...this.#folderMenu.folderActions(session, path));
     } else {
       items.push(
-        { label: this.#t('download'), icon: 'download', action: () => void this.#files.download(remote, entry) },
+        {
+          label: this.#t('download'),
+          icon: 'download',
+          action: () => void this.#files.download(remote, entry, false, path),
+        },
         {
           label: this.#t('downloadTo'),
           icon: 'download',
-          action: () => void this.#files.download(remote, entry, true),
+          action: () => void this.#files.download(remote, entry, true, path),
         },
       );
     }
     if (sftp) {
-      items.push(DIVIDER, ...this.#clipEntries(session, remote, [entry]), ...this.pasteEntry(session, remote));
+      items.push(DIVIDER, ...this.#clipEntries(session, remote, [entry], folder), ...this.pasteEntry(session, remote));
       if (permissions) {
         items.push({ label: this.#t('permissions'), icon: 'lock', action: () => permissions.open(entry, path) });
       }
@@ -89,14 +100,17 @@ export class ServerPaneMenus {
           label: this.#t('rename'),
           icon: 'pencil',
           hint: 'F2',
-          action: () => void this.#files.renameEntry(remote, entry),
+          disabled: loading,
+          action: () => void this.#files.renameEntry(remote, entry, path),
         },
+        ...this.#trashEntry(session, loading, [{ name: entry.name, path }], this.#t('trash')),
         {
           label: this.#t('deleteForever'),
           icon: 'trash-2',
           danger: true,
           hint: keyText('mod+shift+backspace'),
-          action: () => void this.#files.deleteEntry(remote, entry, confirmHost(remote)),
+          disabled: loading,
+          action: () => void this.#files.deleteEntry(remote, entry, confirmHost(remote), path),
         },
       );
     }
@@ -113,6 +127,13 @@ export class ServerPaneMenus {
   /** The menu of the whole selection, when the row right-clicked is one of several selected. */
   selectionMenu(session: TabSession, remote: RemoteSession): PaneMenu {
     const selected = remote.selectedEntries();
+    const folder = remote.currentPath();
+    const loading = remote.loading();
+    const targets = selected.map((entry) => ({
+      name: entry.name,
+      isDir: entry.isDir,
+      path: remote.pathTo(entry.name),
+    }));
     const files = selected.filter((entry) => !entry.isDir);
     const dirs = selected.length - files.length;
     const items: MenuItem[] = [];
@@ -122,34 +143,39 @@ export class ServerPaneMenus {
         {
           label: this.#t(files.length === 1 ? 'downloadOne' : 'downloadMany', { n: files.length }),
           icon: 'download',
-          action: () => void this.#files.downloadSelection(remote),
+          action: () => void this.#files.downloadMany(remote, files, folder),
         },
         {
           label: this.#t('downloadSelectionTo'),
           icon: 'download',
-          action: () => void this.#files.downloadSelection(remote, true),
+          action: () => void this.#files.downloadMany(remote, files, folder, true),
         },
       );
     }
     if (remote.can.serverCopy) {
-      items.push(...this.#clipEntries(session, remote, selected), ...this.pasteEntry(session, remote));
+      items.push(...this.#clipEntries(session, remote, selected, folder), ...this.pasteEntry(session, remote));
     }
     items.push(
       ...this.sendToEntry(session, remote, selected),
       ...this.#folderMenu.copyActions(
         session,
         selected,
-        selected.map((entry) => remote.pathTo(entry.name)),
+        targets.map((target) => target.path),
       ),
     );
     if (!isReadOnly(remote)) {
-      items.push(DIVIDER, {
-        label: this.#t('deleteMany', { count: selected.length }),
-        icon: 'trash-2',
-        danger: true,
-        hint: keyText('mod+shift+backspace'),
-        action: () => void this.#files.deleteSelection(remote, confirmHost(remote)),
-      });
+      items.push(
+        DIVIDER,
+        ...this.#trashEntry(session, loading, targets, this.#t('trashMany', { count: selected.length })),
+        {
+          label: this.#t('deleteMany', { count: selected.length }),
+          icon: 'trash-2',
+          danger: true,
+          hint: keyText('mod+shift+backspace'),
+          disabled: loading,
+          action: () => void this.#files.deleteTargets(remote, targets, confirmHost(remote)),
+        },
+      );
     }
     items.push(...this.paneEntries(remote));
 
@@ -237,29 +263,46 @@ export class ServerPaneMenus {
     return children.length > 0 ? [{ label: this.#clip('sendTo'), icon: 'send', children }] : [];
   }
 
-  #clipEntries(session: TabSession, remote: RemoteSession, entries: readonly ClipEntry[]): MenuItem[] {
+  /** "Mettre à la corbeille" where the session keeps a trash. */
+  #trashEntry(session: TabSession, loading: boolean, items: readonly TrashItem[], label: string): MenuItem[] {
+    const trash = session.service(RemoteTrash);
+    const remote = session.remote();
+    if (!trash?.available() || !remote) return [];
+    return [
+      {
+        label,
+        icon: 'trash',
+        hint: keyText('mod+backspace'),
+        disabled: loading,
+        action: () => void trashAndReselect(remote, trash, items),
+      },
+    ];
+  }
+
+  #clipEntries(session: TabSession, remote: RemoteSession, entries: readonly ClipEntry[], fromDir: string): MenuItem[] {
     const clipboard = session.service(ClipboardBridge);
     if (!clipboard) return [];
-    return putItems(this.#i18n, clipboard, entries, { local: false, cut: !isReadOnly(remote) });
+    return putItems(this.#i18n, clipboard, entries, { local: false, cut: !isReadOnly(remote), fromDir });
   }
 
   /** What every menu of the pane ends with: new entries, refresh, hidden files. */
   paneEntries(remote: RemoteSession): MenuItem[] {
     const items: MenuItem[] = [DIVIDER];
+    const folder = remote.currentPath();
     if (!isReadOnly(remote)) {
       const children: MenuItem[] = [
         {
           label: this.#t('newDir'),
           icon: 'folder-plus',
           hint: keyText('mod+shift+n'),
-          action: () => void this.#files.createDirIn(remote, this.#t('newDirTitle')),
+          action: () => void this.#files.createDirIn(remote, this.#t('newDirTitle'), folder),
         },
       ];
       if (remote.can.createFile) {
         children.push({
           label: this.#t('newFile'),
           icon: 'file',
-          action: () => void this.#files.createFileIn(remote, this.#t('newFileTitle')),
+          action: () => void this.#files.createFileIn(remote, this.#t('newFileTitle'), folder),
         });
       }
       items.push({ label: this.#t('new'), icon: 'plus', children });

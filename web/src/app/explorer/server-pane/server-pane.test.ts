@@ -192,9 +192,22 @@ describe('ServerPane filter', () => {
 });
 
 describe('ServerPane opening', () => {
-  it.each<[string, 'sftp' | 'ftp', boolean]>([
-    ['FTP: a file shows the preview toast', 'ftp', true],
-    ['SFTP: a file has nothing to open yet', 'sftp', false],
+  it.each<[string, 'sftp' | 'ftp', [string, string, string, string]]>([
+    [
+      'FTP: a file shows the preview toast',
+      'ftp',
+      ['info', "L'aperçu n'est pas disponible en FTP", 'Le clic droit propose « Télécharger ».', 'preview-ftp'],
+    ],
+    [
+      'SFTP: a file says that opening is not available yet',
+      'sftp',
+      [
+        'info',
+        'L’ouverture des fichiers n’est pas encore disponible',
+        'Pour lire « notes.txt », le clic droit propose « Télécharger ».',
+        'preview-soon',
+      ],
+    ],
   ])('%s; a folder is listed', async (_case, protocol, toast) => {
     const { fixture, remote, host, element } = await paneOn(
       { '/srv': [raw('sub', true), raw('notes.txt')], '/srv/sub': [raw('inner')] },
@@ -203,11 +216,7 @@ describe('ServerPane opening', () => {
     const toasts = TestBed.inject(ToastCenter);
     const sent = host.calls.length;
     row(element, 'notes.txt').dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
-    expect(toasts.toasts().map((shown) => [shown.kind, shown.message, shown.detail, shown.key])).toEqual(
-      toast
-        ? [['info', "L'aperçu n'est pas disponible en FTP", 'Le clic droit propose « Télécharger ».', 'preview-ftp']]
-        : [],
-    );
+    expect(toasts.toasts().map((shown) => [shown.kind, shown.message, shown.detail, shown.key])).toEqual([toast]);
     expect(host.calls.length).toBe(sent);
 
     row(element, 'sub').dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));

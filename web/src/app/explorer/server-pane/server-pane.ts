@@ -46,6 +46,7 @@ import { ServerFilter, filterActive } from './server-filter';
 import { ServerPaneHeader, type SplitChip } from './server-pane-header';
 import { ServerPaneMenus, confirmHost } from './server-pane-menus';
 import { busyDownloads, rowsOf, type ServerRow } from './server-rows';
+import { ListCursor } from '../shared/list-cursor';
 
 /** Every row has this height, in pixels: the drawn window is computed from it. */
 export const ROW_HEIGHT = 26;
@@ -379,8 +380,7 @@ export class ServerPane {
 
   readonly #scroll = new ScrollKeeper();
   private readonly list = viewChild<ElementRef<HTMLElement>>('list');
-  /** The row arrow keys last moved to: with shift the anchor stays put, so the moving end is kept here. */
-  #cursor: string | null = null;
+  readonly #cursor = new ListCursor();
   #shownPath: string | null = null;
 
   protected readonly remote = computed(() => this.session().remote());
@@ -433,7 +433,7 @@ export class ServerPane {
       untracked(() => {
         if (this.#shownPath !== null && path !== this.#shownPath) {
           this.#scroll.toTop();
-          this.#cursor = null;
+          this.#cursor.set(null);
         }
         this.#shownPath = path;
       });
@@ -511,7 +511,7 @@ export class ServerPane {
     if (event.shiftKey) remote.extendTo(entry.name, toggle);
     else if (toggle) remote.toggleSelection(entry.name);
     else remote.selectOnly(entry.name);
-    this.#cursor = entry.name;
+    this.#cursor.set(entry.name);
   }
 
   // ---- dragging rows -----------------------------------------------------------------------------------------------
@@ -537,7 +537,7 @@ export class ServerPane {
 
   #startDrag(remote: RemoteSession, entry: ListingEntry): void {
     if (!remote.isSelected(entry.name)) remote.selectOnly(entry.name);
-    this.#cursor = entry.name;
+    this.#cursor.set(entry.name);
     const items: DraggedItems = {
       from: this.session().id,
       fromDir: remote.currentPath(),
@@ -657,9 +657,12 @@ export class ServerPane {
     this.openFile(entry);
   }
 
-  /** Over SFTP a file opens in the preview panel; until that panel exists, opening a file does nothing. */
+  /** Over SFTP a file opens in the preview panel; until that panel exists, a toast says so and points to the menu. */
   protected openFile(entry: ListingEntry): void {
-    void entry;
+    this.#toasts.info(this.i18n.t('explorer.serverPane.previewSoon'), {
+      detail: this.i18n.t('explorer.serverPane.previewSoonDetail', { name: entry.name }),
+      key: 'preview-soon',
+    });
   }
 
   protected downloadRow(event: MouseEvent, entry: ListingEntry): void {
@@ -679,7 +682,7 @@ export class ServerPane {
       return;
     }
     remote.selectOnly(entry.name);
-    this.#cursor = entry.name;
+    this.#cursor.set(entry.name);
     const menu = this.#menus.entryMenu(this.session(), remote, entry);
     this.#menu.open(event, menu.items, menu.header);
   }
@@ -699,7 +702,7 @@ export class ServerPane {
     switch (event.key) {
       case 'Escape':
         remote.clearSelection();
-        this.#cursor = null;
+        this.#cursor.set(null);
         this.clearClipboard();
         break;
       case 'ArrowDown':
@@ -709,8 +712,7 @@ export class ServerPane {
         this.#move(remote, -1, event.shiftKey);
         break;
       case 'Enter': {
-        const name = this.#cursorIn(remote);
-        const entry = name === null ? undefined : remote.filteredEntries().find((known) => known.name === name);
+        const entry = this.#cursor.entry(remote);
         if (!entry) return;
         this.openEntry(entry);
         break;
@@ -727,20 +729,10 @@ export class ServerPane {
   }
 
   #move(remote: RemoteSession, step: number, extend: boolean): void {
-    const next = remote.neighbour(this.#cursorIn(remote), step);
+    const next = this.#cursor.move(remote, step, extend);
     if (next === null) return;
-    if (extend) remote.extendTo(next);
-    else remote.selectOnly(next);
-    this.#cursor = next;
     const index = remote.filteredEntries().findIndex((entry) => entry.name === next);
     if (index >= 0) this.#scroll.show(index, ROW_HEIGHT);
-  }
-
-  /** The row keys act from: the one last moved to while it is still listed, else the selection's anchor. */
-  #cursorIn(remote: RemoteSession): string | null {
-    const cursor = this.#cursor;
-    if (cursor !== null && remote.filteredEntries().some((entry) => entry.name === cursor)) return cursor;
-    return remote.focused();
   }
 
   // ---- selection bar -----------------------------------------------------------------------------------------------

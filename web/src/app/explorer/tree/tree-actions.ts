@@ -6,6 +6,7 @@ import { I18nService } from '../../core/i18n/i18n.service';
 import { ToastCenter } from '../../core/toasts/toast-center';
 import type { DirectoryListing, ListingEntry } from '../../sessions/directory-listing';
 import type { RemoteSession } from '../../sessions/remote-session';
+import type { RemoteTrash } from '../../sessions/remote-trash';
 import type { TabSession } from '../../sessions/tab-session';
 import { FileActions } from '../actions/file-actions';
 import { isAcceptableName } from '../files/name-check';
@@ -126,6 +127,16 @@ export class TreeActions {
     tree.clearSelection();
     for (const folder of new Set(targets.map((target) => parentPath(target.path)))) await tree.refresh(folder);
     tree.selectPaths(remaining.filter((path) => tree.find(path) !== undefined));
+  }
+
+  /** Server rows into the remote trash; what could not go stays picked. */
+  async trash(tree: DirectoryTree, items: readonly TreeItem[], trash: RemoteTrash): Promise<void> {
+    const targets = outermostTargets(items.filter((item) => item.path !== ROOT_PATH));
+    if (targets.length === 0) return;
+    const failed = new Set(await trash.trashPaths(targets.map(({ name, path }) => ({ name, path }))));
+    tree.clearSelection();
+    for (const folder of new Set(targets.map((target) => parentPath(target.path)))) await tree.refresh(folder);
+    tree.selectPaths(targets.filter((target) => failed.has(target.name)).map((target) => target.path));
   }
 
   /** The listing first when it shows the folder, then the tree's copy of it when expanded. */
