@@ -25,7 +25,7 @@ import type { ListingEntry } from '../../sessions/directory-listing';
 import { ScrollKeeper } from '../shared/scroll-keeper';
 import { LocalView } from './local-view';
 import { SelectionBar } from './selection-bar';
-import { shownName } from './shown-name';
+import { shownName } from '../../core/shown-name';
 import { rowWindow } from '../shared/virtual-window';
 
 /** Every row has this height, so the drawn window is a matter of arithmetic. */

@@ -187,4 +187,26 @@ describe('app-transfer-panel', () => {
       resume: true,
     });
   });
+
+  it('shows a name holding a bidirectional control escaped in its row, route, labels and error', async () => {
+    const back = backEnd();
+    const tab = await openTab('alpha');
+    const name = 'facture\u202Egpj.exe';
+    void tab.queue.download(`/srv/x\u202Ey/${name}`, `/dl/${name}`, name);
+    await expect.poll(() => back.runs.size).toBe(1);
+    const root = await panel();
+    const [row] = rows(root);
+    expect(text(byTestId(row, 'transfer-name'))).toBe('facture<U+202E>gpj.exe');
+    expect(text(byTestId(row, 'transfer-route'))).toBe('/srv/x<U+202E>y → /dl');
+    expect(byTestId(row, 'transfer-progress')!.getAttribute('aria-label')).toBe('facture<U+202E>gpj.exe');
+    expect(byTestId(row, 'transfer-cancel')!.getAttribute('aria-label')).toBe(
+      'Annuler le transfert de facture<U+202E>gpj.exe',
+    );
+
+    back.byPath(`/srv/x\u202Ey/${name}`).reject(`Lecture impossible : ${name}`);
+    await expect.poll(() => tab.queue.transfers()[0].status).toBe('error');
+    await shown();
+    expect(byTestId(row, 'transfer-name')!.title).toContain('facture<U+202E>gpj.exe');
+    expect(row.outerHTML).not.toContain('\u202E');
+  });
 });
