@@ -1,6 +1,6 @@
 import { EnvironmentInjector, createEnvironmentInjector } from '@angular/core';
 import { TestBed, type ComponentFixture } from '@angular/core/testing';
-import { afterEach, describe, expect, it, onTestFinished } from 'vitest';
+import { afterEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { TAB_SESSION_ID } from '../../core/session-scope';
 import { SettingsStore } from '../../core/settings/settings-store';
 import { RemoteSession } from '../../sessions/remote-session';
@@ -146,7 +146,10 @@ describe('app-transfer-panel', () => {
     const idOf = (name: string) => tab.queue.transfers().find((record) => record.name === name)!.id;
     const row = (name: string) => root.querySelector<HTMLElement>(`[data-transfer-id="${idOf(name)}"]`)!;
 
+    // Read within the speed's settling time, however long the machine took to get here.
+    const now = vi.spyOn(Date, 'now').mockReturnValue(tab.queue.transfers()[0].startedAt + 100);
     window.__velmarEvent!('transfer:progress', { id: idOf('a'), transferred: 1024, total: 4096 });
+    now.mockRestore();
     await shown();
     expect(byTestId(row('a'), 'transfer-tab-chip')).toBeNull();
     expect(text(byTestId(root, 'transfer-stop-keys'))).toBe('Ctrl.');
