@@ -94,7 +94,7 @@ interface DrawnRow {
           <app-icon name="arrow-up" [size]="14" />
         </button>
       </header>
-      <div class="path" data-testid="file-pane-path" [attr.title]="path()">{{ path() }}</div>
+      <div class="path" data-testid="file-pane-path" [attr.title]="shownName(path())">{{ shownName(path()) }}</div>
       @if (error(); as text) {
         <app-alert class="error" variant="error">{{ text }}</app-alert>
       }
