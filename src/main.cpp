@@ -90,7 +90,8 @@ velmar::config::AppContext build_context_on_big_stack() {
                                        } else {
                                          respond(false, std::move(outcome.error));
                                        }
-                                     }};
+                                     },
+                                     std::move(call.secrets)};
     return velmar::app::ipc_dispatch(services, std::move(command));
   });
 

@@ -6,8 +6,18 @@
 
 namespace velmar::app {
 
-CommandArgs::CommandArgs(std::string command, Json args) : command_(std::move(command)), args_(std::move(args)) {
+CommandArgs::CommandArgs(std::string command, Json args, runtime::SecretArgs secrets)
+    : command_(std::move(command)), args_(std::move(args)), secrets_(std::move(secrets)) {
   if (args_.is_null()) args_ = Json::object();
+  secrets_.take_from(args_);
+}
+
+std::optional<runtime::SecretText> CommandArgs::secret(std::string_view key) const {
+  if (const runtime::SecretText* held = secrets_.find(key)) return runtime::SecretText::copy_of(held->view());
+  // Not a text (or absent): the ordinary reading answers null or the argument error.
+  const Json* value = find(key);
+  if (value == nullptr || value->is_null()) return std::nullopt;
+  return convert<runtime::SecretText>(key, *value);
 }
 
 const Json* CommandArgs::find(std::string_view key) const {

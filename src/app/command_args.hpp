@@ -4,6 +4,7 @@
 // "invalid args `{}` for command `{}`: {}").
 #include "runtime/command_error.hpp"
 #include "runtime/json_read.hpp"
+#include "runtime/secret_args.hpp"
 
 #include <optional>
 #include <stdexcept>
@@ -14,7 +15,8 @@ namespace velmar::app {
 
 class CommandArgs {
  public:
-  CommandArgs(std::string command, Json args);
+  // Secret members still in `args` are taken out into wiped holders too.
+  CommandArgs(std::string command, Json args, runtime::SecretArgs secrets = {});
 
   const std::string& command() const { return command_; }
   const Json& raw() const { return args_; }
@@ -56,9 +58,25 @@ class CommandArgs {
     }
   }
 
+  std::optional<runtime::SecretText> secret(std::string_view key) const;
+
   std::string command_;
   Json args_;
+  runtime::SecretArgs secrets_;
 };
+
+// A secret argument comes from its wiped holder, as a wiped copy.
+template <>
+inline std::optional<runtime::SecretText> CommandArgs::optional<runtime::SecretText>(std::string_view key) const {
+  return secret(key);
+}
+template <>
+inline runtime::SecretText CommandArgs::required<runtime::SecretText>(std::string_view key) const {
+  if (const runtime::SecretText* held = secrets_.find(key)) return runtime::SecretText::copy_of(held->view());
+  const Json* value = find(key);
+  if (value == nullptr) throw missing_key(key);
+  return convert<runtime::SecretText>(key, *value);
+}
 
 // The same two steps for paths read inside a larger argument.
 std::string path_bytes_from_page(std::string_view text);

@@ -28,6 +28,7 @@ struct CommandCall {
   Json args;
   std::string window_label;
   Responder respond;
+  runtime::SecretArgs secrets;  // the secret arguments, already out of `args`
 };
 
 using SyncHandler = Json (*)(const CommandArgs&, CommandContext&);

@@ -25,7 +25,7 @@ bool ipc_dispatch(AppServices& app, CommandCall call) {
   const CommandEntry* entry = find_command(call.name);
   if (entry == nullptr) return false;
   CommandContext context{&app, std::move(call.window_label)};
-  CommandArgs args(std::move(call.name), std::move(call.args));
+  CommandArgs args(std::move(call.name), std::move(call.args), std::move(call.secrets));
   if (entry->is_sync()) {
     CommandOutcome outcome;
     try {

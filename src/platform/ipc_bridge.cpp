@@ -6,11 +6,14 @@
 // told apart by a token that a script injected into the top frame alone adds
 // to each message: nested frames have a handler of their own, without it.
 #include "config/app_config.hpp"
+#include "platform/bridge_message.hpp"
 #include "platform/bridge_reply.hpp"
 #include "platform/web_host.hpp"
 #include "runtime/diag.hpp"
 
 #include <fmt/format.h>
+
+#include <string.h>
 
 #include <cstring>
 
@@ -29,17 +32,19 @@ void WebHost::on_message(const std::string& label, WebKitWebView* view, JSCValue
     return refuse("origine refusée");
   }
 
-  Json parsed;
+  BridgeMessage read;
   {
     char* text = jsc_value_to_json(message, 0);
     std::size_t length = text ? std::strlen(text) : 0;
     if (length > kBridgeMessageLimit) {
+      ::explicit_bzero(text, length);
       g_free(text);
       return refuse(fmt::format("appel refusé : message de plus de {} Mio", kBridgeMessageLimit >> 20));
     }
-    parsed = Json::parse(text ? text : "null", nullptr, false);
+    read = read_bridge_message({text, length});  // wipes the text
     g_free(text);
   }
+  Json& parsed = read.value;
   const char* token = static_cast<const char*>(g_object_get_data(G_OBJECT(view), kBridgeTokenKey));
   if (!parsed.is_object() || token == nullptr || !parsed.contains("frame") || parsed["frame"] != token) {
     runtime::diag("appel refusé : il ne vient pas du document principal de {}", label);
@@ -53,6 +58,7 @@ void WebHost::on_message(const std::string& label, WebKitWebView* view, JSCValue
   call.window_label = label;
   call.name = sent["cmd"].get<std::string>();
   call.args = sent.contains("args") ? std::move(sent["args"]) : Json::object();
+  call.secrets = std::move(read.secrets);
   pending->name_call(call.name);
 
   // Answers may come from any thread; the first one is delivered on the main thread, later ones are dropped.

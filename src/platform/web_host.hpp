@@ -3,6 +3,7 @@
 // context, the asset scheme, the command bridge, events and channels.
 // Everything here runs on the main thread unless a method says otherwise.
 #include "platform/host_services.hpp"
+#include "runtime/secret_args.hpp"
 #include "runtime/thread_checker.hpp"
 
 #include <webkit2/webkit2.h>
@@ -29,7 +30,8 @@ inline constexpr const char* kBridgeTokenKey = "velmar-bridge-token";
 struct BridgeCall {
   std::string window_label;
   std::string name;
-  Json args;
+  Json args;                    // without the secret arguments
+  runtime::SecretArgs secrets;  // taken out of the message as it was read
 };
 
 // Receives program commands; answers false when the name is not one.

@@ -1,6 +1,7 @@
 // Before a connected session is left: what was done during the visit, and the user's answer.
 import { Injectable, inject, signal } from '@angular/core';
 import { ActivityJournal, type JournalKind } from '../core/journal/activity-journal';
+import { shownName } from '../core/shown-name';
 import type { RemoteSession } from './remote-session';
 
 export type LeaveTone = 'ok' | 'accent' | 'warn' | 'err';
@@ -54,7 +55,7 @@ export class LeaveConfirmation {
       return {
         kind: summary.kind,
         text: `${summary.count} ${summary.count > 1 ? many : one}`,
-        where: shortPlace(summary.sample),
+        where: shownName(shortPlace(summary.sample)),
         tone,
       };
     });

@@ -53,6 +53,28 @@ describe('DialogHost', () => {
     await expect(answer).resolves.toBe('rapport.txt');
   });
 
+  it('shows a name holding a bidirectional control escaped, and keeps the value to edit as given', async () => {
+    const { fixture, page, dialogs } = await render();
+    const name = 'facture\u202Egpj.exe';
+    const confirmed = dialogs.confirm({ title: `Supprimer « ${name} » ?`, message: name, acknowledge: name });
+    await fixture.whenStable();
+    expect(page.textContent).toContain('Supprimer « facture<U+202E>gpj.exe » ?');
+    expect(page.querySelector('.message')!.textContent).toBe('facture<U+202E>gpj.exe');
+    expect(page.textContent).not.toContain('\u202E');
+    dialogs.settle(false);
+    await expect(confirmed).resolves.toBe(false);
+
+    const renamed = dialogs.prompt({ title: `Renommer « ${name} »`, message: name, value: name, placeholder: name });
+    await fixture.whenStable();
+    expect(page.textContent).toContain('Renommer « facture<U+202E>gpj.exe »');
+    expect(page.textContent).not.toContain('\u202E');
+    const input = page.querySelector('input')!;
+    expect(input.placeholder).toBe('facture<U+202E>gpj.exe');
+    expect(input.value).toBe(name);
+    dialogs.settle(input.value);
+    await expect(renamed).resolves.toBe(name);
+  });
+
   it('waits for the acknowledgement before confirming, and cancels with null', async () => {
     const { fixture, page, dialogs } = await render();
     const answer = dialogs.confirm({

@@ -2,6 +2,7 @@
 // a new one settles the pending one as unanswered.
 import { Injectable, inject, signal } from '@angular/core';
 import { I18nService } from '../i18n/i18n.service';
+import { shownName } from '../shown-name';
 
 export interface ConfirmRequest {
   title: string;
@@ -55,11 +56,12 @@ export class DialogService {
   async confirm(request: ConfirmRequest): Promise<boolean> {
     const answer = await this.#open({
       kind: 'confirm',
-      title: request.title,
-      message: request.message,
+      // The texts often name a file: none may read as another. The prompt's value stays as given, it is edited.
+      title: shownName(request.title),
+      message: shownName(request.message),
       confirmLabel: request.confirmLabel ?? this.#i18n.t('common.buttons.confirm'),
       danger: request.danger === true,
-      ...(request.acknowledge !== undefined && { acknowledge: request.acknowledge }),
+      ...(request.acknowledge !== undefined && { acknowledge: shownName(request.acknowledge) }),
     });
     return answer === true;
   }
@@ -68,12 +70,12 @@ export class DialogService {
   async prompt(request: PromptRequest): Promise<string | null> {
     const answer = await this.#open({
       kind: 'prompt',
-      title: request.title,
-      ...(request.message !== undefined && { message: request.message }),
+      title: shownName(request.title),
+      ...(request.message !== undefined && { message: shownName(request.message) }),
       confirmLabel: request.confirmLabel ?? this.#i18n.t('common.buttons.validate'),
       danger: request.danger === true,
       value: request.value ?? '',
-      ...(request.placeholder !== undefined && { placeholder: request.placeholder }),
+      ...(request.placeholder !== undefined && { placeholder: shownName(request.placeholder) }),
     });
     return typeof answer === 'string' ? answer : null;
   }

@@ -3,6 +3,7 @@
 import { DOCUMENT, Injectable, inject } from '@angular/core';
 import { invoke } from '../bridge';
 import { SettingsStore } from '../settings/settings-store';
+import { shownName } from '../shown-name';
 
 @Injectable({ providedIn: 'root' })
 export class SystemNotifier {
@@ -16,7 +17,7 @@ export class SystemNotifier {
     if (this.#document.hasFocus()) return;
     try {
       if (!(await (this.#permitted ??= this.#askPermission()))) return;
-      await invoke('plugin:notification|notify', { title, body });
+      await invoke('plugin:notification|notify', { title: shownName(title), body: shownName(body) });
     } catch {
       // Nothing to do: the caller's toast carries the same message.
     }

@@ -88,6 +88,20 @@ describe('ToastCenter', () => {
     expect(messages()).toEqual([]);
   });
 
+  it('shows a name holding a bidirectional control escaped, in every text of a toast', () => {
+    const name = 'facture\u202Egpj.exe';
+    center.error(`Échec de l’envoi de « ${name} »`, { title: name, detail: `/srv/${name}` });
+    center.progress('send', `Envoi de ${name}`);
+    center.progress('send', `Envoi de ${name} (2)`);
+    expect(center.toasts()[0]).toMatchObject({
+      message: 'Échec de l’envoi de « facture<U+202E>gpj.exe »',
+      title: 'facture<U+202E>gpj.exe',
+      detail: '/srv/facture<U+202E>gpj.exe',
+    });
+    expect(messages()[1]).toBe('Envoi de facture<U+202E>gpj.exe (2)');
+    expect(JSON.stringify(center.toasts())).not.toContain('\u202E');
+  });
+
   it('lets a toast that arrives during a hold wait with the others', () => {
     center.holdAll();
     center.success('arrivé pendant');
@@ -116,6 +130,14 @@ describe('SystemNotifier', () => {
     await notifier.send('Tornel', 'La tâche a échoué');
     expect(host.callsTo('plugin:notification|notify')).toEqual([
       { cmd: 'plugin:notification|notify', args: { title: 'Tornel', body: 'La tâche a échoué' } },
+    ]);
+  });
+
+  it('shows a name holding a bidirectional control escaped in a notification', async () => {
+    const { host, notifier } = setUp({ focused: false });
+    await notifier.send('Transfert terminé', 'facture\u202Egpj.exe');
+    expect(host.callsTo('plugin:notification|notify')).toEqual([
+      { cmd: 'plugin:notification|notify', args: { title: 'Transfert terminé', body: 'facture<U+202E>gpj.exe' } },
     ]);
   });
 

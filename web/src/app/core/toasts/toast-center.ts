@@ -1,6 +1,7 @@
 // Short messages of the window: at most four shown, each leaving after its kind's time unless sticky; a key makes a
 // toast replaceable (a progress line, a repeated failure) instead of piling up.
 import { DestroyRef, Injectable, inject, signal } from '@angular/core';
+import { shownName } from '../shown-name';
 
 export type ToastKind = 'success' | 'info' | 'error';
 
@@ -83,7 +84,8 @@ export class ToastCenter {
   progress(key: string, message: string, action?: ToastAction): void {
     const shown = this.#toasts().find((toast) => toast.key === key);
     if (shown) {
-      this.#toasts.update((list) => list.map((toast) => (toast.id === shown.id ? { ...toast, message } : toast)));
+      const text = shownName(message);
+      this.#toasts.update((list) => list.map((toast) => (toast.id === shown.id ? { ...toast, message: text } : toast)));
     } else {
       this.info(message, { sticky: true, key, action });
     }
@@ -114,11 +116,12 @@ export class ToastCenter {
     const toast: Toast = {
       id: ++this.#lastId,
       kind,
-      message,
+      // Toast texts often carry a file name: none may read as another.
+      message: shownName(message),
       life: sticky ? 0 : (given.life ?? TOAST_LIFE[kind]),
       sticky,
-      ...(given.detail !== undefined && { detail: given.detail }),
-      ...(given.title !== undefined && { title: given.title }),
+      ...(given.detail !== undefined && { detail: shownName(given.detail) }),
+      ...(given.title !== undefined && { title: shownName(given.title) }),
       ...(given.action !== undefined && { action: given.action }),
       ...(given.key !== undefined && { key: given.key }),
     };

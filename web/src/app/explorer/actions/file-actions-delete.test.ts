@@ -140,6 +140,36 @@ describe('FileActions delete confirmations', () => {
     ],
     ['a near miss of the folder name deletes nothing', dir('logs'), null, { kind: 'prompt' }, 'log', false],
     [
+      'a folder name holding a bidirectional control is shown escaped, and typing what is shown confirms',
+      dir('logs\u202Egpj.exe'),
+      null,
+      {
+        kind: 'prompt',
+        title: 'Supprimer « logs<U+202E>gpj.exe » et tout son contenu ?',
+        message:
+          'Le dossier et tout ce qu’il contient seront supprimés définitivement. Tape « logs<U+202E>gpj.exe » pour confirmer.',
+        placeholder: 'logs<U+202E>gpj.exe',
+      },
+      'logs<U+202E>gpj.exe',
+      true,
+    ],
+    [
+      'the real name of such a folder confirms too',
+      dir('logs\u202Egpj.exe'),
+      null,
+      { kind: 'prompt' },
+      'logs\u202Egpj.exe',
+      true,
+    ],
+    [
+      'a file name holding a bidirectional control is shown escaped in the confirmation',
+      file('facture\u202Egpj.exe'),
+      null,
+      { kind: 'confirm', title: 'Supprimer « facture<U+202E>gpj.exe » ?' },
+      true,
+      true,
+    ],
+    [
       'a file asks a plain confirmation',
       file('a.txt'),
       null,

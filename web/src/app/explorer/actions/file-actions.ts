@@ -12,6 +12,7 @@ import type { DirectoryListing, ListingEntry, RawEntry, StatResult } from '../..
 import { RemoteSession } from '../../sessions/remote-session';
 import { TabSessions } from '../../sessions/tab-sessions';
 import { childPath } from '../../core/child-path';
+import { shownName } from '../../core/shown-name';
 import { LOCAL_DISK_ID, LocalFiles, downloadTarget } from '../local/local-files';
 import { DIFF_READ_LIMIT, previewDiff } from '../overwrite/line-diff';
 import { OverwriteService, type DiffLine } from '../overwrite/overwrite-service';
@@ -205,7 +206,8 @@ export class FileActions {
         confirmLabel: this.#t('delete.dirButton'),
         danger: true,
       });
-      return answer !== null && answer.trim() === name.trim();
+      // The dialog shows the name escaped: what the user sees there is accepted too.
+      return answer !== null && [name.trim(), shownName(name).trim()].includes(answer.trim());
     }
     return this.#dialogs.confirm({
       title: this.#t('delete.fileTitle', { name }),

@@ -15,7 +15,7 @@ const dir = (name: string): ListingEntry => ({ name, isDir: true, size: 0 });
     <app-file-pane
       title="Local"
       icon="monitor"
-      path="/home/ana"
+      [path]="path()"
       [entries]="entries()"
       [selected]="selected()"
       [cut]="cut()"
@@ -42,6 +42,7 @@ const dir = (name: string): ListingEntry => ({ name, isDir: true, size: 0 });
   `,
 })
 class PaneHost {
+  readonly path = signal('/home/ana');
   readonly entries = signal<readonly ListingEntry[]>([]);
   readonly selected = signal<readonly ListingEntry[]>([]);
   readonly cut = signal<readonly string[]>([]);
@@ -251,5 +252,14 @@ describe('FilePane frame', () => {
     up.click();
     expect(host.events).toEqual(['up']);
     expect(page.querySelector('.path')?.getAttribute('title')).toBe('/home/ana');
+  });
+
+  it('shows a folder path holding a bidirectional control escaped', async () => {
+    const { fixture, host, byTestId } = await render([]);
+    host.path.set('/home/ana/x\u202Egpj.exe');
+    await fixture.whenStable();
+    const path = byTestId('file-pane-path')!;
+    expect(path.textContent).toBe('/home/ana/x<U+202E>gpj.exe');
+    expect(path.title).toBe('/home/ana/x<U+202E>gpj.exe');
   });
 });

@@ -25,7 +25,7 @@ import type { ListingEntry } from '../../sessions/directory-listing';
 import { ScrollKeeper } from '../shared/scroll-keeper';
 import { LocalView } from './local-view';
 import { SelectionBar } from './selection-bar';
-import { shownName } from './shown-name';
+import { shownName } from '../../core/shown-name';
 import { rowWindow } from '../shared/virtual-window';
 
 /** Every row has this height, so the drawn window is a matter of arithmetic. */
@@ -94,7 +94,7 @@ interface DrawnRow {
           <app-icon name="arrow-up" [size]="14" />
         </button>
       </header>
-      <div class="path" data-testid="file-pane-path" [attr.title]="path()">{{ path() }}</div>
+      <div class="path" data-testid="file-pane-path" [attr.title]="shownName(path())">{{ shownName(path()) }}</div>
       @if (error(); as text) {
         <app-alert class="error" variant="error">{{ text }}</app-alert>
       }

@@ -9,7 +9,7 @@ import { I18nService } from '../../core/i18n/i18n.service';
 import { ActivityJournal } from '../../core/journal/activity-journal';
 import { ToastCenter } from '../../core/toasts/toast-center';
 import { TabSessions } from '../../sessions/tab-sessions';
-import { shownName } from './shown-name';
+import { shownName } from '../../core/shown-name';
 import {
   CHANGEABLE_BITS,
   PERMISSION_BITS,

@@ -59,6 +59,14 @@ describe('app-overwrite-dialog', () => {
     return { answer };
   }
 
+  it('shows a name holding a bidirectional control escaped in its title', async () => {
+    const { answer } = await ask(request({ name: 'facture\u202Egpj.php' }));
+    expect(host().textContent).toContain('facture<U+202E>gpj.php');
+    expect(host().innerHTML).not.toContain('\u202E');
+    press('overwrite-skip');
+    await expect(answer).resolves.toBe('cancel');
+  });
+
   it.each<[string, Partial<OverwriteRequest>, string[]]>([
     ['a single file', {}, ['overwrite-skip', 'overwrite-overwrite']],
     [

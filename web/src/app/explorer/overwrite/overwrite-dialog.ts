@@ -7,6 +7,7 @@ import { Button } from '../../core/forms/button';
 import { Modal } from '../../core/forms/modal';
 import { formatDateTime } from '../../core/i18n/formats';
 import { I18nService } from '../../core/i18n/i18n.service';
+import { shownName } from '../../core/shown-name';
 import type { TextParams } from '../../core/i18n/dictionary';
 import type { StatResult } from '../../sessions/directory-listing';
 import { formatSize } from '../files/file-size';
@@ -49,7 +50,7 @@ const SIGNS: Readonly<Record<DiffLine['type'], string>> = { ctx: ' ', del: '-', 
         size="lg"
         icon="files"
         data-testid="overwrite-dialog"
-        [title]="t('title', { name: request.name })"
+        [title]="t('title', { name: shownName(request.name) })"
         (closed)="answer('cancel')"
       >
         <div class="content">
@@ -304,6 +305,7 @@ const SIGNS: Readonly<Record<DiffLine['type'], string>> = { ctx: ' ', del: '-', 
   `,
 })
 export class OverwriteDialog {
+  protected readonly shownName = shownName;
   protected readonly overwrite = inject(OverwriteService);
   readonly #i18n = inject(I18nService);
   readonly #view = signal<ComparisonView>(IDLE);

@@ -56,6 +56,18 @@ describe('app-activity-log', () => {
     expect(oldest.hasAttribute('data-failed')).toBe(false);
   });
 
+  it('shows a name holding a bidirectional control escaped in the target and the detail', async () => {
+    journal.log('rename', 'remote', '/srv/facture\u202Egpj.exe', 'devenu rapport\u202Efdp.exe');
+    await fixture.whenStable();
+    const [row] = rows();
+    expect(row.querySelector('.target')?.textContent).toBe('/srv/facture<U+202E>gpj.exe');
+    expect(row.querySelector('.target')?.getAttribute('title')).toBe('/srv/facture<U+202E>gpj.exe');
+    expect(row.querySelector('.detail')?.textContent).toBe('devenu rapport<U+202E>fdp.exe');
+    expect(row.querySelector('.detail')?.getAttribute('title')).toBe('devenu rapport<U+202E>fdp.exe');
+    // The entry itself keeps the real name.
+    expect(journal.entries()[0].target).toBe('/srv/facture\u202Egpj.exe');
+  });
+
   it('tags rows with their tab only while several tabs are open, and never for a closed tab', async () => {
     journal.log('connect', 'remote', 'u@a:22#1', null, true, 's1');
     await fixture.whenStable();

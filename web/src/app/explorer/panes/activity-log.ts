@@ -5,6 +5,7 @@ import { Icon } from '../../core/controls/icon';
 import { formatTime } from '../../core/i18n/formats';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { ActivityJournal, type JournalEntry } from '../../core/journal/activity-journal';
+import { shownName } from '../../core/shown-name';
 import { TabBarModel } from '../../sessions/tab-bar-model';
 import { toneOf } from '../../sessions/tab-order';
 import { TabSessions } from '../../sessions/tab-sessions';
@@ -56,9 +57,9 @@ interface JournalRow {
             @if (!row.entry.ok) {
               <span class="visually-hidden">{{ t('failed') }}</span>
             }
-            <span class="target" [title]="row.entry.target">{{ row.entry.target }}</span>
+            <span class="target" [title]="shownName(row.entry.target)">{{ shownName(row.entry.target) }}</span>
             @if (row.entry.detail; as detail) {
-              <span class="detail" [title]="detail">{{ detail }}</span>
+              <span class="detail" [title]="shownName(detail)">{{ shownName(detail) }}</span>
             }
             @if (row.tag; as tag) {
               <span class="tag" data-testid="journal-session-tag" [style.--tone]="'var(--session-' + tag.tone + ')'">{{
@@ -172,6 +173,7 @@ interface JournalRow {
   `,
 })
 export class ActivityLog {
+  protected readonly shownName = shownName;
   protected readonly journal = inject(ActivityJournal);
   readonly #i18n = inject(I18nService);
   readonly #tabs = inject(TabSessions);

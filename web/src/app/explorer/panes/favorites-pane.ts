@@ -4,6 +4,7 @@ import { ChangeDetectionStrategy, Component, computed, inject, signal } from '@a
 import { Icon } from '../../core/controls/icon';
 import type { TextParams } from '../../core/i18n/dictionary';
 import { I18nService } from '../../core/i18n/i18n.service';
+import { shownName } from '../../core/shown-name';
 import { ToastCenter } from '../../core/toasts/toast-center';
 import type { Favorite } from '../../sessions/profile';
 import { ProfileStore } from '../../sessions/profile-store';
@@ -64,7 +65,7 @@ export function favoriteLabelOf(path: string): string {
                   <app-icon class="icon" [name]="iconOf(favorite)" [size]="14" />
                   <span class="texts">
                     <span class="label">{{ favorite.label }}</span>
-                    <span class="path">{{ favorite.path }}</span>
+                    <span class="path">{{ shownName(favorite.path) }}</span>
                   </span>
                 </button>
                 <button
@@ -179,6 +180,7 @@ export function favoriteLabelOf(path: string): string {
   `,
 })
 export class FavoritesPane {
+  protected readonly shownName = shownName;
   readonly #tabs = inject(TabSessions);
   readonly #profiles = inject(ProfileStore);
   readonly #editor = inject(FavoriteEditor);

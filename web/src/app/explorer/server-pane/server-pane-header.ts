@@ -4,7 +4,7 @@ import { ChangeDetectionStrategy, Component, computed, inject, input, output } f
 import { Icon } from '../../core/controls/icon';
 import { I18nService } from '../../core/i18n/i18n.service';
 import type { RemoteSession } from '../../sessions/remote-session';
-import { shownName } from '../files/shown-name';
+import { shownName } from '../../core/shown-name';
 
 export interface SplitChip {
   readonly title: string;

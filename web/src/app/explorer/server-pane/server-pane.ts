@@ -38,7 +38,7 @@ import { trackPointerDrag, type DragPoint } from '../drag/pointer-drag';
 import { FileActions } from '../actions/file-actions';
 import { formatSize } from '../files/file-size';
 import { SelectionBar } from '../files/selection-bar';
-import { shownName } from '../files/shown-name';
+import { shownName } from '../../core/shown-name';
 import { rowWindow } from '../shared/virtual-window';
 import { TransferQueue } from '../actions/transfer-queue';
 import { ScrollKeeper } from '../shared/scroll-keeper';

@@ -149,7 +149,10 @@ describe('app-transfer-panel', () => {
     const idOf = (name: string) => tab.queue.transfers().find((record) => record.name === name)!.id;
     const row = (name: string) => root.querySelector<HTMLElement>(`[data-transfer-id="${idOf(name)}"]`)!;
 
+    // Read within the speed's settling time, however long the machine took to get here.
+    const now = vi.spyOn(Date, 'now').mockReturnValue(tab.queue.transfers()[0].startedAt + 100);
     window.__velmarEvent!('transfer:progress', { id: idOf('a'), transferred: 1024, total: 4096 });
+    now.mockRestore();
     await shown();
     expect(byTestId(row('a'), 'transfer-tab-chip')).toBeNull();
     expect(text(byTestId(root, 'transfer-stop-keys'))).toBe('Ctrl.');
@@ -189,5 +192,27 @@ describe('app-transfer-panel', () => {
       connectionId: tab.remote.connectionId(),
       resume: true,
     });
+  });
+
+  it('shows a name holding a bidirectional control escaped in its row, route, labels and error', async () => {
+    const back = backEnd();
+    const tab = await openTab('alpha');
+    const name = 'facture\u202Egpj.exe';
+    void tab.queue.download(`/srv/x\u202Ey/${name}`, `/dl/${name}`, name);
+    await expect.poll(() => back.runs.size).toBe(1);
+    const root = await panel();
+    const [row] = rows(root);
+    expect(text(byTestId(row, 'transfer-name'))).toBe('facture<U+202E>gpj.exe');
+    expect(text(byTestId(row, 'transfer-route'))).toBe('/srv/x<U+202E>y → /dl');
+    expect(byTestId(row, 'transfer-progress')!.getAttribute('aria-label')).toBe('facture<U+202E>gpj.exe');
+    expect(byTestId(row, 'transfer-cancel')!.getAttribute('aria-label')).toBe(
+      'Annuler le transfert de facture<U+202E>gpj.exe',
+    );
+
+    back.byPath(`/srv/x\u202Ey/${name}`).reject(`Lecture impossible : ${name}`);
+    await expect.poll(() => tab.queue.transfers()[0].status).toBe('error');
+    await shown();
+    expect(byTestId(row, 'transfer-name')!.title).toContain('facture<U+202E>gpj.exe');
+    expect(row.outerHTML).not.toContain('\u202E');
   });
 });

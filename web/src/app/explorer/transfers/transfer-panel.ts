@@ -7,6 +7,7 @@ import { I18nService } from '../../core/i18n/i18n.service';
 import { TabBarModel } from '../../sessions/tab-bar-model';
 import { toneOf } from '../../sessions/tab-order';
 import { keyText } from '../../core/shortcuts/shortcut-registry';
+import { shownName } from '../../core/shown-name';
 import { isUnderway, type TransferRecord } from './transfer-record';
 import { DIRECTION_ICONS, progressPercent, routeLine, startedText, statusText, verifyHint } from './transfer-row';
 import { WindowTransfers, type TransferRow } from './window-transfers';
@@ -17,6 +18,9 @@ export const CANCEL_TRANSFERS_KEYS = 'mod+.';
 interface RowView {
   readonly row: TransferRow;
   readonly record: TransferRecord;
+  /** The name, route and error as shown: escaped so that none reads as another. */
+  readonly name: string;
+  readonly error: string | null;
   readonly icon: string;
   readonly directionLabel: string;
   readonly chip: string;
@@ -91,9 +95,7 @@ interface RowView {
                 @if (multipleTabs()) {
                   <span class="chip" data-testid="transfer-tab-chip" [style.--tone]="view.tone">{{ view.chip }}</span>
                 }
-                <span class="name" data-testid="transfer-name" [attr.title]="view.record.error">{{
-                  view.record.name
-                }}</span>
+                <span class="name" data-testid="transfer-name" [attr.title]="view.error">{{ view.name }}</span>
                 @if (view.badge !== null) {
                   <span
                     class="badge"
@@ -116,7 +118,7 @@ interface RowView {
                 aria-valuemin="0"
                 aria-valuemax="100"
                 [attr.aria-valuenow]="view.percent"
-                [attr.aria-label]="view.record.name"
+                [attr.aria-label]="view.name"
               >
                 <span class="fill" [style.width.%]="view.percent"></span>
               </div>
@@ -128,7 +130,7 @@ interface RowView {
                   class="icon-button"
                   data-testid="transfer-cancel"
                   [attr.title]="t('panel.cancelHint')"
-                  [attr.aria-label]="t('panel.cancelLabel', { name: view.record.name })"
+                  [attr.aria-label]="t('panel.cancelLabel', { name: view.name })"
                   (click)="view.row.queue.cancel(view.record.id)"
                 >
                   <app-icon name="x" [size]="14" />
@@ -139,7 +141,7 @@ interface RowView {
                   class="icon-button"
                   data-testid="transfer-resume"
                   [attr.title]="t('panel.resumeHint')"
-                  [attr.aria-label]="t('panel.resumeLabel', { name: view.record.name })"
+                  [attr.aria-label]="t('panel.resumeLabel', { name: view.name })"
                   (click)="resume(view)"
                 >
                   <app-icon name="rotate-ccw" [size]="14" />
@@ -365,6 +367,8 @@ export class TransferPanel {
       return {
         row,
         record,
+        name: shownName(record.name),
+        error: record.error ? shownName(record.error) : null,
         icon: DIRECTION_ICONS[record.direction],
         directionLabel: this.t(`panel.direction.${record.direction}`),
         chip: this.#tabBar.displayTitleOf(session),
@@ -372,8 +376,8 @@ export class TransferPanel {
         status: statusText(record, resumable, (key, params) => this.#i18n.t(key, params)),
         badge: verify ? this.t(`verify.badge.${verify}`) : null,
         badgeHint: verify ? verifyHint(verify, record.verifyDetail, (key) => this.#i18n.t(key)) : '',
-        route: routeLine(record),
-        routeHint: record.route ?? `${from} → ${to}`,
+        route: shownName(routeLine(record)),
+        routeHint: shownName(record.route ?? `${from} → ${to}`),
         time: startedText(record.startedAt, now),
         percent: progressPercent(record),
         underway: isUnderway(record),

@@ -18,7 +18,7 @@ import { Icon } from '../../core/controls/icon';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { SettingsStore } from '../../core/settings/settings-store';
 import { DragFlow } from '../drag/drag-flow';
-import { shownName } from '../files/shown-name';
+import { shownName } from '../../core/shown-name';
 import { DragHint, LOCAL_SIDE, type DraggedItems } from '../drag/drag-hint';
 import { LocalFiles } from '../local/local-files';
 import type { DirectoryTree } from './directory-tree';
