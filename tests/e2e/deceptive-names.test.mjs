@@ -24,7 +24,7 @@ suite.test(
 
     // Declined: the question names the file escaped, and nothing goes.
     await click(app, serverRow(DECEPTIVE));
-    await pressKeys(app, { key: "Delete" });
+    await pressKeys(app, { key: "Backspace", ctrlKey: true, shiftKey: true });
     const question = await answerDialog(app, false);
     assert.ok(question.includes(`Supprimer « ${SHOWN} » ?`), question);
     assert.ok(!question.includes("\u202E"), question);
@@ -33,7 +33,7 @@ suite.test(
     // Gone behind the window's back: the server refuses the removal and the toast names the file escaped.
     rmSync(join(dir, DECEPTIVE));
     await click(app, serverRow(DECEPTIVE));
-    await pressKeys(app, { key: "Delete" });
+    await pressKeys(app, { key: "Backspace", ctrlKey: true, shiftKey: true });
     assert.ok((await answerDialog(app, true)).includes(SHOWN));
     const toast = await textOf(app, "app-toast-host");
     assert.ok(toast.includes("Un élément n’a pas pu être supprimé"), toast);
