@@ -22,7 +22,7 @@ const SELECTION = 'explorer.shortcutGroups.selection';
 const NAVIGATE = 'explorer.shortcutGroups.navigate';
 const FILES = 'explorer.shortcutGroups.files';
 const TRANSFER = 'explorer.shortcutGroups.transfer';
-const PANELS = 'explorer.shortcutGroups.panels';
+const PANELS = 'workbench.shortcutGroups.panels';
 const APPLICATION = 'shortcuts.groups.application';
 
 /** The panels behind mod+1 … mod+9, in order. */

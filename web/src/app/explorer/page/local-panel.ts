@@ -22,7 +22,7 @@ import { localUploadItems } from './local-upload-items';
   imports: [FilePane, ServerTreeNode],
   template: `
     <app-file-pane
-      [title]="i18n.t('explorer.panels.local')"
+      [title]="i18n.t('workbench.panels.local')"
       icon="monitor"
       [path]="local.currentPath()"
       [entries]="local.filteredEntries()"

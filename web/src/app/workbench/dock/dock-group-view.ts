@@ -30,8 +30,8 @@ export const DENSE_TABS = 4;
       <button
         type="button"
         class="grip"
-        [attr.title]="i18n.t('explorer.a11y.movePanel')"
-        [attr.aria-label]="i18n.t('explorer.a11y.movePanel')"
+        [attr.title]="i18n.t('workbench.a11y.movePanel')"
+        [attr.aria-label]="i18n.t('workbench.a11y.movePanel')"
         (pointerdown)="press($event, group().active)"
       >
         <app-icon name="grip-vertical" [size]="12" />
@@ -65,8 +65,8 @@ export const DENSE_TABS = 4;
         <button
           type="button"
           class="close-button"
-          [attr.title]="i18n.t('explorer.a11y.closePanel')"
-          [attr.aria-label]="i18n.t('explorer.a11y.closePanel')"
+          [attr.title]="i18n.t('workbench.a11y.closePanel')"
+          [attr.aria-label]="i18n.t('workbench.a11y.closePanel')"
           (click)="dock.closePanel(group().active)"
         >
           <app-icon name="x" [size]="12" />
@@ -304,20 +304,20 @@ export class DockGroupView {
     const name = (id: string) => this.i18n.t(panelLabelKey(id));
     if (this.canClose()) {
       items.push({
-        label: this.i18n.t('explorer.panels.close', { name: name(panel) }),
+        label: this.i18n.t('workbench.panels.close', { name: name(panel) }),
         icon: 'x',
         action: () => this.dock.closePanel(panel),
       });
     }
     for (const closed of this.dock.closedPanels().filter((id) => this.#registry.applies(id))) {
       items.push({
-        label: this.i18n.t('explorer.panels.reopen', { name: name(closed) }),
+        label: this.i18n.t('workbench.panels.reopen', { name: name(closed) }),
         icon: panelInfo(closed).icon,
         action: () => this.dock.openPanel(closed),
       });
     }
     if (items.length > 0) items.push({ label: '', divider: true });
-    items.push({ label: this.i18n.t('explorer.panels.reset'), icon: 'rotate-ccw', action: () => this.dock.reset() });
+    items.push({ label: this.i18n.t('workbench.panels.reset'), icon: 'rotate-ccw', action: () => this.dock.reset() });
     this.#menu.open(event, items);
   }
 

@@ -60,9 +60,9 @@ export const TREE_WRITE_DELAY_MS = 300;
 export const STORED_VERSION = 1;
 
 const EDGE_SHORTCUTS: readonly { edge: Edge; keys: string; label: string }[] = [
-  { edge: 'left', keys: 'mod+b', label: 'explorer.shortcuts.toggleLeft' },
-  { edge: 'bottom', keys: 'mod+j', label: 'explorer.shortcuts.toggleBottom' },
-  { edge: 'right', keys: 'mod+l', label: 'explorer.shortcuts.toggleRight' },
+  { edge: 'left', keys: 'mod+b', label: 'workbench.shortcuts.toggleLeft' },
+  { edge: 'bottom', keys: 'mod+j', label: 'workbench.shortcuts.toggleBottom' },
+  { edge: 'right', keys: 'mod+l', label: 'workbench.shortcuts.toggleRight' },
 ];
 
 function readAsideWidth(text: string | null): number {
@@ -332,7 +332,7 @@ export class DockService {
     return EDGE_SHORTCUTS.map(({ edge, keys, label }) => ({
       keys,
       label: t(label),
-      group: 'explorer.shortcutGroups.panels',
+      group: 'workbench.shortcutGroups.panels',
       when: () => this.canToggleEdge(edge),
       run: () => this.toggleEdge(edge),
     }));
