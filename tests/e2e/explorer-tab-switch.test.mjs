@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 
 import { e2eSuite } from "./harness/e2e.mjs";
-import { connectByKey, remoteFolder } from "./harness/server-fixtures.mjs";
+import { connectByKey, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
 import { click, el, pressKeys, textOf, walkTo } from "./harness/page-driver.mjs";
 
 const suite = e2eSuite(import.meta.url);
@@ -105,6 +105,5 @@ suite.test(
     const after = await explorerView(app);
     assert.deepEqual(after, { ...before, inert: false });
   },
-  // Off until the server pane survives a new tab: it is made anew today, which this test shows.
-  { skip: "the server pane is made anew behind a new tab (known fault)" },
+  { skip: sshdSkip },
 );

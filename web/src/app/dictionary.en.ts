@@ -3,10 +3,12 @@ import type { SameShape } from './core/i18n/dictionary';
 import { coreEn } from './core/i18n/en';
 import { explorerEn } from './explorer/explorer.en';
 import { sessionsEn } from './sessions/sessions.en';
+import { workbenchEn } from './workbench/workbench.en';
 import type { FrenchDictionary } from './dictionary.fr';
 
 export const en: SameShape<FrenchDictionary> = {
   ...coreEn,
   ...sessionsEn,
+  workbench: workbenchEn,
   explorer: explorerEn,
 };

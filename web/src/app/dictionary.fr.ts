@@ -3,10 +3,12 @@ import type { DictionaryTree } from './core/i18n/dictionary';
 import { coreFr } from './core/i18n/fr';
 import { explorerFr } from './explorer/explorer.fr';
 import { sessionsFr } from './sessions/sessions.fr';
+import { workbenchFr } from './workbench/workbench.fr';
 
 export const fr = {
   ...coreFr,
   ...sessionsFr,
+  workbench: workbenchFr,
   explorer: explorerFr,
 } as const satisfies DictionaryTree;
 

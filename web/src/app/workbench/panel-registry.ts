@@ -1,6 +1,6 @@
 // The panels the window's areas bring to the dock: each area registers its own, as descriptors, and the dock offers
 // only panels that exist and apply to the focused tab.
-import { Injectable, computed, signal, type Type } from '@angular/core';
+import { Injectable, InjectionToken, computed, signal, type Type } from '@angular/core';
 import type { Edge } from './dock/dock-panels';
 
 export interface PanelDescriptor {
@@ -13,6 +13,9 @@ export interface PanelDescriptor {
   /** The component that draws it, loaded on first use. */
   readonly load: () => Promise<Type<unknown>>;
 }
+
+/** The id of the panel the dock built a component for: one component may serve several panels. */
+export const DOCK_PANEL = new InjectionToken<string>('DOCK_PANEL');
 
 @Injectable({ providedIn: 'root' })
 export class PanelRegistry {

@@ -128,7 +128,7 @@ describe('ShortcutRegistry', () => {
     registry().register([
       entry('mod+n'),
       { ...entry('mod+x'), group: 'custom.group' },
-      { ...entry('mod+b'), group: 'explorer.shortcutGroups.panels' },
+      { ...entry('mod+b'), group: 'workbench.shortcutGroups.panels' },
       { ...entry('mod+a'), group: 'explorer.shortcutGroups.selection' },
     ]);
     expect(
@@ -137,7 +137,7 @@ describe('ShortcutRegistry', () => {
         .map((group) => group.group),
     ).toEqual([
       'explorer.shortcutGroups.selection',
-      'explorer.shortcutGroups.panels',
+      'workbench.shortcutGroups.panels',
       'shortcuts.groups.application',
       'custom.group',
     ]);

@@ -31,7 +31,7 @@ export const SHORTCUT_GROUP_ORDER: readonly string[] = [
   'explorer.shortcutGroups.navigate',
   'explorer.shortcutGroups.files',
   'explorer.shortcutGroups.transfer',
-  'explorer.shortcutGroups.panels',
+  'workbench.shortcutGroups.panels',
   'shortcuts.groups.application',
 ];
 

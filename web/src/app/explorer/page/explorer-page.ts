@@ -1,6 +1,7 @@
-// The working screen once a server is open: a dock of panels wired to the focused tab. One server pane per settled
-// tab is built once and kept; after each render the displayed ones are moved into the dock's server slots and the
-// others wait, hidden, in a holder, so a pane keeps its scroll and selection whatever happens to the layout.
+// The working screen once a server is open: a dock of the panels the explorer registers, wired to the focused tab. One
+// server pane per settled tab is built once and kept; after each render the displayed ones are moved into the dock's
+// server slots and the others wait, hidden, in a holder, so a pane keeps its scroll and selection whatever happens to
+// the layout.
 import { NgComponentOutlet } from '@angular/common';
 import {
   ChangeDetectionStrategy,
@@ -33,21 +34,17 @@ import { asDropPayload, asPoint } from '../drag/drop-payload';
 import { SpringOpen } from '../drag/spring-open';
 import { FileActions } from '../actions/file-actions';
 import { LocalFiles } from '../local/local-files';
-import { ActivityLog } from '../panes/activity-log';
-import { FavoritesPane } from '../panes/favorites-pane';
 import { ServerPane } from '../server-pane/server-pane';
 import { ShortcutRegistry } from '../../core/shortcuts/shortcut-registry';
-import { TransferPanel } from '../transfers/transfer-panel';
-import { ServerTree } from '../tree/server-tree';
 import { explorerShortcuts } from './explorer-shortcuts';
 import { ExplorerState, scopeOfPanel } from './explorer-state';
-import { LocalPanel } from './local-panel';
-import { EXPLORER_PANELS } from '../explorer-panels';
+import type { LocalPanel } from './local-panel';
+import { explorerPanels } from '../explorer-panels';
 import { PanelRegistry } from '../../workbench/panel-registry';
 import { localUploadItems } from './local-upload-items';
 import { OsDrops } from './os-drops';
+import { ServerSlots } from './server-slot';
 import { splitIdentities } from './split-identities';
-import { PanelPlaceholder } from './panel-placeholder';
 
 /** How long after two tabs are paired their second pane opens beside the first. */
 export const SPLIT_OPEN_DELAY_MS = 620;
@@ -57,23 +54,10 @@ interface ShownLabel extends DragLabel {
   readonly source: 'local' | 'foreign';
 }
 
-/** Panels whose features are not part of this version yet. */
-const LATER_PANELS = ['logs', 'terminal', 'terminal2', 'modules', 'search', 'trash'] as const;
-
 @Component({
   selector: 'app-explorer-page',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [
-    NgComponentOutlet,
-    Dock,
-    LocalPanel,
-    ServerTree,
-    FavoritesPane,
-    ActivityLog,
-    TransferPanel,
-    PanelPlaceholder,
-    DragLabelView,
-  ],
+  imports: [NgComponentOutlet, Dock, DragLabelView],
   host: {
     'data-testid': 'explorer-page',
     '(pointerdown)': 'notePress($event)',
@@ -83,19 +67,6 @@ const LATER_PANELS = ['logs', 'terminal', 'terminal2', 'modules', 'search', 'tra
       <div class="loading-bar" aria-hidden="true"></div>
     }
     <app-dock class="explorer-dock" />
-    <div data-dock-hangar="" hidden>
-      <app-local-panel data-dock-panel="local" />
-      <app-server-tree data-dock-panel="tree" />
-      <div #serverSlot class="server-slot" data-dock-panel="server"></div>
-      <div #server2Slot class="server-slot" data-dock-panel="server2"></div>
-      <app-favorites-pane data-dock-panel="favorites" />
-      <app-activity-log data-dock-panel="journal" />
-      <app-transfer-panel data-dock-panel="transfers" />
-      <app-panel-placeholder data-dock-panel="preview" [text]="previewText()" />
-      @for (panel of laterPanels; track panel) {
-        <app-panel-placeholder [attr.data-dock-panel]="panel" [text]="i18n.t('explorer.page.notYet')" />
-      }
-    </div>
     <div #paneHolder class="pane-holder" hidden>
       @for (session of paneSessions(); track session.id) {
         <ng-container
@@ -116,14 +87,6 @@ const LATER_PANELS = ['logs', 'terminal', 'terminal2', 'modules', 'search', 'tra
       min-height: 0;
     }
     .explorer-dock {
-      flex: 1;
-      min-height: 0;
-    }
-    .server-slot {
-      display: flex;
-      flex-direction: column;
-    }
-    .server-slot > * {
       flex: 1;
       min-height: 0;
     }
@@ -160,14 +123,12 @@ export class ExplorerPage {
   readonly #router = inject(DragRouter);
   readonly #autoScroll = inject(DragAutoScroll);
   readonly #spring = inject(SpringOpen);
+  readonly #slots = inject(ServerSlots);
   protected readonly paneType = ServerPane;
-  protected readonly laterPanels = LATER_PANELS;
 
-  private readonly serverSlot = viewChild.required<ElementRef<HTMLElement>>('serverSlot');
-  private readonly server2Slot = viewChild.required<ElementRef<HTMLElement>>('server2Slot');
   private readonly paneHolder = viewChild.required<ElementRef<HTMLElement>>('paneHolder');
   private readonly outlets = viewChildren(NgComponentOutlet);
-  private readonly localPanel = viewChild.required(LocalPanel);
+  private readonly dockView = viewChild.required(Dock);
 
   /** Every tab whose host is there: each keeps its pane for as long as the tab lives. */
   protected readonly paneSessions = computed(() =>
@@ -186,12 +147,6 @@ export class ExplorerPage {
 
   protected readonly loading = computed(() => this.#state.focusedRemote()?.loading() === true);
 
-  protected readonly previewText = computed(() =>
-    this.i18n.t(
-      this.#state.focusedRemote()?.can.preview === true ? 'explorer.page.previewEmpty' : 'explorer.page.previewFtp',
-    ),
-  );
-
   constructor() {
     void this.#local.init();
     const registry = inject(ShortcutRegistry);
@@ -204,7 +159,7 @@ export class ExplorerPage {
       () => this.#tabs.focused().settled(),
     );
     inject(DestroyRef).onDestroy(unregister);
-    inject(DestroyRef).onDestroy(inject(PanelRegistry).register(EXPLORER_PANELS));
+    inject(DestroyRef).onDestroy(inject(PanelRegistry).register(explorerPanels()));
 
     // Two tabs shown side by side: the second one's pane gets its own panel beside the first, a little after the
     // pair appears; it goes again when the pair ends.
@@ -253,8 +208,9 @@ export class ExplorerPage {
     afterRenderEffect(() => {
       const displayed = this.#tabs.displayed();
       const secondOpen = this.#dock.openPanels().includes('server2');
+      const slots = this.#slots.slots();
       this.paneSessions();
-      this.#placePanes(displayed, secondOpen);
+      this.#placePanes(displayed, secondOpen, slots);
     });
   }
 
@@ -350,10 +306,11 @@ export class ExplorerPage {
     return panes;
   }
 
-  #placePanes(displayed: readonly TabSession[], secondOpen: boolean): void {
-    const main = this.serverSlot().nativeElement;
-    const second = this.server2Slot().nativeElement;
+  #placePanes(displayed: readonly TabSession[], secondOpen: boolean, slots: ReadonlyMap<string, HTMLElement>): void {
     const holder = this.paneHolder().nativeElement;
+    // A slot the dock has not built yet leaves its pane waiting in the holder.
+    const main = slots.get('server') ?? holder;
+    const second = slots.get('server2') ?? holder;
     for (const element of this.#host.nativeElement.querySelectorAll<HTMLElement>('[data-session-pane]')) {
       const id = element.getAttribute('data-session-pane');
       const index = displayed.findIndex((session) => session.id === id);
@@ -370,7 +327,7 @@ export class ExplorerPage {
 
   #focusFilter(): void {
     if (this.#state.localHasHand()) {
-      this.localPanel().focusFilter();
+      this.dockView().panel<LocalPanel>('local')?.focusFilter();
       return;
     }
     this.#paneOf(this.#tabs.focused())?.toggleServerFilter();

@@ -7,7 +7,7 @@ import { ToastCenter } from '../../core/toasts/toast-center';
 import { TabBarModel } from '../../sessions/tab-bar-model';
 import { TabSessions } from '../../sessions/tab-sessions';
 import { DockLayout } from '../../workbench/dock/dock-service';
-import { panelInfo, panelLabelKey } from '../../workbench/dock/dock-panels';
+import { panelLabelKey } from '../../workbench/dock/dock-panels';
 import { PanelRegistry } from '../../workbench/panel-registry';
 import { FileActions } from '../actions/file-actions';
 import { trashAndReselect } from '../actions/trash-items';
@@ -24,7 +24,7 @@ const SELECTION = 'explorer.shortcutGroups.selection';
 const NAVIGATE = 'explorer.shortcutGroups.navigate';
 const FILES = 'explorer.shortcutGroups.files';
 const TRANSFER = 'explorer.shortcutGroups.transfer';
-const PANELS = 'explorer.shortcutGroups.panels';
+const PANELS = 'workbench.shortcutGroups.panels';
 const APPLICATION = 'shortcuts.groups.application';
 
 /** The panels behind mod+1 … mod+9, in order. */
@@ -53,11 +53,8 @@ export function explorerShortcuts(hooks: ExplorerShortcutHooks): ShortcutEntry[]
   const i18n = inject(I18nService);
   const state = inject(ExplorerState);
   const registry = inject(PanelRegistry);
-  /** A registered panel when it applies; one still to come when it needs no shell, or the connection has one. */
-  const offered = (panel: string) =>
-    registry.get(panel) !== undefined
-      ? registry.applies(panel)
-      : !panelInfo(panel).needsSsh || state.focusedRemote()?.can.sudo === true;
+  /** Only a panel an area provides, when it applies: one still to come would open as nothing. */
+  const offered = (panel: string) => registry.applies(panel);
   const local = inject(LocalFiles);
   const actions = inject(FileActions);
   const settings = inject(SettingsStore);

@@ -23,7 +23,7 @@ import { ListCursor } from '../shared/list-cursor';
   imports: [FilePane, ServerTreeNode],
   template: `
     <app-file-pane
-      [title]="i18n.t('explorer.panels.local')"
+      [title]="i18n.t('workbench.panels.local')"
       icon="monitor"
       [path]="local.currentPath()"
       [entries]="local.filteredEntries()"

@@ -33,9 +33,6 @@ export const pageEn: SameShape<typeof pageFr> = {
   newLocalFile: 'New local file',
   newRemoteFolder: 'New folder on the server',
   noTrash: 'No trash on this connection: use the right click to delete.',
-  notYet: 'This panel is not available in this version yet.',
-  previewEmpty: 'Double-click a server file to open it here.',
-  previewFtp: 'The preview reads files over SFTP: it is not available on an FTP connection.',
   terminalFtp: 'Terminal available over SFTP only.',
   local: {
     upload: 'Send to the server',

@@ -30,9 +30,6 @@ export const pageFr = {
   newLocalFile: 'Nouveau fichier local',
   newRemoteFolder: 'Nouveau dossier sur le serveur',
   noTrash: 'Pas de corbeille sur cette connexion : passe par le clic droit pour supprimer.',
-  notYet: 'Ce panneau n’est pas encore disponible dans cette version.',
-  previewEmpty: 'Double-clique un fichier serveur pour l’ouvrir ici.',
-  previewFtp: 'L’aperçu lit les fichiers par SFTP : il n’est pas disponible sur une connexion FTP.',
   terminalFtp: 'Terminal disponible en SFTP uniquement.',
   local: {
     upload: 'Envoyer vers le serveur',

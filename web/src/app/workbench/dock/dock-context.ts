@@ -1,6 +1,6 @@
 // What the views of one drawn dock share: its service, its root element, the holding area for panels that are not
-// shown, and the moves of panel elements between the two. Panels are built once by their screen; the dock only
-// moves their elements, so a panel keeps its state and its scroll wherever it goes.
+// shown, and the moves of panel elements between the two. Panels are built once (from the registry, or by their
+// screen); the dock only moves their elements, so a panel keeps its state and its scroll wherever it goes.
 import { DOCUMENT, DestroyRef, Injectable, inject, signal } from '@angular/core';
 import { DOCK } from './dock-token';
 import { ScrollMemory } from './scroll-memory';
@@ -56,7 +56,7 @@ export class DockContext {
         if (!element) continue;
         placed.add(panel);
         if (element.parentElement !== slot) this.#move(element, slot);
-        element.toggleAttribute(INACTIVE, panel !== group.active);
+        element.toggleAttribute(INACTIVE, panel !== this.dock.shownTab(group));
       }
     }
     for (const [panel, element] of elements) {

@@ -1,7 +1,10 @@
-// A dock with stand-in panels, for trying the dock on its own before the explorer's real panels sit in it: each
-// panel is a long list with a selection, so a move between groups shows whether it kept its state.
-import { ChangeDetectionStrategy, Component, computed, inject, input, signal, viewChildren } from '@angular/core';
+// A dock with stand-in panels, for trying the dock on its own before the real panels sit in it: each panel is a long
+// list with a selection, registered as an area registers its own, so a move between groups shows whether it kept
+// its state.
+import { ChangeDetectionStrategy, Component, inject, signal, viewChild } from '@angular/core';
+import { DOCK_PANEL, type PanelDescriptor } from '../panel-registry';
 import { Dock } from './dock';
+import { panelInfo } from './dock-panels';
 import { DOCK } from './dock-token';
 
 @Component({
@@ -11,7 +14,7 @@ import { DOCK } from './dock-token';
   template: `
     <ul class="rows" data-demo-scroller>
       @for (row of rows; track row) {
-        <li [class.selected]="selected() === row" (click)="selected.set(row)">{{ panel() }} · {{ row }}</li>
+        <li [class.selected]="selected() === row" (click)="selected.set(row)">{{ panel }} · {{ row }}</li>
       }
     </ul>
   `,
@@ -33,22 +36,24 @@ import { DOCK } from './dock-token';
   `,
 })
 export class DockDemoPanel {
-  readonly panel = input.required<string>();
+  readonly panel = inject(DOCK_PANEL);
   readonly selected = signal<number | null>(null);
   protected readonly rows = Array.from({ length: 200 }, (_, index) => index);
+}
+
+/** Stand-ins for the panels, as an area would register them. */
+export function demoPanels(ids: readonly string[]): PanelDescriptor[] {
+  const load = () => Promise.resolve(DockDemoPanel);
+  return ids.map((id) => ({ id, icon: panelInfo(id).icon, home: panelInfo(id).home, load }));
 }
 
 @Component({
   selector: 'app-dock-demo',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [Dock, DockDemoPanel],
+  imports: [Dock],
   template: `
     <app-dock class="demo-dock" />
-    <div data-dock-hangar="" hidden>
-      @for (panel of panels(); track panel) {
-        <app-dock-demo-panel [attr.data-dock-panel]="panel" [panel]="panel" />
-      }
-    </div>
+    <div data-dock-hangar="" hidden></div>
   `,
   styles: `
     :host {
@@ -59,11 +64,9 @@ export class DockDemoPanel {
 })
 export class DockDemo {
   readonly dock = inject(DOCK);
-  /** Every panel the dock may hold gets a stand-in, built once. */
-  protected readonly panels = computed(() => this.dock.config.panels);
-  readonly panelViews = viewChildren(DockDemoPanel);
+  private readonly dockView = viewChild.required(Dock);
 
-  panelView(panel: string): DockDemoPanel | undefined {
-    return this.panelViews().find((view) => view.panel() === panel);
+  panelView(panel: string): DockDemoPanel | null {
+    return this.dockView().panel<DockDemoPanel>(panel);
   }
 }

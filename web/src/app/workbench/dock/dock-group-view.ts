@@ -8,6 +8,7 @@ import type { MenuItem } from '../../core/context-menu/menu-item';
 import { DockContext } from './dock-context';
 import { PanelRegistry } from '../panel-registry';
 import { panelInfo, panelLabelKey } from './dock-panels';
+import { drawnIndex, drawnTabs } from './drawn-panels';
 import type { GroupNode } from './layout-node';
 import { ResizeHandle } from './resize-handle';
 import { ACTIVE_TRANSFER_COUNT } from './tab-counts';
@@ -30,14 +31,14 @@ export const DENSE_TABS = 4;
       <button
         type="button"
         class="grip"
-        [attr.title]="i18n.t('explorer.a11y.movePanel')"
-        [attr.aria-label]="i18n.t('explorer.a11y.movePanel')"
-        (pointerdown)="press($event, group().active)"
+        [attr.title]="i18n.t('workbench.a11y.movePanel')"
+        [attr.aria-label]="i18n.t('workbench.a11y.movePanel')"
+        (pointerdown)="press($event, shown())"
       >
         <app-icon name="grip-vertical" [size]="12" />
       </button>
       <div class="tabs" role="tablist" [attr.data-dock-tabs]="group().id" [class.dense]="dense()">
-        @for (panel of group().panels; track panel; let index = $index) {
+        @for (panel of tabs(); track panel; let index = $index) {
           @if (insertAt() === index) {
             <span class="insert-mark" data-dock-insert></span>
           }
@@ -46,8 +47,8 @@ export const DENSE_TABS = 4;
             role="tab"
             class="tab"
             [attr.data-dock-tab]="panel"
-            [class.active]="panel === group().active"
-            [attr.aria-selected]="panel === group().active"
+            [class.active]="panel === shown()"
+            [attr.aria-selected]="panel === shown()"
             [attr.title]="label(panel)"
             (pointerdown)="press($event, panel)"
             (click)="choose(panel, $event)"
@@ -57,7 +58,7 @@ export const DENSE_TABS = 4;
             <span class="label">{{ label(panel) }}</span>
           </button>
         }
-        @if (insertAt() === group().panels.length) {
+        @if (insertAt() === tabs().length) {
           <span class="insert-mark append" data-dock-insert="append"></span>
         }
       </div>
@@ -65,9 +66,9 @@ export const DENSE_TABS = 4;
         <button
           type="button"
           class="close-button"
-          [attr.title]="i18n.t('explorer.a11y.closePanel')"
-          [attr.aria-label]="i18n.t('explorer.a11y.closePanel')"
-          (click)="dock.closePanel(group().active)"
+          [attr.title]="i18n.t('workbench.a11y.closePanel')"
+          [attr.aria-label]="i18n.t('workbench.a11y.closePanel')"
+          (click)="dock.closePanel(shown()!)"
         >
           <app-icon name="x" [size]="12" />
         </button>
@@ -242,8 +243,11 @@ export class DockGroupView {
   readonly #transfers = inject(ACTIVE_TRANSFER_COUNT);
   #asideStart = 0;
 
-  protected readonly canClose = computed(() => this.dock.openPanels().length > 1);
-  protected readonly dense = computed(() => this.group().panels.length > DENSE_TABS);
+  /** The tabs drawn: panels no area provides stay in the group, untabbed. */
+  protected readonly tabs = computed(() => drawnTabs(this.group(), this.dock.provided));
+  protected readonly shown = computed(() => this.dock.shownTab(this.group()));
+  protected readonly canClose = computed(() => this.dock.drawnPanels().length > 1 && this.shown() !== null);
+  protected readonly dense = computed(() => this.tabs().length > DENSE_TABS);
   protected readonly nearCollapse = computed(() => {
     const near = this.dock.nearCollapse();
     return near.size > 0 && this.group().panels.every((panel) => near.has(panel));
@@ -254,13 +258,20 @@ export class DockGroupView {
   });
   protected readonly insertAt = computed(() => {
     const target = this.dock.dropTarget();
-    return target && target.groupId === this.group().id && target.index !== undefined ? target.index : null;
+    const group = this.group();
+    return target && target.groupId === group.id && target.index !== undefined
+      ? drawnIndex(group, this.dock.provided, target.index)
+      : null;
   });
   protected readonly aside = computed(() => {
-    const aside = this.dock.asides().get(this.group().active);
+    const shown = this.shown();
+    const aside = shown === null ? undefined : this.dock.asides().get(shown);
     return aside?.open ? aside : null;
   });
-  protected readonly identity = computed(() => this.dock.identities().get(this.group().active) ?? null);
+  protected readonly identity = computed(() => {
+    const shown = this.shown();
+    return shown === null ? null : (this.dock.identities().get(shown) ?? null);
+  });
   protected readonly tint = computed(() => {
     const identity = this.identity();
     if (!identity) return {};
@@ -289,8 +300,8 @@ export class DockGroupView {
     return identity ? `${base} · ${identity.name}` : base;
   }
 
-  protected press(event: PointerEvent, panel: string): void {
-    this.#drag.press(event, panel, this.group().id);
+  protected press(event: PointerEvent, panel: string | null): void {
+    if (panel !== null) this.#drag.press(event, panel, this.group().id);
   }
 
   protected choose(panel: string, event: MouseEvent): void {
@@ -304,20 +315,20 @@ export class DockGroupView {
     const name = (id: string) => this.i18n.t(panelLabelKey(id));
     if (this.canClose()) {
       items.push({
-        label: this.i18n.t('explorer.panels.close', { name: name(panel) }),
+        label: this.i18n.t('workbench.panels.close', { name: name(panel) }),
         icon: 'x',
         action: () => this.dock.closePanel(panel),
       });
     }
     for (const closed of this.dock.closedPanels().filter((id) => this.#registry.applies(id))) {
       items.push({
-        label: this.i18n.t('explorer.panels.reopen', { name: name(closed) }),
+        label: this.i18n.t('workbench.panels.reopen', { name: name(closed) }),
         icon: panelInfo(closed).icon,
         action: () => this.dock.openPanel(closed),
       });
     }
     if (items.length > 0) items.push({ label: '', divider: true });
-    items.push({ label: this.i18n.t('explorer.panels.reset'), icon: 'rotate-ccw', action: () => this.dock.reset() });
+    items.push({ label: this.i18n.t('workbench.panels.reset'), icon: 'rotate-ccw', action: () => this.dock.reset() });
     this.#menu.open(event, items);
   }
 

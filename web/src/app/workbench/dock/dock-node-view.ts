@@ -72,18 +72,18 @@ export class DockNodeView {
     const node = this.node();
     return node.kind === 'group' ? node : null;
   });
-  protected readonly hidden = computed(() => this.#context.dock.hiddenNodes().has(this.node().id));
-  /** The shares of the children no hidden edge takes away, summed. */
+  protected readonly hidden = computed(() => this.#context.dock.undrawnNodes().has(this.node().id));
+  /** The shares of the children that are drawn (no hidden edge takes them away, they hold a provided panel), summed. */
   readonly #visibleSum = computed(() => {
     const split = this.split();
     if (!split) return 0;
-    const hidden = this.#context.dock.hiddenNodes();
+    const hidden = this.#context.dock.undrawnNodes();
     return split.children.reduce((sum, child, index) => (hidden.has(child.id) ? sum : sum + split.sizes[index]), 0);
   });
 
   protected flexOf(index: number): string {
     const split = this.split()!;
-    if (this.#context.dock.hiddenNodes().has(split.children[index].id)) return '0 0 0px';
+    if (this.#context.dock.undrawnNodes().has(split.children[index].id)) return '0 0 0px';
     const sum = this.#visibleSum();
     return `${sum > 0 ? split.sizes[index] / sum : 0} 1 0px`;
   }
@@ -91,7 +91,7 @@ export class DockNodeView {
   /** A handle stands between two neighbours that are both visible. */
   protected handleBefore(index: number): boolean {
     const split = this.split()!;
-    const hidden = this.#context.dock.hiddenNodes();
+    const hidden = this.#context.dock.undrawnNodes();
     return !hidden.has(split.children[index - 1].id) && !hidden.has(split.children[index].id);
   }
 
@@ -103,7 +103,7 @@ export class DockNodeView {
     if (!split) return;
     const element = this.#host.querySelector(':scope > .split');
     const length = element ? (split.dir === 'row' ? element.clientWidth : element.clientHeight) : 0;
-    const hidden = this.#context.dock.hiddenNodes();
+    const hidden = this.#context.dock.undrawnNodes();
     const sum = split.children.reduce(
       (total, child, index) => (hidden.has(child.id) ? total : total + split.sizes[index]),
       0,

@@ -40,7 +40,7 @@ export function panelInfo(panel: string): PanelInfo {
 
 /** The dictionary key of a panel's label; Tornel's shell shares the terminal's. */
 export function panelLabelKey(panel: string): string {
-  return `explorer.panels.${panel === 'tornelShell' ? 'terminal' : panel}`;
+  return `workbench.panels.${panel === 'tornelShell' ? 'terminal' : panel}`;
 }
 
 /** The share of the whole workspace a panel takes when it opens on its own. */

@@ -11,8 +11,8 @@ export interface DockPreset {
 const BOTTOM = ['transfers', 'journal', 'logs', 'terminal'] as const;
 
 export const CLASSIC_PRESET: DockPreset = {
-  label: 'explorer.presets.classic.label',
-  hint: 'explorer.presets.classic.hint',
+  label: 'workbench.presets.classic.label',
+  hint: 'workbench.presets.classic.hint',
   build: () =>
     split('column', [
       [
@@ -36,8 +36,8 @@ export const CLASSIC_PRESET: DockPreset = {
 export const DOCK_PRESETS: readonly DockPreset[] = [
   CLASSIC_PRESET,
   {
-    label: 'explorer.presets.twoColumns.label',
-    hint: 'explorer.presets.twoColumns.hint',
+    label: 'workbench.presets.twoColumns.label',
+    hint: 'workbench.presets.twoColumns.hint',
     build: () =>
       split('column', [
         [
@@ -51,8 +51,8 @@ export const DOCK_PRESETS: readonly DockPreset[] = [
       ]),
   },
   {
-    label: 'explorer.presets.server.label',
-    hint: 'explorer.presets.server.hint',
+    label: 'workbench.presets.server.label',
+    hint: 'workbench.presets.server.hint',
     build: () =>
       split('row', [
         [group(['tree']), 0.2],
@@ -61,8 +61,8 @@ export const DOCK_PRESETS: readonly DockPreset[] = [
       ]),
   },
   {
-    label: 'explorer.presets.terminal.label',
-    hint: 'explorer.presets.terminal.hint',
+    label: 'workbench.presets.terminal.label',
+    hint: 'workbench.presets.terminal.hint',
     build: () =>
       split('column', [
         [
@@ -76,8 +76,8 @@ export const DOCK_PRESETS: readonly DockPreset[] = [
       ]),
   },
   {
-    label: 'explorer.presets.minimal.label',
-    hint: 'explorer.presets.minimal.hint',
+    label: 'workbench.presets.minimal.label',
+    hint: 'workbench.presets.minimal.hint',
     build: () =>
       split('row', [
         [group(['local']), 0.5],

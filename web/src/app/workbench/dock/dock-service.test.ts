@@ -1,7 +1,9 @@
 import { TestBed } from '@angular/core/testing';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setWindowLabel } from '../../../testing/fake-host';
-import { EXPLORER_DOCK } from './dock-config';
+import { PanelRegistry } from '../panel-registry';
+import { EXPLORER_DOCK, TORNEL_DOCK } from './dock-config';
+import { demoPanels } from './dock-demo';
 import { DOCK_PRESETS } from './dock-presets';
 import { ASIDE_WIDTH_KEY, DockLayout, TREE_WRITE_DELAY_MS, TornelDockLayout } from './dock-service';
 import { group, split, type LayoutNode, type SplitNode } from './layout-node';
@@ -24,8 +26,16 @@ function stored(key = 'velmar:dock'): { version: number; tree: LayoutNode } | nu
   return text === null ? null : JSON.parse(text);
 }
 
+/** Areas provide these panels; every panel of both docks unless told. */
+function provide(ids: readonly string[] = [...EXPLORER_DOCK.panels, ...TORNEL_DOCK.panels]): () => void {
+  return TestBed.inject(PanelRegistry).register(demoPanels(ids));
+}
+
 describe('DockLayout', () => {
-  beforeEach(() => vi.useFakeTimers());
+  beforeEach(() => {
+    vi.useFakeTimers();
+    provide();
+  });
   afterEach(() => vi.useRealTimers());
 
   describe('presets and loading', () => {
@@ -349,5 +359,84 @@ describe('DockLayout', () => {
       service.setAsides(new Map());
       expect(service.asideMoving()).toBe(false);
     });
+  });
+});
+
+describe('DockLayout over panels no area provides yet', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  const EXPLORER_NOW = ['local', 'tree', 'server', 'server2', 'favorites', 'journal', 'transfers'];
+
+  it('keeps them in the layout and its store, but counts only the drawn ones as seen', () => {
+    provide(EXPLORER_NOW);
+    const service = dock();
+    expect(sameShape(service.tree(), CLASSIC.build())).toBe(true);
+    expect(service.activePanels()).toEqual(['local', 'tree', 'server', 'transfers']);
+    expect(service.drawnPanels()).toEqual(['local', 'tree', 'server', 'transfers', 'journal']);
+    const preview = groupOfPanel(service.tree(), 'preview')!;
+    expect([...service.absentNodes()]).toEqual([preview.id]);
+    expect(service.undrawnNodes().has(preview.id)).toBe(true);
+
+    service.activate(groupOfPanel(service.tree(), 'journal')!.id, 'journal');
+    vi.advanceTimersByTime(TREE_WRITE_DELAY_MS);
+    const written = stored()!;
+    expect(panelsOf(written.tree)).toEqual(panelsOf(CLASSIC.build()));
+    expect(isValidTree(written.tree, EXPLORER_DOCK.panels, 'server')).toBe(true);
+  });
+
+  it('shows a group’s first drawn tab while its active one is missing, and the active one once it comes', () => {
+    const tree = split('row', [
+      [group(['server']), 0.6],
+      [group(['terminal', 'journal', 'search'], 'terminal'), 0.4],
+    ]);
+    store(tree);
+    provide(EXPLORER_NOW);
+    const service = dock();
+    expect(service.tree()).toEqual(tree);
+    const bottom = groupOfPanel(service.tree(), 'journal')!;
+    expect(service.shownTab(bottom)).toBe('journal');
+    expect(service.activePanels()).toEqual(['server', 'journal']);
+
+    provide(['terminal']);
+    expect(service.shownTab(bottom)).toBe('terminal');
+    expect(service.activePanels()).toEqual(['server', 'terminal']);
+  });
+
+  it('hides no edge that draws nothing, and never closes the last panel drawn', () => {
+    provide(EXPLORER_NOW);
+    const service = dock();
+    expect(service.canToggleEdge('right')).toBe(false);
+    service.toggleEdge('right');
+    expect(service.hiddenEdges().size).toBe(0);
+    expect(service.canToggleEdge('left')).toBe(true);
+    expect(service.canToggleEdge('bottom')).toBe(true);
+
+    service.restoreTree(
+      split('row', [
+        [group(['server']), 0.5],
+        [group(['terminal']), 0.5],
+      ]),
+    );
+    service.closePanel('server');
+    expect(service.openPanels()).toEqual(['server', 'terminal']);
+    provide(['terminal']);
+    service.closePanel('server');
+    expect(service.openPanels()).toEqual(['terminal']);
+  });
+
+  it('stops a collapse short of the last panel drawn', () => {
+    provide(EXPLORER_NOW);
+    const service = dock();
+    service.restoreTree(
+      split('row', [
+        [group(['server']), 0.5],
+        [group(['logs']), 0.5],
+      ]),
+    );
+    const row = service.tree() as SplitNode;
+    service.resizeSplit(row.id, 0, [0.5, 0.5], 0, 100);
+    service.collapseIfTiny(row.id, 100);
+    expect(service.openPanels()).toEqual(['server', 'logs']);
   });
 });

@@ -7,6 +7,7 @@ import type { ShortcutEntry } from '../../core/shortcuts/shortcut-registry';
 import { EXPLORER_DOCK, TORNEL_DOCK, type DockConfig } from './dock-config';
 import { openFraction, panelInfo, type Edge } from './dock-panels';
 import { DOCK_PRESETS, type DockPreset } from './dock-presets';
+import { absentNodeIds, shownTab } from './drawn-panels';
 import { canHideEdge, edgeNode, hiddenNodeIds } from './layout-edges';
 import {
   ROOT_TARGET,
@@ -19,10 +20,11 @@ import {
   type SideZone,
   type Zone,
 } from './layout-edits';
-import type { LayoutNode } from './layout-node';
+import type { GroupNode, LayoutNode } from './layout-node';
 import { containsPanel, findNode, groupOfPanel, groupsOf, panelsOf, sameShape, structureOf } from './layout-queries';
 import { isValidTree } from './layout-validation';
 import { isTiny, resizeShares } from './split-resize';
+import { PanelRegistry } from '../panel-registry';
 
 export interface PanelIdentity {
   readonly tint: string;
@@ -60,9 +62,9 @@ export const TREE_WRITE_DELAY_MS = 300;
 export const STORED_VERSION = 1;
 
 const EDGE_SHORTCUTS: readonly { edge: Edge; keys: string; label: string }[] = [
-  { edge: 'left', keys: 'mod+b', label: 'explorer.shortcuts.toggleLeft' },
-  { edge: 'bottom', keys: 'mod+j', label: 'explorer.shortcuts.toggleBottom' },
-  { edge: 'right', keys: 'mod+l', label: 'explorer.shortcuts.toggleRight' },
+  { edge: 'left', keys: 'mod+b', label: 'workbench.shortcuts.toggleLeft' },
+  { edge: 'bottom', keys: 'mod+j', label: 'workbench.shortcuts.toggleBottom' },
+  { edge: 'right', keys: 'mod+l', label: 'workbench.shortcuts.toggleRight' },
 ];
 
 function readAsideWidth(text: string | null): number {
@@ -73,6 +75,7 @@ function readAsideWidth(text: string | null): number {
 export class DockService {
   readonly config: DockConfig;
   readonly #storage = inject(PageStorage);
+  readonly #registry = inject(PanelRegistry);
   readonly #key: string;
   readonly #hiddenKey: string;
 
@@ -113,13 +116,19 @@ export class DockService {
     return this.config.panels.filter((panel) => !open.has(panel));
   });
   readonly hiddenNodes = computed(() => hiddenNodeIds(this.tree(), this.hiddenEdges(), this.config.required));
-  /** The panels the user can see: the active tab of every group that no hidden edge takes away. */
+  /** Open panels that an area provides, the ones drawn. */
+  readonly drawnPanels = computed(() => this.openPanels().filter(this.provided));
+  /** Nodes holding no panel an area provides: kept in the layout, drawn as nothing. */
+  readonly absentNodes = computed(() => absentNodeIds(this.tree(), this.provided));
+  /** Nodes drawn with no room: hidden by an edge, or with nothing to draw. */
+  readonly undrawnNodes = computed<ReadonlySet<string>>(() => new Set([...this.hiddenNodes(), ...this.absentNodes()]));
+  /** The panels the user can see: the tab shown by every group that no hidden edge takes away. */
   readonly activePanels = computed(() => {
-    const hidden = this.hiddenNodes();
+    const undrawn = this.undrawnNodes();
     const visible: string[] = [];
     const walk = (node: LayoutNode) => {
-      if (hidden.has(node.id)) return;
-      if (node.kind === 'group') visible.push(node.active);
+      if (undrawn.has(node.id)) return;
+      if (node.kind === 'group') visible.push(this.shownTab(node)!);
       else node.children.forEach(walk);
     };
     walk(this.tree());
@@ -152,6 +161,14 @@ export class DockService {
   }
 
   // ---- panels ------------------------------------------------------------------------------------------------------
+
+  /** An area provides the panel: it is drawn. One that none provides stays where the layout puts it, unseen. */
+  readonly provided = (panel: string): boolean => this.#registry.panels().has(panel);
+
+  /** The tab the group shows: its active one, or its first drawn one while the active one is not provided. */
+  shownTab(group: GroupNode): string | null {
+    return shownTab(group, this.provided);
+  }
 
   activate(groupId: string, panel: string): void {
     this.#setTree(activate(this.tree(), groupId, panel));
@@ -198,10 +215,18 @@ export class DockService {
     this.#setTree(insertBeside(this.tree(), holder.id, panel, zone));
   }
 
-  /** Refused for the last panel of the dock. */
+  /** Refused for the last panel of the dock, and for the last one drawn. */
   closePanel(panel: string): void {
-    const rest = removePanel(this.tree(), panel);
+    const rest = this.#without(this.tree(), panel);
     if (rest) this.#setTree(rest);
+  }
+
+  /** The tree without the panel; null when nothing would be left, or nothing drawn where something was. */
+  #without(tree: LayoutNode, panel: string): LayoutNode | null {
+    const rest = removePanel(tree, panel);
+    if (!rest) return null;
+    const drawn = (node: LayoutNode) => panelsOf(node).some(this.provided);
+    return drawn(rest) || !drawn(tree) ? rest : null;
   }
 
   movePanel(panel: string, targetId: string, zone: Zone, index?: number): void {
@@ -235,7 +260,7 @@ export class DockService {
     const doomed = node.children.filter((_, index) => isTiny(node.sizes[index], pxPerUnit)).flatMap(panelsOf);
     let tree = this.tree();
     for (const panel of doomed) {
-      const rest = removePanel(tree, panel);
+      const rest = this.#without(tree, panel);
       if (!rest) break;
       tree = rest;
     }
@@ -302,8 +327,12 @@ export class DockService {
 
   // ---- hidden edges ------------------------------------------------------------------------------------------------
 
+  /** An edge with nothing drawn at it has nothing to hide. */
   canToggleEdge(edge: Edge): boolean {
-    return this.hiddenEdges().has(edge) || canHideEdge(this.tree(), edge, this.config.required);
+    if (this.hiddenEdges().has(edge)) return true;
+    const tree = this.tree();
+    const node = edgeNode(tree, edge, this.config.required);
+    return canHideEdge(tree, edge, this.config.required) && node !== null && !this.absentNodes().has(node.id);
   }
 
   toggleEdge(edge: Edge): void {
@@ -332,7 +361,7 @@ export class DockService {
     return EDGE_SHORTCUTS.map(({ edge, keys, label }) => ({
       keys,
       label: t(label),
-      group: 'explorer.shortcutGroups.panels',
+      group: 'workbench.shortcutGroups.panels',
       when: () => this.canToggleEdge(edge),
       run: () => this.toggleEdge(edge),
     }));

@@ -1,11 +1,13 @@
 import { TestBed, type ComponentFixture } from '@angular/core/testing';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { DockDemo } from './dock-demo';
+import { DockDemo, DockDemoPanel, demoPanels } from './dock-demo';
 import { DOCK_PRESETS } from './dock-presets';
 import { DockLayout } from './dock-service';
 import { PanelRegistry } from '../panel-registry';
-import { groupOfPanel } from './layout-queries';
+import { groupOfPanel, sameShape } from './layout-queries';
 import { ScrollMemory } from './scroll-memory';
+
+const CLASSIC_PANELS = ['local', 'tree', 'server', 'preview', 'transfers', 'journal', 'logs', 'terminal'];
 
 type Rect = { left: number; top: number; width: number; height: number };
 
@@ -33,6 +35,8 @@ describe('the drawn dock', () => {
   beforeEach(async () => {
     groupBoxes = new Map();
     stubLayout();
+    // The panels of the default layout; the closed ones are left for the areas still to come.
+    TestBed.inject(PanelRegistry).register(demoPanels(CLASSIC_PANELS));
     fixture = TestBed.createComponent(DockDemo);
     dock = TestBed.inject(DockLayout);
     await fixture.whenStable();
@@ -45,14 +49,14 @@ describe('the drawn dock', () => {
   const slotOf = (panel: string) => panelElement(panel).parentElement!.getAttribute('data-dock-slot');
   const tab = (panel: string) => host().querySelector<HTMLElement>(`[data-dock-tab="${panel}"]`)!;
 
-  it('puts every open panel into its group’s slot, shows the active one, and keeps the closed ones in the hangar', () => {
+  it('puts every open panel into its group’s slot, shows the active one, and builds no closed one', () => {
     for (const group of dock.groups()) {
       for (const panel of group.panels) {
         expect(slotOf(panel), panel).toBe(group.id);
         expect(panelElement(panel).hasAttribute('data-dock-inactive')).toBe(panel !== group.active);
       }
     }
-    expect(panelElement('modules').parentElement!.hasAttribute('data-dock-hangar')).toBe(true);
+    expect(host().querySelector('[data-dock-panel="modules"]')).toBeNull();
   });
 
   it('moves a pane to another group as the same live component, with its selection and scroll intact', async () => {
@@ -195,6 +199,96 @@ describe('the drawn dock', () => {
     expect(labels.at(-1)).toBe('Réinitialiser la disposition');
     menu.state()!.items[0].action!();
     expect(dock.openPanels()).not.toContain('preview');
+  });
+});
+
+describe('a dock drawn from the registry', () => {
+  let fixture: ComponentFixture<DockDemo> | null = null;
+  let dock: DockLayout;
+  let registry: PanelRegistry;
+  const NOW = ['local', 'tree', 'server', 'transfers', 'journal'];
+
+  beforeEach(() => {
+    stubLayout();
+    registry = TestBed.inject(PanelRegistry);
+    dock = TestBed.inject(DockLayout);
+  });
+
+  afterEach(() => {
+    fixture?.destroy();
+    fixture = null;
+  });
+
+  async function draw(): Promise<HTMLElement> {
+    fixture = TestBed.createComponent(DockDemo);
+    await fixture.whenStable();
+    return fixture.nativeElement as HTMLElement;
+  }
+
+  const nodeOfGroup = (host: HTMLElement, panel: string) =>
+    host.querySelector(`[data-dock-group="${groupOfPanel(dock.tree(), panel)!.id}"]`)!.closest('app-dock-node')!;
+
+  it('leaves out the tabs and groups of panels no area provides, keeps them in the layout, and draws them once provided', async () => {
+    registry.register(demoPanels(NOW));
+    const host = await draw();
+    const tabs = () => [...host.querySelectorAll('[data-dock-tab]')].map((tab) => tab.getAttribute('data-dock-tab'));
+    expect(tabs()).toEqual(NOW);
+    expect(host.querySelector('[data-dock-panel="preview"], [data-dock-panel="logs"]')).toBeNull();
+    expect(nodeOfGroup(host, 'preview').hasAttribute('data-dock-hidden')).toBe(true);
+    expect(nodeOfGroup(host, 'server').hasAttribute('data-dock-hidden')).toBe(false);
+    expect(groupOfPanel(dock.tree(), 'journal')!.panels).toEqual(['transfers', 'journal', 'logs', 'terminal']);
+    expect(sameShape(dock.tree(), DOCK_PRESETS[0].build())).toBe(true);
+
+    registry.register(demoPanels(['preview', 'terminal']));
+    await fixture!.whenStable();
+    expect(tabs()).toEqual([...NOW.slice(0, 3), 'preview', 'transfers', 'journal', 'terminal']);
+    expect(nodeOfGroup(host, 'preview').hasAttribute('data-dock-hidden')).toBe(false);
+    const preview = host.querySelector('[data-dock-panel="preview"]')!;
+    expect(preview.parentElement!.getAttribute('data-dock-slot')).toBe(groupOfPanel(dock.tree(), 'preview')!.id);
+  });
+
+  it('builds a panel through its loader when the layout first holds it, keeps it, and drops it when its area goes', async () => {
+    registry.register(demoPanels(NOW));
+    const load = vi.fn(() => Promise.resolve(DockDemoPanel));
+    const leave = registry.register([{ id: 'search', icon: 'search', home: 'right', load }]);
+    const host = await draw();
+    expect(load).not.toHaveBeenCalled();
+
+    dock.openPanel('search');
+    await fixture!.whenStable();
+    expect(load).toHaveBeenCalledTimes(1);
+    const element = host.querySelector('[data-dock-panel="search"]')!;
+    expect(element.parentElement!.getAttribute('data-dock-slot')).toBe(groupOfPanel(dock.tree(), 'search')!.id);
+    expect(fixture!.componentInstance.panelView('search')!.panel).toBe('search');
+
+    dock.closePanel('search');
+    await fixture!.whenStable();
+    dock.openPanel('search');
+    await fixture!.whenStable();
+    expect(load).toHaveBeenCalledTimes(1);
+    expect(host.querySelector('[data-dock-panel="search"]')).toBe(element);
+
+    leave();
+    await fixture!.whenStable();
+    expect(host.querySelector('[data-dock-panel="search"]')).toBeNull();
+    expect(fixture!.componentInstance.panelView('search')).toBeNull();
+    expect(dock.openPanels()).toContain('search');
+  });
+
+  it('says so, once, when a panel cannot be loaded', async () => {
+    registry.register(demoPanels(['local', 'tree', 'server', 'journal']));
+    const load = vi.fn(() => Promise.reject(new Error('chunk missing')));
+    registry.register([{ id: 'transfers', icon: 'arrow-down-up', home: 'bottom', load }]);
+    const host = await draw();
+    const { ToastCenter } = await import('../../core/toasts/toast-center');
+    const toasts = TestBed.inject(ToastCenter).toasts();
+    expect(toasts.map((toast) => [toast.kind, toast.message, toast.detail])).toEqual([
+      ['error', 'Le panneau « Transferts » n’a pas pu être chargé', 'chunk missing'],
+    ]);
+    dock.activate(groupOfPanel(dock.tree(), 'journal')!.id, 'journal');
+    await fixture!.whenStable();
+    expect(load).toHaveBeenCalledTimes(1);
+    expect(host.querySelector('[data-dock-panel="transfers"]')).toBeNull();
   });
 });
 

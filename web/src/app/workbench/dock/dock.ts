@@ -1,10 +1,12 @@
 // A whole dock: its tree of nodes, the drop zone of the dock's own edges and the ghost that follows a dragged tab.
-// It also moves the screen's panel elements into their group slots after each change of the layout.
+// It builds the panels the registry provides as the layout first holds them, and moves the panel elements into
+// their group slots after each change of the layout.
 import {
   ChangeDetectionStrategy,
   Component,
   DOCUMENT,
   ElementRef,
+  ViewContainerRef,
   ViewEncapsulation,
   afterRenderEffect,
   computed,
@@ -19,6 +21,7 @@ import { DockContext } from './dock-context';
 import { DockNodeView } from './dock-node-view';
 import { panelInfo, panelLabelKey } from './dock-panels';
 import { ROOT_TARGET } from './layout-edits';
+import { PanelViews } from './panel-views';
 import { TabDrag } from './tab-drag';
 
 export const GHOST_OFFSET = { x: 12, y: 10 } as const;
@@ -29,14 +32,14 @@ export const GHOST_OFFSET = { x: 12, y: 10 } as const;
   // Panel elements belong to their screens; their placement rules must reach them inside the slots.
   encapsulation: ViewEncapsulation.None,
   imports: [DockNodeView, Icon],
-  providers: [DockContext, TabDrag],
+  providers: [DockContext, TabDrag, PanelViews],
   template: `
     <div #root class="dock-root" data-dock-root>
       <app-dock-node class="dock-top" [node]="dock.tree()" />
       @if (rootZone(); as zone) {
         <div class="dock-root-zone" [attr.data-zone]="zone"></div>
       }
-      <div #holder class="dock-own-hangar" hidden></div>
+      <div #holder class="dock-own-hangar" hidden><ng-container #outlet /></div>
     </div>
     @if (dock.drag(); as drag) {
       <div class="dock-ghost" [style.left.px]="drag.x + ghost.x" [style.top.px]="drag.y + ghost.y">
@@ -127,6 +130,8 @@ export class Dock {
   protected readonly ghost = GHOST_OFFSET;
   private readonly root = viewChild.required<ElementRef<HTMLElement>>('root');
   private readonly holder = viewChild.required<ElementRef<HTMLElement>>('holder');
+  private readonly outlet = viewChild.required('outlet', { read: ViewContainerRef });
+  readonly #views = inject(PanelViews);
 
   protected readonly rootZone = computed(() => {
     const target = this.dock.dropTarget();
@@ -141,10 +146,12 @@ export class Dock {
       document.body.classList.toggle('is-dock-dragging', dragging);
       onCleanup(() => document.body.classList.remove('is-dock-dragging'));
     });
+    afterRenderEffect(() => this.#views.follow(this.outlet()));
     afterRenderEffect(() => {
       this.#context.root = this.root().nativeElement;
       this.#context.ownHolder = this.holder().nativeElement;
       this.dock.tree();
+      this.#views.built();
       this.#context.hangarName();
       this.#context.placePanels();
     });
@@ -154,6 +161,11 @@ export class Dock {
       this.dock.activePanels();
       this.#context.placeAsides();
     });
+  }
+
+  /** The component drawing the panel, once the dock has built it. */
+  panel<T>(panel: string): T | null {
+    return this.#views.instance(panel) as T | null;
   }
 
   /** Places the panels again, for a screen whose panel elements appeared after the dock's last change. */

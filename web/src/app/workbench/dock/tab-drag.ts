@@ -2,6 +2,8 @@
 // (drop) or by Escape and a cancelled pointer (no drop). Positions are measured once, when the drag starts.
 import { DOCUMENT, DestroyRef, Injectable, inject } from '@angular/core';
 import { DockContext } from './dock-context';
+import type { DropTarget } from './dock-service';
+import { layoutIndex } from './drawn-panels';
 import { dropTargetAt, type Box, type DragMeasures } from './drop-target';
 
 export const DRAG_START_PX = 5;
@@ -75,8 +77,16 @@ export class TabDrag {
     }
     event.preventDefault();
     dock.updateDrag(event.clientX, event.clientY);
-    dock.setDropTarget(dropTargetAt(armed.measures, event.clientX, event.clientY));
+    dock.setDropTarget(this.#inLayout(dropTargetAt(armed.measures, event.clientX, event.clientY)));
   };
+
+  /** A strip position counts drawn tabs only; the layout's own list may hold panels no area provides. */
+  #inLayout(target: DropTarget | null): DropTarget | null {
+    if (target?.index === undefined) return target;
+    const dock = this.#context.dock;
+    const group = dock.groups().find((candidate) => candidate.id === target.groupId);
+    return group ? { ...target, index: layoutIndex(group, dock.provided, target.index) } : target;
+  }
 
   readonly #onUp = (): void => this.#finish(true);
 
