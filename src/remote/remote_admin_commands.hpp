@@ -25,7 +25,8 @@ asio::awaitable<Json> sftp_chmod(ssh::ConnectionPool& pool, std::string connecti
                                  std::string mode, bool recursive);
 
 struct SudoOptions {
-  std::chrono::steady_clock::duration run_limit = std::chrono::seconds(30);  // each sudo run
+  // Each sudo run but the whole-tree ones (rm_dir, chmod_r), which run as long as they need.
+  std::chrono::steady_clock::duration run_limit = std::chrono::seconds(30);
 };
 // One privileged operation; null, or "VELMAR_SUDO_CANCELLED" when no password is given.
 asio::awaitable<Json> sftp_sudo(ssh::ConnectionPool& pool, std::string connection_id, SudoTask task,

@@ -62,6 +62,8 @@ bool mode_matches(std::uint32_t actual, std::uint32_t wanted) {
   return (actual & 0777) == (wanted & 0777) && (actual & wanted & 07000) == (wanted & 07000);
 }
 
+bool whole_tree(SudoOp op) { return op == SudoOp::rm_dir || op == SudoOp::chmod_r; }
+
 asio::awaitable<std::optional<std::string>> confirm_effect(ssh::SshConnection& connection,
                                                            const PreparedSudo& prepared) {
   auto& sftp = connection.sftp();
@@ -115,10 +117,17 @@ asio::awaitable<std::optional<std::string>> run_sudo(ssh::SshConnection& connect
   runtime::SecretText input(std::move(line));
   std::optional<ssh::ExecResult> result;
   try {
-    ssh::ExecOptions options;
-    options.secret_input = true;
-    auto run = ssh::ssh_exec_touching(connection, std::move(command), std::move(input), options);
-    result = co_await runtime::with_deadline(std::move(run), limit);
+    if (whole_tree(prepared.op)) {
+      // Like the plain rm -rf and chmod -R: a large tree takes the time it takes.
+      ssh::ExecOptions options = ssh::without_deadline();
+      options.secret_input = true;
+      result = co_await ssh::ssh_exec_touching(connection, std::move(command), std::move(input), options);
+    } else {
+      ssh::ExecOptions options;
+      options.secret_input = true;
+      auto run = ssh::ssh_exec_touching(connection, std::move(command), std::move(input), options);
+      result = co_await runtime::with_deadline(std::move(run), limit);
+    }
   } catch (const CommandError& error) {
     co_return std::string(error.what());
   }

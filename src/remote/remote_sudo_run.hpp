@@ -15,7 +15,7 @@
 namespace velmar::remote::admin {
 
 // Nothing on success, else the error text. The password goes to sudo's
-// standard input only.
+// standard input only. `limit` bounds every operation but rm_dir and chmod_r.
 asio::awaitable<std::optional<std::string>> run_sudo(ssh::SshConnection& connection, const PreparedSudo& prepared,
                                                      std::string_view password,
                                                      std::chrono::steady_clock::duration limit);

@@ -1,5 +1,6 @@
 #include "ssh/establish_session.hpp"
 
+#include "runtime/blocking_job.hpp"
 #include "runtime/command_error.hpp"
 #include "runtime/coded_error.hpp"
 #include "runtime/secret_text.hpp"
@@ -89,7 +90,14 @@ asio::awaitable<std::string> establish_ssh_session(ConnectionPool& pool, Connect
     if (auto* failure = std::get_if<std::string>(&choice)) {
       key_failure = std::move(*failure);
     } else {
-      auto key = read_private_key(std::get<std::filesystem::path>(choice), passphrase);
+      // Disk reads and the passphrase's key derivation stay off the runtime's workers. The job owns what it
+      // reads, since an abandoned connect does not wait for it.
+      // Named, not a temporary in the co_await: g++ 12 destroys such a temporary twice.
+      auto secret = std::make_shared<std::optional<runtime::SecretText>>(std::move(passphrase));
+      auto job = [file = std::get<std::filesystem::path>(choice), secret] { return read_private_key(file, *secret); };
+      auto reading = runtime::run_blocking(*environment.lookups, std::move(job));
+      auto key = co_await std::move(reading);
+      secret.reset();
       if (auto* failure = std::get_if<std::string>(&key)) {
         key_failure = std::move(*failure);
       } else {

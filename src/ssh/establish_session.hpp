@@ -36,7 +36,7 @@ struct ConnectEnvironment {
   std::optional<std::filesystem::path> known_hosts;  // nullopt: no home folder
   SessionSettings session;
   sftp::SftpOptions sftp;
-  asio::thread_pool* lookups = nullptr;  // the pool for blocking work: where host names are resolved
+  asio::thread_pool* lookups = nullptr;  // the pool for blocking work: host names resolved, key files read
   // The stored secret for a connect that names a profile, or nothing; throws
   // CommandError when the store fails. Abandoned with the attempt.
   std::function<asio::awaitable<std::optional<runtime::SecretText>>(const ConnectParams&)> profile_secret;

@@ -25,7 +25,8 @@ std::variant<std::filesystem::path, std::string> select_private_key(const std::o
 inline constexpr std::size_t kPrivateKeyFileLimit = 1u << 20;
 
 // The decoded key, or the `key_unreadable` text "{path} : {reason}". Only a regular file within the limit is
-// read; a FIFO or device in its place is refused at once.
+// read; a FIFO or device in its place is refused at once. It blocks on the disk and, for a passphrase, on the key
+// derivation: callers run it on the pool for blocking work.
 std::variant<std::shared_ptr<PrivateKey>, std::string> read_private_key(
     const std::filesystem::path& file, const std::optional<runtime::SecretText>& passphrase);
 

@@ -17,7 +17,7 @@ import {
 import { join } from "node:path";
 
 import { e2eSuite } from "./harness/e2e.mjs";
-import { connectByKey, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
+import { connectByKey, heldOpen, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
 import { click, connectedId, dragBetween, el, fillForm, serverRow, submit, walkTo } from "./harness/page-driver.mjs";
 
 const suite = e2eSuite(import.meta.url, { alone: true });
@@ -213,12 +213,12 @@ suite.test(
       document.querySelector('[data-testid="transfer-row"] [data-testid="transfer-cancel"]').click(),
     );
     assert.deepEqual(await endedTransfer(app, "big.bin"), { direction: "upload", status: "cancelled", verify: null });
-    // The back end has stopped writing: the partial file, if kept, no longer grows.
+    // The back end has stopped writing: the server closes the partial file, so nothing more can reach it.
     const partial = join(dir, "big.bin.velmarpart");
-    const sizeOf = () => (existsSync(partial) ? statSync(partial).size : -1);
-    const before = sizeOf();
-    await app.browser.pause(1500);
-    assert.equal(sizeOf(), before, "the upload went on after the cancel");
+    await app.browser.waitUntil(async () => !heldOpen(partial), {
+      timeout: 30000,
+      timeoutMsg: "the server still holds the partial file open after the cancel",
+    });
     assert.ok(!existsSync(join(dir, "big.bin")), "a cancelled upload landed under its name");
     rmSync(dir, { recursive: true, force: true });
   },

@@ -160,11 +160,14 @@ else
 fi
 
 # The forced command of the FORCESH user: SFTP as usual, any other command ignored and standard input run by
-# /bin/sh, as an account whose shell reads its input would.
+# /bin/sh, as an account whose shell reads its input would. A test may put sftp-server options (a -P list of
+# refused requests) in ~/.sftp-server-flags, as a server whose mount refuses them would answer.
 cat >"$scratch/forced-sh" <<'EOF'
 #!/bin/sh
 case "$SSH_ORIGINAL_COMMAND" in
-  internal-sftp | */sftp-server) exec /usr/lib/openssh/sftp-server ;;
+  internal-sftp | */sftp-server)
+    # shellcheck disable=SC2046 # one option per word
+    exec /usr/lib/openssh/sftp-server $(cat "$HOME/.sftp-server-flags" 2>/dev/null) ;;
 esac
 exec /bin/sh
 EOF

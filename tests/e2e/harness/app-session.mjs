@@ -2,8 +2,8 @@
 // program, the session's first view is the main window, and every window the
 // program opens later is another window handle of the same session.
 import { execFile } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { copyFileSync, cpSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { basename, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
@@ -357,6 +357,18 @@ export class App {
   }
 
   removeFolders() {
+    this.keepLogsForScan();
     this.dirs?.remove();
+  }
+
+  // Under tests/servers/password_scan.sh, what the program wrote (its output and its log folder) is kept for the
+  // scan for test secrets that ends the run.
+  keepLogsForScan() {
+    const keep = process.env.VELMAR_E2E_LOG_DIR;
+    if (!keep || !this.dirs) return;
+    const into = join(keep, basename(this.dirs.root));
+    mkdirSync(into, { recursive: true });
+    if (existsSync(this.logFile)) copyFileSync(this.logFile, join(into, 'program.log'));
+    if (existsSync(this.dirs.state)) cpSync(this.dirs.state, join(into, 'state'), { recursive: true });
   }
 }

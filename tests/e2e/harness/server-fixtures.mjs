@@ -1,7 +1,7 @@
 // What the explorer tests set up around the harness's sshd: throw-away folders in a test user's home (owned by that
 // user, as the server would make them) and a connected first tab.
 import { execFileSync } from "node:child_process";
-import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 
 import { connectedId, el, fillForm, pressKeys, submit, trustedHome } from "./page-driver.mjs";
@@ -13,6 +13,27 @@ export const sshdSkip =
 
 export function homeOf(user) {
   return execFileSync("getent", ["passwd", user], { encoding: "utf8" }).split(":")[5];
+}
+
+/** Whether any process on this machine (the server's SFTP process included) has the file open. */
+export function heldOpen(path) {
+  const names = [path, `${path} (deleted)`];
+  for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
+    let fds;
+    try {
+      fds = readdirSync(`/proc/${pid}/fd`);
+    } catch {
+      continue; // gone, or not ours to read
+    }
+    for (const fd of fds) {
+      try {
+        if (names.includes(readlinkSync(`/proc/${pid}/fd/${fd}`))) return true;
+      } catch {
+        // closed meanwhile
+      }
+    }
+  }
+  return false;
 }
 
 /** A fresh folder in the user's home holding the files (paths may have folders), all owned by the user. */

@@ -435,6 +435,27 @@ TEST_F(RemoteAdminTest, SudoWithTheRightPassword) {
   EXPECT_EQ(shown[5], "Renommer :\n" + r + "/made/l'été\n→ " + r + "/made/renamed");
 }
 
+TEST_F(RemoteAdminTest, SudoWholeTreeRunsAreNotCutByTheRunLimit) {
+  std::string id = login("SUDO");
+  fs::path root = root_scratch();
+  for (int d = 0; d < 20; ++d) {
+    make_dir(root / "tree" / std::to_string(d), nullptr);
+    for (int f = 0; f < 20; ++f) make_file(root / "tree" / std::to_string(d) / std::to_string(f), "x", nullptr);
+  }
+  ScriptedPrompt prompt(password_of("SUDO"));
+  SudoOptions tiny;
+  tiny.run_limit = 1ms;  // shorter than any sudo run
+  const std::string tree = (root / "tree").string();
+  EXPECT_EQ(fails(sftp_sudo(pool_, id, SudoTask{"touch", (root / "other").string(), {}}, prompt, tiny)),
+            "Délai dépassé pour l'opération privilégiée.");
+  EXPECT_TRUE(run(sftp_sudo(pool_, id, SudoTask{"chmod_r", tree, "700"}, prompt, tiny)).is_null());
+  EXPECT_EQ(mode_of(root / "tree" / "19" / "19"), 0700u);
+  auto results = run(sftp_sudo_batch(pool_, id, {{"chmod_r", tree, "750"}, {"rm_dir", tree, {}}}, prompt, tiny));
+  EXPECT_EQ(results[0]["ok"], true) << results.dump();
+  EXPECT_EQ(results[1]["ok"], true) << results.dump();
+  EXPECT_FALSE(fs::exists(root / "tree"));
+}
+
 TEST_F(RemoteAdminTest, SudoRemovesALinkNamedWithATrailingSlashNotItsTarget) {
   std::string id = login("SUDO");
   fs::path root = root_scratch();

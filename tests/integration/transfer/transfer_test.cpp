@@ -2,6 +2,7 @@
 // loopback sshd: chunk-mode boundaries, resumes from hand-made partial files,
 // cancellation, a server lost mid-transfer, a file that shrinks, permission
 // bits of replaced files, and the two digests agreeing.
+#include "app/command_args.hpp"
 #include "ssh_test_support.hpp"
 #include "stall_relay.hpp"
 #include "transfer/local_digest.hpp"
@@ -10,6 +11,9 @@
 #include "transfer/sftp_download.hpp"
 #include "transfer/sftp_upload.hpp"
 
+#include "platform/unique_fd.hpp"
+
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -340,6 +344,47 @@ TEST_F(TransferTest, ReplacingKeepsPermissionBits) {
   EXPECT_EQ(mode_of(local), 0600u);
 }
 
+// A server that refuses SETSTAT (a mount that keeps its own modes): the upload is still put in place, with the
+// mode the partial was created with, and the refusal is written to the log.
+TEST_F(TransferTest, RefusedSetstatStillPlacesTheUploadAndIsLogged) {
+  const passwd* entry = ::getpwnam(env("VELMAR_SSH_FORCESH_USER").c_str());
+  ASSERT_NE(entry, nullptr);
+  const fs::path home = entry->pw_dir;
+  const fs::path flags = home / ".sftp-server-flags";
+  write_file(flags, "-P setstat,fsetstat\n");
+  struct Remove {
+    fs::path path;
+    ~Remove() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } remove_flags{flags};
+  const fs::path dir = home / ("velmar-setstat-" + std::to_string(::getpid()));
+  Remove remove_dir{dir};
+  fs::create_directories(dir);
+  ASSERT_EQ(::chown(dir.c_str(), entry->pw_uid, entry->pw_gid), 0);
+
+  auto p = params("FORCESH");
+  p.password = runtime::SecretText::copy_of(env("VELMAR_SSH_FORCESH_PASSWORD"));
+  p.auth_method = "password";
+  const std::string refusing = connect(std::move(p));
+  const fs::path remote = dir / "kept.txt";
+  write_file(remote, "old");
+  ASSERT_EQ(::chown(remote.c_str(), entry->pw_uid, entry->pw_gid), 0);
+  ASSERT_EQ(::chmod(remote.c_str(), 0640), 0);
+  const fs::path local = local_ / "kept.txt";
+  write_file(local, "new contents");
+
+  ::testing::internal::CaptureStderr();
+  const std::uint64_t sent = sync(runtime_, upload(local.string(), remote.string(), false, refusing));
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(sent, 12u);
+  EXPECT_EQ(read_file(remote), "new contents");
+  EXPECT_EQ(mode_of(remote), 0640u);
+  EXPECT_FALSE(fs::exists(remote.string() + ".velmarpart"));
+  EXPECT_NE(log.find("mode 640 non reporté sur " + remote.string() + ".velmarpart : "), std::string::npos) << log;
+}
+
 // The partial carries the mode of the file it replaces from its creation on, so
 // a private file is never readable by others while the transfer runs.
 TEST_F(TransferTest, PartialsHaveTheReplacedFilesModeFromTheStart) {
@@ -411,9 +456,31 @@ TEST_F(TransferTest, LocalAndRemoteDigestsAgree) {
             0u);
 }
 
+// A Latin-1 name, as the page holds it (its byte as U+E000 + byte), downloads that file and no other: the
+// UTF-8 name it would be shown as without the mapping stays untouched beside it.
+TEST_F(TransferTest, NameThatIsNotUtf8DownloadsItsOwnFile) {
+  const std::string latin_bytes = random_bytes(3 * MiB + 5, 31);
+  const std::string other_bytes = "replacement mark";
+  put_remote(remote_ / "caf\xE9", latin_bytes);
+  put_remote(remote_ / "caf\xEF\xBF\xBD", other_bytes);
+  auto bound = [](const std::string& shown) { return app::CommandArgs("test", {{"path", shown}}).remote_path("path"); };
+  const std::string shown = bound((remote_ / "caf\xEE\x83\xA9").string());
+  ASSERT_EQ(shown, (remote_ / "caf\xE9").string());
+
+  const fs::path local = local_ / "cafe.bin";
+  EXPECT_EQ(sync(runtime_, download(shown, local.string(), false)), latin_bytes.size());
+  const std::string digest = sync(runtime_, transfer::local_sha256(runtime_.blocking_pool(), local.string()));
+  EXPECT_EQ(digest, sync(runtime_, transfer::sftp_sha256(pool_, id_, shown)));
+  EXPECT_EQ(digest, sync(runtime_, transfer::local_sha256(runtime_.blocking_pool(), (remote_ / "caf\xE9").string())));
+  EXPECT_EQ(read_file(remote_ / "caf\xEF\xBF\xBD"), other_bytes);
+  EXPECT_EQ(read_file(remote_ / "caf\xE9"), latin_bytes);
+}
+
 // ---- planted partial files and sources ---------------------------------------
 
-// Waits for a task up to a generous bound, so a command that blocks fails the test instead of hanging it.
+// Waits for a task up to a generous bound, so a command that blocks fails the test instead of hanging it. The
+// product answers these within 2 s, but a loaded machine may not: what the tests hold is that the answer comes
+// from the non-blocking checks (a FIFO without a reader would hang anything else), not how fast.
 template <class T>
 std::string answer_within(runtime::Runtime& runtime, asio::awaitable<T> task) {
   auto settled = [](asio::awaitable<T> inner) -> asio::awaitable<std::string> {
@@ -432,12 +499,15 @@ std::string answer_within(runtime::Runtime& runtime, asio::awaitable<T> task) {
   return answer.get();
 }
 
-enum class Planted { symlink, fifo, folder, hard_link };
+// A FIFO without a reader hangs a blocking open for writing; with one, a non-blocking open for writing succeeds, so
+// only a check of the file's type keeps bytes out of it.
+enum class Planted { symlink, fifo, fifo_with_reader, folder, hard_link };
 
 const char* planted_name(Planted kind) {
   switch (kind) {
     case Planted::symlink: return "symlink";
     case Planted::fifo: return "FIFO";
+    case Planted::fifo_with_reader: return "FIFO with a reader";
     case Planted::folder: return "folder";
     case Planted::hard_link: return "hard link";
   }
@@ -447,7 +517,8 @@ const char* planted_name(Planted kind) {
 void plant(Planted kind, const fs::path& at, const fs::path& victim) {
   switch (kind) {
     case Planted::symlink: fs::create_symlink(victim, at); break;
-    case Planted::fifo: ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); break;
+    case Planted::fifo:
+    case Planted::fifo_with_reader: ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); break;
     case Planted::folder: fs::create_directory(at); break;
     case Planted::hard_link: fs::create_hard_link(victim, at); break;
   }
@@ -462,7 +533,8 @@ TEST_F(TransferTest, PlantedPartialsNeverReachTheirVictim) {
   put_remote(remote, bytes);
   const fs::path victim = local_ / "victim";
   const fs::path remote_victim = remote_ / "victim";
-  for (Planted kind : {Planted::symlink, Planted::fifo, Planted::folder, Planted::hard_link}) {
+  for (Planted kind :
+       {Planted::symlink, Planted::fifo, Planted::fifo_with_reader, Planted::folder, Planted::hard_link}) {
     for (bool resume : {false, true}) {
       SCOPED_TRACE(std::string(planted_name(kind)) + (resume ? ", resume" : ", fresh"));
       write_file(victim, "victim");
@@ -472,8 +544,17 @@ TEST_F(TransferTest, PlantedPartialsNeverReachTheirVictim) {
       fs::remove_all(target, ignored);
       fs::remove_all(partial, ignored);
       plant(kind, partial, victim);
+      platform::UniqueFd reader;
+      if (kind == Planted::fifo_with_reader) {
+        reader = platform::UniqueFd(::open(partial.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        ASSERT_TRUE(reader);
+      }
       std::string error = answer_within(runtime_, download(remote.string(), target.string(), resume));
       EXPECT_EQ(read_file(victim), "victim");
+      if (reader) {
+        char byte = 0;
+        EXPECT_LE(::read(reader.get(), &byte, 1), 0) << "bytes were written into the FIFO";
+      }
       const bool refused = resume || kind == Planted::folder;
       if (!refused) {
         EXPECT_EQ(error, "");

@@ -7,14 +7,59 @@
 #include <asio/use_future.hpp>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <netdb.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <filesystem>
 #include <future>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace {
+
+// A name whose lookup answers only once the test lets it, like a slow DNS server. Every other name goes to the
+// system's resolver.
+constexpr const char* kSlowName = "slow-answer.velmar.test";
+
+struct SlowAnswer {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool asked = false;
+  bool released = false;
+
+  void arm() {
+    std::lock_guard lock(mutex);
+    asked = false;
+    released = false;
+  }
+  void release() {
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+};
+SlowAnswer slow_answer;
+
+}  // namespace
+
+extern "C" int getaddrinfo(const char* name, const char* service, const addrinfo* hints, addrinfo** found) {
+  if (name != nullptr && std::strcmp(name, kSlowName) == 0) {
+    std::unique_lock lock(slow_answer.mutex);
+    slow_answer.asked = true;
+    slow_answer.changed.notify_all();
+    slow_answer.changed.wait(lock, [] { return slow_answer.released; });
+    return EAI_NONAME;
+  }
+  using Lookup = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
+  static const auto system_lookup = reinterpret_cast<Lookup>(::dlsym(RTLD_NEXT, "getaddrinfo"));
+  return system_lookup(name, service, hints, found);
+}
 
 namespace velmar::ssh {
 namespace {
@@ -132,6 +177,41 @@ TEST_F(TcpConnect, CancelledConnectStopsAndClosesItsSocket) {
       run(runtime::with_deadline(connect_tcp("127.0.0.1", stalled_at.port(), runtime_.blocking_pool()), 200ms));
   if (outcome) GTEST_SKIP() << "this system completes handshakes beyond a full backlog";
   EXPECT_EQ(open_descriptors(), before);
+}
+
+TEST_F(TcpConnect, OneSlowLookupHoldsUpNoOtherConnect) {
+  // One worker: a lookup run on it instead of the pool would hold up everything else.
+  runtime::Runtime runtime{1, 2};
+  slow_answer.arm();
+  struct Release {
+    ~Release() { slow_answer.release(); }  // never leaves a pool thread waiting, whatever fails
+  } release;
+  auto slow = asio::co_spawn(runtime.io(), held(connect_tcp(kSlowName, listening_port(), runtime.blocking_pool())),
+                             asio::use_future);
+  {
+    std::unique_lock lock(slow_answer.mutex);
+    ASSERT_TRUE(slow_answer.changed.wait_for(lock, 60s, [] { return slow_answer.asked; }));
+  }
+  auto connect_now = [&](const char* host) {
+    auto connecting = asio::co_spawn(runtime.io(), held(connect_tcp(host, listening_port(), runtime.blocking_pool())),
+                                     asio::use_future);
+    if (connecting.wait_for(60s) != std::future_status::ready) {
+      slow_answer.release();  // lets the held-up connect finish, so the failure is reported instead of hanging
+      ADD_FAILURE() << host << " waited for the slow lookup";
+    }
+    return connecting.get();
+  };
+  EXPECT_EQ(connect_now("127.0.0.1")->remote_endpoint(), tcp::endpoint(kLoopback, listening_port()));
+  EXPECT_EQ(connect_now("localhost")->remote_endpoint(), tcp::endpoint(kLoopback, listening_port()));
+  EXPECT_EQ(slow.wait_for(0s), std::future_status::timeout);
+
+  slow_answer.release();
+  try {
+    slow.get();
+    ADD_FAILURE() << "connected";
+  } catch (const TcpConnectError& error) {
+    EXPECT_EQ(error.kind(), TcpFailure::not_found);
+  }
 }
 
 }  // namespace
