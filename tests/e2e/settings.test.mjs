@@ -49,7 +49,7 @@ suite.test('Ctrl+, opens the settings panel on the Files tab, Escape closes it',
 suite.test('a change survives a reload and reaches a window opened later and one already open', async (app) => {
   assert.equal(await app.main.value('window_open', {}), 'w2');
   const w2 = await app.waitForWindow('w2');
-  assert.equal(await w2.testIdText('window-role'), 'fenêtre supplémentaire');
+  assert.equal(await w2.testIdText('panel-form'), 'Connexion');
 
   await openPanel(app.main);
   assert.equal(await attributeOf(app.main, hiddenFilesSwitch, 'aria-checked'), 'false');
@@ -66,19 +66,24 @@ suite.test('a change survives a reload and reaches a window opened later and one
   await waitFor(
     w2,
     'w2 did not follow the language change',
-    async () => (await w2.testIdText('window-role')) === 'extra window',
+    async () => (await w2.testIdText('panel-form')) === 'Connection',
   );
 
   await app.main.select();
   await app.main.browser.refresh();
   await app.main.waitForPage();
-  assert.equal(await app.main.testIdText('window-role'), 'main window');
+  // The first frame is French; the English dictionary follows.
+  await waitFor(
+    app.main,
+    'the reloaded window did not come back in English',
+    async () => (await app.main.testIdText('panel-form')) === 'Connection',
+  );
   await openPanel(app.main);
   assert.equal(await attributeOf(app.main, hiddenFilesSwitch, 'aria-checked'), 'true');
 
   assert.equal(await app.main.value('window_open', {}), 'w3');
   const w3 = await app.waitForWindow('w3');
-  assert.equal(await w3.testIdText('window-role'), 'extra window');
+  await waitFor(w3, 'w3 did not open in English', async () => (await w3.testIdText('panel-form')) === 'Connection');
   await openPanel(w3);
   assert.equal(await attributeOf(w3, hiddenFilesSwitch, 'aria-checked'), 'true');
 });

@@ -331,7 +331,7 @@ export class DockService {
   edgeShortcuts(t: (key: string) => string): ShortcutEntry[] {
     return EDGE_SHORTCUTS.map(({ edge, keys, label }) => ({
       keys,
-      label: t(label),
+      label: () => t(label),
       group: 'explorer.shortcutGroups.panels',
       when: () => this.canToggleEdge(edge),
       run: () => this.toggleEdge(edge),
