@@ -63,16 +63,35 @@ suite.test(
     await click(app, '[data-tab="about"]');
     await click(app, '[data-testid="settings-language"] [data-value="en"]');
     await app.browser.waitUntil(
-      async () => (await textOf(app, '[data-testid="settings-tab-title"]')) === "About",
+      async () =>
+        (await textOf(app, '[data-testid="settings-tab-title"]')) === "About",
       { timeout: 45000, timeoutMsg: "the settings did not switch to English" },
     );
     await app.browser.keys(["Escape"]);
 
     const page = await textOf(app, '[data-testid="connect-page"]');
-    for (const english of ["Connection", "Servers", "Host", "User", "Key passphrase", "Set sail", "Test"])
+    for (const english of [
+      "Connection",
+      "Servers",
+      "Host",
+      "User",
+      "Key passphrase",
+      "Set sail",
+      "Test",
+    ])
       assert.ok(page.includes(english), `"${english}" missing from: ${page}`);
-    for (const french of ["Hôte", "Utilisateur", "Embarquer", "Tester", "Serveurs", "Fenêtre"])
-      assert.ok(!page.includes(french), `"${french}" still on the page: ${page}`);
+    for (const french of [
+      "Hôte",
+      "Utilisateur",
+      "Embarquer",
+      "Tester",
+      "Serveurs",
+      "Fenêtre",
+    ])
+      assert.ok(
+        !page.includes(french),
+        `"${french}" still on the page: ${page}`,
+      );
 
     await click(app, '[data-testid="connect-advanced"]');
     const sheet = await textOf(app, '[data-testid="advanced-sheet"]');

@@ -5,6 +5,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { e2eSuite } from './harness/e2e.mjs';
+import { click, fillForm } from './harness/page-driver.mjs';
 
 const suite = e2eSuite(import.meta.url);
 
@@ -88,8 +89,12 @@ suite.test('a change survives a reload and reaches a window opened later and one
   assert.equal(await attributeOf(w3, hiddenFilesSwitch, 'aria-checked'), 'true');
 });
 
-suite.test('the export writes velmar-reglages-<UTC time>.json into Downloads', async (app) => {
+suite.test('the export writes velmar-reglages-<UTC time>.json with the saved profiles and the dock', async (app) => {
   const downloads = join(app.dirs.home, 'Downloads');
+  // A server saved from the form without connecting, and without a secret.
+  await fillForm(app, { host: 'depot.example', user: 'deploy', port: 2222, auth: 'password', name: 'dépôt' });
+  await click(app, '[data-testid="connect-save"] button');
+  await waitFor(app.main, 'the profile was not saved', async () => (await app.main.value('profiles_list')).length === 1);
   await openPanel(app.main);
   await clickIn(app.main, '[data-tab="data"]');
 
@@ -121,4 +126,8 @@ suite.test('the export writes velmar-reglages-<UTC time>.json into Downloads', a
   assert.equal(payload.app, 'Velmar');
   assert.equal(payload.version, await app.main.value('plugin:app|version'));
   assert.equal(payload.reglages.idleMinutes, 15);
+  const saved = payload.profils.map(({ id, name, port, hasSecret }) => ({ id, name, port, hasSecret }));
+  assert.deepEqual(saved, [{ id: 'deploy@depot.example:2222', name: 'dépôt', port: 2222, hasSecret: false }]);
+  assert.equal(typeof payload.disposition, 'object');
+  assert.notEqual(payload.disposition, null);
 });
