@@ -33,6 +33,8 @@ export const sessionsEn: SameShape<typeof sessionsFr> = {
     editServer: 'Edit this server',
     auth: 'Authentication',
     newConnection: 'New connection',
+    profileTaken:
+      '“{name}” already has this protocol, host, user and port: saving here would replace it. Edit that server instead, or delete it first.',
   },
   connect: {
     addServer: 'Add a server',

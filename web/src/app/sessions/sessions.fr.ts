@@ -32,6 +32,8 @@ export const sessionsFr = {
     editServer: 'Modifier ce serveur',
     auth: 'Authentification',
     newConnection: 'Nouvelle connexion',
+    profileTaken:
+      '« {name} » a déjà ce protocole, cet hôte, cet utilisateur et ce port : enregistrer ici le remplacerait. Modifie plutôt ce serveur-là, ou supprime-le d’abord.',
   },
   connect: {
     addServer: 'Ajouter un serveur',
