@@ -69,6 +69,14 @@ describe('the connect page', () => {
     const text = () => page.textContent ?? '';
     for (const english of ['Connection', 'Servers · 1', 'Host', 'User', 'Port', 'Key passphrase', 'Set sail', 'Test'])
       expect(text()).toContain(english);
+    // The sign-in choice is a radio group: an arrow key picks the password.
+    const key = page.querySelector<HTMLElement>('[role="radio"][data-value="key"]')!;
+    key.focus();
+    key.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true, cancelable: true }));
+    await settle();
+    expect(text()).toContain('Account password');
+    expect(document.activeElement).toBe(page.querySelector('[role="radio"][data-value="password"]'));
+
     await click('[data-testid="connect-advanced"]');
     expect(text()).toContain('No marker: the server is not flagged anywhere in the interface.');
     expect(text()).toContain('Nothing is asked before deleting.');

@@ -15,6 +15,7 @@ export const sessionsEn: SameShape<typeof sessionsFr> = {
       splitWith: 'Side by side with “{name}”',
       unsplit: 'Separate the tabs',
       unconnected: 'Connection',
+      close: 'Close {title}',
     },
     connect: {
       sshKey: 'SSH key',

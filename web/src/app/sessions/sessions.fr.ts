@@ -14,6 +14,7 @@ export const sessionsFr = {
       splitWith: 'Côte à côte avec « {name} »',
       unsplit: 'Séparer les onglets',
       unconnected: 'Connexion',
+      close: 'Fermer {title}',
     },
     connect: {
       sshKey: 'Clé SSH',

@@ -89,6 +89,36 @@ describe('dragging a tab', () => {
     expect(tabs.sessions().map((tab) => tab.id)).toEqual(order);
   });
 
+  it('is one tab stop: the arrows, Home and End move the focus and the session along the tabs', async () => {
+    const { tabs, fixture } = await bar();
+    const element = (id: string) => fixture.nativeElement.querySelector(`[data-testid="tab"][data-session="${id}"]`);
+    const stops = () =>
+      [...fixture.nativeElement.querySelectorAll('[role="tablist"] [tabindex="0"]')].map(
+        (found) => (found as HTMLElement).dataset['session'],
+      );
+    tabs.focus('s1');
+    await fixture.whenStable();
+    expect(stops()).toEqual(['s1']);
+    const press = async (key: string) => {
+      (document.activeElement as HTMLElement).dispatchEvent(
+        new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }),
+      );
+      await fixture.whenStable();
+    };
+    (element('s1') as HTMLElement).focus();
+    await press('ArrowRight');
+    expect([tabs.focusedId(), document.activeElement]).toEqual(['s2', element('s2')]);
+    await press('End');
+    expect(tabs.focusedId()).toBe('s3');
+    await press('ArrowRight');
+    expect(tabs.focusedId()).toBe('s1');
+    await press('ArrowLeft');
+    expect(tabs.focusedId()).toBe('s3');
+    await press('Home');
+    expect([tabs.focusedId(), document.activeElement]).toEqual(['s1', element('s1')]);
+    expect(stops()).toEqual(['s1']);
+  });
+
   it('opens the menu on the tab', async () => {
     const { fixture } = await bar();
     const s2 = fixture.nativeElement.querySelector('[data-session="s2"]') as HTMLElement;

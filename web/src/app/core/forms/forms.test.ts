@@ -185,6 +185,36 @@ describe('small controls', () => {
     expect(checked()).toEqual(['false', 'true']);
   });
 
+  it('a radio group moves its choice with the arrows, Home and End, and is one tab stop', async () => {
+    const fixture = TestBed.createComponent(SegmentedControl<string>);
+    fixture.componentRef.setInput('options', [
+      { value: 'a', label: 'A' },
+      { value: 'b', label: 'B' },
+      { value: 'c', label: 'C' },
+    ]);
+    fixture.componentRef.setInput('value', 'a');
+    document.body.append(fixture.nativeElement);
+    await fixture.whenStable();
+    const radios = [...(fixture.nativeElement as HTMLElement).querySelectorAll<HTMLElement>('[role="radio"]')];
+    const press = async (key: string) => {
+      document.activeElement!.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+      await fixture.whenStable();
+    };
+    radios[0].focus();
+    await press('ArrowRight');
+    expect([fixture.componentInstance.value(), document.activeElement]).toEqual(['b', radios[1]]);
+    await press('End');
+    expect(fixture.componentInstance.value()).toBe('c');
+    await press('ArrowDown');
+    expect(fixture.componentInstance.value()).toBe('a');
+    await press('ArrowLeft');
+    expect(fixture.componentInstance.value()).toBe('c');
+    await press('Home');
+    expect(fixture.componentInstance.value()).toBe('a');
+    expect(radios.map((radio) => radio.getAttribute('tabindex'))).toEqual(['0', '-1', '-1']);
+    fixture.nativeElement.remove();
+  });
+
   it('a slider places its fill by the value and ignores input that is no number', async () => {
     const fixture = TestBed.createComponent(Slider);
     fixture.componentRef.setInput('min', 10);
