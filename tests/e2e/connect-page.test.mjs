@@ -55,6 +55,61 @@ function binaryHas(text) {
 // ---- tests -------------------------------------------------------------------------------------------------------
 
 suite.test(
+  "in English the connect page, its advanced options and the shortcut sheet are English",
+  async (app) => {
+    await connectPage(app);
+    await app.main.exec(() => document.activeElement?.blur());
+    await app.browser.keys(["Control", ","]);
+    await click(app, '[data-tab="about"]');
+    await click(app, '[data-testid="settings-language"] [data-value="en"]');
+    await app.browser.waitUntil(
+      async () =>
+        (await textOf(app, '[data-testid="settings-tab-title"]')) === "About",
+      { timeout: 45000, timeoutMsg: "the settings did not switch to English" },
+    );
+    await app.browser.keys(["Escape"]);
+
+    const page = await textOf(app, '[data-testid="connect-page"]');
+    for (const english of [
+      "Connection",
+      "Servers",
+      "Host",
+      "User",
+      "Key passphrase",
+      "Set sail",
+      "Test",
+    ])
+      assert.ok(page.includes(english), `"${english}" missing from: ${page}`);
+    for (const french of [
+      "Hôte",
+      "Utilisateur",
+      "Embarquer",
+      "Tester",
+      "Serveurs",
+      "Fenêtre",
+    ])
+      assert.ok(
+        !page.includes(french),
+        `"${french}" still on the page: ${page}`,
+      );
+
+    await click(app, '[data-testid="connect-advanced"]');
+    const sheet = await textOf(app, '[data-testid="advanced-sheet"]');
+    assert.match(sheet, /Environment/);
+    assert.match(sheet, /No marker: the server is not flagged anywhere/);
+    assert.match(sheet, /Nothing is asked before deleting\./);
+
+    await app.main.exec(() => document.activeElement?.blur());
+    await app.browser.keys(["Control", "/"]);
+    const shortcuts = await textOf(app, '[data-testid="shortcuts-sheet"]');
+    assert.match(shortcuts, /Settings/);
+    assert.match(shortcuts, /New tab/);
+    assert.ok(!shortcuts.includes("Réglages"), shortcuts);
+    assert.ok(!shortcuts.includes("Nouvel onglet"), shortcuts);
+  },
+);
+
+suite.test(
   "a password login asks to trust the unknown key, then connects; a key login follows without asking",
   async (app) => {
     await trustedHome(app);

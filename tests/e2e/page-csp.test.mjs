@@ -38,7 +38,8 @@ function directives(policy) {
 }
 
 suite.test('the app renders while inline scripts and eval are refused', async (app) => {
-  assert.equal(await app.main.testIdText('window-label'), 'main');
+  assert.equal(await app.main.testIdText('panel-form'), 'Connexion');
+  assert.equal(await app.main.exec(() => window.__VELMAR__.label), 'main');
 
   const outcome = await app.main.exec(
     () =>

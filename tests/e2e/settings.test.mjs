@@ -5,6 +5,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { e2eSuite } from './harness/e2e.mjs';
+import { click, fillForm } from './harness/page-driver.mjs';
 
 const suite = e2eSuite(import.meta.url);
 
@@ -49,7 +50,7 @@ suite.test('Ctrl+, opens the settings panel on the Files tab, Escape closes it',
 suite.test('a change survives a reload and reaches a window opened later and one already open', async (app) => {
   assert.equal(await app.main.value('window_open', {}), 'w2');
   const w2 = await app.waitForWindow('w2');
-  assert.equal(await w2.testIdText('window-role'), 'fenêtre supplémentaire');
+  assert.equal(await w2.testIdText('panel-form'), 'Connexion');
 
   await openPanel(app.main);
   assert.equal(await attributeOf(app.main, hiddenFilesSwitch, 'aria-checked'), 'false');
@@ -66,25 +67,34 @@ suite.test('a change survives a reload and reaches a window opened later and one
   await waitFor(
     w2,
     'w2 did not follow the language change',
-    async () => (await w2.testIdText('window-role')) === 'extra window',
+    async () => (await w2.testIdText('panel-form')) === 'Connection',
   );
 
   await app.main.select();
   await app.main.browser.refresh();
   await app.main.waitForPage();
-  assert.equal(await app.main.testIdText('window-role'), 'main window');
+  // The first frame is French; the English dictionary follows.
+  await waitFor(
+    app.main,
+    'the reloaded window did not come back in English',
+    async () => (await app.main.testIdText('panel-form')) === 'Connection',
+  );
   await openPanel(app.main);
   assert.equal(await attributeOf(app.main, hiddenFilesSwitch, 'aria-checked'), 'true');
 
   assert.equal(await app.main.value('window_open', {}), 'w3');
   const w3 = await app.waitForWindow('w3');
-  assert.equal(await w3.testIdText('window-role'), 'extra window');
+  await waitFor(w3, 'w3 did not open in English', async () => (await w3.testIdText('panel-form')) === 'Connection');
   await openPanel(w3);
   assert.equal(await attributeOf(w3, hiddenFilesSwitch, 'aria-checked'), 'true');
 });
 
-suite.test('the export writes velmar-reglages-<UTC time>.json into Downloads', async (app) => {
+suite.test('the export writes velmar-reglages-<UTC time>.json with the saved profiles and the dock', async (app) => {
   const downloads = join(app.dirs.home, 'Downloads');
+  // A server saved from the form without connecting, and without a secret.
+  await fillForm(app, { host: 'depot.example', user: 'deploy', port: 2222, auth: 'password', name: 'dépôt' });
+  await click(app, '[data-testid="connect-save"] button');
+  await waitFor(app.main, 'the profile was not saved', async () => (await app.main.value('profiles_list')).length === 1);
   await openPanel(app.main);
   await clickIn(app.main, '[data-tab="data"]');
 
@@ -116,4 +126,8 @@ suite.test('the export writes velmar-reglages-<UTC time>.json into Downloads', a
   assert.equal(payload.app, 'Velmar');
   assert.equal(payload.version, await app.main.value('plugin:app|version'));
   assert.equal(payload.reglages.idleMinutes, 15);
+  const saved = payload.profils.map(({ id, name, port, hasSecret }) => ({ id, name, port, hasSecret }));
+  assert.deepEqual(saved, [{ id: 'deploy@depot.example:2222', name: 'dépôt', port: 2222, hasSecret: false }]);
+  assert.equal(typeof payload.disposition, 'object');
+  assert.notEqual(payload.disposition, null);
 });

@@ -16,7 +16,7 @@ export function appShortcuts(): ShortcutEntry[] {
   const settings = inject(SettingsStore);
   const tabs = inject(TabSessions);
   const tabBar = inject(TabBarModel);
-  const t = (key: string) => i18n.t(`explorer.page.shortcuts.${key}`);
+  const t = (key: string) => () => i18n.t(`explorer.page.shortcuts.${key}`);
   const severalTabs = () => tabs.sessions().length > 1;
   return [
     {
@@ -26,7 +26,7 @@ export function appShortcuts(): ShortcutEntry[] {
       evenWithOverlay: true,
       run: () => registry.toggleList(),
     },
-    { keys: 'mod+,', label: i18n.t('shortcuts.settings'), group: APPLICATION, run: () => settings.openPanel() },
+    { keys: 'mod+,', label: () => i18n.t('shortcuts.settings'), group: APPLICATION, run: () => settings.openPanel() },
     {
       keys: 'mod+n',
       label: t('newWindow'),
@@ -59,7 +59,7 @@ export function appShortcuts(): ShortcutEntry[] {
     },
     {
       keys: 'mod+w',
-      label: i18n.t('shortcuts.closeTab'),
+      label: () => i18n.t('shortcuts.closeTab'),
       group: APPLICATION,
       evenWhileTyping: true,
       when: () => tabs.focused()?.settled() === false,

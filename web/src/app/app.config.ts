@@ -1,4 +1,5 @@
 import { provideDictionaries } from './dictionaries';
+import { provideExportSources } from './export-sources';
 import { provideActiveTransferCount } from './explorer/transfers/window-transfers';
 import {
   ApplicationConfig,
@@ -16,5 +17,6 @@ export const appConfig: ApplicationConfig = {
     provideActiveTransferCount(),
     provideEnvironmentInitializer(() => inject(StorageFailureToast)),
     provideDictionaries(),
+    provideExportSources(),
   ],
 };

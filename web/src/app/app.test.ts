@@ -12,24 +12,22 @@ describe('App', () => {
     return fixture.nativeElement as HTMLElement;
   }
 
-  it('shows an extra window its label and the profile it was opened for', async () => {
-    installFakeHost(() => 'p-42', 'w3');
+  it('takes the profile an extra window was opened for, and shows no window line of its own', async () => {
+    const host = installFakeHost(() => 'p-42', 'w3');
     const page = await render();
 
-    expect(page.querySelector('[data-testid="window-label"]')?.textContent).toBe('w3');
-    expect(page.querySelector('[data-testid="window-role"]')?.getAttribute('data-role')).toBe('extra');
-    const profile = page.querySelector('[data-testid="boot-profile"]');
-    expect(profile?.textContent).toBe('p-42');
-    expect(profile?.getAttribute('data-settled')).toBe('true');
+    expect(TestBed.inject(WindowBootService).profileId()).toBe('p-42');
+    expect(host.callsTo('window_boot_profile')).toEqual([{ cmd: 'window_boot_profile', args: { label: 'w3' } }]);
+    expect(page.textContent).not.toContain('Fenêtre');
+    expect(page.querySelector('[data-testid="open-settings"]')).not.toBeNull();
   });
 
-  it('shows the main window without a boot profile', async () => {
-    installFakeHost(() => 'p-42');
+  it('shows the main window its connect page without asking for a boot profile', async () => {
+    const host = installFakeHost(() => 'p-42');
     const page = await render();
 
     expect(page.querySelector('h1')?.textContent).toBe('Velmar');
-    expect(page.querySelector('[data-testid="window-label"]')?.textContent).toBe('main');
-    expect(page.querySelector('[data-testid="window-role"]')?.getAttribute('data-role')).toBe('main');
-    expect(page.querySelector('[data-testid="boot-profile"]')).toBeNull();
+    expect(page.textContent).not.toContain('fenêtre principale');
+    expect(host.callsTo('window_boot_profile')).toEqual([]);
   });
 });

@@ -7,7 +7,6 @@ import { SettingsPanel } from './core/settings/settings-panel';
 import { SettingsStore } from './core/settings/settings-store';
 import { ToastCenter } from './core/toasts/toast-center';
 import { ToastHost } from './core/toasts/toast-host';
-import { WindowBootService } from './core/window-boot';
 import { WindowConfigSync } from './core/window-config-sync';
 import { ContextMenu } from './core/context-menu/context-menu';
 import { PermissionsDialog } from './explorer/files/permissions-dialog';
@@ -74,22 +73,7 @@ import { WindowCloseGuard } from './sessions/window-close-guard';
       @if (tabs.focused().settled()) {
         <app-status-bar />
       } @else {
-        <p class="identity">
-          {{ i18n.t('app.window.label') }} <strong data-testid="window-label">{{ boot.label }}</strong>
-          <span class="role" data-testid="window-role" [attr.data-role]="boot.isMain ? 'main' : 'extra'">
-            {{ i18n.t(boot.isMain ? 'app.window.main' : 'app.window.extra') }}
-          </span>
-          @if (!boot.isMain) {
-            <span>
-              · {{ i18n.t('app.window.bootProfile') }}
-              <strong data-testid="boot-profile" [attr.data-settled]="boot.settled()">{{
-                boot.profileId() ?? ''
-              }}</strong>
-              @if (boot.settled() && boot.profileId() === null) {
-                <span class="role">{{ i18n.t('app.window.noProfile') }}</span>
-              }
-            </span>
-          }
+        <div class="corner">
           <button
             type="button"
             class="settings"
@@ -100,7 +84,7 @@ import { WindowCloseGuard } from './sessions/window-close-guard';
           >
             <app-icon name="settings" [size]="14" />
           </button>
-        </p>
+        </div>
       }
     </div>
 
@@ -149,17 +133,9 @@ import { WindowCloseGuard } from './sessions/window-close-guard';
     .tab.shown {
       display: block;
     }
-    .identity {
+    .corner {
       display: flex;
-      align-items: center;
-      gap: var(--space-2xs);
-      margin: 0;
       padding: 2px var(--space-sm);
-      color: var(--text-faint);
-      font-size: 11px;
-    }
-    .role {
-      color: var(--text-muted);
     }
     .settings {
       display: inline-flex;
@@ -178,8 +154,6 @@ import { WindowCloseGuard } from './sessions/window-close-guard';
   `,
 })
 export class App {
-  protected readonly boot = inject(WindowBootService);
-
   // Window-wide services, started in the root's order for the window's whole life.
   readonly #configSync = inject(WindowConfigSync);
   protected readonly settings = inject(SettingsStore);

@@ -5,11 +5,12 @@ import { TestBed } from '@angular/core/testing';
 import { BrowserTestingModule, platformBrowserTesting } from '@angular/platform-browser/testing';
 import { afterEach, vi } from 'vitest';
 import { provideDictionaries } from '../app/dictionaries';
+import { provideExportSources } from '../app/export-sources';
 import { removeFakeHost } from './fake-host';
 import { cancelLeftoverTimers, trackTimers } from './leftover-timers';
 
-// The window's full dictionaries, as the root hands them in.
-@NgModule({ providers: [provideZonelessChangeDetection(), provideDictionaries()] })
+// The window's full dictionaries and export sources, as the root hands them in.
+@NgModule({ providers: [provideZonelessChangeDetection(), provideDictionaries(), provideExportSources()] })
 class ZonelessTestingModule {}
 
 TestBed.initTestEnvironment([BrowserTestingModule, ZonelessTestingModule], platformBrowserTesting());

@@ -1,5 +1,6 @@
 // The per-server options of the connect form: the key file, and the environment and guard markers.
-import { ChangeDetectionStrategy, Component, input, model } from '@angular/core';
+import { ChangeDetectionStrategy, Component, inject, input, model } from '@angular/core';
+import { I18nService } from '../core/i18n/i18n.service';
 import { TextField } from '../core/forms/text-field';
 import { ServerMarkerChoices } from './server-marker-choices';
 
@@ -10,17 +11,17 @@ import { ServerMarkerChoices } from './server-marker-choices';
   template: `
     @if (showKeyField()) {
       <section class="group">
-        <h3 class="heading">Authentification</h3>
+        <h3 class="heading">{{ i18n.t('advanced.authentication') }}</h3>
         <app-text-field
-          label="Clé SSH"
           placeholder="~/.ssh/id_ed25519"
-          hint="Vide = détection automatique (~/.ssh)"
+          [label]="i18n.t('advanced.keyPath')"
+          [hint]="i18n.t('advanced.keyPathHint')"
           [(value)]="keyPath"
         />
       </section>
     }
     <section class="group">
-      <h3 class="heading">Ce serveur</h3>
+      <h3 class="heading">{{ i18n.t('advanced.thisServer') }}</h3>
       <app-server-marker-choices [(environment)]="environment" [(protection)]="protection" />
     </section>
   `,
@@ -46,6 +47,7 @@ import { ServerMarkerChoices } from './server-marker-choices';
   `,
 })
 export class AdvancedOptions {
+  protected readonly i18n = inject(I18nService);
   readonly showKeyField = input(false);
   readonly keyPath = model('');
   readonly environment = model<string | null>(null);

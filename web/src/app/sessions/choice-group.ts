@@ -1,6 +1,7 @@
 // A row of buttons of which one is chosen, as the connect form and the profile dialog show them for the protocol, the
 // way to sign in and the server markers.
-import { ChangeDetectionStrategy, Component, input, output } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, input, output } from '@angular/core';
+import { moveRadio } from '../core/controls/radio-keys';
 
 export interface Choice<T> {
   readonly value: T;
@@ -13,15 +14,17 @@ export interface Choice<T> {
   changeDetection: ChangeDetectionStrategy.OnPush,
   template: `
     <div class="choices" role="radiogroup" [attr.aria-label]="ariaLabel() ?? null">
-      @for (choice of choices(); track choice.label) {
+      @for (choice of choices(); track choice.label; let index = $index) {
         <button
           type="button"
           role="radio"
           class="choice"
           [class.danger]="choice.tone === 'danger'"
           [attr.aria-checked]="choice.value === value()"
+          [attr.tabindex]="index === tabStop() ? 0 : -1"
           [attr.data-value]="choice.value ?? 'none'"
           (click)="valueChange.emit(choice.value)"
+          (keydown)="key($event, index)"
         >
           {{ choice.label }}
         </button>
@@ -62,4 +65,16 @@ export class ChoiceGroup<T extends string | null> {
   readonly ariaLabel = input<string>();
   /** The clicked choice; the owner decides whether it becomes the value. */
   readonly valueChange = output<T>();
+
+  /** The chosen button, or the first when none is: the group's one tab stop. */
+  protected readonly tabStop = computed(() =>
+    Math.max(
+      0,
+      this.choices().findIndex((choice) => choice.value === this.value()),
+    ),
+  );
+
+  protected key(event: KeyboardEvent, at: number): void {
+    moveRadio(event, at, this.choices().length, (index) => this.valueChange.emit(this.choices()[index].value));
+  }
 }

@@ -1,10 +1,11 @@
-// Connecting the focused tab, with the user's word before an unknown server key is trusted.
+// Connecting a tab's session, with the user's word before an unknown server key is trusted. The caller names the
+// session: the focused tab may change while a connection is made.
 import { Injectable, inject } from '@angular/core';
 import { DialogService } from '../core/dialogs/dialog-service';
+import { I18nService } from '../core/i18n/i18n.service';
 import type { ConnectRequest } from './connect-request';
 import type { Profile } from './profile';
 import type { RemoteSession } from './remote-session';
-import { TabSessions } from './tab-sessions';
 
 export const KEY_CHANGED_BETWEEN_ATTEMPTS =
   'La clé du serveur a changé entre deux tentatives : connexion abandonnée par prudence.';
@@ -26,18 +27,8 @@ export function requestFromProfile(profile: Profile): ConnectRequest {
 
 @Injectable({ providedIn: 'root' })
 export class ConnectFlow {
-  readonly #tabs = inject(TabSessions);
   readonly #dialogs = inject(DialogService);
-
-  /** Connects the focused tab's session. */
-  connectWithTrust(request: ConnectRequest): Promise<void> {
-    const remote = this.#tabs.focused()?.remote();
-    return remote ? this.connectSessionWithTrust(remote, request) : Promise.resolve();
-  }
-
-  connectProfile(profile: Profile): Promise<void> {
-    return this.connectWithTrust(requestFromProfile(profile));
-  }
+  readonly #i18n = inject(I18nService);
 
   async connectSessionWithTrust(remote: RemoteSession, request: ConnectRequest): Promise<void> {
     await remote.connect(request);
@@ -45,9 +36,9 @@ export class ConnectFlow {
     if (key === null) return;
     remote.clearPendingKey();
     const trusted = await this.#dialogs.confirm({
-      title: 'Serveur inconnu',
-      message: `Première connexion à ${request.host}. Empreinte de la clé du serveur :\n\n${key}\n\nVérifie qu'elle correspond à celle attendue avant de continuer.`,
-      confirmLabel: 'Faire confiance',
+      title: this.#i18n.t('connect.trust.title'),
+      message: this.#i18n.t('connect.trust.message', { host: request.host, detail: key }),
+      confirmLabel: this.#i18n.t('connect.trust.confirm'),
     });
     if (!trusted) return;
     await remote.connect(request, key);

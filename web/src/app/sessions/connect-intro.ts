@@ -8,10 +8,10 @@ export const INTRO_TIMES = { greeting: 850, flying: 2350, ready: 3010, guard: 45
 
 let playedThisLoad = false;
 
-/** "Bonjour" from 5:00 to 17:59, "Bonsoir" otherwise, with the name when known. */
-export function greetingFor(hour: number, name: string | null): string {
-  const word = hour >= 5 && hour < 18 ? 'Bonjour' : 'Bonsoir';
-  return name ? `${word}, ${name}.` : `${word}.`;
+/** The dictionary key of the greeting: the morning one from 5:00 to 17:59, the evening one otherwise. */
+export function greetingKeyFor(hour: number, name: string | null): string {
+  const word = hour >= 5 && hour < 18 ? 'morning' : 'evening';
+  return `connect.greeting.${word}${name ? 'Name' : ''}`;
 }
 
 /** The last component of a home folder, first letter upper-cased; null when there is none. */

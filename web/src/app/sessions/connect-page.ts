@@ -16,18 +16,19 @@ import {
 import { localHomeDir } from '../core/local-folders';
 import { openWindow } from '../core/window';
 import { Icon } from '../core/controls/icon';
+import { ContextMenuService } from '../core/context-menu/context-menu.service';
+import type { MenuItem } from '../core/context-menu/menu-item';
 import { DialogService } from '../core/dialogs/dialog-service';
 import { Button } from '../core/forms/button';
 import { TextField } from '../core/forms/text-field';
 import { I18nService } from '../core/i18n/i18n.service';
-import { SettingsStore } from '../core/settings/settings-store';
 import { ToastCenter } from '../core/toasts/toast-center';
 import { appVersion, injectedAppVersion } from '../core/window';
 import { WindowBootService } from '../core/window-boot';
 import { AdvancedOptions } from './advanced-options';
 import { ChoiceGroup, type Choice } from './choice-group';
 import { ConnectFlow, requestFromProfile } from './connect-flow';
-import { ConnectIntro, greetingFor, userNameFromHome } from './connect-intro';
+import { ConnectIntro, greetingKeyFor, userNameFromHome } from './connect-intro';
 import { ConnectWelcome } from './connect-welcome';
 import type { ConnectRequest, Protocol } from './connect-request';
 import { portFrom, profileId, type Profile } from './profile';
@@ -43,6 +44,11 @@ import { Traversal } from './traversal';
 
 type Panel = 'form' | 'servers';
 
+/** What the crossing names: the protocol, "://", the user and "@" when there is one, then the host. */
+function destinationOf(protocol: Protocol, user: string, host: string): string {
+  return `${protocol}://${user ? `${user}@` : ''}${host}`;
+}
+
 interface SecretField {
   label: string;
   hint: string;
@@ -50,13 +56,10 @@ interface SecretField {
   value: WritableSignal<string>;
 }
 
-/** "{protocol} · sans secret", "… · mot de passe au trousseau" or "… · clé au trousseau". */
-export function serverMetaLine(profile: Profile): string {
-  const protocol = profile.protocol ?? 'sftp';
-  if (!profile.hasSecret) return `${protocol} · sans secret`;
-  return profile.authMethod === 'password'
-    ? `${protocol} · mot de passe au trousseau`
-    : `${protocol} · clé au trousseau`;
+/** The dictionary key of what a saved server keeps in the keyring: nothing, a password or a key's passphrase. */
+export function serverSecretKey(profile: Profile): string {
+  if (!profile.hasSecret) return 'connect.servers.noSecret';
+  return profile.authMethod === 'password' ? 'connect.servers.passwordStored' : 'connect.servers.keyStored';
 }
 
 @Component({
@@ -99,6 +102,7 @@ export function serverMetaLine(profile: Profile): string {
             [active]="true"
             [landed]="remote.connectionId() !== null"
             [destination]="destination()"
+            [cancellable]="remote.attempt()?.cancellable === true"
             (cancel)="remote.cancelConnect()"
           />
         } @else {
@@ -110,7 +114,7 @@ export function serverMetaLine(profile: Profile): string {
               [attr.aria-selected]="panel() === 'form'"
               (click)="panel.set('form')"
             >
-              Connexion
+              {{ i18n.t('connect.panels.form') }}
             </button>
             <button
               type="button"
@@ -119,7 +123,11 @@ export function serverMetaLine(profile: Profile): string {
               [attr.aria-selected]="panel() === 'servers'"
               (click)="panel.set('servers')"
             >
-              {{ profiles.profiles().length > 0 ? 'Serveurs · ' + profiles.profiles().length : 'Serveurs' }}
+              {{
+                profiles.profiles().length > 0
+                  ? i18n.t('connect.panels.serversCount', { count: profiles.profiles().length })
+                  : i18n.t('connect.panels.servers')
+              }}
             </button>
           </div>
 
@@ -154,18 +162,18 @@ export function serverMetaLine(profile: Profile): string {
                 (valueChange)="secret.value.set($event)"
               />
               @if (protocol() === 'ftp') {
-                <p class="warning">FTP transmet identifiants et fichiers en clair : préfère SFTP dès que possible.</p>
+                <p class="warning">{{ i18n.t('connect.ftpWarning') }}</p>
               }
 
               @if (!nameAsked()) {
                 <button type="button" class="link" data-testid="connect-ask-name" (click)="nameAsked.set(true)">
-                  ＋ Enregistrer comme profil
+                  {{ i18n.t('connect.askName') }}
                 </button>
               } @else {
                 <app-text-field
-                  label="Nom du profil"
-                  placeholder="Mon VPS"
                   data-testid="connect-profile-name"
+                  [label]="i18n.t('connect.profileName')"
+                  [placeholder]="i18n.t('connect.profileNamePlaceholder')"
                   [ariaLabel]="i18n.t('misc.a11y.profilePlaceholder')"
                   [(value)]="profileName"
                 />
@@ -176,7 +184,7 @@ export function serverMetaLine(profile: Profile): string {
                   <app-button
                     variant="ghost"
                     data-testid="connect-save"
-                    title="Enregistre le profil sans se connecter."
+                    [title]="i18n.t('connect.saveOnlyTitle')"
                     [disabled]="!canSubmit()"
                     (click)="saveOnly()"
                   >
@@ -184,7 +192,7 @@ export function serverMetaLine(profile: Profile): string {
                   </app-button>
                 }
                 <app-button type="submit" data-testid="connect-submit" [disabled]="!canSubmit()">
-                  {{ busy() ? 'Traversée en cours…' : 'Embarquer' }}
+                  {{ i18n.t(busy() ? 'connect.submitting' : 'connect.submit') }}
                 </app-button>
               </div>
             </form>
@@ -199,7 +207,7 @@ export function serverMetaLine(profile: Profile): string {
                 [attr.aria-label]="i18n.t('misc.a11y.advanced')"
                 (click)="advancedOpen.set(!advancedOpen())"
               >
-                <app-icon name="settings" [size]="14" /> Options avancées
+                <app-icon name="settings" [size]="14" /> {{ i18n.t('connect.advanced') }}
               </button>
               @if (advancedOpen()) {
                 <div class="sheet" data-testid="advanced-sheet">
@@ -239,7 +247,7 @@ export function serverMetaLine(profile: Profile): string {
                     type="button"
                     class="row-button"
                     data-testid="server-delete"
-                    aria-label="Supprimer"
+                    [attr.aria-label]="i18n.t('connect.servers.delete')"
                     (click)="remove(profile)"
                   >
                     <app-icon name="trash-2" [size]="14" />
@@ -248,38 +256,17 @@ export function serverMetaLine(profile: Profile): string {
                     type="button"
                     class="row-button"
                     data-testid="server-menu"
-                    aria-label="Menu"
-                    (click)="toggleMenu(profile.id)"
+                    aria-haspopup="menu"
+                    [attr.aria-label]="i18n.t('connect.servers.menu')"
+                    (click)="openMenu($event, profile)"
                   >
                     <app-icon name="chevron-down" [size]="14" />
                   </button>
-                  @if (menuFor() === profile.id) {
-                    <div class="menu" role="menu">
-                      <button type="button" role="menuitem" (click)="menuFor.set(null); connectProfile(profile)">
-                        Se connecter
-                      </button>
-                      <button type="button" role="menuitem" (click)="menuFor.set(null); openInWindow(profile)">
-                        {{ i18n.t('misc.connect.openInWindow') }}
-                      </button>
-                      <button type="button" role="menuitem" (click)="menuFor.set(null); openInTab(profile)">
-                        {{ i18n.t('misc.connect.openInTab') }}
-                      </button>
-                      <button type="button" role="menuitem" (click)="menuFor.set(null); edit(profile)">
-                        Modifier…
-                      </button>
-                      <button type="button" role="menuitem" (click)="menuFor.set(null); rename(profile)">
-                        Renommer…
-                      </button>
-                      <button type="button" role="menuitem" class="danger" (click)="menuFor.set(null); remove(profile)">
-                        Supprimer
-                      </button>
-                    </div>
-                  }
                 </div>
               } @empty {
                 <div class="empty">
-                  <p class="empty-title">Aucun serveur enregistré</p>
-                  <p class="muted">Donne un nom à un serveur lors d'une connexion pour le retrouver ici.</p>
+                  <p class="empty-title">{{ i18n.t('connect.servers.emptyTitle') }}</p>
+                  <p class="muted">{{ i18n.t('connect.servers.emptyHint') }}</p>
                   <app-button variant="ghost" (click)="panel.set('form')">{{
                     i18n.t('connection.newConnection')
                   }}</app-button>
@@ -290,7 +277,7 @@ export function serverMetaLine(profile: Profile): string {
                   <app-button variant="ghost" data-testid="server-add" (click)="add()">{{
                     i18n.t('connect.addServer')
                   }}</app-button>
-                  <span class="muted">Un clic embarque directement.</span>
+                  <span class="muted">{{ i18n.t('connect.servers.oneClick') }}</span>
                 </div>
               }
             </div>
@@ -299,12 +286,7 @@ export function serverMetaLine(profile: Profile): string {
       </section>
 
       <footer class="foot">
-        <span>Velmar · v.{{ version() }}</span>
-        @if (intro.done() && !reducedMotion) {
-          <button type="button" class="link" (click)="settings.update({ loginMotion: !settings.loginMotion() })">
-            {{ settings.loginMotion() ? 'Couper l’animation' : 'Rallumer l’animation' }}
-          </button>
-        }
+        <span>{{ i18n.t('connect.footer', { version: version() }) }}</span>
       </footer>
     </div>
 
@@ -488,33 +470,6 @@ export function serverMetaLine(profile: Profile): string {
       color: var(--text-muted);
       cursor: pointer;
     }
-    .menu {
-      position: absolute;
-      top: 100%;
-      right: 0;
-      z-index: 5;
-      display: flex;
-      flex-direction: column;
-      min-width: 220px;
-      padding: var(--space-2xs);
-      border: 1px solid var(--border);
-      border-radius: var(--radius-md);
-      background: var(--elev-3);
-      box-shadow: var(--shadow-md);
-    }
-    .menu button {
-      padding: 6px var(--space-sm);
-      border: 0;
-      border-radius: var(--radius-sm);
-      background: none;
-      color: var(--text);
-      font: inherit;
-      text-align: left;
-      cursor: pointer;
-    }
-    .menu .danger {
-      color: var(--danger);
-    }
     .empty,
     .empty p {
       margin: 0;
@@ -531,8 +486,7 @@ export function serverMetaLine(profile: Profile): string {
       font-weight: 600;
     }
     .server-main:hover,
-    .row-button:hover,
-    .menu button:hover {
+    .row-button:hover {
       background: var(--state-hover);
       color: var(--text);
     }
@@ -558,7 +512,6 @@ export function serverMetaLine(profile: Profile): string {
 export class ConnectPage {
   protected readonly remote = inject(RemoteSession);
   protected readonly profiles = inject(ProfileStore);
-  protected readonly settings = inject(SettingsStore);
   protected readonly i18n = inject(I18nService);
   readonly #flow = inject(ConnectFlow);
   readonly #dialogs = inject(DialogService);
@@ -566,6 +519,7 @@ export class ConnectPage {
   readonly #tabs = inject(TabSessions);
   readonly #tabBar = inject(TabBarModel);
   readonly #boot = inject(WindowBootService);
+  readonly #menu = inject(ContextMenuService);
 
   protected readonly reducedMotion = globalThis.matchMedia?.('(prefers-reduced-motion: reduce)').matches === true;
   protected readonly intro = new ConnectIntro(this.#boot.isMain, this.reducedMotion);
@@ -586,15 +540,23 @@ export class ConnectPage {
   protected readonly logo = signal<string | null>(null);
   protected readonly nameAsked = signal(false);
   protected readonly advancedOpen = signal(false);
-  protected readonly destination = signal('');
+  readonly #destination = signal('');
   protected readonly busy = signal(false);
-  protected readonly menuFor = signal<string | null>(null);
   protected readonly dialogOpen = signal(false);
   protected readonly editing = signal<Profile | null>(null);
   protected readonly version = signal(injectedAppVersion() ?? '');
   readonly #userName = signal<string | null>(null);
 
-  protected readonly crossing = computed(() => this.busy() || this.remote.connectionId() !== null);
+  // Every connect of this tab, started here or elsewhere (a tab opened on a profile, a window's boot profile).
+  protected readonly crossing = computed(
+    () => this.busy() || this.remote.attempt() !== null || this.remote.connectionId() !== null,
+  );
+  protected readonly destination = computed(() => {
+    const attempt = this.remote.attempt();
+    if (this.busy() || attempt === null) return this.#destination();
+    const profile = this.profiles.find(attempt.profileId);
+    return profile?.name ?? destinationOf(attempt.protocol, attempt.user, attempt.host);
+  });
   protected readonly canSubmit = computed(
     () => this.host().trim() !== '' && this.user().trim() !== '' && !this.busy() && !this.remote.loading(),
   );
@@ -604,30 +566,20 @@ export class ConnectPage {
   ]);
   // The one secret the form asks for: the key's passphrase, the SSH account's password or the FTP password.
   protected readonly secretField = computed<SecretField>(() => {
+    const t = (key: string) => this.i18n.t(`connect.secret.${key}`);
     if (this.protocol() !== 'sftp')
-      return {
-        label: 'Mot de passe',
-        hint: 'Vide = connexion anonyme',
-        testId: 'connect-password',
-        value: this.password,
-      };
+      return { label: t('ftp'), hint: t('ftpHint'), testId: 'connect-password', value: this.password };
     return this.authMethod() === 'key'
-      ? {
-          label: 'Passphrase de la clé',
-          hint: "Vide si la clé n'est pas chiffrée",
-          testId: 'connect-passphrase',
-          value: this.passphrase,
-        }
-      : {
-          label: 'Mot de passe du compte',
-          hint: "Le mot de passe SSH de l'utilisateur, pas une passphrase",
-          testId: 'connect-password',
-          value: this.password,
-        };
+      ? { label: t('passphrase'), hint: t('passphraseHint'), testId: 'connect-passphrase', value: this.passphrase }
+      : { label: t('account'), hint: t('accountHint'), testId: 'connect-password', value: this.password };
   });
-  protected readonly greeting = computed(() => greetingFor(new Date().getHours(), this.#userName()));
+  protected readonly greeting = computed(() =>
+    this.i18n.t(greetingKeyFor(new Date().getHours(), this.#userName()), { name: this.#userName() }),
+  );
   protected readonly welcome = computed(() =>
-    this.profiles.profiles().length > 0 ? 'Heureux de vous revoir.' : 'Bienvenue à bord.',
+    this.i18n.t(
+      this.profiles.profiles().length > 0 ? 'connect.greeting.welcomeBack' : 'connect.greeting.welcomeAboard',
+    ),
   );
 
   constructor() {
@@ -675,7 +627,7 @@ export class ConnectPage {
   }
 
   protected meta(profile: Profile): string {
-    return serverMetaLine(profile);
+    return `${profile.protocol ?? 'sftp'} · ${this.i18n.t(serverSecretKey(profile))}`;
   }
 
   protected chooseAuth(method: 'key' | 'password'): void {
@@ -701,7 +653,7 @@ export class ConnectPage {
     const keyAuth = protocol === 'sftp' && this.authMethod() === 'key';
     const host = this.host().trim();
     const user = this.user().trim();
-    this.destination.set(`${protocol}://${user ? `${user}@` : ''}${host}`);
+    this.#destination.set(destinationOf(protocol, user, host));
     const request: ConnectRequest = {
       protocol,
       host,
@@ -717,7 +669,10 @@ export class ConnectPage {
     };
     await this.#connect(request);
     if (this.remote.connectionId() === null) return;
-    if (this.profileName().trim() !== '') await this.#saveForm();
+    if (this.profileName().trim() !== '') {
+      await this.#saveForm();
+      this.#reportSaveFailure();
+    }
     this.#resetForm();
   }
 
@@ -727,6 +682,15 @@ export class ConnectPage {
     if (this.profiles.error() !== null) return;
     this.#resetForm();
     this.panel.set('servers');
+  }
+
+  // The page goes once the session is settled, and its own error toast with it: a save that failed after the
+  // connection gets a toast of its own, or the user would believe the server was saved.
+  #reportSaveFailure(): void {
+    const error = this.profiles.error();
+    if (error === null) return;
+    this.profiles.clearError();
+    this.#toasts.error(this.i18n.t('connect.saveFailed'), { key: 'profile-save-failed', detail: error, sticky: true });
   }
 
   async #saveForm(): Promise<void> {
@@ -772,7 +736,7 @@ export class ConnectPage {
 
   protected async connectProfile(profile: Profile): Promise<void> {
     if (this.busy() || this.remote.loading()) return;
-    this.destination.set(profile.name);
+    this.#destination.set(profile.name);
     await this.#connect(requestFromProfile(profile));
   }
 
@@ -785,8 +749,26 @@ export class ConnectPage {
     }
   }
 
-  protected toggleMenu(id: string): void {
-    this.menuFor.set(this.menuFor() === id ? null : id);
+  // Opened under its button, keyboard or pointer alike, by the window's context menu: Escape, a click outside and
+  // the arrows come with it.
+  protected openMenu(event: MouseEvent, profile: Profile): void {
+    const button = event.currentTarget as HTMLElement;
+    const rect = button.getBoundingClientRect();
+    const t = (key: string) => this.i18n.t(`connect.servers.${key}`);
+    const items: MenuItem[] = [
+      { label: t('connect'), icon: 'plug', action: () => void this.connectProfile(profile) },
+      {
+        label: this.i18n.t('misc.connect.openInWindow'),
+        icon: 'external-link',
+        action: () => this.openInWindow(profile),
+      },
+      { label: this.i18n.t('misc.connect.openInTab'), icon: 'plus', action: () => this.openInTab(profile) },
+      { label: '', divider: true },
+      { label: t('edit'), icon: 'pencil', action: () => this.edit(profile) },
+      { label: t('rename'), icon: 'file-text', action: () => void this.rename(profile) },
+      { label: t('delete'), icon: 'trash-2', danger: true, action: () => void this.remove(profile) },
+    ];
+    this.#menu.open(new MouseEvent('contextmenu', { clientX: rect.left, clientY: rect.bottom }), items);
   }
 
   protected openInWindow(profile: Profile): void {
@@ -809,9 +791,9 @@ export class ConnectPage {
 
   protected async rename(profile: Profile): Promise<void> {
     const name = await this.#dialogs.prompt({
-      title: `Renommer « ${profile.name} »`,
+      title: this.i18n.t('connect.rename.title', { name: profile.name }),
       value: profile.name,
-      confirmLabel: 'Renommer',
+      confirmLabel: this.i18n.t('connect.rename.confirm'),
     });
     const trimmed = name?.trim() ?? '';
     if (trimmed === '' || trimmed === profile.name) return;
@@ -820,11 +802,9 @@ export class ConnectPage {
 
   protected async remove(profile: Profile): Promise<void> {
     const confirmed = await this.#dialogs.confirm({
-      title: `Supprimer « ${profile.name} » ?`,
-      message: profile.hasSecret
-        ? 'Le profil et son secret rangé dans le trousseau seront effacés. Le serveur n’est pas touché, mais il faudra retaper le mot de passe ou la passphrase pour s’y reconnecter.'
-        : 'Le profil sera effacé. Le serveur n’est pas touché, mais ses réglages (dossier d’arrivée, favoris) seront perdus.',
-      confirmLabel: 'Supprimer',
+      title: this.i18n.t('connect.delete.title', { name: profile.name }),
+      message: this.i18n.t(profile.hasSecret ? 'connect.delete.withSecret' : 'connect.delete.withoutSecret'),
+      confirmLabel: this.i18n.t('connect.delete.confirm'),
       danger: true,
     });
     if (confirmed) await this.profiles.delete(profile.id);

@@ -201,11 +201,12 @@ export class ProfileDialog {
   protected async save(): Promise<void> {
     if (!this.valid() || this.saving()) return;
     this.saving.set(true);
-    const ok = await saveProfileForm(this.#store, this.#form(), this.profile());
+    const outcome = await saveProfileForm(this.#store, this.#form(), this.profile());
     this.saving.set(false);
-    if (ok) {
+    if (outcome === true) {
       this.secret.set('');
       this.done.emit();
-    } else this.error.set(this.#store.error());
+    } else if (outcome === false) this.error.set(this.#store.error());
+    else this.error.set(this.i18n.t('connection.profileTaken', { name: outcome.takenBy.name }));
   }
 }

@@ -83,6 +83,20 @@ describe('saveProfileForm', () => {
     expect(host.callsTo('profile_save')[0].args).toMatchObject({ secret: 'nouveau', migrateSecretFrom: null });
   });
 
+  it.each([
+    ['an edit moved onto another profile', ORIGINAL],
+    ['a new profile', null],
+  ])('refuses %s whose id another profile has, and changes nothing', async (_case, original) => {
+    const { host, store, list } = backEnd(false);
+    const other: Profile = { ...ORIGINAL, id: 'deploy@new.example:22', name: 'autre', favorites: [] };
+    list.push(other);
+    await store.load();
+    expect(await saveProfileForm(store, FORM, original)).toEqual({ takenBy: other });
+    expect(host.callsTo('profile_save')).toEqual([]);
+    expect(host.callsTo('profile_delete')).toEqual([]);
+    expect(list).toEqual([ORIGINAL, other]);
+  });
+
   it('does not announce a failed save', async () => {
     const host = installFakeHost((cmd) => {
       if (cmd === 'profile_save') throw 'Écriture du store impossible : disque plein';

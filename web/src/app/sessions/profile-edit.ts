@@ -46,18 +46,27 @@ export function recordFrom(form: ProfileForm, original: Profile | null): Profile
   };
 }
 
+/** Another saved profile already has the id the form leads to: saving would replace it. */
+export interface IdTaken {
+  readonly takenBy: Profile;
+}
+
 /**
- * Saves the form; true when the dialog may close. A profile whose id changed is saved under the new id (its stored
- * secret moved along unless a new one was typed) and the old record is deleted; when that deletion fails the save
- * is not finished: the store's error stays for the dialog to show, or two profiles would be left.
+ * Saves the form; true when the dialog may close, false with the store's error to show. A form whose id is another
+ * saved profile's is refused, since the save would silently replace that profile (and its secret and favorites).
+ * A profile whose id changed is saved under the new id (its stored secret moved along unless a new one was typed)
+ * and the old record is deleted; when that deletion fails the save is not finished: the store's error stays for the
+ * dialog to show, or two profiles would be left.
  */
 export async function saveProfileForm(
   store: ProfileStore,
   form: ProfileForm,
   original: Profile | null,
-): Promise<boolean> {
+): Promise<boolean | IdTaken> {
   if (!formIsValid(form)) return false;
   const record = recordFrom(form, original);
+  const other = store.find(record.id);
+  if (other && other.id !== original?.id) return { takenBy: other };
   const renamed = original !== null && original.id !== record.id;
   const migrate = renamed && form.secret === '' ? original.id : null;
   await store.save(record, form.secret === '' ? null : form.secret, migrate);

@@ -46,6 +46,15 @@ interface WriteSpec {
   journalSuccess?: boolean;
 }
 
+/** A connection being made: where to, and whether the back end can be asked to stop it. No secret is kept. */
+export interface ConnectAttempt {
+  readonly protocol: Protocol;
+  readonly host: string;
+  readonly user: string;
+  readonly profileId: string | null;
+  readonly cancellable: boolean;
+}
+
 @Injectable()
 export class RemoteSession extends DirectoryListing {
   readonly sessionId: string = inject(TAB_SESSION_ID) ?? 's1';
@@ -61,6 +70,7 @@ export class RemoteSession extends DirectoryListing {
   readonly #settled = signal(false);
   readonly #pendingKey = signal<string | null>(null);
   readonly #attemptId = signal<string | null>(null);
+  readonly #attempt = signal<ConnectAttempt | null>(null);
   readonly #restoring = signal(false);
 
   readonly connectionId = this.#connectionId.asReadonly();
@@ -73,6 +83,8 @@ export class RemoteSession extends DirectoryListing {
   readonly settled = this.#settled.asReadonly();
   readonly pendingKey = this.#pendingKey.asReadonly();
   readonly attemptId = this.#attemptId.asReadonly();
+  /** The connection being made, whoever started it; null between attempts. */
+  readonly attempt = this.#attempt.asReadonly();
   /** True while a snapshot from before a reload is being checked against the back end. */
   readonly restoring = this.#restoring.asReadonly();
 
@@ -122,6 +134,14 @@ export class RemoteSession extends DirectoryListing {
     const protocol = asProtocol(request.protocol);
     const attemptId = makeAttemptId();
     this.#attemptId.set(attemptId);
+    // Only an SFTP attempt carries its id to the back end, so only it can be cancelled.
+    this.#attempt.set({
+      protocol,
+      host: request.host,
+      user: request.user,
+      profileId: request.profileId ?? null,
+      cancellable: protocol === 'sftp',
+    });
 
     const connectionId = await this.run(() =>
       protocol === 'sftp'
@@ -147,6 +167,7 @@ export class RemoteSession extends DirectoryListing {
           }),
     );
     this.#attemptId.set(null);
+    this.#attempt.set(null);
 
     const error = this.error();
     if (error === 'VELMAR_CANCELLED') {

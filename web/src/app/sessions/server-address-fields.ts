@@ -1,6 +1,7 @@
 // Host, user and port of a server, with the probe that tells whether it answers: the same in the connect form and
 // the profile dialog, each with its own test ids.
-import { ChangeDetectionStrategy, Component, input, model } from '@angular/core';
+import { ChangeDetectionStrategy, Component, inject, input, model } from '@angular/core';
+import { I18nService } from '../core/i18n/i18n.service';
 import { TextField } from '../core/forms/text-field';
 import type { Protocol } from './connect-request';
 import { ServerProbe } from './server-probe';
@@ -10,10 +11,26 @@ import { ServerProbe } from './server-probe';
   changeDetection: ChangeDetectionStrategy.OnPush,
   imports: [TextField, ServerProbe],
   template: `
-    <app-text-field label="Hôte" placeholder="serveur.exemple.fr" [attr.data-testid]="hostTestId()" [(value)]="host" />
+    <app-text-field
+      [label]="i18n.t('connect.fields.host')"
+      [placeholder]="i18n.t('connect.fields.hostPlaceholder')"
+      [attr.data-testid]="hostTestId()"
+      [(value)]="host"
+    />
     <div class="row">
-      <app-text-field label="Utilisateur" placeholder="nocher" [attr.data-testid]="userTestId()" [(value)]="user" />
-      <app-text-field label="Port" placeholder="22" type="number" [attr.data-testid]="portTestId()" [(value)]="port" />
+      <app-text-field
+        [label]="i18n.t('connect.fields.user')"
+        [placeholder]="i18n.t('connect.fields.userPlaceholder')"
+        [attr.data-testid]="userTestId()"
+        [(value)]="user"
+      />
+      <app-text-field
+        placeholder="22"
+        type="number"
+        [label]="i18n.t('connect.fields.port')"
+        [attr.data-testid]="portTestId()"
+        [(value)]="port"
+      />
     </div>
     <app-server-probe [host]="host()" [port]="port()" [protocol]="protocol()" />
   `,
@@ -30,6 +47,7 @@ import { ServerProbe } from './server-probe';
   `,
 })
 export class ServerAddressFields {
+  protected readonly i18n = inject(I18nService);
   readonly protocol = input.required<Protocol>();
   readonly host = model.required<string>();
   readonly user = model.required<string>();

@@ -35,7 +35,8 @@ import { Icon } from '../core/controls/icon';
       color: var(--text-muted);
     }
     .badge.initial {
-      background: var(--grad, var(--accent-solid));
+      /* A real gradient: the --grad token is a number (the appearance strength), not an image. */
+      background: linear-gradient(135deg, var(--accent), var(--accent-solid));
       color: var(--on-accent);
       font-weight: 700;
     }

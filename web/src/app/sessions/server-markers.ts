@@ -1,4 +1,4 @@
-// The per-server markers a profile can carry, with the hint each choice shows.
+// The per-server markers a profile can carry, with the hint each choice shows; labels and hints are dictionary keys.
 export interface MarkerChoice {
   value: string | null;
   label: string;
@@ -7,22 +7,19 @@ export interface MarkerChoice {
 }
 
 export const ENVIRONMENTS: readonly MarkerChoice[] = [
-  { value: null, label: 'Aucun', hint: "Aucun repère : le serveur ne s'annonce nulle part dans l'interface." },
-  { value: 'dev', label: 'Dev', hint: 'Un badge Dev discret dans la barre de statut.' },
-  { value: 'staging', label: 'Staging', hint: 'Un badge Staging ambré dans la barre de statut.' },
-  { value: 'prod', label: 'Prod', hint: 'Un badge PROD rouge et clignotant, visible en permanence.', tone: 'danger' },
+  { value: null, label: 'advanced.none', hint: 'advanced.environmentNoneHint' },
+  { value: 'dev', label: 'advanced.dev', hint: 'advanced.devHint' },
+  { value: 'staging', label: 'advanced.staging', hint: 'advanced.stagingHint' },
+  { value: 'prod', label: 'advanced.prod', hint: 'advanced.prodHint', tone: 'danger' },
 ];
 
 export const PROTECTIONS: readonly MarkerChoice[] = [
-  { value: null, label: 'Aucun', hint: 'Rien ne sera demandé avant de supprimer.' },
-  { value: 'confirm', label: 'Confirmation', hint: "Toute suppression demandera de retaper le nom d'hôte." },
-  {
-    value: 'readonly',
-    label: 'Lecture seule',
-    hint: 'Aucune écriture ne partira vers ce serveur : ni envoi, ni suppression, ni renommage.',
-  },
+  { value: null, label: 'advanced.none', hint: 'advanced.protectionNoneHint' },
+  { value: 'confirm', label: 'advanced.confirm', hint: 'advanced.confirmHint' },
+  { value: 'readonly', label: 'advanced.readonly', hint: 'advanced.readonlyHint' },
 ];
 
+/** The dictionary key of the chosen value's hint. */
 export function hintOf(choices: readonly MarkerChoice[], value: string | null): string {
   return (choices.find((choice) => choice.value === value) ?? choices[0]).hint;
 }

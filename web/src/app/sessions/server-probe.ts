@@ -1,5 +1,6 @@
 // "Does this host answer, and in the right protocol?": one unauthenticated look at what the server sends first.
-import { ChangeDetectionStrategy, Component, computed, effect, input, signal, untracked } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, effect, inject, input, signal, untracked } from '@angular/core';
+import { I18nService } from '../core/i18n/i18n.service';
 import { probeServer } from './probe-server';
 import type { Protocol } from './connect-request';
 import { judgeBanner, type ProbeVerdict } from './probe-verdict';
@@ -14,10 +15,10 @@ import { judgeBanner, type ProbeVerdict } from './probe-verdict';
         class="test"
         data-testid="probe-test"
         [disabled]="!ready() || verdict() === 'testing'"
-        title="Ouvre une connexion sans s'authentifier : dit si l'hôte répond et si c'est bien le bon protocole."
+        [title]="i18n.t('connect.probe.title')"
         (click)="test()"
       >
-        {{ verdict() === 'testing' ? 'Test…' : 'Tester' }}
+        {{ i18n.t(verdict() === 'testing' ? 'connect.probe.testing' : 'connect.probe.test') }}
       </button>
       @if (message(); as text) {
         <span class="message" data-testid="probe-message">{{ text }}</span>
@@ -62,6 +63,7 @@ import { judgeBanner, type ProbeVerdict } from './probe-verdict';
   `,
 })
 export class ServerProbe {
+  protected readonly i18n = inject(I18nService);
   readonly host = input('');
   readonly port = input('');
   readonly protocol = input<Protocol>('sftp');
@@ -77,11 +79,14 @@ export class ServerProbe {
   protected readonly message = computed(() => {
     switch (this.verdict()) {
       case 'ok':
-        return `${this.#banner()} · ${this.#millis()} ms`;
+        return this.i18n.t('connect.probe.ok', { banner: this.#banner(), millis: this.#millis() });
       case 'mismatch':
-        return `Ça répond, mais ce n’est pas du ${this.protocol() === 'sftp' ? 'SSH' : 'FTP'} : « ${this.#banner()} »`;
+        return this.i18n.t('connect.probe.mismatch', {
+          expected: this.protocol() === 'sftp' ? 'SSH' : 'FTP',
+          banner: this.#banner(),
+        });
       case 'quiet':
-        return `Le port répond, mais le serveur ne dit rien (${this.#millis()} ms).`;
+        return this.i18n.t('connect.probe.quiet', { millis: this.#millis() });
       case 'error':
         return this.#failure();
       default:

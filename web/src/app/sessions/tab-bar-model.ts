@@ -2,7 +2,7 @@
 import { Injectable, computed, inject } from '@angular/core';
 import { I18nService } from '../core/i18n/i18n.service';
 import type { MenuItem } from '../core/context-menu/menu-item';
-import { ConnectFlow } from './connect-flow';
+import { ConnectFlow, requestFromProfile } from './connect-flow';
 import { LeaveConfirmation } from './leave-confirmation';
 import { ProfileStore } from './profile-store';
 import { numberedTitles, toneOf } from './tab-order';
@@ -21,8 +21,6 @@ export interface TabSegment {
 
 export type TabItem =
   { kind: 'single'; segment: TabSegment } | { kind: 'pair'; active: boolean; segments: [TabSegment, TabSegment] };
-
-export const UNCONNECTED_TITLE = 'Connexion';
 
 @Injectable({ providedIn: 'root' })
 export class TabBarModel {
@@ -66,21 +64,23 @@ export class TabBarModel {
 
   baseTitleOf(session: TabSession): string {
     const remote = session.remote();
-    if (!remote || remote.connectionId() === null) return UNCONNECTED_TITLE;
+    const unconnected = this.#i18n.t('misc.tabs.unconnected');
+    if (!remote || remote.connectionId() === null) return unconnected;
     const profile = this.#profiles.find(remote.profileId());
-    return profile?.name || remote.host() || UNCONNECTED_TITLE;
+    return profile?.name || remote.host() || unconnected;
   }
 
   displayTitleOf(session: TabSession): string {
     return this.#titles().get(session.id) ?? this.baseTitleOf(session);
   }
 
+  /** A new tab, connected to the profile when one is named: that tab, even if the focus has moved meanwhile. */
   async openTab(profileId?: string): Promise<void> {
     const session = this.#tabs.create();
     const profile = profileId === undefined ? undefined : this.#profiles.find(profileId);
     if (!profile) return;
-    await session.whenAttached;
-    await this.#flow.connectProfile(profile);
+    const remote = await session.whenAttached;
+    await this.#flow.connectSessionWithTrust(remote, requestFromProfile(profile));
   }
 
   activate(id: string): void {

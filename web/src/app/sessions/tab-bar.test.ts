@@ -7,6 +7,7 @@ import { ContextMenuService } from '../core/context-menu/context-menu.service';
 import { RemoteSession } from './remote-session';
 import { TabBar } from './tab-bar';
 import { TabBarModel } from './tab-bar-model';
+import { ProfileStore } from './profile-store';
 import { TabSessions } from './tab-sessions';
 
 /** Tabs s1 on h and s2 on k (both settled), s3 still on the connect page. */
@@ -88,6 +89,36 @@ describe('dragging a tab', () => {
     expect(tabs.sessions().map((tab) => tab.id)).toEqual(order);
   });
 
+  it('is one tab stop: the arrows, Home and End move the focus and the session along the tabs', async () => {
+    const { tabs, fixture } = await bar();
+    const element = (id: string) => fixture.nativeElement.querySelector(`[data-testid="tab"][data-session="${id}"]`);
+    const stops = () =>
+      [...fixture.nativeElement.querySelectorAll('[role="tablist"] [tabindex="0"]')].map(
+        (found) => (found as HTMLElement).dataset['session'],
+      );
+    tabs.focus('s1');
+    await fixture.whenStable();
+    expect(stops()).toEqual(['s1']);
+    const press = async (key: string) => {
+      (document.activeElement as HTMLElement).dispatchEvent(
+        new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }),
+      );
+      await fixture.whenStable();
+    };
+    (element('s1') as HTMLElement).focus();
+    await press('ArrowRight');
+    expect([tabs.focusedId(), document.activeElement]).toEqual(['s2', element('s2')]);
+    await press('End');
+    expect(tabs.focusedId()).toBe('s3');
+    await press('ArrowRight');
+    expect(tabs.focusedId()).toBe('s1');
+    await press('ArrowLeft');
+    expect(tabs.focusedId()).toBe('s3');
+    await press('Home');
+    expect([tabs.focusedId(), document.activeElement]).toEqual(['s1', element('s1')]);
+    expect(stops()).toEqual(['s1']);
+  });
+
   it('opens the menu on the tab', async () => {
     const { fixture } = await bar();
     const s2 = fixture.nativeElement.querySelector('[data-session="s2"]') as HTMLElement;
@@ -97,5 +128,38 @@ describe('dragging a tab', () => {
         .state()
         ?.items.map((item) => item.label),
     ).toEqual(['Côte à côte avec « h »', 'Fermer l’onglet']);
+  });
+});
+
+describe('opening a tab on a profile', () => {
+  it('connects that new tab, even when the focus moved before its page was there', async () => {
+    const profile = { id: 'u@h:22', name: 'banc', host: 'h', port: 22, user: 'u', keyPath: null, hasSecret: false };
+    installFakeHost((cmd) => {
+      if (cmd === 'profiles_list') return [profile];
+      if (cmd === 'sftp_active_connections') return [];
+      if (cmd === 'sftp_connect') return 'u@h:22#1';
+      if (cmd.endsWith('list_dir')) return [];
+      return null;
+    });
+    const tabs = TestBed.inject(TabSessions);
+    const root = TestBed.inject(EnvironmentInjector);
+    const attach = (id: string) => {
+      const injector = createEnvironmentInjector([RemoteSession, { provide: TAB_SESSION_ID, useValue: id }], root);
+      onTestFinished(() => injector.destroy());
+      const remote = injector.get(RemoteSession);
+      tabs.get(id)!.attach(remote);
+      return remote;
+    };
+    tabs.ensure();
+    const first = attach('s1');
+    await TestBed.inject(ProfileStore).load();
+
+    const opening = TestBed.inject(TabBarModel).openTab(profile.id);
+    tabs.focus('s1');
+    const second = attach('s2');
+    await opening;
+
+    expect(second.connectionId()).toBe('u@h:22#1');
+    expect(first.connectionId()).toBeNull();
   });
 });

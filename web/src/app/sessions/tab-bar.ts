@@ -1,7 +1,7 @@
 // The row of tabs: click to focus, middle click or the cross to close, drag to reorder (from 5 pixels on) or onto
 // the middle of another tab to show both side by side; the menu offers the same.
 import { NgTemplateOutlet } from '@angular/common';
-import { ChangeDetectionStrategy, Component, DestroyRef, inject, signal } from '@angular/core';
+import { ChangeDetectionStrategy, Component, DestroyRef, ElementRef, inject, signal } from '@angular/core';
 import { Icon } from '../core/controls/icon';
 import { I18nService } from '../core/i18n/i18n.service';
 import { ContextMenuService } from '../core/context-menu/context-menu.service';
@@ -30,25 +30,27 @@ interface Press {
       [attr.aria-label]="i18n.t('misc.a11y.sessions')"
       [class.dragging]="press()?.dragging"
     >
-      @for (item of model.tabs(); track item.kind === 'single' ? item.segment.id : item.segments[0].id) {
-        @if (item.kind === 'single') {
-          <ng-container *ngTemplateOutlet="tab; context: { $implicit: item.segment }" />
-        } @else {
-          <div class="pair" [class.active]="item.active">
-            @for (segment of item.segments; track segment.id) {
-              <ng-container *ngTemplateOutlet="tab; context: { $implicit: segment }" />
-            }
-            <button
-              type="button"
-              class="unsplit"
-              [attr.aria-label]="i18n.t('misc.tabs.unsplit')"
-              (click)="model.unsplit()"
-            >
-              <app-icon name="minus" [size]="12" />
-            </button>
-          </div>
+      <div class="tabs" role="tablist" aria-orientation="horizontal" [attr.aria-label]="i18n.t('misc.a11y.sessions')">
+        @for (item of model.tabs(); track item.kind === 'single' ? item.segment.id : item.segments[0].id) {
+          @if (item.kind === 'single') {
+            <ng-container *ngTemplateOutlet="tab; context: { $implicit: item.segment }" />
+          } @else {
+            <div class="pair" [class.active]="item.active">
+              @for (segment of item.segments; track segment.id) {
+                <ng-container *ngTemplateOutlet="tab; context: { $implicit: segment }" />
+              }
+              <button
+                type="button"
+                class="unsplit"
+                [attr.aria-label]="i18n.t('misc.tabs.unsplit')"
+                (click)="model.unsplit()"
+              >
+                <app-icon name="minus" [size]="12" />
+              </button>
+            </div>
+          }
         }
-      }
+      </div>
       <button
         type="button"
         class="new"
@@ -70,6 +72,7 @@ interface Press {
         data-testid="tab"
         [attr.data-session]="segment.id"
         [attr.aria-selected]="segment.active"
+        [attr.tabindex]="segment.id === focusedId() ? 0 : -1"
         [class.active]="segment.active"
         [class.lifted]="press()?.dragging && press()?.id === segment.id"
         [class.merge-target]="press()?.merge === segment.id"
@@ -77,6 +80,7 @@ interface Press {
         (pointerdown)="pressed($event, segment)"
         (auxclick)="$event.button === 1 && model.closeSession(segment.id)"
         (contextmenu)="menu.open($event, model.menuFor(segment.id))"
+        (keydown)="tabKey($event, segment.id)"
       >
         @if (segment.icon || segment.logo) {
           <app-server-badge [name]="segment.title" [icon]="segment.icon" [logo]="segment.logo" [size]="15" />
@@ -91,7 +95,8 @@ interface Press {
           type="button"
           class="close"
           data-testid="tab-close"
-          [attr.aria-label]="'Fermer ' + segment.title"
+          tabindex="-1"
+          [attr.aria-label]="i18n.t('misc.tabs.close', { title: segment.title })"
           (pointerdown)="$event.stopPropagation()"
           (click)="model.closeSession(segment.id)"
         >
@@ -111,6 +116,12 @@ interface Press {
       background: var(--elev-1);
       overflow-x: auto;
       user-select: none;
+    }
+    .tabs {
+      display: flex;
+      align-items: stretch;
+      gap: 2px;
+      min-width: 0;
     }
     .pair {
       display: flex;
@@ -194,6 +205,44 @@ export class TabBar {
   readonly #tabs = inject(TabSessions);
   protected readonly menu = inject(ContextMenuService);
   protected readonly press = signal<Press | null>(null);
+  protected readonly focusedId = this.#tabs.focusedId;
+  readonly #host = inject(ElementRef).nativeElement as HTMLElement;
+
+  /**
+   * One tab stop for the whole row (the focused tab's); the arrows, Home and End move to another tab and focus its
+   * session, Enter and Space focus the session of the tab the keyboard is on.
+   */
+  protected tabKey(event: KeyboardEvent, id: string): void {
+    const ids = this.model
+      .tabs()
+      .flatMap((item) => (item.kind === 'single' ? [item.segment.id] : item.segments.map((s) => s.id)));
+    const at = ids.indexOf(id);
+    let next: string | undefined;
+    switch (event.key) {
+      case 'ArrowRight':
+        next = ids[(at + 1) % ids.length];
+        break;
+      case 'ArrowLeft':
+        next = ids[(at - 1 + ids.length) % ids.length];
+        break;
+      case 'Home':
+        next = ids[0];
+        break;
+      case 'End':
+        next = ids.at(-1);
+        break;
+      case 'Enter':
+      case ' ':
+        next = id;
+        break;
+      default:
+        return;
+    }
+    if (next === undefined || event.ctrlKey || event.altKey || event.metaKey) return;
+    event.preventDefault();
+    this.model.activate(next);
+    this.#host.querySelector<HTMLElement>(`[data-testid="tab"][data-session="${next}"]`)?.focus();
+  }
 
   constructor() {
     const move = (event: PointerEvent) => this.#moved(event);

@@ -53,14 +53,15 @@ describe('TabSessions', () => {
 
   const snapshot = (id: string) => JSON.stringify({ id, protocol: 'sftp', host: 'h', path: '/' });
 
-  it('restores consecutive tabs only, and removes the snapshots past the first gap', () => {
+  it('restores consecutive tabs only, and removes the snapshots past the first gap, closing their connections', async () => {
     sessionStorage.setItem(snapshotKey('s1'), snapshot('u@h:22#1'));
     sessionStorage.setItem(snapshotKey('s2'), snapshot('u@h:22#2'));
     sessionStorage.setItem(snapshotKey('s4'), snapshot('u@h:22#4'));
     sessionStorage.setItem(snapshotKey('s12'), snapshot('u@h:22#12'));
     sessionStorage.setItem(TABS_KEY, JSON.stringify({ focused: 's2', pair: ['s1', 's4'], showingPair: true }));
 
-    const registry = tabs();
+    const host = installFakeHost();
+    const registry = TestBed.inject(TabSessions);
     registry.restore();
     expect(registry.sessions().map((session) => session.id)).toEqual(['s1', 's2']);
     expect(registry.focused()?.id).toBe('s2');
@@ -71,6 +72,10 @@ describe('TabSessions', () => {
 
     // The next tab is "s3": nothing stale is left for it (nor for "s4") to re-attach to.
     expect(registry.create().id).toBe('s3');
+    await expect
+      .poll(() => host.callsTo('sftp_disconnect').map((call) => (call.args as { connectionId: string }).connectionId))
+      .toEqual(expect.arrayContaining(['u@h:22#4', 'u@h:22#12']));
+    expect(host.callsTo('sftp_disconnect')).toHaveLength(2);
     sessionStorage.clear();
   });
 

@@ -4,11 +4,14 @@ import {
   FIRST_SESSION_KEY,
   TABS_KEY,
   readSession,
+  readSnapshot,
   removeSession,
   sessionKeys,
   snapshotKey,
   writeSession,
 } from './session-snapshot';
+import { asProtocol } from './connect-request';
+import { remoteFsFor } from './sftp-fs';
 import { reorderTabs } from './tab-order';
 import { TabSession } from './tab-session';
 
@@ -130,14 +133,21 @@ export class TabSessions {
 
   /**
    * Brings the tabs back after a reload: "s1", then one tab per consecutive snapshot "s2", "s3", …; snapshots past
-   * the first gap are removed, since a tab created later under that number would re-attach to them.
+   * the first gap are removed, since a tab created later under that number would re-attach to them, and their
+   * connections are closed: no tab will ever show them again.
    */
   restore(): void {
     this.ensure();
     while (readSession(snapshotKey(`s${this.#lastNumber + 1}`)) !== null) this.create();
     for (const key of sessionKeys()) {
       const match = LATER_SNAPSHOT.exec(key);
-      if (match && Number(match[1]) > this.#lastNumber) removeSession(key);
+      if (!match || Number(match[1]) <= this.#lastNumber) continue;
+      const orphan = readSnapshot(`s${match[1]}`);
+      removeSession(key);
+      if (orphan)
+        void remoteFsFor(asProtocol(orphan.protocol))
+          .disconnect(orphan.id)
+          .catch(() => {});
     }
 
     const first = this.sessions()[0];

@@ -1,5 +1,6 @@
 // The crossing shown while a connection is being made, with the way back.
-import { ChangeDetectionStrategy, Component, input, output } from '@angular/core';
+import { ChangeDetectionStrategy, Component, inject, input, output } from '@angular/core';
+import { I18nService } from '../core/i18n/i18n.service';
 
 @Component({
   selector: 'app-traversal',
@@ -8,13 +9,17 @@ import { ChangeDetectionStrategy, Component, input, output } from '@angular/core
     @if (active()) {
       <div class="crossing" data-testid="traversal" [class.landed]="landed()">
         @if (landed()) {
-          <p class="title">Bonne traversée.</p>
+          <p class="title">{{ i18n.t('connect.crossing.landed') }}</p>
         } @else {
           <p class="title">
-            Traversée en cours<span class="dots" aria-hidden="true"><i></i><i></i><i></i></span>
+            {{ i18n.t('connect.crossing.title') }}<span class="dots" aria-hidden="true"><i></i><i></i><i></i></span>
           </p>
           <p class="destination" data-testid="traversal-destination">{{ destination() }}</p>
-          <button type="button" class="cancel" data-testid="traversal-cancel" (click)="cancel.emit()">Annuler</button>
+          @if (cancellable()) {
+            <button type="button" class="cancel" data-testid="traversal-cancel" (click)="cancel.emit()">
+              {{ i18n.t('common.buttons.cancel') }}
+            </button>
+          }
         }
       </div>
     }
@@ -81,7 +86,10 @@ import { ChangeDetectionStrategy, Component, input, output } from '@angular/core
   `,
 })
 export class Traversal {
+  protected readonly i18n = inject(I18nService);
   readonly active = input(false);
+  /** Whether there is an attempt to cancel; without one the way back is not offered. */
+  readonly cancellable = input(true);
   readonly landed = input(false);
   readonly destination = input('');
   readonly cancel = output<void>();

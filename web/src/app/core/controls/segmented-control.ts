@@ -12,6 +12,8 @@ import {
   viewChildren,
 } from '@angular/core';
 
+import { moveRadio } from './radio-keys';
+
 export interface SegmentOption<T extends string = string> {
   value: T;
   label: string;
@@ -41,8 +43,10 @@ export interface SegmentOption<T extends string = string> {
           class="segment"
           [class.danger]="option.tone === 'danger'"
           [attr.aria-checked]="index === activeIndex()"
+          [attr.tabindex]="index === activeIndex() ? 0 : -1"
           [attr.data-value]="option.value"
           (click)="value.set(option.value)"
+          (keydown)="key($event, index)"
         >
           {{ option.label }}
         </button>
@@ -133,6 +137,10 @@ export class SegmentedControl<T extends string = string> {
       this.options().findIndex((o) => o.value === this.value()),
     ),
   );
+
+  protected key(event: KeyboardEvent, at: number): void {
+    moveRadio(event, at, this.options().length, (index) => this.value.set(this.options()[index].value));
+  }
 
   protected readonly pill = signal(
     { left: 0, width: 0 },

@@ -3,6 +3,7 @@ import { TestBed } from '@angular/core/testing';
 import { Component, signal } from '@angular/core';
 import { Modal } from './modal';
 import { Input } from './input';
+import { TextField } from './text-field';
 import { SegmentedControl, type SegmentOption } from '../controls/segmented-control';
 import { Slider } from '../controls/slider';
 
@@ -25,6 +26,13 @@ class TwoModals {
   readonly upper = signal(false);
   readonly lowerDismissible = signal(true);
 }
+
+/** A press and a release both on the backdrop. */
+const clickBackdrop = (page: HTMLElement) => {
+  const backdrop = page.querySelector<HTMLElement>('.backdrop')!;
+  backdrop.dispatchEvent(new Event('pointerdown', { bubbles: true }));
+  backdrop.click();
+};
 
 const escape = () =>
   document.activeElement!.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
@@ -65,7 +73,7 @@ describe('modals', () => {
     host.lower.set(true);
     await fixture.whenStable();
     escape();
-    page.querySelector<HTMLElement>('.backdrop')!.click();
+    clickBackdrop(page);
     await fixture.whenStable();
     expect(host.lower()).toBe(true);
 
@@ -74,10 +82,64 @@ describe('modals', () => {
     page.querySelector<HTMLElement>('.frame')!.click();
     await fixture.whenStable();
     expect(host.lower()).toBe(true);
-    page.querySelector<HTMLElement>('.backdrop')!.click();
+    clickBackdrop(page);
     await fixture.whenStable();
     expect(host.lower()).toBe(false);
     fixture.nativeElement.remove();
+  });
+
+  it('stay open when a press inside is released over the backdrop, keeping what was typed', async () => {
+    const { fixture, host, page } = await render();
+    host.lower.set(true);
+    await fixture.whenStable();
+    const field = page.querySelector<HTMLInputElement>('#lower-field input')!;
+    field.value = 'à moitié tapé';
+    // The browser clicks the nearest element holding both the press and the release: the backdrop.
+    field.dispatchEvent(new Event('pointerdown', { bubbles: true }));
+    page.querySelector<HTMLElement>('.backdrop')!.click();
+    await fixture.whenStable();
+    expect(host.lower()).toBe(true);
+    expect(page.querySelector<HTMLInputElement>('#lower-field input')!.value).toBe('à moitié tapé');
+    fixture.nativeElement.remove();
+  });
+
+  it('make the page behind inert while open, keep Tab inside, and give the page back on closing', async () => {
+    const { fixture, host, page } = await render();
+    host.lower.set(true);
+    await fixture.whenStable();
+    const opener = page.querySelector<HTMLElement>('#opener')!;
+    expect(opener.hasAttribute('inert')).toBe(true);
+    expect(page.querySelector('app-modal')!.hasAttribute('inert')).toBe(false);
+
+    const frame = page.querySelector<HTMLElement>('.frame')!;
+    const reachable = [...frame.querySelectorAll<HTMLElement>('button, input')];
+    const tab = (shiftKey = false) =>
+      document.activeElement!.dispatchEvent(
+        new KeyboardEvent('keydown', { key: 'Tab', shiftKey, bubbles: true, cancelable: true }),
+      );
+    reachable.at(-1)!.focus();
+    tab();
+    expect(document.activeElement).toBe(reachable[0]);
+    tab(true);
+    expect(document.activeElement).toBe(reachable.at(-1));
+
+    host.lower.set(false);
+    await fixture.whenStable();
+    expect(opener.hasAttribute('inert')).toBe(false);
+    fixture.nativeElement.remove();
+  });
+});
+
+describe('app-text-field', () => {
+  it('links its hint to its input', async () => {
+    const fixture = TestBed.createComponent(TextField);
+    fixture.componentRef.setInput('label', 'Port');
+    fixture.componentRef.setInput('hint', 'Vide = 22');
+    await fixture.whenStable();
+    const element = fixture.nativeElement as HTMLElement;
+    const hint = element.querySelector('.hint')!;
+    expect(element.querySelector('input')!.getAttribute('aria-describedby')).toBe(hint.id);
+    expect(hint.textContent).toBe('Vide = 22');
   });
 });
 
@@ -121,6 +183,36 @@ describe('small controls', () => {
     await fixture.whenStable();
     expect(fixture.componentInstance.value()).toBe('b');
     expect(checked()).toEqual(['false', 'true']);
+  });
+
+  it('a radio group moves its choice with the arrows, Home and End, and is one tab stop', async () => {
+    const fixture = TestBed.createComponent(SegmentedControl<string>);
+    fixture.componentRef.setInput('options', [
+      { value: 'a', label: 'A' },
+      { value: 'b', label: 'B' },
+      { value: 'c', label: 'C' },
+    ]);
+    fixture.componentRef.setInput('value', 'a');
+    document.body.append(fixture.nativeElement);
+    await fixture.whenStable();
+    const radios = [...(fixture.nativeElement as HTMLElement).querySelectorAll<HTMLElement>('[role="radio"]')];
+    const press = async (key: string) => {
+      document.activeElement!.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+      await fixture.whenStable();
+    };
+    radios[0].focus();
+    await press('ArrowRight');
+    expect([fixture.componentInstance.value(), document.activeElement]).toEqual(['b', radios[1]]);
+    await press('End');
+    expect(fixture.componentInstance.value()).toBe('c');
+    await press('ArrowDown');
+    expect(fixture.componentInstance.value()).toBe('a');
+    await press('ArrowLeft');
+    expect(fixture.componentInstance.value()).toBe('c');
+    await press('Home');
+    expect(fixture.componentInstance.value()).toBe('a');
+    expect(radios.map((radio) => radio.getAttribute('tabindex'))).toEqual(['0', '-1', '-1']);
+    fixture.nativeElement.remove();
   });
 
   it('a slider places its fill by the value and ignores input that is no number', async () => {

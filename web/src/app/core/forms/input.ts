@@ -26,6 +26,7 @@ import {
       [value]="value()"
       [attr.placeholder]="placeholder() ?? null"
       [attr.aria-label]="ariaLabel() ?? null"
+      [attr.aria-describedby]="describedBy() ?? null"
       [attr.name]="name() ?? null"
       [attr.autocomplete]="autocomplete()"
       [attr.inputmode]="inputmode() ?? null"
@@ -78,6 +79,8 @@ export class Input {
   readonly type = input('text');
   readonly placeholder = input<string>();
   readonly ariaLabel = input<string>();
+  /** The id of the text that explains the field, such as its hint. */
+  readonly describedBy = input<string>();
   readonly name = input<string>();
   readonly autocomplete = input('off');
   readonly inputmode = input<string>();

@@ -11,11 +11,14 @@ import {
 } from '@angular/core';
 import { Icon } from '../controls/icon';
 import { I18nService } from '../i18n/i18n.service';
+import { BackdropPress, inertOutside, trapTab } from './modal-focus';
 import { ModalStack, type StackedModal } from './modal-stack';
 
 export type ModalSize = 'sm' | 'md' | 'lg' | 'xl';
 
 const MAX_WIDTH: Readonly<Record<ModalSize, number>> = { sm: 340, md: 460, lg: 640, xl: 880 };
+
+let lastModalId = 0;
 
 // Fields that take the focus when a modal opens: text fields, not hidden ones, check boxes or radio buttons.
 const FIRST_FIELD =
@@ -27,7 +30,7 @@ const FIRST_FIELD =
   changeDetection: ChangeDetectionStrategy.OnPush,
   imports: [Icon],
   template: `
-    <div class="backdrop" (click)="backdropClick()">
+    <div class="backdrop" (pointerdown)="backdropPress($event)" (click)="backdropClick($event)">
       <section
         #frame
         class="frame"
@@ -35,7 +38,9 @@ const FIRST_FIELD =
         aria-modal="true"
         [attr.role]="role()"
         [attr.aria-label]="label() ?? title() ?? null"
+        [attr.aria-describedby]="subtitle() ? subtitleId : null"
         [style.max-width.px]="maxWidth()"
+        (keydown)="trapTab($event)"
         (click)="$event.stopPropagation()"
       >
         @if (title() || icon() || dismissible()) {
@@ -48,7 +53,7 @@ const FIRST_FIELD =
                 <h2 class="title">{{ text }}</h2>
               }
               @if (subtitle(); as text) {
-                <p class="subtitle">{{ text }}</p>
+                <p class="subtitle" [id]="subtitleId">{{ text }}</p>
               }
             </div>
             @if (dismissible()) {
@@ -145,7 +150,9 @@ export class Modal {
   readonly closed = output<void>();
 
   protected readonly i18n = inject(I18nService);
+  protected readonly subtitleId = `modal-subtitle-${++lastModalId}`;
   readonly #stack = inject(ModalStack);
+  readonly #press = new BackdropPress();
   private readonly frame = viewChild.required<ElementRef<HTMLElement>>('frame');
 
   readonly #entry: StackedModal = {
@@ -158,14 +165,18 @@ export class Modal {
   }
 
   constructor() {
-    const document = inject(ElementRef).nativeElement.ownerDocument as Document;
+    const host = inject(ElementRef).nativeElement as HTMLElement;
+    const document = host.ownerDocument;
     const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     const leave = this.#stack.push(this.#entry);
+    let release = () => {};
     inject(DestroyRef).onDestroy(() => {
       leave();
+      release();
       if (before?.isConnected) before.focus();
     });
     afterNextRender(() => {
+      release = inertOutside(host);
       const frame = this.frame().nativeElement;
       if (frame.contains(document.activeElement)) return;
       const field = frame.querySelector<HTMLElement>(FIRST_FIELD);
@@ -173,7 +184,16 @@ export class Modal {
     });
   }
 
-  protected backdropClick(): void {
-    if (this.dismissible()) this.closed.emit();
+  protected backdropPress(event: PointerEvent): void {
+    this.#press.press(event);
+  }
+
+  protected backdropClick(event: MouseEvent): void {
+    if (this.#press.isBackdropClick(event) && this.dismissible()) this.closed.emit();
+  }
+
+  /** Tab and Shift+Tab go round inside the top modal. */
+  protected trapTab(event: KeyboardEvent): void {
+    if (this.#stack.isTop(this.#entry)) trapTab(this.frame().nativeElement, event);
   }
 }

@@ -19,6 +19,7 @@ let lastFieldId = 0;
         [name]="name()"
         [placeholder]="placeholder()"
         [ariaLabel]="ariaLabel()"
+        [describedBy]="hint() ? hintId : undefined"
         [autocomplete]="autocomplete()"
         [autofocus]="autofocus()"
       />

@@ -31,13 +31,6 @@ export const coreEn: SameShape<typeof coreFr> = {
     updateReadyPlain: 'An update is ready',
     updateDetail: 'Signed installation, restarts in a few seconds',
     install: 'Install',
-    window: {
-      label: 'Window',
-      main: 'main window',
-      extra: 'extra window',
-      bootProfile: 'Opened for profile:',
-      noProfile: 'none',
-    },
     newTab: 'New tab',
     openSettings: 'Open settings',
   },

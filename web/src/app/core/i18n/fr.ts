@@ -31,13 +31,6 @@ export const coreFr = {
     updateReadyPlain: 'Une mise à jour est prête',
     updateDetail: 'Installation signée, redémarre en quelques secondes',
     install: 'Installer',
-    window: {
-      label: 'Fenêtre',
-      main: 'fenêtre principale',
-      extra: 'fenêtre supplémentaire',
-      bootProfile: 'Profil d’ouverture :',
-      noProfile: 'aucun',
-    },
     newTab: 'Nouvel onglet',
     openSettings: 'Ouvrir les réglages',
   },

@@ -17,10 +17,11 @@ describe('configuration export', () => {
   });
 
   it('writes the whole configuration, keys in order, through local_export_config', async () => {
-    const host = installFakeHost(
-      (cmd) => (cmd === 'local_export_config' ? '/home/u/Téléchargements/x.json' : null),
-      'main',
-    );
+    // The shell answers the version as the injected identity gives it.
+    const host = installFakeHost((cmd) => {
+      if (cmd === 'plugin:app|version') return '1.4.0';
+      return cmd === 'local_export_config' ? '/home/u/Téléchargements/x.json' : null;
+    }, 'main');
     TestBed.inject(SettingsStore).update({ showHidden: true });
     const exporter = TestBed.inject(SettingsExporter);
 

@@ -1,7 +1,6 @@
 // The data tab's export: the whole configuration as one JSON file in the Downloads folder. Nothing secret goes in:
 // profiles carry only the flag that a secret exists, and script variables lose their values.
 import { Injectable, InjectionToken, inject, signal } from '@angular/core';
-import { DEFAULT_ACCENT, DEFAULT_APPEARANCE, systemTheme } from './appearance-defaults';
 import { AppVersion } from '../app-version';
 import { invoke } from '../bridge';
 import { I18nService } from '../i18n/i18n.service';
@@ -13,25 +12,18 @@ export type ExportStatus =
   | { readonly kind: 'done'; readonly path: string }
   | { readonly kind: 'error'; readonly message: string };
 
-/** Where the parts of the export that other areas own come from; those areas provide their own when they arrive. */
+/** Where the parts of the export that other areas own come from. */
 export interface ExportSources {
   /** Effective theme, accent, every appearance field and `themeSurMesure`. */
   appearance(): unknown;
   /** This window's explorer dock tree. */
   layout(): unknown;
-  /** The saved profiles as the page holds them, script variable values emptied. */
+  /** The saved profiles, script variable values emptied; a failure to read them fails the export. */
   profiles(): unknown;
 }
 
-export const EXPORT_SOURCES = new InjectionToken<ExportSources>('EXPORT_SOURCES', {
-  providedIn: 'root',
-  factory: () => ({
-    // No theme engine, dock or profile store yet: the look in effect is the default one, and nothing else exists.
-    appearance: () => ({ theme: systemTheme(), accent: DEFAULT_ACCENT, ...DEFAULT_APPEARANCE, themeSurMesure: null }),
-    layout: () => null,
-    profiles: () => [],
-  }),
-});
+/** Provided by the window's root, which sees every area; without it the export cannot run. */
+export const EXPORT_SOURCES = new InjectionToken<ExportSources>('EXPORT_SOURCES');
 
 const two = (n: number) => String(n).padStart(2, '0');
 
@@ -61,6 +53,7 @@ export class SettingsExporter {
     if (this.#status().kind === 'working') return;
     this.#status.set({ kind: 'working' });
     try {
+      const profils = await this.#sources.profiles();
       const now = new Date();
       const payload = {
         app: 'Velmar',
@@ -70,7 +63,7 @@ export class SettingsExporter {
         apparence: this.#sources.appearance(),
         disposition: this.#sources.layout(),
         reglages: this.#settings.settings(),
-        profils: this.#sources.profiles(),
+        profils,
       };
       const path = await invoke<string>('local_export_config', {
         fileName: exportFileName(now),

@@ -1,3 +1,4 @@
+import { BackdropPress, inertOutside, trapTab } from '../forms/modal-focus';
 import {
   ChangeDetectionStrategy,
   Component,
@@ -63,7 +64,7 @@ const SWITCHES: readonly { key: SwitchKey; row: string; aria: boolean }[] = [
   changeDetection: ChangeDetectionStrategy.OnPush,
   imports: [Icon, Toggle, Input, Button, SegmentedControl, ShortcutsList],
   template: `
-    <div class="backdrop" (click)="close()">
+    <div class="backdrop" (pointerdown)="press.press($event)" (click)="press.isBackdropClick($event) && close()">
       <section
         #dialog
         class="panel"
@@ -72,6 +73,7 @@ const SWITCHES: readonly { key: SwitchKey; row: string; aria: boolean }[] = [
         tabindex="-1"
         data-testid="settings-panel"
         [attr.aria-label]="i18n.t('settingsPanel.title')"
+        (keydown)="trap($event)"
         (click)="$event.stopPropagation()"
       >
         <nav class="nav" [attr.aria-label]="i18n.t('settingsPanel.sections')">
@@ -459,16 +461,28 @@ export class SettingsPanel {
   #localHomeCheck = 0;
 
   private readonly dialog = viewChild<ElementRef<HTMLElement>>('dialog');
+  protected readonly press = new BackdropPress();
+
+  protected trap(event: KeyboardEvent): void {
+    const dialog = this.dialog()?.nativeElement;
+    if (dialog) trapTab(dialog, event);
+  }
 
   constructor() {
     const leave = inject(ModalStack).push({ dismissible: () => true, dismiss: () => this.close() });
-    const document = inject(ElementRef).nativeElement.ownerDocument as Document;
+    const host = inject(ElementRef).nativeElement as HTMLElement;
+    const document = host.ownerDocument;
     const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    let release = () => {};
     inject(DestroyRef).onDestroy(() => {
       leave();
+      release();
       if (before?.isConnected) before.focus();
     });
-    afterNextRender(() => this.dialog()?.nativeElement.focus());
+    afterNextRender(() => {
+      release = inertOutside(host);
+      this.dialog()?.nativeElement.focus();
+    });
 
     effect(() => {
       if (this.tab() === 'files') void this.#checkLocalHome(this.store.localHome().trim());

@@ -12,7 +12,7 @@ function press(key: string, init: KeyboardEventInit & { target?: Element } = {})
 }
 
 function entry(keys: string, run = vi.fn(), extra: Partial<ShortcutEntry> = {}): ShortcutEntry {
-  return { keys, label: keys, group: 'shortcuts.groups.application', run, ...extra };
+  return { keys, label: () => keys, group: 'shortcuts.groups.application', run, ...extra };
 }
 
 describe('chords of a key event', () => {

@@ -7,8 +7,8 @@ import { ContextMenuService } from '../context-menu/context-menu.service';
 export interface ShortcutEntry {
   /** One or more chords separated by spaces, such as "mod+shift+n" or "mod+backspace backspace delete". */
   readonly keys: string;
-  /** The text shown in the sheet. */
-  readonly label: string;
+  /** The text shown in the sheet, read each time it is drawn so that it follows the language. */
+  readonly label: () => string;
   /** The dictionary key of the group. */
   readonly group: string;
   readonly run: () => void;

@@ -18,7 +18,7 @@ import { ShortcutRegistry } from './shortcut-registry';
                 <kbd>{{ cap }}</kbd>
               }
             </span>
-            <span class="label">{{ entry.label }}</span>
+            <span class="label">{{ entry.label() }}</span>
           </div>
         }
       </section>

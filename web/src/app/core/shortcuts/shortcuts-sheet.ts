@@ -12,6 +12,7 @@ import { ShortcutsList } from './shortcuts-list';
   template: `
     @if (registry.listOpen()) {
       <app-modal
+        data-testid="shortcuts-sheet"
         size="xl"
         icon="keyboard"
         [title]="i18n.t('explorer.sheet.title')"

@@ -62,7 +62,8 @@ export function explorerShortcuts(hooks: ExplorerShortcutHooks): ShortcutEntry[]
   const tabs = inject(TabSessions);
   const tabBar = inject(TabBarModel);
   const toasts = inject(ToastCenter);
-  const t = (key: string, params?: Record<string, unknown>) => i18n.t(`explorer.page.shortcuts.${key}`, params);
+  // Labels are read when the sheet is drawn, so that they follow the language.
+  const t = (key: string) => () => i18n.t(`explorer.page.shortcuts.${key}`);
 
   const target = () => state.target();
   const localHand = () => state.localHasHand();
@@ -96,7 +97,7 @@ export function explorerShortcuts(hooks: ExplorerShortcutHooks): ShortcutEntry[]
   const treePicked = () => treeHand()?.tree.selectedNodes() ?? [];
   const routing = inject(PasteRouting);
   const clipboard = () => routing.clipboard();
-  const clip = (key: string) => i18n.t(`explorer.clipboard.shortcuts.${key}`);
+  const clip = (key: string) => () => i18n.t(`explorer.clipboard.shortcuts.${key}`);
   /** The server's selection can go to the clipboard: only where the connection copies on servers. */
   const serverClippable = () => {
     const remote = state.focusedRemote();
@@ -292,7 +293,7 @@ export function explorerShortcuts(hooks: ExplorerShortcutHooks): ShortcutEntry[]
     },
     ...NUMBERED_PANELS.map<ShortcutEntry>((panel, index) => ({
       keys: `mod+${index + 1}`,
-      label: t('panel', { name: i18n.t(panelLabelKey(panel)) }),
+      label: () => i18n.t('explorer.page.shortcuts.panel', { name: i18n.t(panelLabelKey(panel)) }),
       group: PANELS,
       when: () => state.connected() && offered(panel),
       run: () => {

@@ -360,7 +360,7 @@ export class DockService {
   edgeShortcuts(t: (key: string) => string): ShortcutEntry[] {
     return EDGE_SHORTCUTS.map(({ edge, keys, label }) => ({
       keys,
-      label: t(label),
+      label: () => t(label),
       group: 'workbench.shortcutGroups.panels',
       when: () => this.canToggleEdge(edge),
       run: () => this.toggleEdge(edge),

@@ -1,0 +1,47 @@
+// What the configuration export takes from the areas above the core: this window's explorer dock and the saved
+// profiles. The profiles are read again from the back end, so the file holds the list as it is now; a list that
+// cannot be read fails the export instead of writing none.
+import { inject, type Provider } from '@angular/core';
+import { DEFAULT_ACCENT, DEFAULT_APPEARANCE, systemTheme } from './core/settings/appearance-defaults';
+import { EXPORT_SOURCES, type ExportSources } from './core/settings/settings-exporter';
+import type { Profile } from './sessions/profile';
+import { ProfileStore } from './sessions/profile-store';
+import { DockLayout } from './workbench/dock/dock-service';
+
+/** A profile as it may leave the machine: script variables keep their names, never their values. */
+export function exportedProfile(profile: Profile): Profile {
+  if (!profile.scriptEnv) return profile;
+  return {
+    ...profile,
+    scriptEnv: profile.scriptEnv.map((entry) => ({
+      ...entry,
+      vars: entry.vars.map((variable) => ({ name: variable.name, value: '' })),
+    })),
+  };
+}
+
+export function provideExportSources(): Provider {
+  return {
+    provide: EXPORT_SOURCES,
+    useFactory: (): ExportSources => {
+      const profiles = inject(ProfileStore);
+      const dock = inject(DockLayout);
+      return {
+        // No theme engine yet: the look in effect is the default one.
+        appearance: () => ({
+          theme: systemTheme(),
+          accent: DEFAULT_ACCENT,
+          ...DEFAULT_APPEARANCE,
+          themeSurMesure: null,
+        }),
+        layout: () => dock.tree(),
+        profiles: async () => {
+          await profiles.load();
+          const error = profiles.error();
+          if (error !== null) throw error;
+          return profiles.profiles().map(exportedProfile);
+        },
+      };
+    },
+  };
+}
