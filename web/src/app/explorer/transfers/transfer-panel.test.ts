@@ -139,7 +139,9 @@ describe('app-transfer-panel', () => {
   it('shows one tab’s progress, check badge and actions, and offers to resume only on the same server', async () => {
     // The clock stands still: on a slow machine half a second could pass before the progress, and a speed would show.
     vi.useFakeTimers({ toFake: ['Date'] });
-    onTestFinished(() => vi.useRealTimers());
+    onTestFinished(() => {
+      vi.useRealTimers();
+    });
     const back = backEnd();
     TestBed.inject(SettingsStore).update({ verifyTransfers: true });
     const tab = await openTab('alpha');
@@ -149,10 +151,7 @@ describe('app-transfer-panel', () => {
     const idOf = (name: string) => tab.queue.transfers().find((record) => record.name === name)!.id;
     const row = (name: string) => root.querySelector<HTMLElement>(`[data-transfer-id="${idOf(name)}"]`)!;
 
-    // Read within the speed's settling time, however long the machine took to get here.
-    const now = vi.spyOn(Date, 'now').mockReturnValue(tab.queue.transfers()[0].startedAt + 100);
     window.__velmarEvent!('transfer:progress', { id: idOf('a'), transferred: 1024, total: 4096 });
-    now.mockRestore();
     await shown();
     expect(byTestId(row('a'), 'transfer-tab-chip')).toBeNull();
     expect(text(byTestId(root, 'transfer-stop-keys'))).toBe('Ctrl.');
