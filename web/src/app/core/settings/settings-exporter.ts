@@ -3,7 +3,7 @@
 import { Injectable, InjectionToken, inject, signal } from '@angular/core';
 import { DEFAULT_ACCENT, DEFAULT_APPEARANCE, systemTheme } from './appearance-defaults';
 import { AppVersion } from '../app-version';
-import { invoke } from '../bridge';
+import { call } from '../commands';
 import { I18nService } from '../i18n/i18n.service';
 import { SettingsStore } from './settings-store';
 
@@ -72,7 +72,7 @@ export class SettingsExporter {
         reglages: this.#settings.settings(),
         profils: this.#sources.profiles(),
       };
-      const path = await invoke<string>('local_export_config', {
+      const path = await call('local_export_config', {
         fileName: exportFileName(now),
         contents: JSON.stringify(payload, null, 2),
       });
