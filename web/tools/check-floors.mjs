@@ -1,6 +1,7 @@
 // Holds the page's floors: an import points down or stays in its own folder, never up and never sideways between
 // areas, and each folder's README says the same as the table below. Components never reach the bridge: they ask a
-// service, which calls the typed commands. Exits 1 with one line per fault.
+// service, which calls the typed commands; only the SFTP files name "sftp_" commands, the rest go through the
+// remote-file interface. Exits 1 with one line per fault.
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -73,16 +74,29 @@ const BRIDGE_NAMES = /^\s*import\s*\{([^}]*)\}\s*from\s*'(\.[^']*\/(?:bridge|com
 const BRIDGE_FILES = new Set([path.join(APP, 'core', 'bridge.ts'), path.join(APP, 'core', 'commands.ts')]);
 
 /** The bridge calls a component imports (`invoke`, `call`), which it must leave to a service. */
-function bridgeCallsIn(file, text) {
+export function bridgeCallsIn(file, text) {
   if (!text.includes('@Component(') || isTestFile(file)) return [];
   const found = [];
   for (const match of text.matchAll(BRIDGE_NAMES)) {
     if (!BRIDGE_FILES.has(resolve(path.dirname(file), match[2]))) continue;
-    for (const name of match[1].split(',').map((part) => part.trim()))
+    // "invoke as send" imports invoke all the same.
+    for (const name of match[1].split(',').map((part) => part.trim().split(/\s+/)[0]))
       if (name === 'invoke' || name === 'call')
         found.push(`'${match[2]}' — a component may not import ${name}: ask a service`);
   }
   return found;
+}
+
+/** The files that may name a protocol's commands: its remote-file implementation and the catalogue. */
+const COMMAND_NAMERS = new Set([path.join(APP, 'sessions', 'sftp-fs.ts'), path.join(APP, 'core', 'commands.ts')]);
+const SFTP_COMMAND = /['"`](sftp_[A-Za-z0-9_${}]*)/g;
+
+/** The "sftp_" commands a file names outside the SFTP files, where it must ask the remote-file interface. */
+export function protocolCommandsIn(file, text) {
+  if (COMMAND_NAMERS.has(file) || isTestFile(file) || folderOf(file) === 'testing') return [];
+  return [...text.matchAll(SFTP_COMMAND)].map(
+    (match) => `names the command '${match[1]}' — call the remote-file interface (sessions/remote-fs.ts)`,
+  );
 }
 
 /** Every floor fault in the files under root, as `file: import — reason`. */
@@ -94,7 +108,8 @@ export function importFaults(root = path.join(WEB, 'src')) {
       const reason = fault(file, resolve(path.dirname(file), match[1]));
       if (reason) faults.push(`${path.relative(WEB, file)}: '${match[1]}' — ${reason}`);
     }
-    for (const reason of bridgeCallsIn(file, text)) faults.push(`${path.relative(WEB, file)}: ${reason}`);
+    for (const reason of [...bridgeCallsIn(file, text), ...protocolCommandsIn(file, text)])
+      faults.push(`${path.relative(WEB, file)}: ${reason}`);
   }
   return faults;
 }

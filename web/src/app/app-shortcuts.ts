@@ -1,6 +1,6 @@
 // The window root's own shortcuts, registered first so that for the same chord they win while their condition holds.
 import { inject } from '@angular/core';
-import { invoke } from './core/bridge';
+import { openWindow } from './core/window';
 import { I18nService } from './core/i18n/i18n.service';
 import { SettingsStore } from './core/settings/settings-store';
 import { ShortcutRegistry, type ShortcutEntry } from './core/shortcuts/shortcut-registry';
@@ -31,7 +31,7 @@ export function appShortcuts(): ShortcutEntry[] {
       keys: 'mod+n',
       label: t('newWindow'),
       group: APPLICATION,
-      run: () => void invoke('window_open', {}).catch(() => {}),
+      run: () => void openWindow().catch(() => {}),
     },
     // The window's own tab keys work while typing too.
     {

@@ -36,23 +36,45 @@ type TransferArgs = Connection & {
   transferId: string;
   resume: boolean;
 };
+type FtpConnectArgs = {
+  host: string;
+  port: number;
+  user: string;
+  password: string | null;
+  secure: boolean;
+  profileId: string | null;
+};
 type Command<A, R> = { readonly args: A; readonly result: R };
 
 /** Every command the page sends, by name. */
 export interface Commands {
   // Windows, the desktop and the system.
-  window_open: Command<{ profileId?: string }, void>;
-  window_boot_profile: Command<void, unknown>;
-  system_os_label: Command<void, unknown>;
-  set_dock_icon: Command<Record<string, unknown>, void>;
-  cursor_client_point: Command<void, unknown>;
+  window_open: Command<{ profileId?: string }, string>;
+  window_boot_profile: Command<{ label: string }, string | null>;
+  system_os_label: Command<void, string>;
+  set_dock_icon: Command<{ accent: string }, void>;
+  cursor_client_point: Command<void, [number, number]>;
   drag_feed: Command<{ cx: number; cy: number; phase: string; payload?: unknown; text?: string }, string | null>;
   clip_set: Command<{ clip: unknown }, void>;
   clip_get: Command<void, unknown>;
   clip_clear: Command<void, void>;
+  // The shell's own operations.
+  'plugin:app|version': Command<void, string>;
+  'plugin:window|set_close_guard': Command<{ held: boolean }, void>;
+  'plugin:window|close': Command<void, void>;
+  'plugin:window|destroy': Command<void, void>;
+  'plugin:dialog|open': Command<
+    { options: { directory?: boolean; multiple?: boolean; defaultPath?: string; title?: string } },
+    string | string[] | null
+  >;
+  'plugin:opener|open_url': Command<{ url: string; with?: string }, void>;
+  'plugin:opener|reveal_item_in_dir': Command<LocalPath, void>;
+  'plugin:notification|is_permission_granted': Command<void, boolean>;
+  'plugin:notification|request_permission': Command<void, string>;
+  'plugin:notification|notify': Command<{ title: string; body?: string }, void>;
   // This computer's files.
   local_home_dir: Command<void, string>;
-  local_export_config: Command<{ contents: string; path?: string }, string>;
+  local_export_config: Command<{ fileName: string; contents: string }, string>;
   local_list_dir: Command<LocalPath, RawEntry[] | null>;
   local_stat: Command<LocalPath, StatResult>;
   local_read_text: Command<LocalPath & { maxBytes: number }, string>;
@@ -64,8 +86,8 @@ export interface Commands {
   local_copy: Command<{ from: string; to: string; overwrite: boolean }, void>;
   // Profiles.
   profiles_list: Command<void, unknown>;
-  profile_save: Command<{ profile: unknown; secret?: string | null }, unknown>;
-  profile_delete: Command<{ id: string }, void>;
+  profile_save: Command<{ profile: unknown; secret?: string | null; migrateSecretFrom?: string | null }, unknown>;
+  profile_delete: Command<{ id: string }, unknown>;
   // Connections.
   probe_server: Command<{ host: string; port: number }, ProbeAnswer>;
   connect_cancel: Command<{ attemptId: string }, void>;
@@ -77,7 +99,7 @@ export interface Commands {
       password: string | null;
       keyPassphrase: string | null;
       keyPath: string | null;
-      acceptNewKey: boolean;
+      acceptNewKey: string | null;
       profileId: string | null;
       authMethod: string | null;
       attemptId: string;
@@ -87,12 +109,13 @@ export interface Commands {
   sftp_probe: Command<Connection, void>;
   sftp_disconnect: Command<Connection, void>;
   sftp_active_connections: Command<void, unknown>;
-  set_idle_timeout: Command<Record<string, unknown>, void>;
+  set_idle_timeout: Command<{ minutes: number }, void>;
   // A server's files.
   sftp_list_dir: Command<OnPath, RawEntry[] | null>;
   sftp_stat: Command<OnPath, StatResult>;
   sftp_home_dir: Command<Connection, string>;
   sftp_read_text: Command<OnPath & { maxBytes: number }, string>;
+  sftp_read_base64: Command<OnPath & { maxBytes: number }, string>;
   sftp_write_text: Command<OnPath & { content: string }, void>;
   sftp_mkdir: Command<OnPath, void>;
   sftp_create_file: Command<OnPath, void>;
@@ -108,16 +131,32 @@ export interface Commands {
     { path: string; ok: boolean; error?: string | null }[] | null
   >;
   sftp_trash: Command<OnPath, unknown>;
-  sftp_trash_list: Command<Connection, unknown>;
-  sftp_trash_size: Command<Connection, unknown>;
+  sftp_trash_list: Command<Connection & { dir: string }, unknown>;
+  sftp_trash_size: Command<Connection & { dir: string }, unknown>;
   sftp_disk_usage: Command<OnPath, unknown>;
   sftp_system_stats: Command<Connection, unknown>;
   // Transfers.
   sftp_upload: Command<TransferArgs, number>;
   sftp_download: Command<TransferArgs, number>;
-  sftp_transfer_remote: Command<Record<string, unknown>, number>;
+  sftp_transfer_remote: Command<
+    { fromConnection: string; fromPath: string; toConnection: string; toPath: string; transferId: string },
+    number
+  >;
+  /** Also stops FTP transfers: both protocols share the transfer registry. */
   sftp_transfer_cancel: Command<{ transferId: string }, void>;
   local_sha256: Command<LocalPath, string>;
+  // FTP and FTPS connections: the plain set, in the same shapes as their SFTP counterparts.
+  ftp_connect: Command<FtpConnectArgs, string>;
+  ftp_disconnect: Command<Connection, void>;
+  ftp_list_dir: Command<OnPath, RawEntry[] | null>;
+  ftp_stat: Command<OnPath, StatResult>;
+  ftp_read_text: Command<OnPath & { maxBytes: number }, string>;
+  ftp_mkdir: Command<OnPath, void>;
+  ftp_remove: Command<OnPath & { isDir: boolean }, void>;
+  ftp_remove_all: Command<OnPath, void>;
+  ftp_rename: Command<Connection & { from: string; to: string; overwrite?: boolean }, void>;
+  ftp_upload: Command<TransferArgs, number>;
+  ftp_download: Command<TransferArgs, number>;
 }
 
 export type CommandName = keyof Commands;

@@ -1,7 +1,7 @@
 // The operating system's name as the page shows it: a guess from the user agent, replaced once per page by the back
 // end's own label; a failure keeps the guess.
 import { Injectable, signal } from '@angular/core';
-import { invoke } from './bridge';
+import { call } from './commands';
 
 export function guessOsFromUserAgent(userAgent: string): string {
   if (/mac/i.test(userAgent)) return 'macOS';
@@ -15,7 +15,7 @@ export class OsLabel {
   readonly text = this.#text.asReadonly();
 
   constructor() {
-    invoke<unknown>('system_os_label').then(
+    call('system_os_label').then(
       (label) => {
         if (typeof label === 'string' && label !== '') this.#text.set(label);
       },

@@ -1,7 +1,7 @@
 // What an extra window was opened for. The back end hands the answer out once per label, so it is asked exactly
 // once, at start; "main" is never opened for a profile and never asks.
 import { Injectable, signal } from '@angular/core';
-import { invoke } from './bridge';
+import { call } from './commands';
 import { currentWindowLabel, MAIN_WINDOW_LABEL } from './window';
 
 @Injectable({ providedIn: 'root' })
@@ -26,7 +26,7 @@ export class WindowBootService {
   async #ask(): Promise<string | null> {
     let profileId: string | null = null;
     try {
-      const answer = await invoke<unknown>('window_boot_profile', { label: this.label });
+      const answer = await call('window_boot_profile', { label: this.label });
       if (typeof answer === 'string' && answer !== '') profileId = answer;
     } catch {
       // Without an answer the window simply opens on the connect page.

@@ -1,5 +1,4 @@
 // Who this window is. The role follows from the label alone: "main" is the first window, "w2", "w3", … the others.
-import { invoke } from './bridge';
 import { call } from './commands';
 
 export const MAIN_WINDOW_LABEL = 'main';
@@ -34,10 +33,10 @@ export function injectedAppVersion(): string | undefined {
 
 /** The program's version, asked of the shell. Rejects with the error text. */
 export function appVersion(): Promise<string> {
-  return invoke<string>('plugin:app|version');
+  return call('plugin:app|version');
 }
 
 /** Opens another window, on the profile's connect form when one is given. */
-export function openWindow(profileId?: string): Promise<void> {
-  return call('window_open', profileId === undefined ? {} : { profileId });
+export async function openWindow(profileId?: string): Promise<void> {
+  await call('window_open', profileId === undefined ? {} : { profileId });
 }

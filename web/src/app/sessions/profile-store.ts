@@ -1,7 +1,7 @@
 // The window's view of the saved servers. The list lives in the back end; every change is a whole-record save whose
 // answer replaces the list, and other windows are told so they reload. No secret ever stays here.
 import { Injectable, inject, signal } from '@angular/core';
-import { invoke } from '../core/bridge';
+import { call } from '../core/commands';
 import { announce, onAnnounced } from '../core/cross-window';
 import { I18nService } from '../core/i18n/i18n.service';
 import { ActivityJournal } from '../core/journal/activity-journal';
@@ -38,19 +38,19 @@ export class ProfileStore {
   }
 
   async load(): Promise<void> {
-    const list = await this.#call<Profile[]>('profiles_list');
+    const list = await this.#call(() => call('profiles_list'));
     if (Array.isArray(list)) this.#profiles.set(list);
   }
 
   async save(profile: Profile, secret: string | null, migrateSecretFrom: string | null = null): Promise<void> {
-    const list = await this.#call<Profile[]>('profile_save', { profile, secret, migrateSecretFrom });
+    const list = await this.#call(() => call('profile_save', { profile, secret, migrateSecretFrom }));
     if (!Array.isArray(list)) return;
     this.#profiles.set(list);
     await this.announce();
   }
 
   async delete(id: string): Promise<void> {
-    const list = await this.#call<Profile[]>('profile_delete', { id });
+    const list = await this.#call(() => call('profile_delete', { id }));
     if (!Array.isArray(list)) return;
     this.#profiles.set(list);
     await this.announce();
@@ -207,10 +207,10 @@ export class ProfileStore {
   }
 
   /** Clears `error`, awaits the call, and stores the failure text; never throws. */
-  async #call<T>(command: string, args?: Record<string, unknown>): Promise<T | undefined> {
+  async #call(send: () => Promise<unknown>): Promise<Profile[] | undefined> {
     this.#error.set(null);
     try {
-      return await invoke<T>(command, args);
+      return (await send()) as Profile[];
     } catch (error) {
       this.#error.set(textOf(error));
       return undefined;

@@ -1,7 +1,8 @@
-// One interface for a connected server's files, whatever the protocol: listing, stat, reading, writing, creating,
-// renaming, removing, permissions, privileged retries and leaving, with what the connection can do. The explorer
-// asks `can`, never the protocol; only the `*-fs.ts` files know which protocol routes where.
-import { invoke } from '../core/bridge';
+// One interface for a connected server's files, whatever the protocol: connecting, listing, stat, reading, writing,
+// creating, renaming, removing, permissions, privileged retries, copies, transfers and leaving, with what the
+// connection can do. The explorer asks `can`, never the protocol; only the `*-fs.ts` files know which protocol's
+// commands serve what.
+import type { ConnectRequest } from './connect-request';
 import type { RawEntry, StatResult } from './directory-listing';
 
 export type SudoOp = 'mkdir' | 'touch' | 'rm_dir' | 'rm_file' | 'rename' | 'chmod' | 'chmod_r';
@@ -18,7 +19,32 @@ export interface SudoResult {
   error?: string | null;
 }
 
-export type TransferDirection = 'upload' | 'download' | 'remote';
+/** One upload or download between this computer and the connection's server. */
+export interface TransferJob {
+  readonly connectionId: string;
+  readonly remotePath: string;
+  readonly localPath: string;
+  /** Chosen by the page: progress events and cancels name the transfer by it. */
+  readonly transferId: string;
+  /** Continue the partial file left by an earlier run. */
+  readonly resume: boolean;
+}
+
+/** One file streamed from a connection to another, on two different servers. */
+export interface ServerTransferJob {
+  readonly fromConnection: string;
+  readonly fromPath: string;
+  readonly toConnection: string;
+  readonly toPath: string;
+  readonly transferId: string;
+}
+
+/** How a connection is opened: the request, the id that lets the user cancel it, a host key the user trusted. */
+export interface ConnectAttempt {
+  readonly request: ConnectRequest;
+  readonly attemptId: string;
+  readonly acceptedKey: string | null;
+}
 
 /** An entry moved into its folder's trash: its new path and the one it had. */
 export interface TrashRecord {
@@ -30,7 +56,10 @@ export interface TrashRecord {
 export interface RemoteCapabilities {
   /** A refused write can be retried as root after a password prompt. */
   readonly sudo: boolean;
-  /** Entries can be copied on or between servers (clipboard, drags, "send to"), and checked by checksum. */
+  /**
+   * Entries can be copied on or between servers (clipboard, drags, "send to"), and checked by checksum. Both ends
+   * of a copy between servers need it.
+   */
   readonly serverCopy: boolean;
   readonly trash: boolean;
   readonly systemStats: boolean;
@@ -43,12 +72,18 @@ export interface RemoteCapabilities {
   readonly checksum: boolean;
   /** The server takes scp copies: the copy menu offers a ready-to-paste scp line. */
   readonly scp: boolean;
+  /** The connection outlives a reload of the page, and a tab takes it up again. */
+  readonly reattach: boolean;
   /** How many transfers the connection carries at once, at most. */
   readonly transferSlots: number;
 }
 
 export interface RemoteFs {
   readonly can: RemoteCapabilities;
+  /** Opens a connection; the promise holds its id. */
+  connect(attempt: ConnectAttempt): Promise<string>;
+  /** The ids of the connections the back end still holds, for taking one up again after a reload. */
+  activeConnections(): Promise<unknown>;
   list(connectionId: string, path: string): Promise<RawEntry[] | null>;
   stat(connectionId: string, path: string): Promise<StatResult>;
   readText(connectionId: string, path: string, maxBytes: number): Promise<string>;
@@ -57,6 +92,8 @@ export interface RemoteFs {
   createFile(connectionId: string, path: string): Promise<void>;
   rename(connectionId: string, from: string, to: string, overwrite?: boolean): Promise<void>;
   remove(connectionId: string, path: string, isDir: boolean): Promise<void>;
+  /** A copy on the server itself, from one path to another (a folder with its content). */
+  copy(connectionId: string, from: string, to: string): Promise<void>;
   chmod(connectionId: string, path: string, mode: string, recursive: boolean): Promise<void>;
   disconnect(connectionId: string): Promise<void>;
   /** Asks whether the connection still stands, after a failure; the answer comes as a lost-connection event. */
@@ -69,11 +106,17 @@ export interface RemoteFs {
   sha256(connectionId: string, path: string): Promise<string>;
   /** Moves the entry into the trash of its folder; answers where it went. */
   trash(connectionId: string, path: string): Promise<TrashRecord>;
-  /** The back-end command that runs one transfer in that direction. */
-  transferCommand(direction: TransferDirection): string;
+  /** The promises hold the bytes transferred; progress comes as "transfer:progress" events under the job's id. */
+  upload(job: TransferJob): Promise<number>;
+  download(job: TransferJob): Promise<number>;
+  /** From another server's connection into this one (`can.serverCopy` on both ends); the bytes copied. */
+  serverTransfer(job: ServerTransferJob): Promise<number>;
+  /** Asks a running transfer to stop; it then fails with the cancel marker. Unknown ids are ignored. */
+  cancelTransfer(transferId: string): Promise<void>;
 }
 
-const NOTHING_MORE: RemoteCapabilities = {
+/** What a connection offers when it offers nothing beyond the plain set. */
+export const NOTHING_MORE: RemoteCapabilities = {
   sudo: false,
   serverCopy: false,
   trash: false,
@@ -84,91 +127,6 @@ const NOTHING_MORE: RemoteCapabilities = {
   preview: false,
   checksum: false,
   scp: false,
+  reattach: false,
   transferSlots: 1,
 };
-
-/** What every protocol's back end answers under its own prefix (`<prefix>_list_dir`, …). */
-export class CommandFs implements RemoteFs {
-  constructor(
-    readonly prefix: string,
-    readonly can: RemoteCapabilities = NOTHING_MORE,
-  ) {}
-
-  protected command(op: string): string {
-    return `${this.prefix}_${op}`;
-  }
-
-  list(connectionId: string, path: string): Promise<RawEntry[] | null> {
-    return invoke<RawEntry[] | null>(this.command('list_dir'), { connectionId, path });
-  }
-
-  stat(connectionId: string, path: string): Promise<StatResult> {
-    return invoke<StatResult>(this.command('stat'), { connectionId, path });
-  }
-
-  readText(connectionId: string, path: string, maxBytes: number): Promise<string> {
-    return invoke<string>(this.command('read_text'), { connectionId, path, maxBytes });
-  }
-
-  async writeText(_connectionId: string, _path: string, _content: string): Promise<void> {
-    throw 'Écriture de fichier disponible en SFTP uniquement.';
-  }
-
-  async mkdir(connectionId: string, path: string): Promise<void> {
-    await invoke(this.command('mkdir'), { connectionId, path });
-  }
-
-  async createFile(_connectionId: string, _path: string): Promise<void> {
-    throw 'Création de fichier disponible en SFTP uniquement.';
-  }
-
-  async rename(connectionId: string, from: string, to: string, overwrite?: boolean): Promise<void> {
-    await invoke(
-      this.command('rename'),
-      overwrite ? { connectionId, from, to, overwrite } : { connectionId, from, to },
-    );
-  }
-
-  async remove(connectionId: string, path: string, isDir: boolean): Promise<void> {
-    if (isDir) await invoke(this.command('remove_all'), { connectionId, path });
-    else await invoke(this.command('remove'), { connectionId, path, isDir: false });
-  }
-
-  async chmod(connectionId: string, path: string, mode: string, recursive: boolean): Promise<void> {
-    await invoke('sftp_chmod', { connectionId, path, mode, recursive });
-  }
-
-  async disconnect(connectionId: string): Promise<void> {
-    await invoke(this.command('disconnect'), { connectionId });
-  }
-
-  async probe(_connectionId: string): Promise<void> {}
-
-  systemStats(_connectionId: string): Promise<unknown> {
-    return Promise.reject('Stats système disponibles en SFTP uniquement.');
-  }
-
-  diskUsage(_connectionId: string, _path: string): Promise<unknown> {
-    return Promise.reject('Analyse disque disponible en SFTP uniquement.');
-  }
-
-  sudo(_connectionId: string, _task: SudoTask): Promise<void> {
-    return Promise.reject('Élévation disponible en SFTP uniquement.');
-  }
-
-  async sudoBatch(_connectionId: string, _tasks: readonly SudoTask[]): Promise<SudoResult[] | null> {
-    return null;
-  }
-
-  sha256(_connectionId: string, _path: string): Promise<string> {
-    return Promise.reject('Empreinte disponible en SFTP uniquement.');
-  }
-
-  trash(_connectionId: string, _path: string): Promise<TrashRecord> {
-    return Promise.reject('Corbeille disponible en SFTP uniquement.');
-  }
-
-  transferCommand(direction: TransferDirection): string {
-    return this.command(direction);
-  }
-}

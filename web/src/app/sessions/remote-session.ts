@@ -3,7 +3,7 @@
 // connections. The files themselves go through the connection's remote-file interface (`fs`, `can`), the refused
 // writes through the privileged retry. One instance per tab, provided by the tab host.
 import { DestroyRef, Injectable, computed, effect, inject, signal } from '@angular/core';
-import { invoke } from '../core/bridge';
+import { call } from '../core/commands';
 import { onDirChanged } from '../core/cross-window';
 import { ActivityJournal, type JournalKind } from '../core/journal/activity-journal';
 import { listenWhileAlive } from '../core/owned-listen';
@@ -143,29 +143,7 @@ export class RemoteSession extends DirectoryListing {
       cancellable: protocol === 'sftp',
     });
 
-    const connectionId = await this.run(() =>
-      protocol === 'sftp'
-        ? invoke<string>('sftp_connect', {
-            host: request.host,
-            port: request.port,
-            user: request.user,
-            password: request.password ?? null,
-            keyPassphrase: request.keyPassphrase ?? null,
-            keyPath: request.keyPath ?? null,
-            acceptNewKey: acceptedKey,
-            profileId: request.profileId ?? null,
-            authMethod: request.authMethod ?? null,
-            attemptId,
-          })
-        : invoke<string>('ftp_connect', {
-            host: request.host,
-            port: request.port,
-            user: request.user,
-            password: request.password ?? null,
-            secure: protocol === 'ftps',
-            profileId: request.profileId ?? null,
-          }),
-    );
+    const connectionId = await this.run(() => remoteFsFor(protocol).connect({ request, attemptId, acceptedKey }));
     this.#attemptId.set(null);
     this.#attempt.set(null);
 
@@ -209,7 +187,7 @@ export class RemoteSession extends DirectoryListing {
   async cancelConnect(): Promise<void> {
     const attemptId = this.#attemptId();
     if (attemptId === null) return;
-    await invoke('connect_cancel', { attemptId }).catch(() => {});
+    await call('connect_cancel', { attemptId }).catch(() => {});
   }
 
   clearPendingKey(): void {
@@ -241,19 +219,22 @@ export class RemoteSession extends DirectoryListing {
 
   async #reattach(): Promise<void> {
     const snapshot = readSnapshot(this.sessionId);
-    if (!snapshot || snapshot.protocol !== 'sftp') return;
+    if (!snapshot) return;
+    // A stored protocol this page does not know is no connection to take up.
+    const protocol = asProtocol(snapshot.protocol);
+    if (protocol !== snapshot.protocol || !remoteFsFor(protocol).can.reattach) return;
     this.#restoring.set(true);
     try {
-      await this.#reattachTo(snapshot);
+      await this.#reattachTo(snapshot, protocol);
     } finally {
       this.#restoring.set(false);
     }
   }
 
-  async #reattachTo(snapshot: SessionSnapshot): Promise<void> {
+  async #reattachTo(snapshot: SessionSnapshot, protocol: Protocol): Promise<void> {
     let active: unknown = [];
     try {
-      active = await invoke<unknown>('sftp_active_connections');
+      active = await remoteFsFor(protocol).activeConnections();
     } catch {
       active = [];
     }
@@ -264,7 +245,7 @@ export class RemoteSession extends DirectoryListing {
     if (this.connectionId() !== null) return;
     const { path, ...kept } = snapshot;
     this.#snapshot = kept;
-    this.#protocol.set('sftp');
+    this.#protocol.set(protocol);
     this.#host.set(snapshot.host);
     this.#environment.set(snapshot.environment);
     this.#protection.set(snapshot.protection);

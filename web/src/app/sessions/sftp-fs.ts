@@ -1,12 +1,127 @@
-// The SFTP connection's files: the full set, with privileged retries, server copies and the admin reads.
+// The SFTP connection's files: the full set, with privileged retries, server copies, transfers and the admin reads;
+// and, until FTP has its own file here, the plain set FTP and FTPS share under the back end's "ftp_" commands.
 import { call } from '../core/commands';
 import type { Protocol } from './connect-request';
-import { CommandFs, type RemoteFs, type SudoResult, type SudoTask, type TrashRecord } from './remote-fs';
+import type { RawEntry, StatResult } from './directory-listing';
+import {
+  NOTHING_MORE,
+  type ConnectAttempt,
+  type RemoteCapabilities,
+  type RemoteFs,
+  type ServerTransferJob,
+  type SudoResult,
+  type SudoTask,
+  type TransferJob,
+  type TrashRecord,
+} from './remote-fs';
 
 /** The SFTP setting's ceiling: the most transfers one tab may run at once. */
 export const MAX_SFTP_SLOTS = 8;
 
-class SftpFs extends CommandFs {
+type Prefix = 'sftp' | 'ftp';
+
+/**
+ * What both protocols' back ends answer under their own prefix (`<prefix>_list_dir`, …). Permissions, server
+ * copies and the transfer registry have one set of commands, under "sftp_", whatever the connection.
+ */
+abstract class PrefixedFs implements RemoteFs {
+  constructor(
+    readonly prefix: Prefix,
+    readonly can: RemoteCapabilities,
+  ) {}
+
+  abstract connect(attempt: ConnectAttempt): Promise<string>;
+  abstract activeConnections(): Promise<unknown>;
+
+  list(connectionId: string, path: string): Promise<RawEntry[] | null> {
+    return call(`${this.prefix}_list_dir`, { connectionId, path });
+  }
+
+  stat(connectionId: string, path: string): Promise<StatResult> {
+    return call(`${this.prefix}_stat`, { connectionId, path });
+  }
+
+  readText(connectionId: string, path: string, maxBytes: number): Promise<string> {
+    return call(`${this.prefix}_read_text`, { connectionId, path, maxBytes });
+  }
+
+  async writeText(_connectionId: string, _path: string, _content: string): Promise<void> {
+    throw 'Écriture de fichier disponible en SFTP uniquement.';
+  }
+
+  async mkdir(connectionId: string, path: string): Promise<void> {
+    await call(`${this.prefix}_mkdir`, { connectionId, path });
+  }
+
+  async createFile(_connectionId: string, _path: string): Promise<void> {
+    throw 'Création de fichier disponible en SFTP uniquement.';
+  }
+
+  async rename(connectionId: string, from: string, to: string, overwrite?: boolean): Promise<void> {
+    await call(`${this.prefix}_rename`, overwrite ? { connectionId, from, to, overwrite } : { connectionId, from, to });
+  }
+
+  async remove(connectionId: string, path: string, isDir: boolean): Promise<void> {
+    if (isDir) await call(`${this.prefix}_remove_all`, { connectionId, path });
+    else await call(`${this.prefix}_remove`, { connectionId, path, isDir: false });
+  }
+
+  async copy(connectionId: string, from: string, to: string): Promise<void> {
+    await call('sftp_copy', { connectionId, from, to });
+  }
+
+  async chmod(connectionId: string, path: string, mode: string, recursive: boolean): Promise<void> {
+    await call('sftp_chmod', { connectionId, path, mode, recursive });
+  }
+
+  async disconnect(connectionId: string): Promise<void> {
+    await call(`${this.prefix}_disconnect`, { connectionId });
+  }
+
+  async probe(_connectionId: string): Promise<void> {}
+
+  systemStats(_connectionId: string): Promise<unknown> {
+    return Promise.reject('Stats système disponibles en SFTP uniquement.');
+  }
+
+  diskUsage(_connectionId: string, _path: string): Promise<unknown> {
+    return Promise.reject('Analyse disque disponible en SFTP uniquement.');
+  }
+
+  sudo(_connectionId: string, _task: SudoTask): Promise<void> {
+    return Promise.reject('Élévation disponible en SFTP uniquement.');
+  }
+
+  async sudoBatch(_connectionId: string, _tasks: readonly SudoTask[]): Promise<SudoResult[] | null> {
+    return null;
+  }
+
+  sha256(_connectionId: string, _path: string): Promise<string> {
+    return Promise.reject('Empreinte disponible en SFTP uniquement.');
+  }
+
+  trash(_connectionId: string, _path: string): Promise<TrashRecord> {
+    return Promise.reject('Corbeille disponible en SFTP uniquement.');
+  }
+
+  upload(job: TransferJob): Promise<number> {
+    return call(`${this.prefix}_upload`, { ...job });
+  }
+
+  download(job: TransferJob): Promise<number> {
+    return call(`${this.prefix}_download`, { ...job });
+  }
+
+  serverTransfer(job: ServerTransferJob): Promise<number> {
+    return call('sftp_transfer_remote', { ...job });
+  }
+
+  async cancelTransfer(transferId: string): Promise<void> {
+    await call('sftp_transfer_cancel', { transferId });
+  }
+}
+
+class SftpFs extends PrefixedFs {
   constructor() {
     super('sftp', {
       sudo: true,
@@ -19,8 +134,28 @@ class SftpFs extends CommandFs {
       preview: true,
       checksum: true,
       scp: true,
+      reattach: true,
       transferSlots: MAX_SFTP_SLOTS,
     });
+  }
+
+  override connect({ request, attemptId, acceptedKey }: ConnectAttempt): Promise<string> {
+    return call('sftp_connect', {
+      host: request.host,
+      port: request.port,
+      user: request.user,
+      password: request.password ?? null,
+      keyPassphrase: request.keyPassphrase ?? null,
+      keyPath: request.keyPath ?? null,
+      acceptNewKey: acceptedKey,
+      profileId: request.profileId ?? null,
+      authMethod: request.authMethod ?? null,
+      attemptId,
+    });
+  }
+
+  override activeConnections(): Promise<unknown> {
+    return call('sftp_active_connections');
   }
 
   override async writeText(connectionId: string, path: string, content: string): Promise<void> {
@@ -60,9 +195,31 @@ class SftpFs extends CommandFs {
   }
 }
 
-export const SFTP_FS: RemoteFs = new SftpFs();
 /** FTP and FTPS until their own implementation: the plain set under the back end's FTP commands. */
-const FTP_COMMANDS: RemoteFs = new CommandFs('ftp');
+class FtpFs extends PrefixedFs {
+  constructor() {
+    super('ftp', NOTHING_MORE);
+  }
+
+  connect({ request }: ConnectAttempt): Promise<string> {
+    return call('ftp_connect', {
+      host: request.host,
+      port: request.port,
+      user: request.user,
+      password: request.password ?? null,
+      secure: request.protocol === 'ftps',
+      profileId: request.profileId ?? null,
+    });
+  }
+
+  /** An FTP tab is not taken up again after a reload (`can.reattach` is false): none is offered. */
+  async activeConnections(): Promise<unknown> {
+    return [];
+  }
+}
+
+export const SFTP_FS: RemoteFs = new SftpFs();
+const FTP_COMMANDS: RemoteFs = new FtpFs();
 
 /** The files of a connection in that protocol. */
 export function remoteFsFor(protocol: Protocol): RemoteFs {

@@ -1,7 +1,7 @@
 // The window's close: while a tab is connected the host hands every close request here, and each connected tab
 // is asked about leaving (the focused one first) before all are disconnected and the window goes.
 import { DestroyRef, Injectable, Injector, effect, inject } from '@angular/core';
-import { invoke } from '../core/bridge';
+import { call } from '../core/commands';
 import { listenWhileAlive } from '../core/owned-listen';
 import { LeaveConfirmation } from './leave-confirmation';
 import { TabBarModel } from './tab-bar-model';
@@ -32,7 +32,7 @@ export class WindowCloseGuard {
         const held = this.#tabs.sessions().some((session) => session.connected());
         if (held === this.#held) return;
         this.#held = held;
-        invoke('plugin:window|set_close_guard', { held }).catch((error: unknown) =>
+        call('plugin:window|set_close_guard', { held }).catch((error: unknown) =>
           console.error('fermeture de fenêtre : garde non posée', error),
         );
       },
@@ -42,7 +42,7 @@ export class WindowCloseGuard {
 
   /** Asks the host to close the window as its title bar would. */
   async requestClose(): Promise<void> {
-    await invoke('plugin:window|close');
+    await call('plugin:window|close');
   }
 
   /** Confirms leaving every connected tab; on refusal nothing changes, else all are disconnected and the window goes. */
@@ -65,7 +65,7 @@ export class WindowCloseGuard {
             .catch((error: unknown) => console.error('fermeture de fenêtre : déconnexion en échec', error)),
         ),
       );
-      await invoke('plugin:window|destroy');
+      await call('plugin:window|destroy');
       return true;
     } finally {
       this.#closing = false;

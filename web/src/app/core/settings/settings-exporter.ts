@@ -2,7 +2,7 @@
 // profiles carry only the flag that a secret exists, and script variables lose their values.
 import { Injectable, InjectionToken, inject, signal } from '@angular/core';
 import { AppVersion } from '../app-version';
-import { invoke } from '../bridge';
+import { call } from '../commands';
 import { I18nService } from '../i18n/i18n.service';
 import { SettingsStore } from './settings-store';
 
@@ -65,7 +65,7 @@ export class SettingsExporter {
         reglages: this.#settings.settings(),
         profils,
       };
-      const path = await invoke<string>('local_export_config', {
+      const path = await call('local_export_config', {
         fileName: exportFileName(now),
         contents: JSON.stringify(payload, null, 2),
       });

@@ -1,7 +1,7 @@
 // The window's copy of the settings record: loaded and checked at start, written back on every change, and the idle
 // time-out pushed to the back end whenever it changes. Other windows' changes come in through reloadFromStorage.
 import { Injectable, computed, inject, signal } from '@angular/core';
-import { invoke } from '../bridge';
+import { call } from '../commands';
 import { PageStorage } from '../storage/page-storage';
 import { SETTINGS_KEY, loadSettings, type Settings } from './settings-record';
 
@@ -74,6 +74,6 @@ export class SettingsStore {
 
   #sendIdleTimeout(): void {
     // Every window sends it; the last one wins in the back end. It may not be served yet: ignored.
-    invoke('set_idle_timeout', { minutes: this.#settings().idleMinutes }).catch(() => {});
+    call('set_idle_timeout', { minutes: this.#settings().idleMinutes }).catch(() => {});
   }
 }

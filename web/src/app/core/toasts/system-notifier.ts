@@ -1,7 +1,7 @@
 // The operating system's notifications, for the few events that matter while the window is in the background.
 // Callers always show a toast too, so anything that goes wrong here is simply silent.
 import { DOCUMENT, Injectable, inject } from '@angular/core';
-import { invoke } from '../bridge';
+import { call } from '../commands';
 import { SettingsStore } from '../settings/settings-store';
 import { shownName } from '../shown-name';
 
@@ -17,7 +17,7 @@ export class SystemNotifier {
     if (this.#document.hasFocus()) return;
     try {
       if (!(await (this.#permitted ??= this.#askPermission()))) return;
-      await invoke('plugin:notification|notify', { title: shownName(title), body: shownName(body) });
+      await call('plugin:notification|notify', { title: shownName(title), body: shownName(body) });
     } catch {
       // Nothing to do: the caller's toast carries the same message.
     }
@@ -27,8 +27,8 @@ export class SystemNotifier {
     try {
       const decided = typeof Notification === 'undefined' ? 'default' : Notification.permission;
       if (decided !== 'default') return decided === 'granted';
-      if ((await invoke<boolean>('plugin:notification|is_permission_granted')) === true) return true;
-      return (await invoke<string>('plugin:notification|request_permission')) === 'granted';
+      if ((await call('plugin:notification|is_permission_granted')) === true) return true;
+      return (await call('plugin:notification|request_permission')) === 'granted';
     } catch {
       return false;
     }

@@ -4,7 +4,7 @@
 // tab host.
 import { DestroyRef, Injectable, computed, inject, signal } from '@angular/core';
 import { injectBatchProgress } from '../../core/batch/batch-progress';
-import { invoke } from '../../core/bridge';
+import { call } from '../../core/commands';
 import { announceDirChanged } from '../../core/cross-window';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { listenWhileAlive } from '../../core/owned-listen';
@@ -80,7 +80,7 @@ export class ClipboardBridge {
   clear(): void {
     this.#ticket++;
     this.#clipped.set(null);
-    void invoke('clip_clear').catch(() => {});
+    void call('clip_clear').catch(() => {});
   }
 
   // ---- pasting -----------------------------------------------------------------------------------------------------
@@ -179,7 +179,7 @@ export class ClipboardBridge {
     const ticket = ++this.#ticket;
     let clip: Clip | null;
     try {
-      const answer = await invoke<unknown>('clip_get');
+      const answer = await call('clip_get');
       clip = isClip(answer) ? answer : null;
     } catch {
       clip = null;
@@ -201,7 +201,7 @@ export class ClipboardBridge {
     this.#ticket++;
     this.#clipped.set(clip);
     // The event that follows brings every tab of every window up to date.
-    void invoke('clip_set', { clip }).catch(() => {});
+    void call('clip_set', { clip }).catch(() => {});
     const what = entries.length === 1 ? entries[0].name : this.#t('put.many', { count: entries.length });
     this.#toasts.success(this.#t(mode === 'cut' ? 'put.cut' : 'put.copy', { what }), {
       detail: this.#t('put.detail'),

@@ -2,7 +2,7 @@
 // create, download, upload with an overwrite check, copy names and paths.
 import { Injectable, inject } from '@angular/core';
 import { BatchProgress } from '../../core/batch/batch-progress';
-import { invoke } from '../../core/bridge';
+import { call } from '../../core/commands';
 import { DialogService } from '../../core/dialogs/dialog-service';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { SettingsStore } from '../../core/settings/settings-store';
@@ -338,7 +338,7 @@ export class FileActions {
     const here = this.#local.currentPath();
     if (!ask && !this.#settings.askDownloadDir()) return here;
     try {
-      const picked = await invoke<unknown>('plugin:dialog|open', {
+      const picked = await call('plugin:dialog|open', {
         options: { directory: true, multiple: false, defaultPath: here },
       });
       return typeof picked === 'string' && picked !== '' ? picked : null;
@@ -523,7 +523,7 @@ export class FileActions {
   /** Every entry, hidden ones included; a folder that cannot be listed counts as empty. */
   async #localChildren(path: string): Promise<RawEntry[]> {
     try {
-      const raw = await invoke<RawEntry[] | null>('local_list_dir', { path });
+      const raw = await call('local_list_dir', { path });
       return Array.isArray(raw) ? raw : [];
     } catch {
       return [];

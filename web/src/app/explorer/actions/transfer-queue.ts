@@ -2,7 +2,7 @@
 // progress, cancelling, interruption when the server is left and resuming later on the same server, the optional
 // SHA-256 check, and the list kept across reloads. One instance per tab, provided by the tab host.
 import { DestroyRef, Injectable, computed, inject, signal } from '@angular/core';
-import { invoke } from '../../core/bridge';
+import { call } from '../../core/commands';
 import { I18nService } from '../../core/i18n/i18n.service';
 import type { TextParams } from '../../core/i18n/dictionary';
 import { ActivityJournal, type JournalKind } from '../../core/journal/activity-journal';
@@ -11,7 +11,6 @@ import { SettingsStore } from '../../core/settings/settings-store';
 import { PageStorage } from '../../core/storage/page-storage';
 import { ToastCenter } from '../../core/toasts/toast-center';
 import { serverKey } from '../../sessions/connect-request';
-import type { StatResult } from '../../sessions/directory-listing';
 import type { RemoteFs } from '../../sessions/remote-fs';
 import { LeaveConfirmation } from '../../sessions/leave-confirmation';
 import { NO_CONNECTION, RemoteSession, type LeaveReason } from '../../sessions/remote-session';
@@ -257,15 +256,15 @@ export class TransferQueue {
     this.#runBase.set(id, resume ? null : 0);
 
     const record = this.#find(id) ?? before;
-    const command = plan.fs.transferCommand(record.direction);
+    const job = {
+      connectionId: record.connectionId,
+      remotePath: record.remotePath,
+      localPath: record.localPath,
+      transferId: id,
+      resume,
+    };
     try {
-      const bytes = await invoke<number>(command, {
-        connectionId: record.connectionId,
-        remotePath: record.remotePath,
-        localPath: record.localPath,
-        transferId: id,
-        resume,
-      });
+      const bytes = await (record.direction === 'upload' ? plan.fs.upload(job) : plan.fs.download(job));
       return this.#succeeded(record, Number(bytes) || 0, plan);
     } catch (error) {
       return this.#failed(record, error);
@@ -277,7 +276,7 @@ export class TransferQueue {
     try {
       const stat =
         record.direction === 'upload'
-          ? await invoke<StatResult>('local_stat', { path: record.localPath })
+          ? await call('local_stat', { path: record.localPath })
           : await plan.fs.stat(record.connectionId, record.remotePath);
       return stampOf(stat);
     } catch {
@@ -328,7 +327,8 @@ export class TransferQueue {
     // A cancel sent before the back end had registered the transfer was dropped there: progress means it has now.
     if (this.#cancelAsked.has(record.id) && !this.#cancelRepeated.has(record.id)) {
       this.#cancelRepeated.add(record.id);
-      void invoke('sftp_transfer_cancel', { transferId: record.id }).catch(() => {});
+      const fs = this.#remote.fs();
+      void fs.cancelTransfer(record.id).catch(() => {});
     }
     // A resumed run counts its speed from the bytes it found, not from zero.
     let base = this.#runBase.get(record.id);
@@ -349,7 +349,7 @@ export class TransferQueue {
     try {
       if (toConnection === null) throw NO_CONNECTION;
       const bytes = Number(
-        await invoke<number>('sftp_transfer_remote', {
+        await this.#remote.fs().serverTransfer({
           fromConnection,
           fromPath,
           toConnection,
@@ -392,7 +392,7 @@ export class TransferQueue {
     let remote: string;
     try {
       [local, remote] = await Promise.all([
-        invoke<string>('local_sha256', { path: record.localPath }),
+        call('local_sha256', { path: record.localPath }),
         plan.fs.sha256(record.connectionId, record.remotePath),
       ]);
     } catch (error) {
@@ -456,7 +456,8 @@ export class TransferQueue {
     }
     if (this.#find(id)?.status !== 'active') return;
     this.#cancelAsked.add(id);
-    void invoke('sftp_transfer_cancel', { transferId: id }).catch(() => {});
+    const fs = this.#remote.fs();
+    void fs.cancelTransfer(id).catch(() => {});
   }
 
   cancelAll(): void {
@@ -534,9 +535,9 @@ export class TransferQueue {
         .map((record) => `${record.localPath}${PARTIAL_SUFFIX}`),
     );
     this.#change(this.transfers().filter(isUnderway));
-    return Promise.all(
-      [...partials].map((path) => invoke('local_remove', { path, isDir: false }).catch(() => {})),
-    ).then(() => {});
+    return Promise.all([...partials].map((path) => call('local_remove', { path, isDir: false }).catch(() => {}))).then(
+      () => {},
+    );
   }
 
   // ---- the list and its storage ------------------------------------------------------------------------------------

@@ -2,7 +2,6 @@
 // already settled run through the transfer queue's server-to-server bridge under its slots. A cut removes each
 // source only once its copy has arrived.
 import { inject } from '@angular/core';
-import { invoke } from '../../core/bridge';
 import { childPath } from '../../core/child-path';
 import type { ItemDone, StopRequested } from '../../core/batch/batch-progress';
 import { I18nService } from '../../core/i18n/i18n.service';
@@ -78,8 +77,9 @@ export class BridgePaste {
     }
     tally.done++;
     if (clip.mode === 'cut') {
+      // The source connection is reached through this tab's files: both ends of a bridge take server copies.
       try {
-        await invoke('sftp_remove', { connectionId: clip.connectionId, path: source, isDir: false });
+        await this.#remote.fs().remove(clip.connectionId, source, false);
       } catch {
         this.#toasts.error(this.#t('bridge.notRemoved', { name: sourceName }), { detail: clip.host });
       }

@@ -2,7 +2,7 @@
 // copies beside it and renames the copy over it, and a rename replaces a file at once, so a failure leaves the
 // existing file as it was.
 import { inject } from '@angular/core';
-import { invoke } from '../../core/bridge';
+import { call } from '../../core/commands';
 import { childPath } from '../../core/child-path';
 import { ActivityJournal } from '../../core/journal/activity-journal';
 import { LocalFiles } from '../local/local-files';
@@ -47,7 +47,7 @@ export class LocalPaste {
       const kind = copy ? 'upload' : 'rename';
       const logged = copy ? final : source;
       try {
-        if (copy) await invoke('local_copy', { from: source, to: final, overwrite: decision.replace });
+        if (copy) await call('local_copy', { from: source, to: final, overwrite: decision.replace });
         else await this.#local.moveTo(source, final);
       } catch (error) {
         tally.failed++;

@@ -2,11 +2,11 @@
 // question (with its "all" answers remembered for the rest of the paste), folders are never replaced, only kept
 // beside under a free name.
 import { inject } from '@angular/core';
-import { invoke } from '../../core/bridge';
 import { childPath } from '../../core/child-path';
 import { DialogService } from '../../core/dialogs/dialog-service';
 import { I18nService } from '../../core/i18n/i18n.service';
 import type { StatResult } from '../../sessions/directory-listing';
+import type { RemoteFs } from '../../sessions/remote-fs';
 import { RemoteSession } from '../../sessions/remote-session';
 import { LocalFiles } from '../local/local-files';
 import { DIFF_READ_LIMIT, previewDiff } from '../overwrite/line-diff';
@@ -52,12 +52,14 @@ const REPLACE: ConflictDecision = { kind: 'go', replace: true };
 /** What stands in for a source that could not be looked at: an empty file of unknown age. */
 const UNKNOWN_SOURCE: StatResult = { exists: true, isDir: false, size: 0, mtime: 0 };
 
-/** Another tab's connection, read directly: failures are "unknown", as on the tab's own side. */
-function connectionSide(connectionId: string): Side {
+/**
+ * Another tab's connection, read directly through this tab's files: a copy between servers needs both ends to take
+ * server copies. Failures are "unknown", as on the tab's own side.
+ */
+function connectionSide(fs: RemoteFs, connectionId: string): Side {
   return {
-    stat: (path) => invoke<StatResult>('sftp_stat', { connectionId, path }).catch(() => undefined),
-    readText: (path, maxBytes) =>
-      invoke<string>('sftp_read_text', { connectionId, path, maxBytes }).catch(() => undefined),
+    stat: (path) => fs.stat(connectionId, path).catch(() => undefined),
+    readText: (path, maxBytes) => fs.readText(connectionId, path, maxBytes).catch(() => undefined),
   };
 }
 
@@ -121,7 +123,7 @@ export class ConflictSettler {
   #sourceSide(connectionId: string | undefined): Side {
     return connectionId === undefined || connectionId === this.#remote.connectionId()
       ? this.#remote
-      : connectionSide(connectionId);
+      : connectionSide(this.#remote.fs(), connectionId);
   }
 
   #freeIn(side: Side, dir: string, name: string): Promise<string> {

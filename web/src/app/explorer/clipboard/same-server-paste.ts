@@ -1,7 +1,6 @@
 // A paste between two folders of the tab's own server: a server-side copy, or a rename for a cut, one item after
 // the other inside one privileged-retry group, so that the moves refused for lack of rights are replayed together.
 import { inject } from '@angular/core';
-import { invoke } from '../../core/bridge';
 import { childPath } from '../../core/child-path';
 import { ActivityJournal } from '../../core/journal/activity-journal';
 import type { ItemDone, StopRequested } from '../../core/batch/batch-progress';
@@ -84,7 +83,7 @@ export class SameServerPaste {
 
   /** Runs as the login user: a server-side copy is never escalated. */
   async #copy(from: string, to: string): Promise<void> {
-    await this.#remote.withConnection((connectionId) => invoke('sftp_copy', { connectionId, from, to }));
+    await this.#remote.withConnection((connectionId) => this.#remote.fs().copy(connectionId, from, to));
   }
 
   /**

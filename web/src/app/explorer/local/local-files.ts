@@ -2,18 +2,12 @@
 // the local file operations used by the pane, by paste and drop, by downloads and by overwrite checks. Every write
 // is journaled; there is no read-only guard and no privileged retry on this side.
 import { Injectable, inject, signal } from '@angular/core';
-import { invoke } from '../../core/bridge';
+import { call } from '../../core/commands';
 import { childPath } from '../../core/child-path';
 import { ActivityJournal, type JournalKind } from '../../core/journal/activity-journal';
 import { SettingsStore } from '../../core/settings/settings-store';
 import { ToastCenter } from '../../core/toasts/toast-center';
-import {
-  DirectoryListing,
-  toListingEntry,
-  type ListingEntry,
-  type RawEntry,
-  type StatResult,
-} from '../../sessions/directory-listing';
+import { DirectoryListing, toListingEntry, type ListingEntry, type StatResult } from '../../sessions/directory-listing';
 
 /** The local disk's stand-in for a connection id, where a place needs one. */
 export const LOCAL_DISK_ID = 'disk://local';
@@ -40,7 +34,7 @@ export class LocalFiles extends DirectoryListing {
   // ---- the listing model's operations ------------------------------------------------------------------------------
 
   protected async fetchEntries(path: string): Promise<ListingEntry[]> {
-    const raw = await invoke<RawEntry[]>('local_list_dir', { path });
+    const raw = await call('local_list_dir', { path });
     return (raw ?? []).map(toListingEntry);
   }
 
@@ -63,21 +57,21 @@ export class LocalFiles extends DirectoryListing {
   // ---- file operations ---------------------------------------------------------------------------------------------
 
   createDir(path: string): Promise<void> {
-    return this.#write('mkdir', path, null, () => invoke('local_mkdir', { path }));
+    return this.#write('mkdir', path, null, () => call('local_mkdir', { path }));
   }
 
   createFile(path: string): Promise<void> {
-    return this.#write('mkdir', path, 'fichier', () => invoke('local_create_file', { path }));
+    return this.#write('mkdir', path, 'fichier', () => call('local_create_file', { path }));
   }
 
   /** A folder goes with everything in it. */
   removeEntry(path: string, isDir: boolean): Promise<void> {
-    if (isDir) return this.#write('remove', path, 'récursif', () => invoke('local_remove_all', { path }));
-    return this.#write('remove', path, null, () => invoke('local_remove', { path, isDir: false }));
+    if (isDir) return this.#write('remove', path, 'récursif', () => call('local_remove_all', { path }));
+    return this.#write('remove', path, null, () => call('local_remove', { path, isDir: false }));
   }
 
   renameEntry(from: string, to: string): Promise<void> {
-    return this.#write('rename', from, `→ ${to}`, () => invoke('local_rename', { from, to }));
+    return this.#write('rename', from, `→ ${to}`, () => call('local_rename', { from, to }));
   }
 
   moveTo(from: string, to: string): Promise<void> {
@@ -87,7 +81,7 @@ export class LocalFiles extends DirectoryListing {
   /** Nothing when the call failed. */
   async stat(path: string): Promise<StatResult | undefined> {
     try {
-      return await invoke<StatResult>('local_stat', { path });
+      return await call('local_stat', { path });
     } catch {
       return undefined;
     }
@@ -96,7 +90,7 @@ export class LocalFiles extends DirectoryListing {
   /** The file's first bytes as text (the back end reads 4 MiB at most); nothing when the call failed. */
   async readText(path: string, maxBytes: number): Promise<string | undefined> {
     try {
-      return await invoke<string>('local_read_text', { path, maxBytes });
+      return await call('local_read_text', { path, maxBytes });
     } catch {
       return undefined;
     }
@@ -114,7 +108,7 @@ export class LocalFiles extends DirectoryListing {
     const anchor = this.#settings.localHome().trim();
     if (anchor !== '' && (await this.listDir(anchor, { history: false }))) return;
     this.clearError();
-    const home = await this.run(() => invoke<string>('local_home_dir'));
+    const home = await this.run(() => call('local_home_dir'));
     if (typeof home === 'string' && home !== '' && (await this.listDir(home, { history: false }))) return;
     this.clearError();
     await this.listDir('/', { history: false });

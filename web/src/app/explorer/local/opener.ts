@@ -1,10 +1,10 @@
 // Handing a local path or a link to the desktop: the file manager showing an item, the default program for a link.
-import { invoke } from '../../core/bridge';
+import { call } from '../../core/commands';
 
 /** Shows each path in its folder in the file manager. Rejects with the error text. */
 export async function revealPath(paths: string | readonly string[]): Promise<void> {
   for (const path of typeof paths === 'string' ? [paths] : paths) {
-    await invoke('plugin:opener|reveal_item_in_dir', { path });
+    await call('plugin:opener|reveal_item_in_dir', { path });
   }
 }
 
@@ -13,5 +13,5 @@ export async function revealPath(paths: string | readonly string[]): Promise<voi
  * opened (rendered Markdown lets only http, https and mailto through). Rejects with the error text.
  */
 export async function openLink(url: string, app?: string): Promise<void> {
-  await invoke('plugin:opener|open_url', app === undefined ? { url } : { url, with: app });
+  await call('plugin:opener|open_url', app === undefined ? { url } : { url, with: app });
 }

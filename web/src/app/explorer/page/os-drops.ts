@@ -2,7 +2,8 @@
 // enter, over, drop, leave) in the view's own pixels; the page shows where the files would land and, on the drop,
 // uploads them into that server folder.
 import { DOCUMENT, Injectable, inject, signal } from '@angular/core';
-import { invoke, listen, type UnlistenFn } from '../../core/bridge';
+import { listen, type UnlistenFn } from '../../core/bridge';
+import { call } from '../../core/commands';
 import { childPath } from '../../core/child-path';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { ToastCenter } from '../../core/toasts/toast-center';
@@ -152,7 +153,7 @@ export class OsDrops {
     const given = this.#window?.devicePixelRatio;
     const deviceRatio = typeof given === 'number' && Number.isFinite(given) && given > 0 ? given : 1;
     try {
-      return dropScale(position, await invoke<unknown>('cursor_client_point'), deviceRatio);
+      return dropScale(position, await call('cursor_client_point'), deviceRatio);
     } catch {
       return deviceRatio;
     }

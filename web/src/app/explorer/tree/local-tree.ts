@@ -1,7 +1,7 @@
 // The tree of this computer's disk, one per window: always there, following the local listing.
 import { Injectable, inject } from '@angular/core';
-import { invoke } from '../../core/bridge';
-import { toListingEntry, type RawEntry } from '../../sessions/directory-listing';
+import { call } from '../../core/commands';
+import { toListingEntry } from '../../sessions/directory-listing';
 import { LocalFiles } from '../local/local-files';
 import { DirectoryTree, type TreeSource } from './directory-tree';
 
@@ -11,7 +11,7 @@ function localSource(local: LocalFiles): TreeSource {
     currentPath: () => local.currentPath(),
     entries: () => local.entries(),
     async fetchEntries(path) {
-      const raw = await invoke<RawEntry[] | null>('local_list_dir', { path });
+      const raw = await call('local_list_dir', { path });
       return (raw ?? []).map(toListingEntry);
     },
   };
