@@ -167,11 +167,13 @@ describe('app-overwrite-dialog', () => {
     );
   });
 
-  it('does not show a diff that arrives after its question was replaced by another file’s', async () => {
+  it('does not show a diff that arrives after its question was answered and the next file’s shown', async () => {
     const loader = heldLoader();
     await ask(request({ loadDiff: loader.load }));
     press('overwrite-show-diff');
     await ask(request({ name: 'other.php' }));
+    expect(host().querySelector('h2')?.textContent).toBe('« index.php » existe déjà');
+    service.settle('cancel');
     loader.finish(lineDiff('a', 'b'));
     await drawn();
     expect(host().querySelector('h2')?.textContent).toBe('« other.php » existe déjà');
