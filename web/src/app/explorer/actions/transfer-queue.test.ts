@@ -514,6 +514,41 @@ describe('TransferQueue resume', () => {
     expect(recordOf(queue, 'a.bin')).toMatchObject({ status: 'done', connectionId: 'u@h:22#2', error: null });
   });
 
+  it.each<[string, boolean]>([
+    ['queues a resume pressed while the interrupted run is still ending, and runs it once that run has ended', false],
+    ['lets a resume waiting for the interrupted run to end be cancelled', true],
+  ])('%s', async (_case, cancel) => {
+    const { back, queue, remote } = await setup();
+    back.stats.set('/home/u/a.bin', { exists: true, isDir: false, size: 400, mtime: 1_700_000_000 });
+    const first = queue.upload('/home/u/a.bin', '/srv/a.bin', 'a.bin');
+    await expect.poll(() => back.running.size).toBe(1);
+    back.progress('/srv/a.bin', 100, 400);
+    remote.announceLeaving('lost');
+    back.connectionNumber = 2;
+    await remote.connect({ host: 'h', port: 22, user: 'u' });
+
+    const resumed = queue.resume(recordOf(queue, 'a.bin'));
+    expect(recordOf(queue, 'a.bin').status).toBe('queued');
+    if (cancel) queue.cancel(recordOf(queue, 'a.bin').id);
+    back.fail('/srv/a.bin', 'Connexion inconnue : u@h:22#1. Reconnecte-toi.');
+    expect(await first).toBe(false);
+    if (cancel) {
+      expect(await resumed).toBe(false);
+      expect(recordOf(queue, 'a.bin').status).toBe('cancelled');
+      expect(back.sent('sftp_upload').length).toBe(1);
+      return;
+    }
+    await expect.poll(() => back.running.size).toBe(1);
+    expect(recordOf(queue, 'a.bin').status).toBe('active');
+    expect(back.sent('sftp_upload').map((args) => [args['connectionId'], args['resume']])).toEqual([
+      ['u@h:22#1', false],
+      ['u@h:22#2', true],
+    ]);
+    back.finish('/srv/a.bin', 400);
+    expect(await resumed).toBe(true);
+    expect(recordOf(queue, 'a.bin').status).toBe('done');
+  });
+
   it('counts the speed of a resumed run from the bytes it found', async () => {
     const { back, queue, remote } = await interruptedUpload();
     back.connectionNumber = 2;

@@ -109,6 +109,10 @@ export class TransferQueue {
   );
   /** Running transfers marked interrupted by a leave: their back-end command is left to end by itself. */
   readonly #abandoned = new Set<string>();
+  /** The run of each transfer until it has fully ended, an interrupted one included. */
+  readonly #runs = new Map<string, Promise<boolean>>();
+  /** Resumed transfers waiting for their interrupted run to end before they queue for a slot. */
+  readonly #waitingEnd = new Set<string>();
   /** Running transfers the user stopped, possibly before their command went out. */
   readonly #cancelAsked = new Set<string>();
   readonly #cancelRepeated = new Set<string>();
@@ -220,7 +224,16 @@ export class TransferQueue {
 
   // ---- running an upload or download -------------------------------------------------------------------------------
 
-  async #run(id: string, plan: RunPlan): Promise<boolean> {
+  #run(id: string, plan: RunPlan): Promise<boolean> {
+    const run = this.#runTracked(id, plan);
+    this.#runs.set(id, run);
+    void run.finally(() => {
+      if (this.#runs.get(id) === run) this.#runs.delete(id);
+    });
+    return run;
+  }
+
+  async #runTracked(id: string, plan: RunPlan): Promise<boolean> {
     const before = this.#find(id);
     if (!before) return false;
     try {
@@ -449,7 +462,7 @@ export class TransferQueue {
 
   /** A waiting transfer is taken out without any command; a running one is asked to stop. */
   cancel(id: string): void {
-    if (this.#slots.drop(id)) {
+    if (this.#dropWaiting(id)) {
       const record = this.#patch(id, (current) => ({ ...current, status: 'cancelled' }));
       if (record?.direction === 'download') this.#announceDownloads();
       return;
@@ -468,7 +481,7 @@ export class TransferQueue {
     let total = 0;
     let interrupted = 0;
     for (const record of this.transfers()) {
-      if (record.status === 'queued' && this.#slots.drop(record.id)) {
+      if (record.status === 'queued' && this.#dropWaiting(record.id)) {
         this.#patch(record.id, (current) => ({ ...current, status: 'cancelled', error: text }));
         total++;
       } else if (record.status === 'active') {
@@ -508,7 +521,23 @@ export class TransferQueue {
     if (!resumed) return Promise.resolve(false);
     this.#log('resume', resumed.remotePath);
     const plan: RunPlan = { fs: this.#remote.fs(), resume: true };
-    return this.withSlot(record.id, () => this.#run(record.id, plan));
+    const id = record.id;
+    // The interrupted run may still be ending: two runs on one partial file would write over each other.
+    const ending = this.#runs.get(id);
+    if (!ending) return this.withSlot(id, () => this.#run(id, plan));
+    this.#waitingEnd.add(id);
+    return ending.then(() => {
+      if (!this.#waitingEnd.delete(id)) return false;
+      // It may have completed after all.
+      const now = this.#find(id);
+      if (now?.status !== 'queued') return now?.status === 'done';
+      return this.withSlot(id, () => this.#run(id, plan));
+    });
+  }
+
+  /** Takes a waiting transfer out before it runs; false when it was not waiting. */
+  #dropWaiting(id: string): boolean {
+    return this.#waitingEnd.delete(id) || this.#slots.drop(id);
   }
 
   /**
