@@ -358,6 +358,27 @@ describe('TransferQueue endings', () => {
   });
 });
 
+describe('TransferQueue local targets', () => {
+  it('refuses a second download onto a local path a download of the window is using, until that one ends', async () => {
+    const { back, queue } = await setup();
+    const first = queue.download('/srv/a', '/dl/a', 'a');
+    expect(await queue.download('/srv/other/a', '/dl/a', 'a')).toBe(false);
+    expect(queue.transfers()).toHaveLength(1);
+    expect(toasts().at(-1)).toMatchObject({
+      kind: 'error',
+      message: 'Un téléchargement vers /dl/a est déjà en cours.',
+    });
+    expect(queue.downloadTargetsInUse()).toEqual(new Set(['/dl/a']));
+
+    await expect.poll(() => back.running.size).toBe(1);
+    back.finish('a', 40);
+    expect(await first).toBe(true);
+    expect(queue.downloadTargetsInUse()).toEqual(new Set());
+    void queue.download('/srv/other/a', '/dl/a', 'a');
+    await expect.poll(() => back.running.size).toBe(1);
+  });
+});
+
 describe('TransferQueue leaving the server', () => {
   it.each<['lost' | 'idle' | 'disconnect', string]>([
     ['lost', 'Interrompu : connexion perdue'],

@@ -186,6 +186,12 @@ export class TransferQueue {
     if (connectionId === null) return Promise.resolve(false);
     if (direction === 'upload' && this.#refusedReadOnly(remotePath, 'readOnlyUpload', 'upload : lecture seule'))
       return Promise.resolve(false);
+    // Two downloads on one local path would share one partial file.
+    if (direction === 'download' && this.downloadTargetsInUse().has(localPath)) {
+      this.#toasts.error(this.#t('targetInUse', { path: localPath }));
+      this.#log('error', remotePath, `téléchargement déjà en cours vers ${localPath}`, false);
+      return Promise.resolve(false);
+    }
     const id = crypto.randomUUID();
     this.#add({ ...this.#fresh(id, name, direction), connectionId, remotePath, localPath });
     // The connection is fixed here: a reconnection later does not move a queued transfer.
@@ -227,9 +233,10 @@ export class TransferQueue {
   #run(id: string, plan: RunPlan): Promise<boolean> {
     const run = this.#runTracked(id, plan);
     this.#runs.set(id, run);
-    void run.finally(() => {
+    const forget = () => {
       if (this.#runs.get(id) === run) this.#runs.delete(id);
-    });
+    };
+    run.then(forget, forget);
     return run;
   }
 
@@ -526,13 +533,14 @@ export class TransferQueue {
     const ending = this.#runs.get(id);
     if (!ending) return this.withSlot(id, () => this.#run(id, plan));
     this.#waitingEnd.add(id);
-    return ending.then(() => {
+    const ended = () => {
       if (!this.#waitingEnd.delete(id)) return false;
       // It may have completed after all.
       const now = this.#find(id);
       if (now?.status !== 'queued') return now?.status === 'done';
       return this.withSlot(id, () => this.#run(id, plan));
-    });
+    };
+    return ending.then(ended, ended);
   }
 
   /** Takes a waiting transfer out before it runs; false when it was not waiting. */
@@ -540,18 +548,23 @@ export class TransferQueue {
     return this.#waitingEnd.delete(id) || this.#slots.drop(id);
   }
 
-  /**
-   * Keeps only what waits or runs. The partial files of failed and interrupted downloads go too, since they will
-   * never be resumed; a partial another download of this window is writing right now is left alone.
-   */
-  clearFinished(): Promise<void> {
+  /** The local paths a download of this window waits for or writes to, whichever tab it belongs to. */
+  downloadTargetsInUse(): ReadonlySet<string> {
     const queues = new Set([this, ...this.#tabs.sessions().map((tab) => tab.service(TransferQueue))]);
-    const inUse = new Set(
+    return new Set(
       [...queues]
         .flatMap((queue) => queue?.transfers() ?? [])
         .filter((record) => record.direction === 'download' && isUnderway(record))
         .map((record) => record.localPath),
     );
+  }
+
+  /**
+   * Keeps only what waits or runs. The partial files of failed and interrupted downloads go too, since they will
+   * never be resumed; a partial another download of this window is writing right now is left alone.
+   */
+  clearFinished(): Promise<void> {
+    const inUse = this.downloadTargetsInUse();
     const partials = new Set(
       this.transfers()
         .filter(
