@@ -236,6 +236,22 @@ describe('RemoteSession writes', () => {
     expect(await failure(session.renameEntry('/etc/a', '/etc/b'))).toBe(DENIED('rename', '/etc/a'));
   });
 
+  it.each<[string, string, (session: RemoteSession) => Promise<unknown>, string]>([
+    ['a folder made', 'sftp_mkdir', (session) => session.createDir('/etc/new'), '/etc/new'],
+    ['a rename', 'sftp_rename', (session) => session.renameEntry('/etc/a', '/etc/b'), '/etc/a'],
+    ['a chmod', 'sftp_chmod', (session) => session.chmod('/etc/x', '0700', false), '/etc/x'],
+  ])('journals %s that went through sudo once, as "sudo"', async (_case, command, work, path) => {
+    const { session } = await connected((cmd) => {
+      if (cmd === command) throw DENIED('mkdir', path);
+      return null;
+    });
+    await work(session);
+    const lines = TestBed.inject(ActivityJournal)
+      .entries()
+      .filter((entry) => entry.kind !== 'connect');
+    expect(lines.map((entry) => [entry.target, entry.detail, entry.ok])).toEqual([[path, 'sudo', true]]);
+  });
+
   it('sends the mode as the second path of a recursive chmod', async () => {
     const { session, host } = await connected((cmd) => {
       if (cmd === 'sftp_chmod') throw 'chmod sur /etc impossible : Permission denied';
