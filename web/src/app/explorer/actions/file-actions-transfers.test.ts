@@ -288,7 +288,12 @@ describe('FileActions download targets', () => {
       batch: true,
       canKeepBoth: true,
       remoteNewer: true,
-      sides: { target: 'Local : version actuelle (sera remplacée)', source: 'Serveur : ce que tu télécharges' },
+      sides: {
+        target: 'Local : version actuelle (sera remplacée)',
+        source: 'Serveur : ce que tu télécharges',
+        targetColumn: 'Local (actuel)',
+        sourceColumn: 'Serveur (à télécharger)',
+      },
       remote: { exists: true, mtime: 300 },
       local: { exists: true, mtime: 200 },
     });

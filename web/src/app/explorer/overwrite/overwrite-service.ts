@@ -16,6 +16,9 @@ export interface OverwriteSides {
   readonly source: string;
   readonly targetIcon: string;
   readonly sourceIcon: string;
+  /** The heads of the side-by-side diff, when they are not the upload's. */
+  readonly targetColumn?: string;
+  readonly sourceColumn?: string;
 }
 
 export interface OverwriteRequest {

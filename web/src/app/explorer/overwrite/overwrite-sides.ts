@@ -28,5 +28,7 @@ export function downloadSides(i18n: I18nService): OverwriteSides {
     source: i18n.t(`${SIDES}.downloadSource`),
     targetIcon: 'monitor',
     sourceIcon: 'server',
+    targetColumn: i18n.t(`${SIDES}.downloadTargetColumn`),
+    sourceColumn: i18n.t(`${SIDES}.downloadSourceColumn`),
   };
 }

@@ -76,6 +76,8 @@ export const panesEn: SameShape<typeof panesFr> = {
       pasteSource: 'Source: what you are pasting',
       downloadTarget: 'Local: current version (will be replaced)',
       downloadSource: 'Server: what you are downloading',
+      downloadTargetColumn: 'Local (current)',
+      downloadSourceColumn: 'Server (to download)',
     },
   },
 };

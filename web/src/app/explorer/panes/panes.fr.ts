@@ -76,6 +76,8 @@ export const panesFr = {
       pasteSource: 'Source : ce que tu colles',
       downloadTarget: 'Local : version actuelle (sera remplacée)',
       downloadSource: 'Serveur : ce que tu télécharges',
+      downloadTargetColumn: 'Local (actuel)',
+      downloadSourceColumn: 'Serveur (à télécharger)',
     },
   },
 } as const;
