@@ -71,7 +71,8 @@ const CommandEntry kCommands[] = {
      [](A a, C) {
        auto from = a.local_path("from");
        auto to = a.local_path("to");
-       return local::local_rename(from, to);
+       auto overwrite = a.optional<bool>("overwrite").value_or(false);
+       return local::local_rename(from, to, overwrite);
      }},
     {"local_copy", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {

@@ -18,7 +18,8 @@ Json local_mkdir(const std::string& path);
 Json local_create_file(const std::string& path);
 Json local_remove(const std::string& path, bool is_dir);
 Json local_remove_all(const std::string& path);
-Json local_rename(const std::string& from, const std::string& to);
+// An existing `to` is refused unless `overwrite` (the user chose to replace it).
+Json local_rename(const std::string& from, const std::string& to, bool overwrite = false);
 // `overwrite`: an existing file at `to` is replaced by a complete copy in one
 // step, never removed first; without it an existing `to` is refused.
 Json local_copy(const std::string& from, const std::string& to, bool overwrite = false);

@@ -55,6 +55,30 @@ std::string without_trailing_slashes(const std::string& path) {
   return trimmed;
 }
 
+// A plain rename(2) silently replaces a file or an empty folder at `to`. Answers 0 or the errno, EEXIST when
+// something is already there.
+int rename_without_replacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // The file system cannot refuse a replacement itself (some FUSE and network ones).
+  struct stat info;
+  if (::lstat(from.c_str(), &info) != 0) return errno;
+  if (!S_ISDIR(info.st_mode)) {
+    // A hard link is never made over an existing name; the link itself is linked, not its target.
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    if (::unlink(from.c_str()) != 0) {
+      const int error = errno;
+      ::unlink(to.c_str());
+      return error;
+    }
+    return 0;
+  }
+  // Folders cannot be hard-linked: look first, the best such a file system allows.
+  if (::lstat(to.c_str(), &info) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 Json local_mkdir(const std::string& path) {
@@ -90,10 +114,17 @@ Json local_remove_all(const std::string& path) {
   return nullptr;
 }
 
-Json local_rename(const std::string& from, const std::string& to) {
+Json local_rename(const std::string& from, const std::string& to, bool overwrite) {
   check_local_path(from);
   check_local_path(to);
-  if (::rename(from.c_str(), to.c_str()) != 0) throw_coded_error("rename", from, errno);
+  if (overwrite) {
+    if (::rename(from.c_str(), to.c_str()) != 0) throw_coded_error("rename", from, errno);
+    return nullptr;
+  }
+  if (int error = rename_without_replacing(from, to); error != 0) {
+    if (error == EEXIST) throw CommandError(fmt::format("« {} » existe déjà", to));
+    throw_coded_error("rename", from, error);
+  }
   return nullptr;
 }
 

@@ -1,5 +1,6 @@
 // sftp_chmod: one "chmod [-R] MODE" on the server.
 #include "remote/remote_admin_commands.hpp"
+#include "remote/remote_denial.hpp"
 #include "remote/remote_exec_outcome.hpp"
 #include "remote/remote_paths_admin.hpp"
 #include "remote/remote_shell_templates.hpp"
@@ -24,7 +25,10 @@ asio::awaitable<Json> sftp_chmod(ssh::ConnectionPool& pool, std::string connecti
   auto result = co_await ssh::ssh_exec_touching(*connection, admin::chmod_command(path, mode, recursive), {}, options);
   if (result.exit_status != 0) {
     auto output = admin::trim_white(result.output);
-    if (!output.empty()) throw CommandError(fmt::format("chmod impossible : {}", output));
+    if (!output.empty()) {
+      std::string text = fmt::format("chmod impossible : {}", output);
+      throw CommandError(output_reports_denial(output) ? denied_text(text) : text);
+    }
     throw CommandError(fmt::format("chmod sur {} impossible (code {}).", path, result.exit_status));
   }
   co_return nullptr;

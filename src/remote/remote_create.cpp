@@ -1,4 +1,5 @@
 // Creating one remote folder or one empty remote file.
+#include "remote/remote_denial.hpp"
 #include "remote/remote_file_commands.hpp"
 #include "runtime/coded_error.hpp"
 #include "ssh/sftp/sftp_file.hpp"
@@ -28,7 +29,8 @@ asio::awaitable<Json> sftp_mkdir(ssh::ConnectionPool& pool, std::string connecti
   try {
     co_await connection->sftp().mkdir(path);
   } catch (const ssh::sftp::SftpError& error) {
-    throw CommandError(runtime::coded_error("mkdir", fmt::format("{} : {}", path, error.description())));
+    throw CommandError(
+        marked_if_denied(error, runtime::coded_error("mkdir", fmt::format("{} : {}", path, error.description()))));
   }
   co_return Json(nullptr);
 }
@@ -58,7 +60,8 @@ asio::awaitable<Json> sftp_create_file(ssh::ConnectionPool& pool, std::string co
   }
   if (open_failure) {
     if (co_await entry_present(sftp, path)) throw CommandError(already_exists(path));
-    throw CommandError(runtime::coded_error("mkdir", fmt::format("{} : {}", path, open_failure->description())));
+    throw CommandError(marked_if_denied(
+        *open_failure, runtime::coded_error("mkdir", fmt::format("{} : {}", path, open_failure->description()))));
   }
   if (sftp.extensions().fsync) {
     try {

@@ -1,5 +1,6 @@
 // Removing a remote entry with everything below it: one `rm -rf` through the
 // server's shell, or, where the server runs no commands, a walk over SFTP.
+#include "remote/remote_denial.hpp"
 #include "remote/remote_exec_outcome.hpp"
 #include "remote/remote_file_commands.hpp"
 #include "remote/remote_paths_admin.hpp"
@@ -61,7 +62,10 @@ asio::awaitable<std::optional<Json>> remove_through_shell(ssh::SshConnection& co
   }
   if (!co_await server_runs_commands(connection)) co_return std::nullopt;
   std::string_view output = admin::trim_white(result->output);
-  if (!output.empty()) throw CommandError(fmt::format("Suppression impossible : {}", output));
+  if (!output.empty()) {
+    std::string text = fmt::format("Suppression impossible : {}", output);
+    throw CommandError(output_reports_denial(output) ? denied_text(text) : text);
+  }
   throw CommandError(fmt::format("Suppression de {} impossible (code {}).", path, result->exit_status));
 }
 
@@ -71,15 +75,16 @@ asio::awaitable<Json> remove_tree_over_sftp(ssh::sftp::SftpSession& sftp, const 
   try {
     top = co_await sftp.lstat(path);
   } catch (const ssh::sftp::SftpError& error) {
-    throw CommandError(fmt::format("Lecture de {} impossible : {}", text::to_utf8_lossy(path), error.description()));
+    throw CommandError(marked_if_denied(
+        error, fmt::format("Lecture de {} impossible : {}", text::to_utf8_lossy(path), error.description())));
   }
   constexpr std::uint32_t kTypeBits = 0170000, kTypeLink = 0120000;
   if (top.permissions && (*top.permissions & kTypeBits) == kTypeLink) {
     try {
       co_await sftp.remove(path);
     } catch (const ssh::sftp::SftpError& error) {
-      throw CommandError(
-          fmt::format("Suppression de {} impossible : {}", text::to_utf8_lossy(path), error.description()));
+      throw CommandError(marked_if_denied(
+          error, fmt::format("Suppression de {} impossible : {}", text::to_utf8_lossy(path), error.description())));
     }
     co_return Json(1);
   }
@@ -93,8 +98,8 @@ asio::awaitable<Json> remove_tree_over_sftp(ssh::sftp::SftpSession& sftp, const 
     try {
       entries = co_await sftp.read_dir(folder);
     } catch (const ssh::sftp::SftpError& error) {
-      throw CommandError(fmt::format("Lecture de {} impossible : {}", text::to_utf8_lossy(folder),
-                                     error.description()));
+      throw CommandError(marked_if_denied(
+          error, fmt::format("Lecture de {} impossible : {}", text::to_utf8_lossy(folder), error.description())));
     }
     for (const auto& entry : entries) {
       // Names are tested as the page would see them; the raw bytes build the path.
@@ -114,8 +119,8 @@ asio::awaitable<Json> remove_tree_over_sftp(ssh::sftp::SftpSession& sftp, const 
   }
 
   auto failed = [](const std::string& entry, const ssh::sftp::SftpError& error) {
-    return CommandError(
-        fmt::format("Suppression de {} impossible : {}", text::to_utf8_lossy(entry), error.description()));
+    return CommandError(marked_if_denied(
+        error, fmt::format("Suppression de {} impossible : {}", text::to_utf8_lossy(entry), error.description())));
   };
   for (const auto& file : files) {
     try {

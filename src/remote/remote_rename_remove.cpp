@@ -1,4 +1,5 @@
 // Renaming or moving one remote entry, and removing one file or empty folder.
+#include "remote/remote_denial.hpp"
 #include "remote/remote_file_commands.hpp"
 #include "runtime/coded_error.hpp"
 #include "ssh/sftp/sftp_session.hpp"
@@ -14,14 +15,15 @@ asio::awaitable<Json> sftp_remove(ssh::ConnectionPool& pool, std::string connect
     try {
       co_await connection->sftp().rmdir(path);
     } catch (const ssh::sftp::SftpError& error) {
-      throw CommandError(fmt::format("Suppression de {} impossible (dossier non vide ?) : {}", path,
-                                     error.description()));
+      throw CommandError(marked_if_denied(
+          error, fmt::format("Suppression de {} impossible (dossier non vide ?) : {}", path, error.description())));
     }
   } else {
     try {
       co_await connection->sftp().remove(path);
     } catch (const ssh::sftp::SftpError& error) {
-      throw CommandError(runtime::coded_error("remove", fmt::format("{} : {}", path, error.description())));
+      throw CommandError(
+          marked_if_denied(error, runtime::coded_error("remove", fmt::format("{} : {}", path, error.description()))));
     }
   }
   co_return Json(nullptr);
@@ -37,7 +39,8 @@ asio::awaitable<Json> sftp_rename(ssh::ConnectionPool& pool, std::string connect
       // Plain RENAME: whether an existing target is replaced is the server's call.
       co_await connection->sftp().rename(from, to);
   } catch (const ssh::sftp::SftpError& error) {
-    throw CommandError(runtime::coded_error("rename", fmt::format("{} : {}", from, error.description())));
+    throw CommandError(
+        marked_if_denied(error, runtime::coded_error("rename", fmt::format("{} : {}", from, error.description()))));
   }
   co_return Json(nullptr);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Coded error texts: "VELMAR_ERR:" and a lower-case code, then, when there is
-// a detail, exactly one U+001F and the detail. The page shows its own label.
+// a detail, one U+001F and the detail. The page shows its own label. The
+// code "permission_denied" wraps a whole text, coded or not, as its detail.
 #include <string>
 #include <string_view>
 

@@ -261,7 +261,10 @@ TEST_F(RemoteAdminTest, ChmodOutcomes) {
   EXPECT_EQ(mode_of(dir / "site" / "inner"), 0755u);
 
   std::string denied = fails(sftp_chmod(pool_, id, env("VELMAR_SSHD_ROOT_ONLY_DIR"), "777", false));
-  EXPECT_TRUE(denied.starts_with("chmod impossible : chmod: changing permissions of")) << denied;
+  EXPECT_TRUE(denied.starts_with("VELMAR_ERR:permission_denied\x1f"
+                                 "chmod impossible : chmod: changing permissions of"))
+      << denied;
+  EXPECT_TRUE(denied.ends_with(": Operation not permitted")) << denied;
   EXPECT_EQ(mode_of(env("VELMAR_SSHD_ROOT_ONLY_DIR")), 0755u);
 
   struct Case {

@@ -60,6 +60,9 @@ std::string coded(std::string_view code, const std::string& detail) {
   return "VELMAR_ERR:" + std::string(code) + "\x1f" + detail;
 }
 
+// A refusal for lack of rights, marked around the whole text.
+std::string denied(const std::string& text) { return coded("permission_denied", text); }
+
 class RemoteFilesTest : public ssh::testing::SshTest {
  protected:
   void SetUp() override {
@@ -386,7 +389,25 @@ TEST_F(RemoteFilesTest, CreateFileWhereNothingCanBeExamined) {
   ::chmod((work_ / "closed").c_str(), 0700);
   const std::string inside = (work_ / "closed" / "new.txt").string();
   EXPECT_EQ(fails(sftp_create_file(pool_, id_, inside)),
-            coded("mkdir", inside + " : Permission denied: Permission denied"));
+            denied(coded("mkdir", inside + " : Permission denied: Permission denied")));
+}
+
+TEST_F(RemoteFilesTest, RefusalsForLackOfRightsAreMarked) {
+  const fs::path closed = fs::path(env("VELMAR_SSHD_ROOT_ONLY_DIR")) / ("marked-" + std::to_string(::getpid()));
+  fs::create_directories(closed);
+  write_file(closed / "f.txt", "root's");  // stays root's
+  const std::string made = (closed / "made").string(), kept = (closed / "f.txt").string();
+  EXPECT_EQ(fails(sftp_mkdir(pool_, id_, made)),
+            denied(coded("mkdir", made + " : Permission denied: Permission denied")));
+  EXPECT_EQ(fails(sftp_remove(pool_, id_, kept, false)),
+            denied(coded("remove", kept + " : Permission denied: Permission denied")));
+  EXPECT_EQ(fails(sftp_rename(pool_, id_, kept, (closed / "renamed.txt").string())),
+            denied(coded("rename", kept + " : Permission denied: Permission denied")));
+  // Other failures carry no mark, whatever words their paths hold.
+  const std::string named = (work_ / "Permission denied" / "x").string();
+  EXPECT_EQ(fails(sftp_mkdir(pool_, id_, named)), coded("mkdir", named + " : No such file: No such file"));
+  EXPECT_EQ(read_file(kept), "root's");
+  fs::remove_all(closed);
 }
 
 TEST_F(RemoteFilesTest, MkdirRemoveAndRename) {
@@ -519,8 +540,8 @@ TEST_F(RemoteRemoveAllTest, ShellFailureIsReportedWithItsOutput) {
   fs::create_directories(root_owned / "inner");
   scratch_.push_back(root_owned);
   std::string error = fails(sftp_remove_all(pool_, id_, root_owned.string()));
-  EXPECT_TRUE(error.starts_with("Suppression impossible : rm: cannot remove")) << error;
-  EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+  EXPECT_TRUE(error.starts_with(denied("Suppression impossible : rm: cannot remove"))) << error;
+  EXPECT_TRUE(error.ends_with(": Permission denied")) << error;
   EXPECT_TRUE(fs::exists(root_owned / "inner"));
 }
 
@@ -646,7 +667,8 @@ TEST_F(RemoteRemoveAllTest, WalkCapCountsFilesAndFoldersRead) {
 
   fs::remove(root / "d8" / "one-more");
   EXPECT_EQ(fails(sftp_remove_all(pool_, id, root.string())),
-            "Suppression de " + (root / "blocker").string() + " impossible : Permission denied: Permission denied");
+            denied("Suppression de " + (root / "blocker").string() +
+                   " impossible : Permission denied: Permission denied"));
   EXPECT_TRUE(present(root / "d0" / "0"));
 }
 

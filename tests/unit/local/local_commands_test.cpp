@@ -302,6 +302,9 @@ TEST_F(LocalTree, NamesThatAreNotUtf8TravelBackToTheirOwnFile) {
   EXPECT_EQ(read("caf\xE9-copy"), "latin-1");
   call("local_rename", {{"from", shown + "-copy"}, {"to", shown + "-moved"}});
   EXPECT_EQ(read("caf\xE9-moved"), "latin-1");
+  call("local_copy", {{"from", shown}, {"to", shown + "-again"}});
+  call("local_rename", {{"from", shown + "-again"}, {"to", shown + "-moved"}, {"overwrite", true}});
+  EXPECT_FALSE(exists_no_follow("caf\xE9-again"));
   call("local_remove", {{"path", shown + "-moved"}, {"isDir", false}});
   call("local_remove", {{"path", shown}, {"isDir", false}});
   EXPECT_FALSE(exists_no_follow("caf\xE9"));
@@ -448,11 +451,30 @@ TEST_F(LocalTree, RemoveAllRemovesLinksNotWhatTheyPointTo) {
 
 TEST_F(LocalTree, Rename) {
   write("a", "new");
-  write("b", "old");
-  EXPECT_EQ(local_rename(at("a"), at("b")), nullptr);
-  EXPECT_EQ(read("b"), "new");
+  EXPECT_EQ(local_rename(at("a"), at("c")), nullptr);
+  EXPECT_EQ(read("c"), "new");
   EXPECT_FALSE(exists_no_follow("a"));
-  EXPECT_EQ(error_of([&] { local_rename(at("a"), at("c")); }), coded("rename", at("a"), kNoEntry));
+  EXPECT_EQ(error_of([&] { local_rename(at("a"), at("d")); }), coded("rename", at("a"), kNoEntry));
+}
+
+TEST_F(LocalTree, RenameRefusesAnExistingTargetUnlessTold) {
+  write("a", "new");
+  write("file", "old");
+  mkdir("empty");
+  link(at("nowhere"), "dangling");
+  for (const std::string target : {"file", "empty", "dangling"}) {
+    EXPECT_EQ(error_of([&] { local_rename(at("a"), at(target)); }), "« " + at(target) + " » existe déjà") << target;
+  }
+  EXPECT_EQ(read("a"), "new");
+  EXPECT_EQ(read("file"), "old");
+  EXPECT_TRUE(fs::is_directory(at("empty")));
+  mkdir("folder");
+  EXPECT_EQ(error_of([&] { local_rename(at("folder"), at("empty")); }), "« " + at("empty") + " » existe déjà");
+  EXPECT_TRUE(fs::is_directory(at("folder")));
+
+  EXPECT_EQ(local_rename(at("a"), at("file"), true), nullptr);
+  EXPECT_EQ(read("file"), "new");
+  EXPECT_FALSE(exists_no_follow("a"));
 }
 
 // ---- copy ----------------------------------------------------------------

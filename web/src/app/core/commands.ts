@@ -82,7 +82,7 @@ export interface Commands {
   local_create_file: Command<LocalPath, void>;
   local_remove: Command<LocalPath & { isDir: boolean }, void>;
   local_remove_all: Command<LocalPath, void>;
-  local_rename: Command<{ from: string; to: string }, void>;
+  local_rename: Command<{ from: string; to: string; overwrite?: boolean }, void>;
   local_copy: Command<{ from: string; to: string; overwrite: boolean }, void>;
   // Profiles.
   profiles_list: Command<void, unknown>;

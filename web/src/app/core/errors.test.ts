@@ -21,6 +21,16 @@ describe('errorText', () => {
     ['marker not at the start', 'x VELMAR_ERR:mkdir', 'x VELMAR_ERR:mkdir'],
     ['plain back-end message', 'Connexion refusée par le serveur', 'Connexion refusée par le serveur'],
     ['cancellation', 'VELMAR_CANCELLED', 'VELMAR_CANCELLED'],
+    [
+      'a denial around a coded text',
+      'VELMAR_ERR:permission_denied\u001fVELMAR_ERR:mkdir\u001f/srv/x : Permission denied: Permission denied',
+      'Création impossible : /srv/x : Permission denied: Permission denied',
+    ],
+    [
+      'a denial around a plain text',
+      "VELMAR_ERR:permission_denied\u001fSuppression impossible : rm: cannot remove '/srv/a': Permission denied",
+      "Suppression impossible : rm: cannot remove '/srv/a': Permission denied",
+    ],
   ])('%s', (_case, received, shown) => {
     expect(errorText(received, french)).toBe(shown);
   });

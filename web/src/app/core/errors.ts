@@ -6,6 +6,9 @@ export type TextLookup = (key: string) => string | undefined;
 // The code and the optional detail must reach the very end; the detail may span lines.
 const CODED_ERROR = /^VELMAR_ERR:([a-z_]+)(?:\u001f([\s\S]*))?$/;
 
+/** A refusal for lack of rights: the back end wraps this code around the text it would otherwise have sent. */
+export const DENIAL_CODE = 'permission_denied';
+
 function textOf(error: unknown): string {
   if (typeof error === 'string') return error;
   if (error instanceof Error) return error.message;
@@ -26,6 +29,8 @@ export function errorText(error: unknown, lookup: TextLookup): string {
 
   const code = coded[1];
   const detail = coded[2] ?? '';
+  // The mark only tells the page a privileged retry may help; the failure is shown as it is.
+  if (code === DENIAL_CODE && detail !== '') return errorText(detail, lookup);
   const label = lookup(`errors.${code}`);
   if (label !== undefined) return detail !== '' ? `${label} : ${detail}` : label;
   return detail !== '' ? detail : text;

@@ -1,12 +1,10 @@
-// Whether a failed write was refused for lack of rights, the only failure worth retrying through sudo. The decision
-// rests on what the server said, never on loose words: a coded failure's detail is "<path> : <SFTP error>", and the
-// path is the user's own text, so "/srv/permission-denied" or "/home/denied" must not count.
+// Whether a failed write was refused for lack of rights, the only failure worth retrying through sudo. The back end
+// says so with a code of its own wrapped around its whole text (an SFTP "Permission denied" status, or a server tool
+// that ended with EACCES or EPERM); words in the text are never read, since paths are the user's own and
+// "/srv/permission-denied" must not count.
+import { DENIAL_CODE } from '../core/errors';
 
-// The SFTP status name of a refusal ("Permission denied: <server message>"), at the start of a " : " segment.
-const DENIAL_STATUS = 'Permission denied';
-// A future back end may say it with a code of its own.
-const DENIAL_CODES: ReadonlySet<string> = new Set(['permission_denied']);
-const CODED = /^VELMAR_ERR:([a-z_]+)(?:\u001f([\s\S]*))?$/;
+const CODED = /^VELMAR_ERR:([a-z_]+)(?:\u001f[\s\S]*)?$/;
 
 function textOf(error: unknown): string {
   if (typeof error === 'string') return error;
@@ -15,10 +13,5 @@ function textOf(error: unknown): string {
 }
 
 export function isPermissionDenied(error: unknown): boolean {
-  const text = textOf(error);
-  const coded = CODED.exec(text);
-  if (coded && DENIAL_CODES.has(coded[1])) return true;
-  const detail = coded ? (coded[2] ?? '') : text;
-  // Paths begin with "/" (or "~"), so no segment that starts with the status name can be the start of one.
-  return detail.split(' : ').some((segment) => segment.startsWith(DENIAL_STATUS));
+  return CODED.exec(textOf(error))?.[1] === DENIAL_CODE;
 }

@@ -34,10 +34,16 @@ export class PrivilegedRetry {
 
   constructor(private readonly session: PrivilegedSession) {}
 
-  async escalateOnDenied(op: SudoOp, path: string, path2: string | null, attempt: () => Promise<void>): Promise<void> {
+  /** True when the write went through sudo: its journal line, detail "sudo", is then already written. */
+  async escalateOnDenied(
+    op: SudoOp,
+    path: string,
+    path2: string | null,
+    attempt: () => Promise<void>,
+  ): Promise<boolean> {
     try {
       await attempt();
-      return;
+      return false;
     } catch (first) {
       if (!this.session.fs().can.sudo || !isPermissionDenied(first)) throw first;
       if (this.#deferDepth > 0) {
@@ -52,6 +58,7 @@ export class PrivilegedRetry {
         throw textOf(sudoError).includes(SUDO_CANCELLED) ? first : sudoError;
       }
       this.session.journal(journalKindOfSudo(op), path, 'sudo');
+      return true;
     }
   }
 

@@ -10,7 +10,9 @@ import { IDLE_TEXT, READ_ONLY_REFUSAL, RemoteSession, SETTLE_DELAY_MS } from './
 import { readSnapshot } from './session-snapshot';
 import { installFakeHost, type CommandAnswer, type FakeHost } from '../../testing/fake-host';
 
-const DENIED = (code: string, path: string) => `VELMAR_ERR:${code}\u001f${path} : Permission denied: Permission denied`;
+// As the back end marks an SFTP refusal for lack of rights.
+const DENIED = (code: string, path: string) =>
+  `VELMAR_ERR:permission_denied\u001fVELMAR_ERR:${code}\u001f${path} : Permission denied: Permission denied`;
 const ID = 'u@h:22#1';
 const REQUEST: ConnectRequest = { host: 'h', port: 22, user: 'u', authMethod: 'password', password: 'pw' };
 
@@ -52,11 +54,28 @@ async function failure(work: Promise<unknown>): Promise<unknown> {
 describe('isPermissionDenied', () => {
   it.each<[string, string, boolean]>([
     ['an SFTP refusal', DENIED('mkdir', '/srv/x'), true],
-    ['a refusal given as a code', 'VELMAR_ERR:permission_denied\u001f/srv/x', true],
-    ['a plain status text', 'Permission denied: no', true],
+    [
+      'a recursive removal refused',
+      "VELMAR_ERR:permission_denied\u001fSuppression impossible : rm: cannot remove '/srv/r/f': Permission denied",
+      true,
+    ],
+    [
+      'a chmod refused',
+      "VELMAR_ERR:permission_denied\u001fchmod impossible : chmod: changing permissions of '/srv/r': Operation not permitted",
+      true,
+    ],
+    [
+      'the same words without the mark',
+      "Suppression impossible : rm: cannot remove '/srv/r/f': Permission denied",
+      false,
+    ],
+    ['an SFTP status without the mark', 'VELMAR_ERR:mkdir\u001f/srv/x : Permission denied: Permission denied', false],
     ['a path holding the words', 'VELMAR_ERR:rename\u001f/srv/permission-denied : No such file: No such file', false],
-    ['a path named like the status', 'VELMAR_ERR:mkdir\u001f/srv/Permission denied : Failure: disk full', false],
-    ['a path with "not permitted"', 'VELMAR_ERR:remove\u001f/tmp/not permitted : No such file: gone', false],
+    [
+      'a path named like the code',
+      'VELMAR_ERR:mkdir\u001f/srv/VELMAR_ERR:permission_denied : Failure: disk full',
+      false,
+    ],
     ['a time-out', 'VELMAR_ERR:mkdir\u001f/srv/x : Timeout', false],
     ['a French sentence', 'Serveur en lecture seule : action refusée.', false],
   ])('%s', (_case, text, denied) => {
@@ -236,9 +255,26 @@ describe('RemoteSession writes', () => {
     expect(await failure(session.renameEntry('/etc/a', '/etc/b'))).toBe(DENIED('rename', '/etc/a'));
   });
 
+  it.each<[string, string, (session: RemoteSession) => Promise<unknown>, string]>([
+    ['a folder made', 'sftp_mkdir', (session) => session.createDir('/etc/new'), '/etc/new'],
+    ['a rename', 'sftp_rename', (session) => session.renameEntry('/etc/a', '/etc/b'), '/etc/a'],
+    ['a chmod', 'sftp_chmod', (session) => session.chmod('/etc/x', '0700', false), '/etc/x'],
+  ])('journals %s that went through sudo once, as "sudo"', async (_case, command, work, path) => {
+    const { session } = await connected((cmd) => {
+      if (cmd === command) throw DENIED('mkdir', path);
+      return null;
+    });
+    await work(session);
+    const lines = TestBed.inject(ActivityJournal)
+      .entries()
+      .filter((entry) => entry.kind !== 'connect');
+    expect(lines.map((entry) => [entry.target, entry.detail, entry.ok])).toEqual([[path, 'sudo', true]]);
+  });
+
   it('sends the mode as the second path of a recursive chmod', async () => {
     const { session, host } = await connected((cmd) => {
-      if (cmd === 'sftp_chmod') throw 'chmod sur /etc impossible : Permission denied';
+      if (cmd === 'sftp_chmod')
+        throw "VELMAR_ERR:permission_denied\u001fchmod impossible : chmod: changing permissions of '/etc': Operation not permitted";
       return null;
     });
     await session.chmod('/etc', '0755', true);

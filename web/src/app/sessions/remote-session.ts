@@ -483,10 +483,9 @@ export class RemoteSession extends DirectoryListing {
         label: 'permissions',
         path,
         kind: 'rename',
-        detail: null,
+        detail: `permissions ${mode}${recursive ? ' (récursif)' : ''}`,
         sudo: { op: recursive ? 'chmod_r' : 'chmod', path, path2: mode },
         journalFailure: false,
-        journalSuccess: false,
       },
       (connectionId) => this.fs().chmod(connectionId, path, mode, recursive),
     );
@@ -534,8 +533,9 @@ export class RemoteSession extends DirectoryListing {
     const attempt = async () => {
       await this.withConnection(send);
     };
+    let escalated = false;
     try {
-      if (spec.sudo) await this.escalateOnDenied(spec.sudo.op, spec.sudo.path, spec.sudo.path2, attempt);
+      if (spec.sudo) escalated = await this.escalateOnDenied(spec.sudo.op, spec.sudo.path, spec.sudo.path2, attempt);
       else await attempt();
     } catch (error) {
       if (spec.journalFailure !== false) {
@@ -543,7 +543,8 @@ export class RemoteSession extends DirectoryListing {
       }
       throw error;
     }
-    if (spec.journalSuccess !== false)
+    // An escalated write has its one line from the privileged retry.
+    if (spec.journalSuccess !== false && !escalated)
       this.#journal.log(spec.kind, 'remote', spec.path, spec.detail, true, this.sessionId);
   }
 
@@ -553,7 +554,7 @@ export class RemoteSession extends DirectoryListing {
     return isPermissionDenied(error);
   }
 
-  escalateOnDenied(op: SudoOp, path: string, path2: string | null, attempt: () => Promise<void>): Promise<void> {
+  escalateOnDenied(op: SudoOp, path: string, path2: string | null, attempt: () => Promise<void>): Promise<boolean> {
     return this.#privileged.escalateOnDenied(op, path, path2, attempt);
   }
 

@@ -169,6 +169,7 @@ class BackEnd {
         this.disk.carry(from, to, this.disk, true);
         return null;
       case 'local_rename':
+        if (this.disk.nodes.has(to) && args['overwrite'] !== true) throw `« ${to} » existe déjà`;
         this.disk.carry(from, to, this.disk, false);
         return null;
       default:
@@ -596,6 +597,23 @@ describe('ClipboardBridge local paste', () => {
     expect(await clipboard.dropOnDisk([{ name: 'a.txt', isDir: false }], '/tmp', '/home/ana', false)).toBe(1);
     expect(clipboard.clipped()).toEqual(other);
     expect(back.emitted('flotte:dir-changed')).toEqual([]);
+  });
+
+  it('a cut onto an existing file moves over it only after "Écraser"; the back end refuses it otherwise', async () => {
+    const { back, clipboard } = await setup(
+      {
+        'disk:/home/ana/a.txt': 'new',
+        'disk:/home/ana/b.txt': 'moved',
+        'disk:/tmp/a.txt': 'old',
+        'disk:/tmp/b.txt': 'kept',
+      },
+      { clip: clipOf('cut', DISK, '/home/ana', 'a.txt', 'b.txt'), answers: ['overwrite', 'skip-all'] },
+    );
+    expect(await clipboard.pasteOnDisk('/tmp')).toBe(1);
+    expect(back.sent('local_rename')).toEqual([{ from: '/home/ana/a.txt', to: '/tmp/a.txt', overwrite: true }]);
+    expect(back.disk.text('/tmp/a.txt')).toBe('new');
+    expect(back.disk.text('/tmp/b.txt')).toBe('kept');
+    expect(back.disk.text('/home/ana/b.txt')).toBe('moved');
   });
 
   it('refuses a paste into the folder it came from; a server clip is not pasted on the disk here', async () => {

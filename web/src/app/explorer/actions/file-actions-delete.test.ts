@@ -10,7 +10,9 @@ import { FileActions, type DeleteTarget } from './file-actions';
 
 const file = (name: string): ListingEntry => ({ name, isDir: false, size: 10 });
 const dir = (name: string): ListingEntry => ({ name, isDir: true, size: 0 });
-const DENIED = (path: string) => `VELMAR_ERR:remove\u001f${path} : Permission denied: Permission denied`;
+// As the back end marks an SFTP refusal for lack of rights.
+const DENIED = (path: string) =>
+  `VELMAR_ERR:permission_denied\u001fVELMAR_ERR:remove\u001f${path} : Permission denied: Permission denied`;
 
 /** A folder in memory: removals can fail, the batch can report recoveries, and each removal can run a hook. */
 class FakeListing extends DirectoryListing {

@@ -1,6 +1,7 @@
 import { Injector } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { DialogService } from '../../core/dialogs/dialog-service';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { TAB_SESSION_ID } from '../../core/session-scope';
 import { SettingsStore } from '../../core/settings/settings-store';
@@ -118,8 +119,10 @@ async function setup(world: World, request: Partial<ConnectRequest> = {}) {
   await local.listDir('/home/ana', { history: false });
 
   const calls: QueueCall[] = [];
+  const inUse: string[] = [];
   let succeeds = (call: QueueCall) => (void call, true);
   const queue = {
+    downloadTargetsInUse: () => new Set(inUse),
     download: async (remotePath: string, localPath: string, name: string) => {
       const call: QueueCall = { kind: 'download', remotePath, localPath, name };
       calls.push(call);
@@ -143,6 +146,8 @@ async function setup(world: World, request: Partial<ConnectRequest> = {}) {
     local,
     calls,
     failTransfers: (rule: (call: QueueCall) => boolean) => (succeeds = rule),
+    /** Local paths the window's other downloads are writing to. */
+    inUse,
     actions: TestBed.inject(FileActions),
     toasts: TestBed.inject(ToastCenter),
     overwrite: TestBed.inject(OverwriteService),
@@ -237,6 +242,116 @@ describe('FileActions downloads', () => {
     expect(await actions.download(remote, file('a.txt'), false)).toBe(false);
     expect(listCalls('/home/ana', 'local')).toBe(before + 1);
     expect(await actions.download(remote, dir('logs'), false)).toBe(false);
+  });
+});
+
+describe('FileActions download targets', () => {
+  const TAKEN = (): World => ({
+    local: disk({
+      '/': FOLDER,
+      '/home': FOLDER,
+      '/home/ana': FOLDER,
+      '/home/ana/a.txt': { isDir: false, mtime: 300, text: 'mine' },
+      '/home/ana/a (2).txt': { isDir: false },
+      '/home/ana/b.txt': { isDir: false },
+      '/home/ana/c.txt': { isDir: false },
+      '/home/ana/logs': FOLDER,
+    }),
+    remote: disk({
+      '/': FOLDER,
+      '/srv': FOLDER,
+      '/srv/app': FOLDER,
+      '/srv/app/a.txt': { isDir: false },
+      ...Object.fromEntries(
+        ['a.txt', 'b.txt', 'c.txt', 'd.txt', 'logs'].map((name) => [
+          `/srv/${name}`,
+          { isDir: false, mtime: 200, text: 'theirs' },
+        ]),
+      ),
+    }),
+  });
+  const four = ['a.txt', 'b.txt', 'c.txt', 'd.txt'].map(file);
+  const targets = (calls: QueueCall[]) => calls.map((call) => [call.remotePath, call.localPath, call.name]);
+
+  it('asks before replacing a local file: keep both goes beside it, "Écraser tout" settles the rest', async () => {
+    const { remote, actions, calls, overwrite } = await setup(TAKEN());
+    const asked = answerOverwrites(overwrite, ['keep-both', 'overwrite-all']);
+    await actions.downloadMany(remote, four, '/srv');
+    expect(targets(calls)).toEqual([
+      ['/srv/a.txt', '/home/ana/a (3).txt', 'a (3).txt'],
+      ['/srv/b.txt', '/home/ana/b.txt', 'b.txt'],
+      ['/srv/c.txt', '/home/ana/c.txt', 'c.txt'],
+      ['/srv/d.txt', '/home/ana/d.txt', 'd.txt'],
+    ]);
+    expect(asked.map((request) => request.name)).toEqual(['a.txt', 'b.txt']);
+    expect(asked[0]).toMatchObject({
+      batch: true,
+      canKeepBoth: true,
+      remoteNewer: true,
+      sides: {
+        target: 'Local : version actuelle (sera remplacée)',
+        source: 'Serveur : ce que tu télécharges',
+        targetColumn: 'Local (actuel)',
+        sourceColumn: 'Serveur (à télécharger)',
+      },
+      remote: { exists: true, mtime: 300 },
+      local: { exists: true, mtime: 200 },
+    });
+    expect(await asked[0].loadDiff!()).toEqual([
+      { type: 'del', text: 'mine' },
+      { type: 'add', text: 'theirs' },
+    ]);
+  });
+
+  it('skips on "Ignorer", then every replacement after "Ignorer tout"; a single download asks alone', async () => {
+    const { remote, actions, calls, overwrite } = await setup(TAKEN());
+    const asked = answerOverwrites(overwrite, ['cancel', 'skip-all', 'overwrite']);
+    await actions.downloadMany(remote, four, '/srv');
+    expect(targets(calls)).toEqual([['/srv/d.txt', '/home/ana/d.txt', 'd.txt']]);
+    expect(asked).toHaveLength(2);
+
+    remote.selectNames([]);
+    await remote.listDir('/srv');
+    expect(await actions.download(remote, file('c.txt'))).toBe(true);
+    expect(asked.at(-1)).toMatchObject({ name: 'c.txt', batch: false });
+    expect(calls.at(-1)?.localPath).toBe('/home/ana/c.txt');
+  });
+
+  it('never sends two files onto one local path: same names from two folders, or a download under way', async () => {
+    const world = TAKEN();
+    const { remote, actions, calls, overwrite, inUse } = await setup(world);
+    const asked = answerOverwrites(overwrite, []);
+    inUse.push('/home/ana/d.txt');
+    await actions.downloadFiles(
+      remote,
+      [
+        { remotePath: '/srv/app/a.txt', name: 'a.txt' },
+        { remotePath: '/srv/d.txt', name: 'd.txt' },
+        { remotePath: '/srv/other/d.txt', name: 'd.txt' },
+      ],
+      '/tmp',
+    );
+    expect(targets(calls)).toEqual([
+      ['/srv/app/a.txt', '/tmp/a.txt', 'a.txt'],
+      ['/srv/d.txt', '/tmp/d.txt', 'd.txt'],
+      ['/srv/other/d.txt', '/tmp/d (2).txt', 'd (2).txt'],
+    ]);
+    await actions.downloadFiles(remote, [{ remotePath: '/srv/d.txt', name: 'd.txt' }], '/home/ana');
+    expect(calls.at(-1)?.localPath).toBe('/home/ana/d (2).txt');
+    expect(asked).toEqual([]);
+  });
+
+  it('keeps a file beside a local folder of its name only when the user agrees', async () => {
+    const { remote, actions, calls } = await setup(TAKEN());
+    const replies = [true, false];
+    const confirm = vi.spyOn(TestBed.inject(DialogService), 'confirm').mockImplementation(async () => replies.shift()!);
+    await actions.downloadMany(remote, [file('logs')], '/srv');
+    await actions.downloadMany(remote, [file('logs')], '/srv');
+    expect(confirm.mock.calls[0][0]).toMatchObject({
+      title: '« logs » existe déjà',
+      confirmLabel: 'Garder les deux',
+    });
+    expect(targets(calls)).toEqual([['/srv/logs', '/home/ana/logs (2)', 'logs (2)']]);
   });
 });
 

@@ -1,5 +1,5 @@
 // The file actions every pane calls, local or remote: rename, delete with confirmations that grow with the risk,
-// create, download, upload with an overwrite check, copy names and paths.
+// create, download and upload with an overwrite check, copy names and paths.
 import { Injectable, inject } from '@angular/core';
 import { BatchProgress } from '../../core/batch/batch-progress';
 import { call } from '../../core/commands';
@@ -16,6 +16,8 @@ import { shownName } from '../../core/shown-name';
 import { LOCAL_DISK_ID, LocalFiles, downloadTarget } from '../local/local-files';
 import { DIFF_READ_LIMIT, previewDiff } from '../overwrite/line-diff';
 import { OverwriteService, type DiffLine } from '../overwrite/overwrite-service';
+import { downloadSides } from '../overwrite/overwrite-sides';
+import { freeName } from '../clipboard/free-name';
 import { TransferQueue } from './transfer-queue';
 import { isAcceptableName, withDefaultExtension } from '../files/name-check';
 
@@ -53,10 +55,31 @@ function lastComponent(path: string): string {
   return parts.at(-1) ?? '';
 }
 
+function sourcesIn(fromDir: string, files: readonly ListingEntry[]): DownloadSource[] {
+  return files.map((file) => ({ remotePath: childPath(fromDir, file.name), name: file.name }));
+}
+
 function sameFolder(a: string, b: string): boolean {
   const bare = (path: string) => (path.length > 1 ? path.replace(/[/\\]+$/, '') || '/' : path);
   return bare(a) === bare(b);
 }
+
+/** A remote file to download. */
+export interface DownloadSource {
+  readonly remotePath: string;
+  readonly name: string;
+}
+
+interface PlannedDownload extends DownloadSource {
+  readonly localPath: string;
+}
+
+/** What an overwrite question's "for all" answer settles for the rest of a batch. */
+interface BatchMemory {
+  decision: 'overwrite-all' | 'skip-all' | null;
+}
+
+const UNKNOWN_SOURCE: StatResult = { exists: true, isDir: false, size: 0, mtime: 0 };
 
 interface RemovalOutcome {
   failed: DeleteTarget[];
@@ -359,7 +382,9 @@ export class FileActions {
     if (!queue) return false;
     const folder = await this.resolveDownloadDir(ask);
     if (folder === null) return false;
-    const ok = await queue.download(remotePath, downloadTarget(folder, entry.name), entry.name);
+    const [planned] = await this.#planDownloads(remote, queue, [{ remotePath, name: entry.name }], folder);
+    if (!planned) return false;
+    const ok = await queue.download(planned.remotePath, planned.localPath, planned.name);
     if (ok) await this.#refreshLocalShowing(folder);
     return ok;
   }
@@ -382,7 +407,7 @@ export class FileActions {
     const from = fromDir ?? remote.currentPath();
     const folder = await this.resolveDownloadDir(ask);
     if (folder === null) return;
-    await this.#downloadAll(queue, files, from, folder);
+    await this.#downloadAll(remote, queue, sourcesIn(from, files), folder);
   }
 
   /** A drop on a local folder: files only, folders warned about once. */
@@ -397,22 +422,123 @@ export class FileActions {
       this.#toasts.info(this.#t('download.foldersSkipped'), { detail: this.#t('download.foldersSkippedDetail') });
     }
     if (files.length === 0) return;
-    const queue = this.#queueOf(remote);
-    if (!queue) return;
-    await this.#downloadAll(queue, files, fromDir, localDir);
+    await this.downloadFiles(remote, sourcesIn(fromDir, files), localDir);
   }
 
-  /** Queues every file at once; once all have ended, whatever their outcome, the local pane is refreshed. */
+  /** Files from any folders (the tree's selection) into one local folder, as one batch. */
+  async downloadFiles(remote: RemoteSession, sources: readonly DownloadSource[], localDir: string): Promise<void> {
+    const queue = this.#queueOf(remote);
+    if (!queue || sources.length === 0) return;
+    await this.#downloadAll(remote, queue, sources, localDir);
+  }
+
+  /** Queues every file once its target is settled; once all have ended, whatever their outcome, the local pane is refreshed. */
   async #downloadAll(
+    remote: RemoteSession,
     queue: TransferQueue,
-    files: readonly ListingEntry[],
-    fromDir: string,
+    sources: readonly DownloadSource[],
     folder: string,
   ): Promise<void> {
-    await Promise.allSettled(
-      files.map((file) => queue.download(childPath(fromDir, file.name), downloadTarget(folder, file.name), file.name)),
-    );
+    const planned = await this.#planDownloads(remote, queue, sources, folder);
+    await Promise.allSettled(planned.map((file) => queue.download(file.remotePath, file.localPath, file.name)));
     await this.#refreshLocalShowing(folder);
+  }
+
+  /**
+   * Where each file goes. A local file already there is asked about (replace, keep both, skip, or the same for the
+   * rest of the batch); a local folder of that name is only ever kept beside. Two files of the batch, or a download
+   * already under way in this window, never share a local path: the later one keeps both under a free name.
+   */
+  async #planDownloads(
+    remote: RemoteSession,
+    queue: TransferQueue,
+    sources: readonly DownloadSource[],
+    folder: string,
+  ): Promise<PlannedDownload[]> {
+    const claimed = new Set(queue.downloadTargetsInUse());
+    const taken = async (name: string) => {
+      const path = downloadTarget(folder, name);
+      return claimed.has(path) || (await this.#local.stat(path))?.exists === true;
+    };
+    const memory: BatchMemory = { decision: null };
+    const planned: PlannedDownload[] = [];
+    for (const source of sources) {
+      const target = downloadTarget(folder, source.name);
+      let name: string | null = source.name;
+      if (claimed.has(target)) {
+        name = await freeName(source.name, taken);
+      } else {
+        const there = await this.#local.stat(target);
+        if (there?.exists) {
+          const several = sources.length > 1;
+          name = await this.#settleDownload(remote, source, target, there, several, memory, taken);
+        }
+      }
+      if (name === null) continue;
+      const localPath = downloadTarget(folder, name);
+      claimed.add(localPath);
+      planned.push({ remotePath: source.remotePath, localPath, name });
+    }
+    return planned;
+  }
+
+  /** The name to download under, or null to skip the file. */
+  async #settleDownload(
+    remote: RemoteSession,
+    source: DownloadSource,
+    target: string,
+    there: StatResult,
+    several: boolean,
+    memory: BatchMemory,
+    taken: (name: string) => Promise<boolean>,
+  ): Promise<string | null> {
+    if (there.isDir) {
+      const free = await freeName(source.name, taken);
+      const keep = await this.#dialogs.confirm({
+        title: this.#i18n.t('explorer.clipboard.keepBoth.title', { name: source.name }),
+        message: this.#i18n.t('explorer.clipboard.keepBoth.message', { name: free }),
+        confirmLabel: this.#i18n.t('explorer.clipboard.keepBoth.confirm'),
+      });
+      return keep ? free : null;
+    }
+    if (memory.decision === 'overwrite-all') return source.name;
+    if (memory.decision === 'skip-all') return null;
+    const incoming = (await remote.stat(source.remotePath)) ?? UNKNOWN_SOURCE;
+    const targetTime = there.mtime ?? 0;
+    const sourceTime = incoming.mtime ?? 0;
+    const answer = await this.#overwrite.request({
+      name: source.name,
+      sides: downloadSides(this.#i18n),
+      batch: several,
+      canKeepBoth: true,
+      remoteNewer: targetTime > 0 && sourceTime > 0 && targetTime > sourceTime,
+      remote: there,
+      local: incoming,
+      loadDiff: () => this.#downloadDiff(remote, source.remotePath, target),
+    });
+    switch (answer) {
+      case 'overwrite-all':
+        memory.decision = 'overwrite-all';
+        return source.name;
+      case 'overwrite':
+        return source.name;
+      case 'keep-both':
+        return freeName(source.name, taken);
+      case 'skip-all':
+        memory.decision = 'skip-all';
+        return null;
+      default:
+        return null;
+    }
+  }
+
+  /** From the local text being replaced to the server's. */
+  async #downloadDiff(remote: RemoteSession, remotePath: string, localPath: string): Promise<DiffLine[] | null> {
+    const [localText, remoteText] = await Promise.all([
+      this.#local.readText(localPath, DIFF_READ_LIMIT),
+      remote.readText(remotePath, DIFF_READ_LIMIT),
+    ]);
+    return previewDiff(localText ?? null, remoteText ?? null);
   }
 
   async #refreshLocalShowing(folder: string): Promise<void> {

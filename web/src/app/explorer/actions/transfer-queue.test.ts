@@ -358,6 +358,27 @@ describe('TransferQueue endings', () => {
   });
 });
 
+describe('TransferQueue local targets', () => {
+  it('refuses a second download onto a local path a download of the window is using, until that one ends', async () => {
+    const { back, queue } = await setup();
+    const first = queue.download('/srv/a', '/dl/a', 'a');
+    expect(await queue.download('/srv/other/a', '/dl/a', 'a')).toBe(false);
+    expect(queue.transfers()).toHaveLength(1);
+    expect(toasts().at(-1)).toMatchObject({
+      kind: 'error',
+      message: 'Un téléchargement vers /dl/a est déjà en cours.',
+    });
+    expect(queue.downloadTargetsInUse()).toEqual(new Set(['/dl/a']));
+
+    await expect.poll(() => back.running.size).toBe(1);
+    back.finish('a', 40);
+    expect(await first).toBe(true);
+    expect(queue.downloadTargetsInUse()).toEqual(new Set());
+    void queue.download('/srv/other/a', '/dl/a', 'a');
+    await expect.poll(() => back.running.size).toBe(1);
+  });
+});
+
 describe('TransferQueue leaving the server', () => {
   it.each<['lost' | 'idle' | 'disconnect', string]>([
     ['lost', 'Interrompu : connexion perdue'],
@@ -512,6 +533,41 @@ describe('TransferQueue resume', () => {
     back.finish('/srv/a.bin', 400);
     expect(await resumed).toBe(true);
     expect(recordOf(queue, 'a.bin')).toMatchObject({ status: 'done', connectionId: 'u@h:22#2', error: null });
+  });
+
+  it.each<[string, boolean]>([
+    ['queues a resume pressed while the interrupted run is still ending, and runs it once that run has ended', false],
+    ['lets a resume waiting for the interrupted run to end be cancelled', true],
+  ])('%s', async (_case, cancel) => {
+    const { back, queue, remote } = await setup();
+    back.stats.set('/home/u/a.bin', { exists: true, isDir: false, size: 400, mtime: 1_700_000_000 });
+    const first = queue.upload('/home/u/a.bin', '/srv/a.bin', 'a.bin');
+    await expect.poll(() => back.running.size).toBe(1);
+    back.progress('/srv/a.bin', 100, 400);
+    remote.announceLeaving('lost');
+    back.connectionNumber = 2;
+    await remote.connect({ host: 'h', port: 22, user: 'u' });
+
+    const resumed = queue.resume(recordOf(queue, 'a.bin'));
+    expect(recordOf(queue, 'a.bin').status).toBe('queued');
+    if (cancel) queue.cancel(recordOf(queue, 'a.bin').id);
+    back.fail('/srv/a.bin', 'Connexion inconnue : u@h:22#1. Reconnecte-toi.');
+    expect(await first).toBe(false);
+    if (cancel) {
+      expect(await resumed).toBe(false);
+      expect(recordOf(queue, 'a.bin').status).toBe('cancelled');
+      expect(back.sent('sftp_upload').length).toBe(1);
+      return;
+    }
+    await expect.poll(() => back.running.size).toBe(1);
+    expect(recordOf(queue, 'a.bin').status).toBe('active');
+    expect(back.sent('sftp_upload').map((args) => [args['connectionId'], args['resume']])).toEqual([
+      ['u@h:22#1', false],
+      ['u@h:22#2', true],
+    ]);
+    back.finish('/srv/a.bin', 400);
+    expect(await resumed).toBe(true);
+    expect(recordOf(queue, 'a.bin').status).toBe('done');
   });
 
   it('counts the speed of a resumed run from the bytes it found', async () => {

@@ -108,6 +108,10 @@ export class TransferQueue {
   );
   /** Running transfers marked interrupted by a leave: their back-end command is left to end by itself. */
   readonly #abandoned = new Set<string>();
+  /** The run of each transfer until it has fully ended, an interrupted one included. */
+  readonly #runs = new Map<string, Promise<boolean>>();
+  /** Resumed transfers waiting for their interrupted run to end before they queue for a slot. */
+  readonly #waitingEnd = new Set<string>();
   /** Running transfers the user stopped, possibly before their command went out. */
   readonly #cancelAsked = new Set<string>();
   readonly #cancelRepeated = new Set<string>();
@@ -181,6 +185,12 @@ export class TransferQueue {
     if (connectionId === null) return Promise.resolve(false);
     if (direction === 'upload' && this.#refusedReadOnly(remotePath, 'readOnlyUpload', 'upload : lecture seule'))
       return Promise.resolve(false);
+    // Two downloads on one local path would share one partial file.
+    if (direction === 'download' && this.downloadTargetsInUse().has(localPath)) {
+      this.#toasts.error(this.#t('targetInUse', { path: localPath }));
+      this.#log('error', remotePath, `téléchargement déjà en cours vers ${localPath}`, false);
+      return Promise.resolve(false);
+    }
     const id = crypto.randomUUID();
     this.#add({ ...this.#fresh(id, name, direction), connectionId, remotePath, localPath });
     // The connection is fixed here: a reconnection later does not move a queued transfer.
@@ -219,7 +229,17 @@ export class TransferQueue {
 
   // ---- running an upload or download -------------------------------------------------------------------------------
 
-  async #run(id: string, plan: RunPlan): Promise<boolean> {
+  #run(id: string, plan: RunPlan): Promise<boolean> {
+    const run = this.#runTracked(id, plan);
+    this.#runs.set(id, run);
+    const forget = () => {
+      if (this.#runs.get(id) === run) this.#runs.delete(id);
+    };
+    run.then(forget, forget);
+    return run;
+  }
+
+  async #runTracked(id: string, plan: RunPlan): Promise<boolean> {
     const before = this.#find(id);
     if (!before) return false;
     try {
@@ -449,7 +469,7 @@ export class TransferQueue {
 
   /** A waiting transfer is taken out without any command; a running one is asked to stop. */
   cancel(id: string): void {
-    if (this.#slots.drop(id)) {
+    if (this.#dropWaiting(id)) {
       const record = this.#patch(id, (current) => ({ ...current, status: 'cancelled' }));
       if (record?.direction === 'download') this.#announceDownloads();
       return;
@@ -469,7 +489,7 @@ export class TransferQueue {
     let total = 0;
     let interrupted = 0;
     for (const record of this.transfers()) {
-      if (record.status === 'queued' && this.#slots.drop(record.id)) {
+      if (record.status === 'queued' && this.#dropWaiting(record.id)) {
         this.#patch(record.id, (current) => ({ ...current, status: 'cancelled', error: text }));
         total++;
       } else if (record.status === 'active') {
@@ -509,7 +529,35 @@ export class TransferQueue {
     if (!resumed) return Promise.resolve(false);
     this.#log('resume', resumed.remotePath);
     const plan: RunPlan = { fs: this.#remote.fs(), resume: true };
-    return this.withSlot(record.id, () => this.#run(record.id, plan));
+    const id = record.id;
+    // The interrupted run may still be ending: two runs on one partial file would write over each other.
+    const ending = this.#runs.get(id);
+    if (!ending) return this.withSlot(id, () => this.#run(id, plan));
+    this.#waitingEnd.add(id);
+    const ended = () => {
+      if (!this.#waitingEnd.delete(id)) return false;
+      // It may have completed after all.
+      const now = this.#find(id);
+      if (now?.status !== 'queued') return now?.status === 'done';
+      return this.withSlot(id, () => this.#run(id, plan));
+    };
+    return ending.then(ended, ended);
+  }
+
+  /** Takes a waiting transfer out before it runs; false when it was not waiting. */
+  #dropWaiting(id: string): boolean {
+    return this.#waitingEnd.delete(id) || this.#slots.drop(id);
+  }
+
+  /** The local paths a download of this window waits for or writes to, whichever tab it belongs to. */
+  downloadTargetsInUse(): ReadonlySet<string> {
+    const queues = new Set([this, ...this.#tabs.sessions().map((tab) => tab.service(TransferQueue))]);
+    return new Set(
+      [...queues]
+        .flatMap((queue) => queue?.transfers() ?? [])
+        .filter((record) => record.direction === 'download' && isUnderway(record))
+        .map((record) => record.localPath),
+    );
   }
 
   /**
@@ -517,13 +565,7 @@ export class TransferQueue {
    * never be resumed; a partial another download of this window is writing right now is left alone.
    */
   clearFinished(): Promise<void> {
-    const queues = new Set([this, ...this.#tabs.sessions().map((tab) => tab.service(TransferQueue))]);
-    const inUse = new Set(
-      [...queues]
-        .flatMap((queue) => queue?.transfers() ?? [])
-        .filter((record) => record.direction === 'download' && isUnderway(record))
-        .map((record) => record.localPath),
-    );
+    const inUse = this.downloadTargetsInUse();
     const partials = new Set(
       this.transfers()
         .filter(

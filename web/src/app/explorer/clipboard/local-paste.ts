@@ -1,6 +1,6 @@
 // A paste or a drag between two folders of the local disk. A replaced file is never removed first: the back end
-// copies beside it and renames the copy over it, and a rename replaces a file at once, so a failure leaves the
-// existing file as it was.
+// copies beside it and renames the copy over it, and a move replaces a file in one rename, asked for only after
+// "Écraser", so a failure leaves the existing file as it was.
 import { inject } from '@angular/core';
 import { call } from '../../core/commands';
 import { childPath } from '../../core/child-path';
@@ -48,7 +48,7 @@ export class LocalPaste {
       const logged = copy ? final : source;
       try {
         if (copy) await call('local_copy', { from: source, to: final, overwrite: decision.replace });
-        else await this.#local.moveTo(source, final);
+        else await this.#local.moveTo(source, final, decision.replace);
       } catch (error) {
         tally.failed++;
         this.#journal.log(kind, 'local', logged, textOf(error), false);

@@ -6,7 +6,6 @@ import { Toggle } from '../../core/controls/toggle';
 import { Button } from '../../core/forms/button';
 import { Modal } from '../../core/forms/modal';
 import { I18nService } from '../../core/i18n/i18n.service';
-import { ActivityJournal } from '../../core/journal/activity-journal';
 import { ToastCenter } from '../../core/toasts/toast-center';
 import { TabSessions } from '../../sessions/tab-sessions';
 import { shownName } from '../../core/shown-name';
@@ -233,7 +232,6 @@ import { PermissionsState } from './permissions-state';
 export class PermissionsDialog {
   readonly #i18n = inject(I18nService);
   readonly #tabs = inject(TabSessions);
-  readonly #journal = inject(ActivityJournal);
   readonly #toasts = inject(ToastCenter);
 
   protected readonly classes = PERMISSION_CLASSES;
@@ -326,14 +324,6 @@ export class PermissionsDialog {
     } finally {
       this.applying.set(false);
     }
-    this.#journal.log(
-      'rename',
-      'remote',
-      target.path,
-      `permissions ${octal}${recursive ? ' (récursif)' : ''}`,
-      true,
-      remote.sessionId,
-    );
     this.#toasts.success(this.t('applied', { code: octal }), { detail: target.entry.name });
     if (state.state() === target) state.close();
     await remote.refresh();

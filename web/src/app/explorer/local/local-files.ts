@@ -70,12 +70,14 @@ export class LocalFiles extends DirectoryListing {
     return this.#write('remove', path, null, () => call('local_remove', { path, isDir: false }));
   }
 
-  renameEntry(from: string, to: string): Promise<void> {
-    return this.#write('rename', from, `→ ${to}`, () => call('local_rename', { from, to }));
+  /** An existing `to` is refused by the back end unless `overwrite`, which only a settled "Écraser" passes. */
+  renameEntry(from: string, to: string, overwrite = false): Promise<void> {
+    const args = overwrite ? { from, to, overwrite } : { from, to };
+    return this.#write('rename', from, `→ ${to}`, () => call('local_rename', args));
   }
 
-  moveTo(from: string, to: string): Promise<void> {
-    return this.renameEntry(from, to);
+  moveTo(from: string, to: string, overwrite = false): Promise<void> {
+    return this.renameEntry(from, to, overwrite);
   }
 
   /** Nothing when the call failed. */

@@ -175,11 +175,31 @@ describe('app-overwrite-dialog', () => {
     );
   });
 
-  it('does not show a diff that arrives after its question was replaced by another file’s', async () => {
+  it('heads the diff with the columns of the sides when they bring their own', async () => {
+    const loader = heldLoader();
+    const sides = { target: 'T', source: 'S', targetIcon: 'monitor', sourceIcon: 'server' };
+    await ask(
+      request({
+        loadDiff: loader.load,
+        sides: { ...sides, targetColumn: 'Local (actuel)', sourceColumn: 'Serveur (à télécharger)' },
+      }),
+    );
+    press('overwrite-show-diff');
+    loader.finish(lineDiff('a', 'b'));
+    await drawn();
+    const heads = [...byTestId('overwrite-diff-split')!.querySelectorAll('.column-head')].map(
+      (head) => head.textContent,
+    );
+    expect(heads).toEqual(['Local (actuel)', 'Serveur (à télécharger)']);
+  });
+
+  it('does not show a diff that arrives after its question was answered and the next file’s shown', async () => {
     const loader = heldLoader();
     await ask(request({ loadDiff: loader.load }));
     press('overwrite-show-diff');
     await ask(request({ name: 'other.php' }));
+    expect(host().querySelector('h2')?.textContent).toBe('« index.php » existe déjà');
+    service.settle('cancel');
     loader.finish(lineDiff('a', 'b'));
     await drawn();
     expect(host().querySelector('h2')?.textContent).toBe('« other.php » existe déjà');

@@ -129,8 +129,8 @@ const SIGNS: Readonly<Record<DiffLine['type'], string>> = { ctx: ' ', del: '-', 
               </div>
               @if (view().mode === 'split') {
                 <div class="diff split" data-testid="overwrite-diff-split">
-                  <div class="column-head">{{ t('leftColumn') }}</div>
-                  <div class="column-head">{{ t('rightColumn') }}</div>
+                  <div class="column-head">{{ sides().targetColumn ?? t('leftColumn') }}</div>
+                  <div class="column-head">{{ sides().sourceColumn ?? t('rightColumn') }}</div>
                   @for (row of diff.rows; track $index) {
                     <div class="cell" [class.del]="row.changed && row.left" [class.blank]="!row.left">
                       <span class="num">{{ row.left?.num }}</span><span class="text">{{ row.left?.text }}</span>

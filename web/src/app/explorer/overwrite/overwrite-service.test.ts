@@ -12,16 +12,27 @@ const request = (name: string): OverwriteRequest => ({
 });
 
 describe('OverwriteService', () => {
-  it('answers a pending request with "cancel" when a new one comes, and shows the new one', async () => {
+  it('keeps later requests waiting in order and shows each once the one before is answered', async () => {
     const service = TestBed.inject(OverwriteService);
-    const first = service.request(request('a.txt'));
-    const secondRequest = request('b.txt');
-    const second = service.request(secondRequest);
-    await expect(first).resolves.toBe('cancel');
-    expect(service.current()).toBe(secondRequest);
+    const [a, b, c] = [request('a.txt'), request('b.txt'), request('c.txt')];
+    const answers: string[] = [];
+    const first = service.request(a).then((answer) => answers.push(`a:${answer}`));
+    const second = service.request(b).then((answer) => answers.push(`b:${answer}`));
+    const third = service.request(c).then((answer) => answers.push(`c:${answer}`));
+    expect(service.current()).toBe(a);
 
+    service.settle('overwrite');
+    await first;
+    expect(service.current()).toBe(b);
     service.settle('keep-both');
-    await expect(second).resolves.toBe('keep-both');
+    await second;
+    expect(service.current()).toBe(c);
+    service.settle('cancel');
+    await third;
+    expect(answers).toEqual(['a:overwrite', 'b:keep-both', 'c:cancel']);
+    expect(service.current()).toBeNull();
+
+    service.settle('overwrite');
     expect(service.current()).toBeNull();
   });
 });

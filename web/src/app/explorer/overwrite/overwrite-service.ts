@@ -1,5 +1,6 @@
 // Asks what to do when a file about to be written already exists; the window's one overwrite dialog draws the
-// request and answers it. One question at a time: a new one answers the pending one with "cancel".
+// request and answers it. One question at a time: later ones wait their turn, in the order they were asked, so no
+// question is dropped (a dropped one would skip its file without the user having said so).
 import { Injectable, signal } from '@angular/core';
 import type { StatResult } from '../../sessions/directory-listing';
 
@@ -15,6 +16,9 @@ export interface OverwriteSides {
   readonly source: string;
   readonly targetIcon: string;
   readonly sourceIcon: string;
+  /** The heads of the side-by-side diff, when they are not the upload's. */
+  readonly targetColumn?: string;
+  readonly sourceColumn?: string;
 }
 
 export interface OverwriteRequest {
@@ -32,26 +36,31 @@ export interface OverwriteRequest {
   readonly loadDiff?: () => Promise<DiffLine[] | null>;
 }
 
+interface Asked {
+  readonly request: OverwriteRequest;
+  readonly resolve: (answer: OverwriteAnswer) => void;
+}
+
 @Injectable({ providedIn: 'root' })
 export class OverwriteService {
   readonly #request = signal<OverwriteRequest | null>(null);
-  #pending: ((answer: OverwriteAnswer) => void) | null = null;
+  #asked: Asked[] = [];
 
   /** The request being asked, or null. */
   readonly current = this.#request.asReadonly();
 
-  /** A new request first answers a pending one with "cancel". */
+  /** Shown at once when nothing else is asked, otherwise after the requests before it. */
   request(request: OverwriteRequest): Promise<OverwriteAnswer> {
-    this.settle('cancel');
-    this.#request.set(request);
-    return new Promise((resolve) => (this.#pending = resolve));
+    return new Promise((resolve) => {
+      this.#asked.push({ request, resolve });
+      if (this.#asked.length === 1) this.#request.set(request);
+    });
   }
 
-  /** Answers the pending request, if any, and closes it. */
+  /** Answers the request being asked, if any, and shows the next one. */
   settle(answer: OverwriteAnswer): void {
-    const pending = this.#pending;
-    this.#pending = null;
-    this.#request.set(null);
-    pending?.(answer);
+    const answered = this.#asked.shift();
+    this.#request.set(this.#asked[0]?.request ?? null);
+    answered?.resolve(answer);
   }
 }

@@ -1,4 +1,4 @@
-// The two usual pairs of sides of an overwrite question: an upload (the default) and a paste.
+// The usual pairs of sides of an overwrite question: an upload (the default), a paste and a download.
 import type { I18nService } from '../../core/i18n/i18n.service';
 import type { OverwriteSides } from './overwrite-service';
 
@@ -19,5 +19,16 @@ export function pasteSides(i18n: I18nService): OverwriteSides {
     source: i18n.t(`${SIDES}.pasteSource`),
     targetIcon: 'folder',
     sourceIcon: 'copy',
+  };
+}
+
+export function downloadSides(i18n: I18nService): OverwriteSides {
+  return {
+    target: i18n.t(`${SIDES}.downloadTarget`),
+    source: i18n.t(`${SIDES}.downloadSource`),
+    targetIcon: 'monitor',
+    sourceIcon: 'server',
+    targetColumn: i18n.t(`${SIDES}.downloadTargetColumn`),
+    sourceColumn: i18n.t(`${SIDES}.downloadSourceColumn`),
   };
 }

@@ -74,6 +74,10 @@ export const panesEn: SameShape<typeof panesFr> = {
       uploadSource: 'Local: what you are sending',
       pasteTarget: 'Destination: current version (will be replaced)',
       pasteSource: 'Source: what you are pasting',
+      downloadTarget: 'Local: current version (will be replaced)',
+      downloadSource: 'Server: what you are downloading',
+      downloadTargetColumn: 'Local (current)',
+      downloadSourceColumn: 'Server (to download)',
     },
   },
 };

@@ -74,6 +74,10 @@ export const panesFr = {
       uploadSource: 'Local : ce que tu envoies',
       pasteTarget: 'Destination : version actuelle (sera remplacée)',
       pasteSource: 'Source : ce que tu colles',
+      downloadTarget: 'Local : version actuelle (sera remplacée)',
+      downloadSource: 'Serveur : ce que tu télécharges',
+      downloadTargetColumn: 'Local (actuel)',
+      downloadSourceColumn: 'Serveur (à télécharger)',
     },
   },
 } as const;

@@ -20,6 +20,7 @@ export const transfersEn: SameShape<typeof transfersFr> = {
     unknown: 'The source could not be checked: transfer restarted from the beginning.',
   },
   downloadsDone: '{count} files downloaded',
+  targetInUse: 'A download to {path} is already under way.',
   reveal: 'Show',
   verify: {
     mismatchToast: '{name}: the checksums differ',

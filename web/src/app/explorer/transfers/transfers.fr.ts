@@ -17,6 +17,7 @@ export const transfersFr = {
     unknown: 'La source n’a pas pu être vérifiée : transfert repris depuis le début.',
   },
   downloadsDone: '{count} fichiers téléchargés',
+  targetInUse: 'Un téléchargement vers {path} est déjà en cours.',
   reveal: 'Afficher',
   verify: {
     mismatchToast: '{name} : les empreintes diffèrent',

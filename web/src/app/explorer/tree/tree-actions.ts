@@ -4,7 +4,7 @@ import { Injectable, inject } from '@angular/core';
 import { DialogService } from '../../core/dialogs/dialog-service';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { ToastCenter } from '../../core/toasts/toast-center';
-import type { DirectoryListing, ListingEntry } from '../../sessions/directory-listing';
+import type { DirectoryListing } from '../../sessions/directory-listing';
 import type { RemoteSession } from '../../sessions/remote-session';
 import type { RemoteTrash } from '../../sessions/remote-trash';
 import type { TabSession } from '../../sessions/tab-session';
@@ -57,22 +57,9 @@ export class TreeActions {
 
   /** The files among the items, each from its own folder, into the local pane's folder. */
   async download(items: readonly TreeItem[], remote: RemoteSession): Promise<void> {
-    const byFolder = new Map<string, ListingEntry[]>();
-    for (const item of items) {
-      if (item.isDir) continue;
-      const folder = parentPath(item.path);
-      const entry: ListingEntry = {
-        name: item.name,
-        isDir: false,
-        size: item.size ?? 0,
-        ...(item.mode !== undefined && { mode: item.mode }),
-      };
-      byFolder.set(folder, [...(byFolder.get(folder) ?? []), entry]);
-    }
-    const into = this.#local.currentPath();
-    await Promise.all(
-      [...byFolder].map(([folder, entries]) => this.#files.downloadInto(remote, entries, folder, into)),
-    );
+    // One batch: same-named files from two folders must not land on one local path.
+    const files = items.filter((item) => !item.isDir).map((item) => ({ remotePath: item.path, name: item.name }));
+    await this.#files.downloadFiles(remote, files, this.#local.currentPath());
   }
 
   /** The rename prompt; a valid new name moves the entry beside itself. True when renamed. */

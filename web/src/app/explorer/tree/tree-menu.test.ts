@@ -9,7 +9,7 @@ import { TabSession } from '../../sessions/tab-session';
 import { installFakeHost } from '../../../testing/fake-host';
 import type { MenuItem } from '../../core/context-menu/menu-item';
 import { DockLayout } from '../../workbench/dock/dock-service';
-import { FileActions, type DeleteTarget } from '../actions/file-actions';
+import { FileActions, type DeleteTarget, type DownloadSource } from '../actions/file-actions';
 import { keyText } from '../../core/shortcuts/shortcut-registry';
 import { DirectoryTree, type TreeSource } from './directory-tree';
 import { TreeActions, type TreeScope } from './tree-actions';
@@ -51,7 +51,7 @@ class TestTree extends DirectoryTree {
 class RecordingActions extends FileActions {
   readonly deletes: { listing: DirectoryListing; targets: readonly DeleteTarget[]; host: string | null }[] = [];
   readonly copied: string[] = [];
-  readonly downloads: { entries: readonly ListingEntry[]; fromDir: string; localDir: string }[] = [];
+  readonly downloads: { sources: readonly DownloadSource[]; localDir: string }[] = [];
   remaining: string[] = [];
 
   override deleteTargets(listing: DirectoryListing, targets: readonly DeleteTarget[], host?: string | null) {
@@ -64,8 +64,8 @@ class RecordingActions extends FileActions {
     return Promise.resolve();
   }
 
-  override downloadInto(_remote: RemoteSession, entries: readonly ListingEntry[], fromDir: string, localDir: string) {
-    this.downloads.push({ entries, fromDir, localDir });
+  override downloadFiles(_remote: RemoteSession, sources: readonly DownloadSource[], localDir: string) {
+    this.downloads.push({ sources, localDir });
     return Promise.resolve();
   }
 }
@@ -210,12 +210,15 @@ describe('the tree row menu', () => {
     tree.toggleSelection('/srv/app/main.py');
     tree.toggleSelection('/srv/data');
     item(menuOf(setupDone, '/srv/a.log'), 'Télécharger 2 fichiers').action!();
-    await expect.poll(() => actions.downloads.length).toBe(2);
-    expect(actions.downloads.map(({ entries, fromDir }) => [fromDir, entries.map((entry) => entry.name)])).toEqual([
-      ['/srv/app', ['main.py']],
-      ['/srv', ['a.log']],
-    ]);
-    expect(actions.downloads.every((call) => call.localDir === '/')).toBe(true);
+    await expect.poll(() => actions.downloads.length).toBe(1);
+    // One batch across folders, so that two files of one name never share a local path.
+    expect(actions.downloads[0]).toEqual({
+      sources: [
+        { remotePath: '/srv/app/main.py', name: 'main.py' },
+        { remotePath: '/srv/a.log', name: 'a.log' },
+      ],
+      localDir: '/',
+    });
   });
 });
 
