@@ -20,6 +20,15 @@ export interface StatResult {
   mtime?: number;
 }
 
+/** The payload of "local:progress": how far a long local copy or removal has got; totals counted first. */
+export interface LocalProgressEvent {
+  id: string;
+  entries: number;
+  entriesTotal: number;
+  bytes: number;
+  bytesTotal: number;
+}
+
 export interface ProbeAnswer {
   banner: string | null;
   millis: number;
@@ -59,9 +68,11 @@ export interface Commands {
   local_mkdir: Command<LocalPath, void>;
   local_create_file: Command<LocalPath, void>;
   local_remove: Command<LocalPath & { isDir: boolean }, void>;
-  local_remove_all: Command<LocalPath, void>;
+  /** With `progressId`: "local:progress" events under that id, and `sftp_transfer_cancel` stops it. */
+  local_remove_all: Command<LocalPath & { progressId?: string }, void>;
   local_rename: Command<{ from: string; to: string }, void>;
-  local_copy: Command<{ from: string; to: string; overwrite: boolean }, void>;
+  /** With `progressId`: as `local_remove_all`; a stopped copy takes away what it made ("VELMAR_CANCELLED"). */
+  local_copy: Command<{ from: string; to: string; overwrite: boolean; progressId?: string }, void>;
   // Profiles.
   profiles_list: Command<void, unknown>;
   profile_save: Command<{ profile: unknown; secret?: string | null }, unknown>;
