@@ -2,11 +2,11 @@
 
 #include "app/core_commands.hpp"
 #include "app/drag_broker.hpp"
+#include "app/local_work.hpp"
 #include "app/remote_clipboard.hpp"
 #include "app/window_commands.hpp"
 #include "local/local_commands.hpp"
 #include "profiles/profile_commands.hpp"
-#include "runtime/blocking_job.hpp"
 
 #include <algorithm>
 #include <array>
@@ -58,13 +58,14 @@ const CommandEntry kCommands[] = {
        auto is_dir = a.required<bool>("isDir");
        return local::local_remove(path, is_dir);
      }},
-    // A large tree takes long: off the main thread, on the pool for blocking jobs.
+    // A large tree takes long: off the main thread, on the pool for blocking jobs, with progress when asked.
     {"local_remove_all", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto path = a.local_path("path");
+       auto progress_id = a.optional<std::string>("progressId");
        // Named steps: GCC 12 frees a lambda built inside a co_await expression twice.
-       auto job = [path] { return local::local_remove_all(path); };
-       auto removing = runtime::run_blocking(c.app->runtime.blocking_pool(), std::move(job));
+       LocalJob job = [path](const local::LocalWatch& watch) { return local::local_remove_all(path, watch); };
+       auto removing = run_local_work(std::move(c), std::move(progress_id), std::move(job));
        co_return co_await std::move(removing);
      }},
     {"local_rename",
@@ -79,8 +80,11 @@ const CommandEntry kCommands[] = {
        auto from = a.local_path("from");
        auto to = a.local_path("to");
        auto overwrite = a.optional<bool>("overwrite").value_or(false);
-       auto job = [from, to, overwrite] { return local::local_copy(from, to, overwrite); };
-       auto copying = runtime::run_blocking(c.app->runtime.blocking_pool(), std::move(job));
+       auto progress_id = a.optional<std::string>("progressId");
+       LocalJob job = [from, to, overwrite](const local::LocalWatch& watch) {
+         return local::local_copy(from, to, overwrite, watch);
+       };
+       auto copying = run_local_work(std::move(c), std::move(progress_id), std::move(job));
        co_return co_await std::move(copying);
      }},
 

@@ -1,6 +1,7 @@
 #include "local/local_commands.hpp"
 
 #include "local/local_paths.hpp"
+#include "local/local_tree.hpp"
 #include "platform/unique_fd.hpp"
 
 #include <dirent.h>
@@ -24,11 +25,39 @@ namespace {
 constexpr mode_t kPermissionBits = 0777;
 
 // Why one entry of the tree could not be copied; becomes the detail's I/O text.
+// `cancelled`: the user stopped the copy, which is not a failure of the entry.
 struct CopyFailure {
   std::string text;
+  bool cancelled = false;
 };
 
 [[noreturn]] void fail(int error_number) { throw CopyFailure{runtime::os_error_text(error_number)}; }
+
+// Bytes handed to the kernel per call, so that progress and a stop come at least this often.
+constexpr std::size_t kCopyStep = std::size_t{8} << 20;
+
+// One copy's progress and stop request.
+struct CopyRun {
+  const LocalWatch& watch;
+  LocalProgress done;
+  bool made_top_folder = false;  // the chosen folder's copy exists: a stop takes it away
+
+  void stop_if_asked() const {
+    if (watch.cancelled && watch.cancelled()) throw CopyFailure{{}, true};
+  }
+  void report() const {
+    if (watch.progress) watch.progress(done);
+  }
+  void copied(std::uint64_t bytes) {
+    done.bytes += bytes;
+    report();
+    stop_if_asked();
+  }
+  void entry_made() {
+    ++done.entries;
+    report();
+  }
+};
 
 // Components of a path split on "/", leaving out empty and "." ones.
 std::vector<std::string_view> components(std::string_view path) {
@@ -84,7 +113,8 @@ bool target_inside_source(const std::string& from, const std::string& to) {
 }
 
 // `top`: the entry the user chose, followed when it is a link.
-void copy_tree(const std::string& source, const std::string& target, bool durable = false, bool top = false);
+void copy_tree(CopyRun& run, const std::string& source, const std::string& target, bool durable = false,
+               bool top = false);
 
 void copy_link(const std::string& source, const std::string& target, const struct stat& info) {
   std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
@@ -100,13 +130,16 @@ void copy_link(const std::string& source, const std::string& target, const struc
   if (::symlink(link.c_str(), target.c_str()) != 0) fail(errno);
 }
 
-void copy_data(int in, int out) {
+void copy_data(CopyRun& run, int in, int out) {
   bool kernel_copy = true;
   std::vector<char> buffer;
   while (true) {
     if (kernel_copy) {
-      const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
-      if (copied > 0) continue;
+      const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, kCopyStep, 0);
+      if (copied > 0) {
+        run.copied(static_cast<std::uint64_t>(copied));
+        continue;
+      }
       if (copied == 0) return;
       if (errno == EINTR) continue;
       if (errno != ENOSYS && errno != EXDEV && errno != EINVAL && errno != EOPNOTSUPP && errno != EPERM) fail(errno);
@@ -127,11 +160,12 @@ void copy_data(int in, int out) {
       }
       done += written;
     }
+    run.copied(static_cast<std::uint64_t>(got));
   }
 }
 
 // `durable`: on disk before the call returns, for a copy about to be renamed over a file.
-void copy_file(const std::string& source, const std::string& target, bool durable, bool follow) {
+void copy_file(CopyRun& run, const std::string& source, const std::string& target, bool durable, bool follow) {
   // O_NONBLOCK: a FIFO in the tree must not hold the worker.
   platform::UniqueFd in(::open(source.c_str(), O_RDONLY | (follow ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_CLOEXEC));
   if (!in) fail(errno);
@@ -143,7 +177,7 @@ void copy_file(const std::string& source, const std::string& target, bool durabl
   platform::UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!out) fail(errno);
   try {
-    copy_data(in.get(), out.get());
+    copy_data(run, in.get(), out.get());
     if (::fchmod(out.get(), info.st_mode & kPermissionBits) != 0) fail(errno);
     if (durable && ::fsync(out.get()) != 0) fail(errno);
     if (::close(out.release()) != 0) fail(errno);
@@ -154,7 +188,7 @@ void copy_file(const std::string& source, const std::string& target, bool durabl
   }
 }
 
-void copy_folder(const std::string& source, const std::string& target, bool follow) {
+void copy_folder(CopyRun& run, const std::string& source, const std::string& target, bool follow) {
   const int fd = ::open(source.c_str(), O_RDONLY | O_DIRECTORY | (follow ? 0 : O_NOFOLLOW) | O_CLOEXEC);
   if (fd < 0) fail(errno);
   platform::UniqueDir dir(::fdopendir(fd));
@@ -168,6 +202,7 @@ void copy_folder(const std::string& source, const std::string& target, bool foll
   // Owner-only while it fills; the source's bits are given at the end, so a
   // read-only source folder still receives its entries.
   if (::mkdir(target.c_str(), 0700) != 0) fail(errno);
+  if (follow) run.made_top_folder = true;
   while (true) {
     errno = 0;
     const dirent* item = ::readdir(dir.get());
@@ -176,22 +211,24 @@ void copy_folder(const std::string& source, const std::string& target, bool foll
       break;
     }
     if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0) continue;
-    copy_tree(source + "/" + item->d_name, target + "/" + item->d_name);
+    copy_tree(run, source + "/" + item->d_name, target + "/" + item->d_name);
   }
   if (::chmod(target.c_str(), info.st_mode & kPermissionBits) != 0) fail(errno);
 }
 
 // Links inside the tree are recreated as links, never followed; the chosen
 // entry itself is followed, so copying a relative link elsewhere copies its data.
-void copy_tree(const std::string& source, const std::string& target, bool durable, bool top) {
+void copy_tree(CopyRun& run, const std::string& source, const std::string& target, bool durable, bool top) {
+  run.stop_if_asked();
   struct stat info;
   if ((top ? ::stat(source.c_str(), &info) : ::lstat(source.c_str(), &info)) != 0) fail(errno);
   if (S_ISLNK(info.st_mode))
     copy_link(source, target, info);
   else if (S_ISDIR(info.st_mode))
-    copy_folder(source, target, top);
+    copy_folder(run, source, target, top);
   else
-    copy_file(source, target, durable, top);
+    copy_file(run, source, target, durable, top);
+  run.entry_made();
 }
 
 std::string folder_of(const std::string& path) {
@@ -219,10 +256,10 @@ std::string spare_name_in(const std::string& folder) {
 // The existing file at `to` stays as it is until a complete copy sits beside
 // it; the rename then swaps the two in one step (same folder, so the same
 // file system). On any failure the spare copy goes and `to` is untouched.
-void replace_with_copy(const std::string& from, const std::string& to) {
+void replace_with_copy(CopyRun& run, const std::string& from, const std::string& to) {
   const std::string spare = spare_name_in(folder_of(to));
   try {
-    copy_tree(from, spare, true, true);
+    copy_tree(run, from, spare, true, true);
     if (::rename(spare.c_str(), to.c_str()) != 0) fail(errno);
   } catch (const CopyFailure&) {
     ::unlink(spare.c_str());
@@ -232,7 +269,7 @@ void replace_with_copy(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-Json local_copy(const std::string& from, const std::string& to, bool overwrite) {
+Json local_copy(const std::string& from, const std::string& to, bool overwrite, const LocalWatch& watch) {
   check_local_path(from);
   check_local_path(to);
   // lstat: a dangling link at `to` exists too, and is never written through.
@@ -249,13 +286,21 @@ Json local_copy(const std::string& from, const std::string& to, bool overwrite) 
       throw CommandError(fmt::format("Un dossier ne peut pas être remplacé : {}", to));
   }
   if (target_inside_source(from, to)) throw CommandError("Un dossier ne peut pas être copié dans lui-même.");
+  CopyRun run{watch, {}};
+  if (watch.progress) {
+    run.done = count_tree(from, true);
+    run.report();
+  }
   try {
     if (taken)
-      replace_with_copy(from, to);
+      replace_with_copy(run, from, to);
     else
-      copy_tree(from, to, false, true);
+      copy_tree(run, from, to, false, true);
   } catch (const CopyFailure& failure) {
-    throw CommandError(coded_error_text("copy", from, failure.text));
+    if (!failure.cancelled) throw CommandError(coded_error_text("copy", from, failure.text));
+    // A half file is already gone, and so is a replaced file's spare; a half folder goes here.
+    if (run.made_top_folder) remove_tree_at(AT_FDCWD, to.c_str());
+    throw CommandError(std::string(kLocalCancelled));
   }
   return nullptr;
 }

@@ -1,6 +1,7 @@
 #include "local/local_commands.hpp"
 
 #include "local/local_paths.hpp"
+#include "local/local_tree.hpp"
 #include "platform/unique_fd.hpp"
 
 #include <dirent.h>
@@ -16,37 +17,6 @@
 
 namespace velmar::local {
 namespace {
-
-// Removes `name` under the folder `parent_fd` and everything below it. A link
-// is removed as a link: folders are entered only through O_NOFOLLOW opens,
-// so nothing a link points to is touched. Answers 0 or the errno.
-int remove_tree_at(int parent_fd, const char* name) {
-  struct stat info;
-  if (::fstatat(parent_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-  if (!S_ISDIR(info.st_mode)) return ::unlinkat(parent_fd, name, 0) == 0 ? 0 : errno;
-
-  const int fd = ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno;
-  {
-    platform::UniqueDir dir(::fdopendir(fd));
-    if (!dir) {
-      const int error = errno;
-      ::close(fd);
-      return error;
-    }
-    while (true) {
-      errno = 0;
-      const dirent* item = ::readdir(dir.get());
-      if (item == nullptr) {
-        if (errno != 0) return errno;
-        break;
-      }
-      if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0) continue;
-      if (int error = remove_tree_at(::dirfd(dir.get()), item->d_name); error != 0) return error;
-    }
-  }
-  return ::unlinkat(parent_fd, name, AT_REMOVEDIR) == 0 ? 0 : errno;
-}
 
 // "link/" would resolve the link; the tree to remove is the name itself.
 std::string without_trailing_slashes(const std::string& path) {
@@ -107,10 +77,17 @@ Json local_remove(const std::string& path, bool is_dir) {
   return nullptr;
 }
 
-Json local_remove_all(const std::string& path) {
+Json local_remove_all(const std::string& path, const LocalWatch& watch) {
   check_local_path(path);
   const std::string target = without_trailing_slashes(path);
-  if (int error = remove_tree_at(AT_FDCWD, target.c_str()); error != 0) throw_coded_error("remove", path, error);
+  LocalProgress done;
+  if (watch.progress) {
+    done = count_tree(target, false);
+    watch.progress(done);
+  }
+  int error = remove_tree_at(AT_FDCWD, target.c_str(), &watch, &done);
+  if (error == ECANCELED) throw CommandError(std::string(kLocalCancelled));
+  if (error != 0) throw_coded_error("remove", path, error);
   return nullptr;
 }
 

@@ -113,9 +113,10 @@ asio::awaitable<ExecResult> run_exec(SshSession& session, std::string command, r
 asio::awaitable<ExecResult> ssh_exec(SshConnection& connection, std::string command, runtime::SecretText input,
                                      ExecOptions options) {
   auto run = run_exec(connection.session(), std::move(command), std::move(input), options.secret_input);
-  if (!options.limit) co_return co_await std::move(run);
-  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(*options.limit).count();
-  auto outcome = co_await runtime::with_deadline(std::move(run), *options.limit);
+  if (options.unbounded) co_return co_await std::move(run);
+  const auto limit = options.limit.value_or(connection.exec_limit());
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+  auto outcome = co_await runtime::with_deadline(std::move(run), limit);
   if (!outcome) throw ExecTimedOut(fmt::format("Commande sans réponse après {} s.", seconds));
   co_return std::move(*outcome);
 }

@@ -32,13 +32,15 @@ struct ExecOptions {
   // The input is a secret (a sudo password): wiped from our buffers once sent.
   bool secret_input = false;
   // The run ends by this time; the channel is released when it is abandoned. Nothing:
-  // the command runs as long as it needs (a removal or copy of a large tree).
-  std::optional<std::chrono::steady_clock::duration> limit = std::chrono::minutes(30);
+  // the connection's own limit (`SshConnection::exec_limit`, 30 minutes unless its pool says otherwise).
+  std::optional<std::chrono::steady_clock::duration> limit;
+  // No deadline at all: the command runs as long as it needs (a removal or copy of a large tree).
+  bool unbounded = false;
 };
 
 inline ExecOptions without_deadline() {
   ExecOptions options;
-  options.limit.reset();
+  options.unbounded = true;
   return options;
 }
 

@@ -122,7 +122,7 @@ asio::awaitable<std::optional<std::string>> insert_connection(ConnectionPool& po
                                                               std::shared_ptr<SshSession> session,
                                                               const std::function<bool()>& abandoned) {
   auto id = fmt::format("{}@{}:{}#{}", user, host, port, next_connection_number());
-  auto connection = std::make_shared<SshConnection>(std::move(sftp), std::move(session));
+  auto connection = std::make_shared<SshConnection>(std::move(sftp), std::move(session), pool.exec_limit());
   if (!co_await pool.insert(id, std::move(connection), abandoned)) co_return std::nullopt;
   co_return id;
 }

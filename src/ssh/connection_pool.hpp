@@ -27,6 +27,11 @@ class ConnectionPool {
   static constexpr std::string_view kTypeName = "velmar_lib::sftp::ConnectionPool";
   using Entry = std::pair<std::string, std::shared_ptr<SshConnection>>;
 
+  // `exec_limit`: the deadline of the commands its connections run without one of their own.
+  explicit ConnectionPool(std::chrono::steady_clock::duration exec_limit = kDefaultExecLimit)
+      : exec_limit_(exec_limit) {}
+  std::chrono::steady_clock::duration exec_limit() const { return exec_limit_; }
+
   struct IdleSweep {
     std::vector<Entry> closed;                             // idle past the limit and unused: removed
     std::vector<std::pair<std::string, std::uint64_t>> held;  // idle past the limit, kept by operations in progress
@@ -56,6 +61,7 @@ class ConnectionPool {
   asio::awaitable<runtime::AsyncMutex::Guard> lock_for_test() { return mutex_.lock(); }
 
  private:
+  const std::chrono::steady_clock::duration exec_limit_;
   runtime::AsyncMutex mutex_;
   std::unordered_map<std::string, std::shared_ptr<SshConnection>> connections_;  // guarded by mutex_
 };

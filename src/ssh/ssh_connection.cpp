@@ -6,8 +6,12 @@
 
 namespace velmar::ssh {
 
-SshConnection::SshConnection(std::shared_ptr<sftp::SftpSession> sftp, std::shared_ptr<SshSession> session)
-    : sftp_(std::move(sftp)), session_(std::move(session)), last_activity_(std::chrono::steady_clock::now()) {}
+SshConnection::SshConnection(std::shared_ptr<sftp::SftpSession> sftp, std::shared_ptr<SshSession> session,
+                             std::chrono::steady_clock::duration exec_limit)
+    : sftp_(std::move(sftp)),
+      session_(std::move(session)),
+      exec_limit_(exec_limit),
+      last_activity_(std::chrono::steady_clock::now()) {}
 
 void SshConnection::touch() {
   auto now = std::chrono::steady_clock::now();

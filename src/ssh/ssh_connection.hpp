@@ -17,9 +17,13 @@ namespace sftp {
 class SftpSession;
 }
 
+// How long an ordinary server command may run before the runner gives up on it.
+inline constexpr std::chrono::steady_clock::duration kDefaultExecLimit = std::chrono::minutes(30);
+
 class SshConnection {
  public:
-  SshConnection(std::shared_ptr<sftp::SftpSession> sftp, std::shared_ptr<SshSession> session);
+  SshConnection(std::shared_ptr<sftp::SftpSession> sftp, std::shared_ptr<SshSession> session,
+                std::chrono::steady_clock::duration exec_limit = kDefaultExecLimit);
   SshConnection(const SshConnection&) = delete;
   SshConnection& operator=(const SshConnection&) = delete;
 
@@ -31,6 +35,8 @@ class SshConnection {
   std::chrono::steady_clock::duration idle_time() const;
   bool session_ended() const { return session_->ended(); }
   std::uint64_t in_use() const { return in_use_.load(); }
+  // The deadline of a command run without one of its own (its pool's setting).
+  std::chrono::steady_clock::duration exec_limit() const { return exec_limit_; }
 
   // For tests of the idle rules: pretend the last use was `ago` earlier.
   void set_last_activity_for_test(std::chrono::steady_clock::time_point when);
@@ -39,6 +45,7 @@ class SshConnection {
   friend class ConnectionLease;
   std::shared_ptr<sftp::SftpSession> sftp_;
   std::shared_ptr<SshSession> session_;
+  std::chrono::steady_clock::duration exec_limit_;
   mutable std::mutex activity_mutex_;
   std::chrono::steady_clock::time_point last_activity_;
   std::atomic<std::uint64_t> in_use_{0};

@@ -17,9 +17,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <mutex>
-#include <set>
 
 namespace velmar::transfer {
 
@@ -29,16 +26,6 @@ namespace {
 
 // A planted link is never followed and a FIFO never waited on.
 constexpr int kNoSurprise = O_NOFOLLOW | O_NONBLOCK;
-
-struct ClaimedPartials {
-  std::mutex mutex;
-  std::set<std::string> paths;
-};
-
-ClaimedPartials& claimed_partials() {
-  static ClaimedPartials claimed;
-  return claimed;
-}
 
 struct Opened {
   LocalFile file;
@@ -105,20 +92,6 @@ void carry_mode(const LocalFile& file, const std::string& partial, std::optional
 }
 
 }  // namespace
-
-PartialClaim::PartialClaim(std::string partial) : key_(std::filesystem::path(partial).lexically_normal().string()) {
-  ClaimedPartials& claimed = claimed_partials();
-  std::lock_guard lock(claimed.mutex);
-  if (!claimed.paths.insert(key_).second) {
-    throw CommandError(fmt::format("Un autre transfert écrit déjà dans {} : attendez qu'il se termine.", partial));
-  }
-}
-
-PartialClaim::~PartialClaim() {
-  ClaimedPartials& claimed = claimed_partials();
-  std::lock_guard lock(claimed.mutex);
-  claimed.paths.erase(key_);
-}
 
 LocalSink::LocalSink(asio::thread_pool& blocking, std::string target, std::string partial, LocalFile file,
                      std::optional<mode_t> mode, std::uint64_t end)

@@ -25,19 +25,6 @@
 
 namespace velmar::transfer {
 
-// One live transfer per partial file in the whole process. Throws CommandError
-// when another transfer holds it.
-class PartialClaim {
- public:
-  explicit PartialClaim(std::string partial);
-  PartialClaim(const PartialClaim&) = delete;
-  PartialClaim& operator=(const PartialClaim&) = delete;
-  ~PartialClaim();
-
- private:
-  std::string key_;
-};
-
 class LocalSink {
  public:
   // Opens the partial of `target`. With `resume`, a partial no longer than `limit`

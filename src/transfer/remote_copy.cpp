@@ -3,6 +3,7 @@
 #include "runtime/command_error.hpp"
 #include "runtime/diag.hpp"
 #include "ssh/sftp/sftp_file.hpp"
+#include "transfer/partial_claim.hpp"
 #include "transfer/pipelined_writer.hpp"
 #include "transfer/registered_run.hpp"
 #include "transfer/remote_partial.hpp"
@@ -159,6 +160,7 @@ asio::awaitable<std::uint64_t> sftp_transfer_remote(TransferServices services, R
   if (request.from_connection == request.to_connection) {
     throw CommandError("Même serveur : la copie locale au serveur fait déjà ce travail.");
   }
+  PartialClaim claim(request.to_connection, partial_path_for(request.to_path));
   auto source = co_await ssh::get_connection(services.pool, request.from_connection);
   auto destination = co_await ssh::get_connection(services.pool, request.to_connection);
   TransferOutcome outcome;

@@ -5,6 +5,7 @@
 #include "ssh/sftp/sftp_file.hpp"
 #include "runtime/blocking_job.hpp"
 #include "transfer/local_sink.hpp"
+#include "transfer/partial_claim.hpp"
 #include "transfer/registered_run.hpp"
 #include "transfer/transfer_chunk.hpp"
 #include "transfer/transfer_paths.hpp"

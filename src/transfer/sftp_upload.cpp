@@ -4,6 +4,7 @@
 #include "ssh/sftp/sftp_file.hpp"
 #include "runtime/blocking_job.hpp"
 #include "transfer/local_file.hpp"
+#include "transfer/partial_claim.hpp"
 #include "transfer/pipelined_writer.hpp"
 #include "transfer/registered_run.hpp"
 #include "transfer/remote_partial.hpp"
@@ -113,8 +114,11 @@ asio::awaitable<std::uint64_t> run_upload(Upload& up, const CancelFlag& flag) {
 asio::awaitable<std::uint64_t> sftp_upload(TransferServices services, asio::thread_pool& blocking,
                                            UploadRequest request) {
   check_transfer_local_path(request.local_path);
+  const std::string partial = partial_path_for(request.remote_path);
+  // Taken before anything touches the server: a refused upload leaves the running one's partial alone.
+  PartialClaim claim(request.connection_id, partial);
   auto connection = co_await ssh::get_connection(services.pool, request.connection_id);
-  Upload up{services, blocking, request, std::move(connection), partial_path_for(request.remote_path)};
+  Upload up{services, blocking, request, std::move(connection), partial};
   TransferBody body = [&up](const CancelFlag& flag) { return run_upload(up, flag); };
   TransferOutcome outcome = co_await run_registered(services.registry, request.transfer_id, std::move(body));
   if (outcome.cancelled()) {

@@ -131,6 +131,7 @@ sftponly_user="${tag}sftp" sftponly_user_password="$(random_secret)"
 keypass_user="${tag}kp" keypass_user_password="$(random_secret)"
 noshell_user="${tag}nosh" noshell_user_password="$(random_secret)"
 forcesh_user="${tag}fsh" forcesh_user_password="$(random_secret)"
+slowsh_user="${tag}slow" slowsh_user_password="$(random_secret)"
 make_user "$password_user" "$password_user_password"
 make_user "$key_user" "" "$scratch/client/id_ed25519" "$scratch/client/id_ed25519_passphrase" \
   "$scratch/client/id_rsa_pem_passphrase" "$scratch/client/id_rsa" "$scratch/client/id_ecdsa" \
@@ -141,6 +142,7 @@ make_user "$keypass_user" "$keypass_user_password" "$scratch/client/id_ed25519"
 make_user "$noshell_user" "$noshell_user_password"
 usermod -s /usr/sbin/nologin "$noshell_user"
 make_user "$forcesh_user" "$forcesh_user_password"
+make_user "$slowsh_user" "$slowsh_user_password"
 
 # Owned by root and not writable by the test users.
 install -d -m 755 -o root -g root "$scratch/rootonly"
@@ -172,6 +174,16 @@ esac
 exec /bin/sh
 EOF
 chmod 755 "$scratch/forced-sh"
+
+# The login shell of the SLOWSH user: every command line starts two seconds late, so a deadline shorter than
+# that always passes first, whatever the machine's load. SFTP (internal-sftp) does not go through it.
+cat >"$scratch/slow-sh" <<'EOF'
+#!/bin/sh
+sleep 2
+exec /bin/bash "$@"
+EOF
+chmod 755 "$scratch/slow-sh"
+usermod -s "$scratch/slow-sh" "$slowsh_user"
 
 # privilege separation folder; /run is a tmpfs.
 install -d -m 755 /run/sshd
@@ -331,6 +343,8 @@ export VELMAR_SSH_NOSHELL_USER="$noshell_user" VELMAR_SSH_NOSHELL_PASSWORD="$nos
 export VELMAR_SSH_NOSHELL_KEY="" VELMAR_SSH_NOSHELL_KEY_PASSPHRASE=""
 export VELMAR_SSH_FORCESH_USER="$forcesh_user" VELMAR_SSH_FORCESH_PASSWORD="$forcesh_user_password"
 export VELMAR_SSH_FORCESH_KEY="" VELMAR_SSH_FORCESH_KEY_PASSPHRASE=""
+export VELMAR_SSH_SLOWSH_USER="$slowsh_user" VELMAR_SSH_SLOWSH_PASSWORD="$slowsh_user_password"
+export VELMAR_SSH_SLOWSH_KEY="" VELMAR_SSH_SLOWSH_KEY_PASSPHRASE=""
 
 log "sshd listening on 127.0.0.1:$port, one session per connection on 127.0.0.1:$limited_port, ECDSA host key only on 127.0.0.1:$ecdsa_port (users ${tag}*)"
 # In the background so that an interrupt reaches the trap at once instead of

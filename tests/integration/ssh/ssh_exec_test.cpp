@@ -130,6 +130,18 @@ TEST_F(SshExecTest, SftpOnlyAccountAnswersWithoutRunning) {
   EXPECT_NE(result.output.find("sftp"), std::string::npos) << result.output;
 }
 
+// The server takes the channel but cannot start the command: its session
+// process may fork no more once its user's process limit is lowered to one.
+TEST_F(SshExecTest, ExecRefusedByTheServerIsReported) {
+  auto limited = run("prlimit --pid $PPID --nproc=1");
+  ASSERT_EQ(limited.exit_status, 0u) << limited.output;
+  auto error = error_of(runtime_, ssh_exec(*connection_, "true"));
+  EXPECT_EQ(error, "Exécution impossible : Channel request exec failed");
+  // The channel was let go and the session lives on: the next refusal reads the same.
+  EXPECT_FALSE(connection_->session_ended());
+  EXPECT_EQ(error_of(runtime_, ssh_exec(*connection_, "true")), error);
+}
+
 TEST_F(SshExecTest, DeadlineAbandonsTheRunAndFreesItsChannel) {
   ExecOptions options;
   options.limit = std::chrono::milliseconds(300);

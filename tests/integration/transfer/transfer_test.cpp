@@ -129,6 +129,22 @@ class TransferTest : public SshTest {
     std::lock_guard lock(mutex_);
     events_.clear();
   }
+  // The next transfer's first progress event holds its worker until `release` is set; `moving` tells it came.
+  struct FirstEventHold {
+    std::promise<void> moving;
+    std::promise<void> release;
+  };
+  std::shared_ptr<FirstEventHold> hold_first_event() {
+    auto hold = std::make_shared<FirstEventHold>();
+    std::shared_future<void> released = hold->release.get_future().share();
+    auto told = std::make_shared<std::atomic<bool>>(false);
+    on_event_ = [hold, released, told](const TransferProgress&) {
+      if (told->exchange(true)) return;
+      hold->moving.set_value();
+      released.wait();
+    };
+    return hold;
+  }
   // Every reading is 100 ms after the one before, so every chunk sends its event.
   void use_fast_clock() {
     auto ticks = std::make_shared<std::atomic<std::int64_t>>(0);
@@ -703,26 +719,51 @@ TEST_F(TransferTest, ASecondTransferOnOnePartialIsRefused) {
   put_remote(remote, bytes);
   const fs::path target = local_ / "shared.bin";
   // The first download holds still in its first progress event until the second has been answered.
-  std::promise<void> first_moving;
-  std::promise<void> second_answered;
-  std::shared_future<void> released = second_answered.get_future().share();
-  std::atomic<bool> told{false};
-  on_event_ = [&, released](const TransferProgress&) {
-    if (told.exchange(true)) return;
-    first_moving.set_value();
-    released.wait();
-  };
+  auto hold = hold_first_event();
   auto first = asio::co_spawn(runtime_.io(), download(remote.string(), target.string(), false), asio::use_future);
-  first_moving.get_future().wait();
+  hold->moving.get_future().wait();
   transfer::DownloadRequest second{id_, remote.string(), target.string(), "down-2", true};
   EXPECT_EQ(error_of(runtime_, transfer::sftp_download(services(), runtime_.blocking_pool(), second)),
             "Un autre transfert écrit déjà dans " + target.string() +
                 ".velmarpart : attendez qu'il se termine.");
-  second_answered.set_value();
+  hold->release.set_value();
   EXPECT_EQ(first.get(), bytes.size());
   EXPECT_EQ(read_file(target), bytes);
   // Once the first has ended the partial is free again.
   EXPECT_EQ(sync(runtime_, transfer::sftp_download(services(), runtime_.blocking_pool(), second)), bytes.size());
+}
+
+// Two uploads to one remote target, the second over another connection to the same server: refused
+// before it touches the partial, while the first runs on and places exactly its own bytes.
+TEST_F(TransferTest, ASecondUploadOnOneRemotePartialIsRefused) {
+  const std::string bytes = random_bytes(24 * MiB, 26);
+  const fs::path source = local_ / "first.bin";
+  const fs::path other = local_ / "second.bin";
+  write_file(source, bytes);
+  write_file(other, random_bytes(3 * MiB, 27));
+  const fs::path remote = remote_ / "shared-up.bin";
+  auto hold = hold_first_event();
+  auto first = asio::co_spawn(runtime_.io(), upload(source.string(), remote.string(), false), asio::use_future);
+  hold->moving.get_future().wait();
+  const std::string second_connection = login();
+  const std::string refused =
+      "Un autre transfert écrit déjà dans " + remote.string() + ".velmarpart : attendez qu'il se termine.";
+  transfer::UploadRequest second{second_connection, other.string(), remote.string(), "up-2", true};
+  EXPECT_EQ(error_of(runtime_, transfer::sftp_upload(services(), runtime_.blocking_pool(), second)), refused);
+  // A server-to-server copy into the same target is the same writer.
+  const fs::path remote_source = remote_ / "bridge-source.bin";
+  put_remote(remote_source, "x");
+  transfer::RemoteCopyRequest bridge{second_connection, remote_source.string(), id_, remote.string(), "bridge-3"};
+  EXPECT_EQ(error_of(runtime_, transfer::sftp_transfer_remote(services(), bridge)), refused);
+  EXPECT_FALSE(registry_.contains("up-2"));
+  hold->release.set_value();
+  EXPECT_EQ(first.get(), bytes.size());
+  EXPECT_EQ(sync(runtime_, transfer::sftp_sha256(pool_, id_, remote.string())),
+            sync(runtime_, transfer::local_sha256(runtime_.blocking_pool(), source.string())));
+  EXPECT_FALSE(fs::exists(remote.string() + ".velmarpart"));
+  // Once the first has ended the partial is free again.
+  EXPECT_EQ(sync(runtime_, transfer::sftp_upload(services(), runtime_.blocking_pool(), second)), 3 * MiB);
+  EXPECT_EQ(read_file(remote), read_file(other));
 }
 
 // ---- server-to-server copy --------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "local/local_commands.hpp"
 #include "local/local_paths.hpp"
 #include "test_support.hpp"
+#include "transfer/transfer_registry.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/use_future.hpp>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -646,6 +648,137 @@ TEST_F(LocalTree, CopyCommandReplacesOnlyWhenAskedTo) {
   EXPECT_EQ(read("b"), "old");
   EXPECT_EQ(call({{"from", at("a")}, {"to", at("b")}, {"overwrite", true}}), "<no error>");
   EXPECT_EQ(read("b"), "new");
+}
+
+}  // namespace
+}  // namespace velmar::local
+
+// ---- progress and stop of long copies and removals ------------------------------------------------------------------
+
+namespace velmar::local {
+namespace {
+
+// Records every report; asks to stop once `stop_when` says so.
+struct Watched {
+  std::vector<LocalProgress> seen;
+  std::function<bool(const LocalProgress&)> stop_when;
+  LocalWatch watch() {
+    LocalWatch w;
+    w.progress = [this](const LocalProgress& p) { seen.push_back(p); };
+    w.cancelled = [this] { return stop_when && !seen.empty() && stop_when(seen.back()); };
+    return w;
+  }
+};
+
+bool same(const LocalProgress& a, const LocalProgress& b) {
+  return a.entries == b.entries && a.entries_total == b.entries_total && a.bytes == b.bytes &&
+         a.bytes_total == b.bytes_total;
+}
+
+constexpr std::uint64_t kBig = 17u << 20;  // more than two of the copy's steps
+
+class LocalProgressTree : public LocalTree {
+ protected:
+  // src/{big, small, sub/{empty, link}}: five entries below the top, kBig + 5 bytes.
+  void make_source() {
+    mkdir("src/sub");
+    write("src/big", std::string(kBig, 'b'));
+    write("src/small", "small");
+    write("src/sub/empty", "");
+    link("small", "src/sub/link");
+  }
+};
+
+TEST_F(LocalProgressTree, CopyCountsFirstThenReportsUpToTheTotals) {
+  make_source();
+  Watched watched;
+  EXPECT_EQ(local_copy(at("src"), at("dst"), false, watched.watch()), nullptr);
+  ASSERT_GE(watched.seen.size(), 3u);
+  const LocalProgress totals{0, 6, 0, kBig + 5};
+  EXPECT_TRUE(same(watched.seen.front(), totals));
+  EXPECT_TRUE(same(watched.seen.back(), LocalProgress{6, 6, kBig + 5, kBig + 5}));
+  for (std::size_t i = 1; i < watched.seen.size(); ++i) {
+    EXPECT_GE(watched.seen[i].entries, watched.seen[i - 1].entries);
+    EXPECT_GE(watched.seen[i].bytes, watched.seen[i - 1].bytes);
+  }
+  // Progress came inside the big file too, not only at its end.
+  EXPECT_TRUE(std::any_of(watched.seen.begin(), watched.seen.end(),
+                          [](const LocalProgress& p) { return p.bytes > 0 && p.bytes < kBig; }));
+  EXPECT_EQ(read("dst/big"), read("src/big"));
+  EXPECT_EQ(fs::read_symlink(at("dst/sub/link")), "small");
+}
+
+TEST_F(LocalProgressTree, StoppedCopyTakesAwayWhatItMadeAndNothingElse) {
+  make_source();
+  write("kept", "old contents");
+  struct Case {
+    const char* from;
+    const char* to;
+    bool overwrite;
+  };
+  const Case cases[] = {{"src", "folder-copy", false}, {"src/big", "file-copy", false}, {"src/big", "kept", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to);
+    Watched watched;
+    watched.stop_when = [](const LocalProgress& p) { return p.bytes > 0; };
+    EXPECT_EQ(error_of([&] { local_copy(at(c.from), at(c.to), c.overwrite, watched.watch()); }), "VELMAR_CANCELLED");
+  }
+  EXPECT_FALSE(exists_no_follow("folder-copy"));
+  EXPECT_FALSE(exists_no_follow("file-copy"));
+  EXPECT_EQ(read("kept"), "old contents");
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(root_)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"kept", "src"}));  // no spare copy left behind
+  EXPECT_EQ(read("src/big").size(), kBig);
+}
+
+TEST_F(LocalProgressTree, RemovalReportsEachEntryAndStopsBetweenEntries) {
+  make_source();
+  Watched watched;
+  watched.stop_when = [](const LocalProgress& p) { return p.entries >= 1; };
+  EXPECT_EQ(error_of([&] { local_remove_all(at("src"), watched.watch()); }), "VELMAR_CANCELLED");
+  ASSERT_FALSE(watched.seen.empty());
+  EXPECT_TRUE(same(watched.seen.front(), LocalProgress{0, 6, 0, kBig + 5}));
+  // An emptied folder still goes with its last entry; the stop comes before the next entry.
+  const std::uint64_t removed = watched.seen.back().entries;
+  EXPECT_GE(removed, 1u);
+  EXPECT_LE(removed, 3u);
+  EXPECT_TRUE(exists_no_follow("src"));
+
+  Watched rest;
+  EXPECT_EQ(local_remove_all(at("src"), rest.watch()), nullptr);
+  EXPECT_FALSE(exists_no_follow("src"));
+  ASSERT_FALSE(rest.seen.empty());
+  EXPECT_EQ(rest.seen.back().entries, rest.seen.front().entries_total);
+  EXPECT_EQ(rest.seen.front().entries_total, 6u - removed);  // what the first run left
+}
+
+// Through the command table: events to the asking window under the page's id, the id free again afterwards.
+TEST_F(LocalProgressTree, CommandsWithAProgressIdReportToTheirWindow) {
+  make_source();
+  test::TestApp app;
+  app::CommandContext context = app.context("w2");
+  auto call = [&](const char* name, Json args) {
+    const app::CommandEntry* entry = app::find_command(name);
+    app::CommandArgs bound(name, std::move(args));
+    return asio::co_spawn(app.runtime.executor(), entry->async(std::move(bound), context), asio::use_future).get();
+  };
+  call("local_copy", {{"from", at("src")}, {"to", at("dst")}, {"progressId", "local-7"}});
+  auto events = app.events.events();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front(), test::to_window("w2", "local:progress",
+                                            {{"id", "local-7"}, {"entries", 0}, {"entriesTotal", 6}, {"bytes", 0},
+                                             {"bytesTotal", kBig + 5}}));
+  EXPECT_FALSE(app.state.get<transfer::TransferRegistry>().contains("local-7"));
+  EXPECT_EQ(read("dst/small"), "small");
+
+  app.events.clear();
+  call("local_remove_all", {{"path", at("dst")}});  // without an id: no events
+  EXPECT_TRUE(app.events.events().empty());
+  call("local_remove_all", {{"path", at("src")}, {"progressId", "local-8"}});
+  ASSERT_FALSE(app.events.events().empty());
+  EXPECT_EQ(app.events.events().front().payload["id"], "local-8");
+  EXPECT_FALSE(exists_no_follow("src"));
 }
 
 }  // namespace

@@ -20,6 +20,15 @@ export interface StatResult {
   mtime?: number;
 }
 
+/** The payload of "local:progress": how far a long local copy or removal has got; totals counted first. */
+export interface LocalProgressEvent {
+  id: string;
+  entries: number;
+  entriesTotal: number;
+  bytes: number;
+  bytesTotal: number;
+}
+
 export interface ProbeAnswer {
   banner: string | null;
   millis: number;
@@ -81,9 +90,11 @@ export interface Commands {
   local_mkdir: Command<LocalPath, void>;
   local_create_file: Command<LocalPath, void>;
   local_remove: Command<LocalPath & { isDir: boolean }, void>;
-  local_remove_all: Command<LocalPath, void>;
+  /** With `progressId`: "local:progress" events under that id, and `sftp_transfer_cancel` stops it. */
+  local_remove_all: Command<LocalPath & { progressId?: string }, void>;
   local_rename: Command<{ from: string; to: string; overwrite?: boolean }, void>;
-  local_copy: Command<{ from: string; to: string; overwrite: boolean }, void>;
+  /** With `progressId`: as `local_remove_all`; a stopped copy takes away what it made ("VELMAR_CANCELLED"). */
+  local_copy: Command<{ from: string; to: string; overwrite: boolean; progressId?: string }, void>;
   // Profiles.
   profiles_list: Command<void, unknown>;
   profile_save: Command<{ profile: unknown; secret?: string | null; migrateSecretFrom?: string | null }, unknown>;
@@ -169,4 +180,9 @@ export function call<K extends CommandName>(
   ...args: ArgsOf<K> extends void ? [] : [args: ArgsOf<K>]
 ): Promise<ResultOf<K>> {
   return invoke<ResultOf<K>>(name, args[0] as Record<string, unknown> | undefined);
+}
+
+/** Stops work the back end registered under `id`: a transfer, or local work started with a `progressId`. */
+export function cancelWork(id: string): Promise<void> {
+  return call('sftp_transfer_cancel', { transferId: id });
 }

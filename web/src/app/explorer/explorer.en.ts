@@ -43,4 +43,9 @@ export const explorerEn: SameShape<typeof explorerFr> = {
     anchorRemoved: 'Anchor removed',
     anchorRemovedDetail: 'Opening at the home folder',
   },
+  localWork: {
+    copying: 'Copying “{name}”: {done} of {total} ({n} of {count} items)',
+    removing: 'Deleting “{name}”: {done} of {total} items',
+    stop: 'Stop',
+  },
 };

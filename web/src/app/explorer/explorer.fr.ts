@@ -42,4 +42,9 @@ export const explorerFr = {
     anchorRemoved: 'Ancre retirée',
     anchorRemovedDetail: 'Ouverture au dossier personnel',
   },
+  localWork: {
+    copying: 'Copie de « {name} » : {done} sur {total} ({n} sur {count} éléments)',
+    removing: 'Suppression de « {name} » : {done} sur {total} éléments',
+    stop: 'Arrêter',
+  },
 } as const satisfies DictionaryTree;

@@ -557,7 +557,9 @@ describe('ClipboardBridge local paste', () => {
       { clip: clipOf('copy', DISK, '/home/ana', 'a.txt'), answers: ['overwrite'] },
     );
     expect(await clipboard.pasteOnDisk('/tmp')).toBe(1);
-    expect(back.sent('local_copy')).toEqual([{ from: '/home/ana/a.txt', to: '/tmp/a.txt', overwrite: true }]);
+    expect(back.sent('local_copy')).toEqual([
+      { from: '/home/ana/a.txt', to: '/tmp/a.txt', overwrite: true, progressId: expect.stringMatching(/^local-/) },
+    ]);
     expect(back.sent('local_remove')).toEqual([]);
     expect(back.sent('local_remove_all')).toEqual([]);
     expect(back.disk.text('/tmp/a.txt')).toBe('new');

@@ -6,6 +6,7 @@ import { call } from '../../core/commands';
 import { childPath } from '../../core/child-path';
 import { ActivityJournal } from '../../core/journal/activity-journal';
 import { LocalFiles } from '../local/local-files';
+import { LOCAL_CANCELLED, LocalWorkProgress } from '../local/local-work-progress';
 import type { Clip } from './clip';
 import type { ConflictMemory, ConflictSettler } from './paste-conflicts';
 import { emptyTally, type PasteTally } from './paste-report';
@@ -20,13 +21,14 @@ function textOf(error: unknown): string {
 export class LocalPaste {
   readonly #local = inject(LocalFiles);
   readonly #journal = inject(ActivityJournal);
+  readonly #progress = inject(LocalWorkProgress);
 
   constructor(private readonly conflicts: ConflictSettler) {}
 
   async run(clip: Clip, dir: string): Promise<PasteTally> {
     const tally = emptyTally(clip.entries.length);
     const memory: ConflictMemory = { decision: null };
-    for (const entry of clip.entries) {
+    for (const [index, entry] of clip.entries.entries()) {
       const source = childPath(clip.fromDir, entry.name);
       const target = childPath(dir, entry.name);
       const decision = await this.conflicts.settle({
@@ -47,9 +49,19 @@ export class LocalPaste {
       const kind = copy ? 'upload' : 'rename';
       const logged = copy ? final : source;
       try {
-        if (copy) await call('local_copy', { from: source, to: final, overwrite: decision.replace });
-        else await this.#local.moveTo(source, final, decision.replace);
+        if (copy) {
+          const overwrite = decision.replace;
+          await this.#progress.run('copy', entry.name, (progressId) =>
+            call('local_copy', { from: source, to: final, overwrite, progressId }),
+          );
+        } else await this.#local.moveTo(source, final, decision.replace);
       } catch (error) {
+        // Stopped from its progress toast: this copy left nothing, and the rest of the paste is not started.
+        if (copy && error === LOCAL_CANCELLED) {
+          tally.skipped += clip.entries.length - index;
+          this.#journal.log(kind, 'local', logged, 'copie arrêtée', false);
+          break;
+        }
         tally.failed++;
         this.#journal.log(kind, 'local', logged, textOf(error), false);
         continue;

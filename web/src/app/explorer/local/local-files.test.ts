@@ -88,7 +88,9 @@ describe('LocalFiles', () => {
       const host = disk(['/', '/tmp', '/tmp/old', '/tmp/old/inner'], ['/tmp/a.txt']);
       await local().removeEntry('/tmp/old', true);
       await local().removeEntry('/tmp/a.txt', false);
-      expect(host.callsTo('local_remove_all').map((call) => call.args)).toEqual([{ path: '/tmp/old' }]);
+      expect(host.callsTo('local_remove_all').map((call) => call.args)).toEqual([
+        { path: '/tmp/old', progressId: expect.stringMatching(/^local-/) },
+      ]);
       expect(host.callsTo('local_remove').map((call) => call.args)).toEqual([{ path: '/tmp/a.txt', isDir: false }]);
       const journal = TestBed.inject(ActivityJournal).entries();
       expect(journal.map((entry) => [entry.kind, entry.scope, entry.target, entry.detail, entry.ok])).toEqual([

@@ -7,7 +7,14 @@ import { childPath } from '../../core/child-path';
 import { ActivityJournal, type JournalKind } from '../../core/journal/activity-journal';
 import { SettingsStore } from '../../core/settings/settings-store';
 import { ToastCenter } from '../../core/toasts/toast-center';
-import { DirectoryListing, toListingEntry, type ListingEntry, type StatResult } from '../../sessions/directory-listing';
+import { LocalWorkProgress } from './local-work-progress';
+import {
+  DirectoryListing,
+  toListingEntry,
+  type ListingEntry,
+  type RawEntry,
+  type StatResult,
+} from '../../sessions/directory-listing';
 
 /** The local disk's stand-in for a connection id, where a place needs one. */
 export const LOCAL_DISK_ID = 'disk://local';
@@ -26,6 +33,7 @@ export class LocalFiles extends DirectoryListing {
   readonly #journal = inject(ActivityJournal);
   readonly #settings = inject(SettingsStore);
   readonly #toasts = inject(ToastCenter);
+  readonly #progress = inject(LocalWorkProgress);
   readonly #initialized = signal(false);
 
   /** `init` has run. */
@@ -66,7 +74,13 @@ export class LocalFiles extends DirectoryListing {
 
   /** A folder goes with everything in it. */
   removeEntry(path: string, isDir: boolean): Promise<void> {
-    if (isDir) return this.#write('remove', path, 'récursif', () => call('local_remove_all', { path }));
+    if (isDir) {
+      // A large folder takes a while: its progress shows while it lasts (no stop: part of it would be gone already).
+      const name = path.split('/').filter((part) => part !== '').pop() ?? path;
+      return this.#write('remove', path, 'récursif', () =>
+        this.#progress.run('remove', name, (progressId) => call('local_remove_all', { path, progressId })),
+      );
+    }
     return this.#write('remove', path, null, () => call('local_remove', { path, isDir: false }));
   }
 
