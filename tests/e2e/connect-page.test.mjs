@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import {
+  existsSync,
   mkdirSync,
   mkdtempSync,
   readFileSync,
@@ -368,9 +369,8 @@ const sudoSkip =
 if (!sudoSkip)
   process.env.VELMAR_TEST_SUDO_PASSWORD = env.VELMAR_SSH_SUDO_PASSWORD;
 
-suite.test(
-  "a folder created in a root-owned folder is retried through sudo",
-  async (app) => {
+/** Logs in as the sudo user, with a trusted key, and shows the root-owned folder. */
+async function openRootOnlyAsSudoUser(app) {
     await trustedHome(app);
     writeFileSync(
       join(app.dirs.home, ".ssh", "known_hosts"),
@@ -385,6 +385,12 @@ suite.test(
     await submit(app);
     await connectedId(app);
     await walkTo(app, env.VELMAR_SSHD_ROOT_ONLY_DIR);
+}
+
+suite.test(
+  "a folder created in a root-owned folder is retried through sudo",
+  async (app) => {
+    await openRootOnlyAsSudoUser(app);
     await pressKeys(app, { key: "N", ctrlKey: true, shiftKey: true });
     await type(app, "dialog-name", "made-by-sudo");
     await app.browser.keys("Enter");
@@ -394,6 +400,54 @@ suite.test(
         join(env.VELMAR_SSHD_ROOT_ONLY_DIR, "made-by-sudo"),
       ).isDirectory(),
     );
+  },
+  { skip: sudoSkip },
+);
+
+suite.test(
+  "a root-owned folder is chmodded, then removed with its content, through the sudo retry",
+  async (app) => {
+    const tree = join(env.VELMAR_SSHD_ROOT_ONLY_DIR, `root-tree-${process.pid}`);
+    mkdirSync(join(tree, "inner"), { recursive: true, mode: 0o755 });
+    writeFileSync(join(tree, "inner", "kept.txt"), "root's\n");
+    await openRootOnlyAsSudoUser(app);
+    const name = `root-tree-${process.pid}`;
+
+    // chmod answers "Operation not permitted": the sudo retry applies it.
+    await (await el(app, serverRow(name))).click({ button: "right" });
+    await el(app, 'app-context-menu [role="menu"]');
+    const chosen = await app.main.exec(() => {
+      const item = [...document.querySelectorAll('app-context-menu [role="menuitem"]')].find((candidate) =>
+        candidate.textContent.includes("Permissions…"),
+      );
+      item?.click();
+      return item !== undefined;
+    });
+    assert.ok(chosen, "no Permissions… item");
+    await el(app, '[data-testid="permissions-dialog"]');
+    await click(app, '[data-testid="permissions-preset-775"]');
+    await click(app, '[data-testid="permissions-apply"] button');
+    await app.browser.waitUntil(
+      async () => !(await (await app.browser.$('[data-testid="permissions-dialog"]')).isExisting()),
+      { timeout: 45000, interval: 100, timeoutMsg: "the permissions dialog stayed open" },
+    );
+    assert.equal(statSync(tree).mode & 0o777, 0o775);
+
+    // rm -rf answers "Permission denied": the sudo retry removes the tree.
+    await click(app, serverRow(name));
+    await pressKeys(app, { key: "Backspace", ctrlKey: true, shiftKey: true });
+    await type(app, "dialog-name", name);
+    await app.browser.keys("Enter");
+    await app.browser.waitUntil(async () => !existsSync(tree), {
+      timeout: 45000,
+      interval: 100,
+      timeoutMsg: "the root-owned folder is still there",
+    });
+    await app.browser.waitUntil(async () => !(await (await app.browser.$(serverRow(name))).isExisting()), {
+      timeout: 45000,
+      interval: 100,
+      timeoutMsg: "the removed folder stayed listed",
+    });
   },
   { skip: sudoSkip },
 );
