@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { errorText } from './errors';
+import { errorText, textOf } from './errors';
 
 const french = (key: string) => ({ 'errors.mkdir': 'Création impossible' })[key];
 const english = (key: string) => ({ 'errors.mkdir': 'Could not create' })[key];
@@ -44,5 +44,21 @@ describe('errorText', () => {
     expect(errorText({ message: 'délai dépassé' }, french)).toBe('délai dépassé');
     expect(errorText(404, french)).toBe('404');
     expect(errorText(null, french)).toBe('null');
+  });
+});
+
+describe('textOf', () => {
+  it.each([
+    [
+      'a refusal loses its rights mark',
+      'VELMAR_ERR:permission_denied\u001fSuppression impossible : rm: denied',
+      'Suppression impossible : rm: denied',
+    ],
+    ['other codes stay as sent', 'VELMAR_ERR:mkdir\u001fboom', 'VELMAR_ERR:mkdir\u001fboom'],
+    ['a bare mark stays as sent', 'VELMAR_ERR:permission_denied', 'VELMAR_ERR:permission_denied'],
+    ['plain text stays', 'Connexion perdue', 'Connexion perdue'],
+  ])('%s', (_case, sent, shown) => {
+    expect(textOf(sent)).toBe(shown);
+    expect(textOf(new Error(sent))).toBe(shown);
   });
 });

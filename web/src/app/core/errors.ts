@@ -9,7 +9,8 @@ const CODED_ERROR = /^VELMAR_ERR:([a-z_]+)(?:\u001f([\s\S]*))?$/;
 /** A refusal for lack of rights: the back end wraps this code around the text it would otherwise have sent. */
 export const DENIAL_CODE = 'permission_denied';
 
-function textOf(error: unknown): string {
+/** The text a rejected call carried, exactly as the back end sent it. */
+export function rawText(error: unknown): string {
   if (typeof error === 'string') return error;
   if (error instanceof Error) return error.message;
   if (typeof error === 'object' && error !== null && typeof (error as { message?: unknown }).message === 'string') {
@@ -18,12 +19,19 @@ function textOf(error: unknown): string {
   return String(error);
 }
 
+/** The text of a failure for the journal and messages: a refusal's rights mark is taken off, the rest kept. */
+export function textOf(error: unknown): string {
+  const text = rawText(error);
+  const coded = CODED_ERROR.exec(text);
+  return coded && coded[1] === DENIAL_CODE && coded[2] ? coded[2] : text;
+}
+
 /**
  * The text to show for a failure: a coded back-end error ("VELMAR_ERR:" + code + optional U+001F + detail) becomes
  * the dictionary's `errors.<code>` label, followed by " : " and the detail; any other text is shown unchanged.
  */
 export function errorText(error: unknown, lookup: TextLookup): string {
-  const text = textOf(error);
+  const text = rawText(error);
   const coded = CODED_ERROR.exec(text);
   if (!coded) return text;
 

@@ -2,16 +2,10 @@
 // says so with a code of its own wrapped around its whole text (an SFTP "Permission denied" status, or a server tool
 // that ended with EACCES or EPERM); words in the text are never read, since paths are the user's own and
 // "/srv/permission-denied" must not count.
-import { DENIAL_CODE } from '../core/errors';
+import { DENIAL_CODE, rawText } from '../core/errors';
 
 const CODED = /^VELMAR_ERR:([a-z_]+)(?:\u001f[\s\S]*)?$/;
 
-function textOf(error: unknown): string {
-  if (typeof error === 'string') return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
-}
-
 export function isPermissionDenied(error: unknown): boolean {
-  return CODED.exec(textOf(error))?.[1] === DENIAL_CODE;
+  return CODED.exec(rawText(error))?.[1] === DENIAL_CODE;
 }

@@ -3,6 +3,7 @@
 import type { JournalKind } from '../core/journal/activity-journal';
 import { isPermissionDenied } from './permission-denied';
 import type { RemoteFs, SudoOp, SudoResult, SudoTask } from './remote-fs';
+import { textOf } from '../core/errors';
 
 const SUDO_CANCELLED = 'VELMAR_SUDO_CANCELLED';
 
@@ -11,12 +12,6 @@ export function journalKindOfSudo(op: SudoOp): JournalKind {
   if (op === 'mkdir' || op === 'touch') return 'mkdir';
   if (op === 'rename' || op === 'chmod' || op === 'chmod_r') return 'rename';
   return 'remove';
-}
-
-export function textOf(error: unknown): string {
-  if (typeof error === 'string') return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
 }
 
 /** What the retry needs of its session. */

@@ -7,12 +7,7 @@ import { I18nService } from '../core/i18n/i18n.service';
 import { ActivityJournal } from '../core/journal/activity-journal';
 import { ToastCenter } from '../core/toasts/toast-center';
 import type { Favorite, Profile, ScriptVar } from './profile';
-
-function textOf(error: unknown): string {
-  if (typeof error === 'string') return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
-}
+import { textOf } from '../core/errors';
 
 @Injectable({ providedIn: 'root' })
 export class ProfileStore {

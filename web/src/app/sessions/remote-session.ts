@@ -17,7 +17,8 @@ import {
   type StatResult,
 } from './directory-listing';
 import { isPermissionDenied } from './permission-denied';
-import { PrivilegedRetry, textOf } from './privileged-retry';
+import { PrivilegedRetry } from './privileged-retry';
+import { textOf } from '../core/errors';
 import type { RemoteCapabilities, RemoteFs, SudoOp } from './remote-fs';
 import { remoteFsFor } from './sftp-fs';
 import { forgetSnapshot, readSnapshot, writeSnapshot, type SessionSnapshot } from './session-snapshot';

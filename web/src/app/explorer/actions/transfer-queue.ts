@@ -31,6 +31,7 @@ import {
   restoredAfterReload,
   transfersKey,
 } from '../transfers/transfer-storage';
+import { textOf } from '../../core/errors';
 
 export type { TransferDirection, TransferRecord, TransferStatus, VerifyState } from '../transfers/transfer-record';
 
@@ -53,12 +54,6 @@ interface RunPlan {
 interface FinishedDownload {
   readonly name: string;
   readonly localPath: string;
-}
-
-function textOf(error: unknown): string {
-  if (typeof error === 'string') return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
 }
 
 function isProgress(payload: unknown): payload is { id: string; transferred: number; total: number } {

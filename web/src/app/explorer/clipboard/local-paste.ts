@@ -10,12 +10,7 @@ import { LOCAL_CANCELLED, LocalWorkProgress } from '../local/local-work-progress
 import type { Clip } from './clip';
 import type { ConflictMemory, ConflictSettler } from './paste-conflicts';
 import { emptyTally, type PasteTally } from './paste-report';
-
-function textOf(error: unknown): string {
-  if (typeof error === 'string') return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
-}
+import { textOf } from '../../core/errors';
 
 /** Made in the clipboard's injection context. */
 export class LocalPaste {

@@ -8,12 +8,7 @@ import { RemoteSession } from '../../sessions/remote-session';
 import type { Clip } from './clip';
 import type { ConflictMemory, ConflictSettler } from './paste-conflicts';
 import { emptyTally, type PasteTally } from './paste-report';
-
-function textOf(error: unknown): string {
-  if (typeof error === 'string') return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
-}
+import { textOf } from '../../core/errors';
 
 /** Made in the clipboard's injection context. */
 export class SameServerPaste {

@@ -15,15 +15,10 @@ import {
   type RawEntry,
   type StatResult,
 } from '../../sessions/directory-listing';
+import { textOf } from '../../core/errors';
 
 /** The local disk's stand-in for a connection id, where a place needs one. */
 export const LOCAL_DISK_ID = 'disk://local';
-
-function textOf(error: unknown): string {
-  if (typeof error === 'string') return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
-}
 
 /** A download's target: a folder given with a trailing "/" gets the name appended directly. */
 export const downloadTarget = childPath;
@@ -76,7 +71,11 @@ export class LocalFiles extends DirectoryListing {
   removeEntry(path: string, isDir: boolean): Promise<void> {
     if (isDir) {
       // A large folder takes a while: its progress shows while it lasts (no stop: part of it would be gone already).
-      const name = path.split('/').filter((part) => part !== '').pop() ?? path;
+      const name =
+        path
+          .split('/')
+          .filter((part) => part !== '')
+          .pop() ?? path;
       return this.#write('remove', path, 'récursif', () =>
         this.#progress.run('remove', name, (progressId) => call('local_remove_all', { path, progressId })),
       );

@@ -131,7 +131,10 @@ describe('explorer delete shortcuts', () => {
       .toMatchObject({ kind: 'success', message: '« a.txt » à la corbeille', action: { label: 'Annuler' } });
     expect(dialogs.state()).toBeNull();
 
-    toasts.toasts().find((shown) => shown.key === 'trash')!.action!.run();
+    toasts
+      .toasts()
+      .find((shown) => shown.key === 'trash')!
+      .action!.run();
     await expect.poll(() => host.callsTo('sftp_rename').length).toBe(1);
     expect(host.callsTo('sftp_rename')[0].args).toMatchObject({ from: '/srv/.velmar-trash/1-a.txt', to: '/srv/a.txt' });
 

@@ -6,6 +6,7 @@ import { SettingsStore } from '../../core/settings/settings-store';
 import type { ListingEntry } from '../../sessions/directory-listing';
 import { bareRoot, isHiddenName, itemOf, mergedChildren, type TreeItem, type TreeNode } from './tree-node';
 import { ROOT_PATH, failureDetail, pathChain } from './tree-paths';
+import { textOf } from '../../core/errors';
 
 /** What feeds a tree. */
 export interface TreeSource {
@@ -16,12 +17,6 @@ export interface TreeSource {
   entries(): readonly ListingEntry[];
   /** The folder's entries; nothing when there is nothing to ask; rejects with the failure text. */
   fetchEntries(path: string): Promise<readonly ListingEntry[] | null | undefined>;
-}
-
-function textOf(error: unknown): string {
-  if (typeof error === 'string') return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
 }
 
 function findIn(root: TreeNode, path: string): TreeNode | undefined {
