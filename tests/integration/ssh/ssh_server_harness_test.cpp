@@ -120,14 +120,14 @@ class SshServerHarnessTest : public ::testing::Test {
     if (!scratch_.empty()) fs::remove_all(scratch_, ignored);
   }
 
-  // Runs argv in its own process group with stdin from /dev/null, stdout+stderr captured and the extra
-  // NAME=value entries added to the environment; the whole group is killed after the limit.
+  // Runs argv in its own process group with stdin from `input` (/dev/null unless told), stdout+stderr captured
+  // and the extra NAME=value entries added to the environment; the whole group is killed after the limit.
   RunResult run(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env = {},
-                std::chrono::seconds limit = 30s) {
+                std::chrono::seconds limit = 30s, const fs::path& input = "/dev/null") {
     auto capture = scratch_ / "output";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawnattr_t attributes;
@@ -172,8 +172,9 @@ class SshServerHarnessTest : public ::testing::Test {
   }
 
   // ssh … user@127.0.0.1 command, non-interactive; with a secret, the askpass program answers the one prompt.
+  // The remote command reads `input`, so a secret it needs never appears on a command line (sshd logs those).
   RunResult ssh(std::vector<std::string> options, const std::string& user, const std::string& command,
-                const std::string& secret = "") {
+                const std::string& secret = "", const fs::path& input = "/dev/null") {
     std::vector<std::string> argv{"ssh"};
     argv.insert(argv.end(), options.begin(), options.end());
     std::vector<std::string> env;
@@ -184,7 +185,7 @@ class SshServerHarnessTest : public ::testing::Test {
       env = {"SSH_ASKPASS=" + askpass_.string(), "SSH_ASKPASS_REQUIRE=force", "VELMAR_ASKPASS_SECRET=" + secret};
     }
     argv.insert(argv.end(), {"-p", std::to_string(port_), user + "@127.0.0.1", command});
-    return run(argv, env);
+    return run(argv, env, 30s, input);
   }
 
   static std::vector<std::string> with(std::vector<std::string> options, std::initializer_list<std::string> more) {
@@ -335,9 +336,11 @@ TEST_F(SshServerHarnessTest, NoShellUserLogsInButRunsNothing) {
 TEST_F(SshServerHarnessTest, PasswordUserIsNotInSudoers) {
   auto user = env_or_empty("VELMAR_SSH_PASSWORD_USER");
   auto password = env_or_empty("VELMAR_SSH_PASSWORD_PASSWORD");
-  // The harness's passwords are hex: safe inside single quotes.
+  // sudo reads the password from standard input, never from the command line.
+  auto input = scratch_ / "sudo-input";
+  std::ofstream(input) << password << "\n";
   auto login = ssh(password_only(ssh_options(env_or_empty("VELMAR_SSHD_KNOWN_HOSTS"))), user,
-                   "printf '%s\\n' '" + password + "' | sudo -S -k -p '' -- true; echo \"sudo status $?\"", password);
+                   "sudo -S -k -p '' -- true; echo \"sudo status $?\"", password, input);
   EXPECT_NE(login.output.find(user + " is not in the sudoers file."), std::string::npos) << login.output;
   EXPECT_NE(login.output.find("sudo status 1"), std::string::npos) << login.output;
 }
