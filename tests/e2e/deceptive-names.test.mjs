@@ -35,8 +35,12 @@ suite.test(
     await click(app, serverRow(DECEPTIVE));
     await pressKeys(app, { key: "Backspace", ctrlKey: true, shiftKey: true });
     assert.ok((await answerDialog(app, true)).includes(SHOWN));
-    const toast = await textOf(app, "app-toast-host");
-    assert.ok(toast.includes("Un élément n’a pas pu être supprimé"), toast);
+    // The removal's progress shows first; the failure follows once the server has answered.
+    let toast = "";
+    await app.browser.waitUntil(
+      async () => (toast = await textOf(app, "app-toast-host")).includes("Un élément n’a pas pu être supprimé"),
+      { timeout: 45000, interval: 100, timeoutMsg: "no failure toast" },
+    );
     assert.ok(toast.includes(SHOWN), toast);
     assert.ok(!toast.includes("\u202E"), toast);
   },
