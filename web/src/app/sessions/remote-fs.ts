@@ -74,6 +74,8 @@ export interface RemoteCapabilities {
   readonly scp: boolean;
   /** The connection outlives a reload of the page, and a tab takes it up again. */
   readonly reattach: boolean;
+  /** A connect in progress can be called off (its attempt has an id the back end knows). */
+  readonly cancelConnect: boolean;
   /** How many transfers the connection carries at once, at most. */
   readonly transferSlots: number;
 }
@@ -128,5 +130,6 @@ export const NOTHING_MORE: RemoteCapabilities = {
   checksum: false,
   scp: false,
   reattach: false,
+  cancelConnect: false,
   transferSlots: 1,
 };

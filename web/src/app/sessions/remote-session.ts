@@ -141,7 +141,7 @@ export class RemoteSession extends DirectoryListing {
       host: request.host,
       user: request.user,
       profileId: request.profileId ?? null,
-      cancellable: protocol === 'sftp',
+      cancellable: remoteFsFor(protocol).can.cancelConnect,
     });
 
     const connectionId = await this.run(() => remoteFsFor(protocol).connect({ request, attemptId, acceptedKey }));

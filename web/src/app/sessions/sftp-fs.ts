@@ -135,6 +135,7 @@ class SftpFs extends PrefixedFs {
       checksum: true,
       scp: true,
       reattach: true,
+      cancelConnect: true,
       transferSlots: MAX_SFTP_SLOTS,
     });
   }
