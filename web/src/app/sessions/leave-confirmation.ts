@@ -1,5 +1,6 @@
 // Before a connected session is left: what was done during the visit, and the user's answer.
 import { Injectable, inject, signal } from '@angular/core';
+import { I18nService } from '../core/i18n/i18n.service';
 import { ActivityJournal, type JournalKind } from '../core/journal/activity-journal';
 import { shownName } from '../core/shown-name';
 import type { RemoteSession } from './remote-session';
@@ -20,17 +21,18 @@ export interface LeaveQuestion {
   lines: LeaveLine[];
 }
 
-const LABELS: Partial<Record<JournalKind, readonly [string, string, LeaveTone]>> = {
-  upload: ['fichier envoyé', 'fichiers envoyés', 'ok'],
-  download: ['fichier téléchargé', 'fichiers téléchargés', 'ok'],
-  mkdir: ['dossier créé', 'dossiers créés', 'ok'],
-  edit: ['fichier modifié', 'fichiers modifiés', 'accent'],
-  rename: ['élément renommé ou déplacé', 'éléments renommés ou déplacés', 'accent'],
-  remove: ['élément supprimé', 'éléments supprimés', 'warn'],
-  cancel: ['transfert annulé', 'transferts annulés', 'warn'],
-  resume: ['transfert repris', 'transferts repris', 'accent'],
-  module: ['action de module', 'actions de module', 'accent'],
-  script: ['script lancé', 'scripts lancés', 'accent'],
+/** The kinds a leave question counts, with their tone; the texts are `leave.kinds.<kind>.one` and `.many`. */
+const TONES: Partial<Record<JournalKind, LeaveTone>> = {
+  upload: 'ok',
+  download: 'ok',
+  mkdir: 'ok',
+  edit: 'accent',
+  rename: 'accent',
+  remove: 'warn',
+  cancel: 'warn',
+  resume: 'accent',
+  module: 'accent',
+  script: 'accent',
 };
 
 /** More than two components become "…/" and the last two. */
@@ -42,6 +44,7 @@ export function shortPlace(path: string): string {
 @Injectable({ providedIn: 'root' })
 export class LeaveConfirmation {
   readonly #journal = inject(ActivityJournal);
+  readonly #i18n = inject(I18nService);
   readonly #state = signal<LeaveQuestion | null>(null);
   #answer: ((leave: boolean) => void) | null = null;
   /** Counts a session's running transfers; the transfer queue plugs itself in here. */
@@ -50,21 +53,23 @@ export class LeaveConfirmation {
   readonly state = this.#state.asReadonly();
 
   linesFor(session: RemoteSession): LeaveLine[] {
+    const t = (key: string, count: number) => this.#i18n.t(key, { count });
     const lines: LeaveLine[] = this.#journal.since(session.connectedAt(), session.sessionId).map((summary) => {
-      const [one, many, tone] = LABELS[summary.kind] ?? [summary.kind, summary.kind, 'accent' as const];
+      const tone = TONES[summary.kind];
+      const form = summary.count > 1 ? 'many' : 'one';
       return {
         kind: summary.kind,
-        text: `${summary.count} ${summary.count > 1 ? many : one}`,
+        text: tone ? t(`leave.kinds.${summary.kind}.${form}`, summary.count) : `${summary.count} ${summary.kind}`,
         where: shownName(shortPlace(summary.sample)),
-        tone,
+        tone: tone ?? 'accent',
       };
     });
     const running = this.activeTransfers(session);
     if (running > 0) {
       lines.push({
         kind: 'transfer',
-        text: `${running} transfert${running > 1 ? 's' : ''} en cours`,
-        where: 'reprise possible',
+        text: t(running > 1 ? 'leave.runningMany' : 'leave.runningOne', running),
+        where: this.#i18n.t('leave.resumable'),
         tone: 'err',
       });
     }

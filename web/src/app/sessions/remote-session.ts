@@ -474,6 +474,13 @@ export class RemoteSession extends DirectoryListing {
     );
   }
 
+  /** Puts an entry back from the trash where it was: journalled at its place with the caller's text, not as a rename. */
+  restoreEntry(from: string, to: string, detail: string): Promise<void> {
+    return this.#write({ label: 'renommage', path: to, kind: 'rename', detail, sudo: null }, (connectionId) =>
+      this.fs().rename(connectionId, from, to),
+    );
+  }
+
   moveTo(from: string, to: string): Promise<void> {
     return this.renameEntry(from, to);
   }

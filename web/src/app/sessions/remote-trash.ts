@@ -109,7 +109,7 @@ export class RemoteTrash {
     const restored: string[] = [];
     for (const record of batch) {
       try {
-        await this.#remote.renameEntry(record.path, record.origin, false);
+        await this.#remote.restoreEntry(record.path, record.origin, this.#t('journalRestored'));
         restored.push(record.origin);
       } catch {
         // The session's own journal line tells why.

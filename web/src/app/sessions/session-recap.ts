@@ -2,6 +2,7 @@
 import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
 import { Button } from '../core/forms/button';
 import { Modal } from '../core/forms/modal';
+import { I18nService } from '../core/i18n/i18n.service';
 import { LeaveConfirmation } from './leave-confirmation';
 
 @Component({
@@ -11,7 +12,7 @@ import { LeaveConfirmation } from './leave-confirmation';
   template: `
     @if (leave.state(); as question) {
       <app-modal
-        [title]="'Débarquer de ' + question.host + ' ?'"
+        [title]="i18n.t('leave.title', { host: question.host })"
         data-testid="session-recap"
         (closed)="leave.settle(false)"
       >
@@ -26,10 +27,10 @@ import { LeaveConfirmation } from './leave-confirmation';
           }
         </ul>
         <div modal-foot class="actions">
-          <app-button variant="ghost" (click)="leave.settle(false)">Rester</app-button>
-          <app-button variant="danger-solid" data-testid="recap-leave" (click)="leave.settle(true)"
-            >Débarquer</app-button
-          >
+          <app-button variant="ghost" (click)="leave.settle(false)">{{ i18n.t('leave.stay') }}</app-button>
+          <app-button variant="danger-solid" data-testid="recap-leave" (click)="leave.settle(true)">{{
+            i18n.t('leave.go')
+          }}</app-button>
         </div>
       </app-modal>
     }
@@ -83,4 +84,5 @@ import { LeaveConfirmation } from './leave-confirmation';
 })
 export class SessionRecap {
   protected readonly leave = inject(LeaveConfirmation);
+  protected readonly i18n = inject(I18nService);
 }

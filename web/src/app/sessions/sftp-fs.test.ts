@@ -1,4 +1,6 @@
+import { TestBed } from '@angular/core/testing';
 import { afterEach, describe, expect, it } from 'vitest';
+import { I18nService } from '../core/i18n/i18n.service';
 import { installFakeHost, removeFakeHost } from '../../testing/fake-host';
 import type { Protocol } from './connect-request';
 import type { RemoteFs } from './remote-fs';
@@ -119,14 +121,39 @@ describe('remote files by protocol', () => {
     const host = installFakeHost(() => null);
     const ftp = remoteFsFor('ftp');
 
-    await expect(ftp.createFile(ID, '/a')).rejects.toBe('Création de fichier disponible en SFTP uniquement.');
-    await expect(ftp.writeText(ID, '/a', 'x')).rejects.toBe('Écriture de fichier disponible en SFTP uniquement.');
-    await expect(ftp.systemStats(ID)).rejects.toBe('Stats système disponibles en SFTP uniquement.');
-    await expect(ftp.diskUsage(ID, '/')).rejects.toBe('Analyse disque disponible en SFTP uniquement.');
+    const i18n = TestBed.inject(I18nService);
+    const refusals = () =>
+      Promise.all(
+        [
+          ftp.createFile(ID, '/a'),
+          ftp.writeText(ID, '/a', 'x'),
+          ftp.systemStats(ID),
+          ftp.diskUsage(ID, '/'),
+          ftp.sudo(ID, { op: 'rm_file', path: '/a', path2: null }),
+          ftp.sha256(ID, '/a'),
+          ftp.trash(ID, '/a'),
+        ].map((refused) =>
+          refused.then(
+            () => 'accepted',
+            (error: unknown) => i18n.errorText(error),
+          ),
+        ),
+      );
+    expect(await refusals()).toEqual([
+      'Création de fichier disponible en SFTP uniquement.',
+      'Écriture de fichier disponible en SFTP uniquement.',
+      'Stats système disponibles en SFTP uniquement.',
+      'Analyse disque disponible en SFTP uniquement.',
+      'Élévation disponible en SFTP uniquement.',
+      'Empreinte disponible en SFTP uniquement.',
+      'Corbeille disponible en SFTP uniquement.',
+    ]);
+    await i18n.use('en');
+    expect((await refusals())[0]).toBe('Creating a file is available over SFTP only.');
     await expect(ftp.activeConnections()).resolves.toEqual([]);
     await ftp.probe(ID);
 
-    expect(host.calls).toEqual([]);
+    expect(host.calls.filter((sent) => /^s?ftp_/.test(sent.cmd))).toEqual([]);
     expect(ftp.can).toMatchObject({ serverCopy: false, reattach: false, checksum: false, sudo: false });
     expect(remoteFsFor('sftp').can).toMatchObject({ serverCopy: true, reattach: true, checksum: true, sudo: true });
   });

@@ -15,6 +15,11 @@ import {
   type TrashRecord,
 } from './remote-fs';
 
+/** A refusal of what only SFTP connections do, as a coded error the dictionaries word (`errors.sftp_only_<what>`). */
+export function sftpOnly(what: string): string {
+  return `VELMAR_ERR:sftp_only_${what}`;
+}
+
 /** The SFTP setting's ceiling: the most transfers one tab may run at once. */
 export const MAX_SFTP_SLOTS = 8;
 
@@ -46,7 +51,7 @@ abstract class PrefixedFs implements RemoteFs {
   }
 
   async writeText(_connectionId: string, _path: string, _content: string): Promise<void> {
-    throw 'Écriture de fichier disponible en SFTP uniquement.';
+    throw sftpOnly('write_text');
   }
 
   async mkdir(connectionId: string, path: string): Promise<void> {
@@ -54,7 +59,7 @@ abstract class PrefixedFs implements RemoteFs {
   }
 
   async createFile(_connectionId: string, _path: string): Promise<void> {
-    throw 'Création de fichier disponible en SFTP uniquement.';
+    throw sftpOnly('create_file');
   }
 
   async rename(connectionId: string, from: string, to: string, overwrite?: boolean): Promise<void> {
@@ -81,15 +86,15 @@ abstract class PrefixedFs implements RemoteFs {
   async probe(_connectionId: string): Promise<void> {}
 
   systemStats(_connectionId: string): Promise<unknown> {
-    return Promise.reject('Stats système disponibles en SFTP uniquement.');
+    return Promise.reject(sftpOnly('system_stats'));
   }
 
   diskUsage(_connectionId: string, _path: string): Promise<unknown> {
-    return Promise.reject('Analyse disque disponible en SFTP uniquement.');
+    return Promise.reject(sftpOnly('disk_usage'));
   }
 
   sudo(_connectionId: string, _task: SudoTask): Promise<void> {
-    return Promise.reject('Élévation disponible en SFTP uniquement.');
+    return Promise.reject(sftpOnly('sudo'));
   }
 
   async sudoBatch(_connectionId: string, _tasks: readonly SudoTask[]): Promise<SudoResult[] | null> {
@@ -97,11 +102,11 @@ abstract class PrefixedFs implements RemoteFs {
   }
 
   sha256(_connectionId: string, _path: string): Promise<string> {
-    return Promise.reject('Empreinte disponible en SFTP uniquement.');
+    return Promise.reject(sftpOnly('checksum'));
   }
 
   trash(_connectionId: string, _path: string): Promise<TrashRecord> {
-    return Promise.reject('Corbeille disponible en SFTP uniquement.');
+    return Promise.reject(sftpOnly('trash'));
   }
 
   upload(job: TransferJob): Promise<number> {

@@ -144,6 +144,13 @@ export const coreEn: SameShape<typeof coreFr> = {
     },
   },
   errors: {
+    sftp_only_write_text: 'Writing a file is available over SFTP only.',
+    sftp_only_create_file: 'Creating a file is available over SFTP only.',
+    sftp_only_system_stats: 'System stats are available over SFTP only.',
+    sftp_only_disk_usage: 'Disk analysis is available over SFTP only.',
+    sftp_only_sudo: 'Elevation is available over SFTP only.',
+    sftp_only_checksum: 'Checksums are available over SFTP only.',
+    sftp_only_trash: 'The trash is available over SFTP only.',
     read_dir: 'Could not read the folder',
     mkdir: 'Could not create',
     remove: 'Could not delete',

@@ -144,6 +144,13 @@ export const coreFr = {
     },
   },
   errors: {
+    sftp_only_write_text: 'Écriture de fichier disponible en SFTP uniquement.',
+    sftp_only_create_file: 'Création de fichier disponible en SFTP uniquement.',
+    sftp_only_system_stats: 'Stats système disponibles en SFTP uniquement.',
+    sftp_only_disk_usage: 'Analyse disque disponible en SFTP uniquement.',
+    sftp_only_sudo: 'Élévation disponible en SFTP uniquement.',
+    sftp_only_checksum: 'Empreinte disponible en SFTP uniquement.',
+    sftp_only_trash: 'Corbeille disponible en SFTP uniquement.',
     read_dir: 'Lecture du dossier impossible',
     mkdir: 'Création impossible',
     remove: 'Suppression impossible',

@@ -19,6 +19,8 @@ export function pasteSides(i18n: I18nService): OverwriteSides {
     source: i18n.t(`${SIDES}.pasteSource`),
     targetIcon: 'folder',
     sourceIcon: 'copy',
+    targetColumn: i18n.t(`${SIDES}.pasteTargetColumn`),
+    sourceColumn: i18n.t(`${SIDES}.pasteSourceColumn`),
   };
 }
 

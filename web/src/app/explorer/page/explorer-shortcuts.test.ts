@@ -7,6 +7,7 @@ import { RemoteSession } from '../../sessions/remote-session';
 import { TabSessions } from '../../sessions/tab-sessions';
 import { installFakeHost, type FakeHost } from '../../../testing/fake-host';
 import { DialogService } from '../../core/dialogs/dialog-service';
+import { ActivityJournal } from '../../core/journal/activity-journal';
 import { ToastCenter } from '../../core/toasts/toast-center';
 import { RemoteTrash } from '../../sessions/remote-trash';
 import { ClipboardBridge } from '../actions/clipboard-bridge';
@@ -137,6 +138,11 @@ describe('explorer delete shortcuts', () => {
       .action!.run();
     await expect.poll(() => host.callsTo('sftp_rename').length).toBe(1);
     expect(host.callsTo('sftp_rename')[0].args).toMatchObject({ from: '/srv/.velmar-trash/1-a.txt', to: '/srv/a.txt' });
+    // The way back is journalled at the entry's place as a restore, and the move to the trash as undone.
+    await expect
+      .poll(() => TestBed.inject(ActivityJournal).entries()[0])
+      .toMatchObject({ kind: 'rename', target: '/srv/a.txt', detail: 'restauré depuis la corbeille', ok: true });
+    expect(TestBed.inject(ActivityJournal).entries()[1]).toMatchObject({ kind: 'remove', undone: true });
 
     remote.selectNames(['a.txt']);
     entry('mod+shift+backspace').run();

@@ -74,6 +74,8 @@ export const panesEn: SameShape<typeof panesFr> = {
       uploadSource: 'Local: what you are sending',
       pasteTarget: 'Destination: current version (will be replaced)',
       pasteSource: 'Source: what you are pasting',
+      pasteTargetColumn: 'Destination (current)',
+      pasteSourceColumn: 'Source (to paste)',
       downloadTarget: 'Local: current version (will be replaced)',
       downloadSource: 'Server: what you are downloading',
       downloadTargetColumn: 'Local (current)',

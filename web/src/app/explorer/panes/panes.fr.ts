@@ -74,6 +74,8 @@ export const panesFr = {
       uploadSource: 'Local : ce que tu envoies',
       pasteTarget: 'Destination : version actuelle (sera remplacée)',
       pasteSource: 'Source : ce que tu colles',
+      pasteTargetColumn: 'Destination (actuelle)',
+      pasteSourceColumn: 'Source (à coller)',
       downloadTarget: 'Local : version actuelle (sera remplacée)',
       downloadSource: 'Serveur : ce que tu télécharges',
       downloadTargetColumn: 'Local (actuel)',
