@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { TestBed } from '@angular/core/testing';
 import { DialogService } from '../core/dialogs/dialog-service';
 import { ActivityJournal } from '../core/journal/activity-journal';
+import { I18nService } from '../core/i18n/i18n.service';
 import { TAB_SESSION_ID } from '../core/session-scope';
 import { ConnectFlow, KEY_CHANGED_BETWEEN_ATTEMPTS } from './connect-flow';
 import type { ConnectRequest } from './connect-request';
@@ -187,7 +188,8 @@ describe('RemoteSession writes', () => {
   it('routes an FTPS session to the "ftp_" commands and refuses file creation without sending anything', async () => {
     const { session, host } = await connected(() => null, { ...REQUEST, protocol: 'ftps' });
     expect(host.callsTo('ftp_list_dir').length).toBe(1);
-    expect(await failure(session.createFile('/x'))).toBe('Création de fichier disponible en SFTP uniquement.');
+    const refusal = 'Création de fichier disponible en SFTP uniquement.';
+    expect(TestBed.inject(I18nService).errorText(await failure(session.createFile('/x')))).toBe(refusal);
     await session.disconnect();
     expect(host.callsTo('ftp_disconnect').length).toBe(1);
     expect(host.calls.some((call) => call.cmd === 'sftp_create_file')).toBe(false);
@@ -216,6 +218,20 @@ describe('RemoteSession writes', () => {
       'création de fichier : lecture seule',
       'mkdir : lecture seule',
     ]);
+  });
+
+  it("journals a failed write in the words the page shows, not the back end's code", async () => {
+    const { session } = await connected((cmd) => {
+      if (cmd === 'sftp_mkdir') throw 'VELMAR_ERR:mkdir\u001f/srv/x : Failure: disk full';
+      return null;
+    });
+    await failure(session.createDir('/srv/x'));
+    expect(TestBed.inject(ActivityJournal).entries()[0]).toMatchObject({
+      kind: 'mkdir',
+      target: '/srv/x',
+      detail: 'Création impossible : /srv/x : Failure: disk full',
+      ok: false,
+    });
   });
 
   it('removes a folder with the recursive command, and probes once after a failed listing', async () => {

@@ -18,7 +18,6 @@ import {
 } from './directory-listing';
 import { isPermissionDenied } from './permission-denied';
 import { PrivilegedRetry } from './privileged-retry';
-import { textOf } from '../core/errors';
 import type { RemoteCapabilities, RemoteFs, SudoOp } from './remote-fs';
 import { remoteFsFor } from './sftp-fs';
 import { forgetSnapshot, readSnapshot, writeSnapshot, type SessionSnapshot } from './session-snapshot';
@@ -527,7 +526,7 @@ export class RemoteSession extends DirectoryListing {
     try {
       await this.withConnection((connectionId) => this.fs().writeText(connectionId, path, content));
     } catch (error) {
-      this.#journal.log('edit', 'remote', path, textOf(error), false, this.sessionId);
+      this.#journal.log('edit', 'remote', path, this.i18n.errorText(error), false, this.sessionId);
       throw error;
     }
     this.#journal.log('edit', 'remote', path, 'module', true, this.sessionId);
@@ -547,7 +546,7 @@ export class RemoteSession extends DirectoryListing {
       else await attempt();
     } catch (error) {
       if (spec.journalFailure !== false) {
-        this.#journal.log(spec.kind, 'remote', spec.path, textOf(error), false, this.sessionId);
+        this.#journal.log(spec.kind, 'remote', spec.path, this.i18n.errorText(error), false, this.sessionId);
       }
       throw error;
     }
