@@ -1,5 +1,6 @@
 import { provideDictionaries } from './dictionaries';
 import { provideExportSources } from './export-sources';
+import { provideClosedPanels } from './workbench/closed-panels-provider';
 import { provideActiveTransferCount } from './explorer/transfers/window-transfers';
 import {
   ApplicationConfig,
@@ -18,5 +19,6 @@ export const appConfig: ApplicationConfig = {
     provideEnvironmentInitializer(() => inject(StorageFailureToast)),
     provideDictionaries(),
     provideExportSources(),
+    provideClosedPanels(),
   ],
 };

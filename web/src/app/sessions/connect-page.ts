@@ -37,6 +37,7 @@ import { ProfileStore } from './profile-store';
 import { ProtocolChoice } from './protocol-choice';
 import { RemoteSession } from './remote-session';
 import { ServerAddressFields } from './server-address-fields';
+import { BadgeButton } from './badge-button';
 import { ServerBadge } from './server-badge';
 import { TabBarModel } from './tab-bar-model';
 import { TabSessions } from './tab-sessions';
@@ -75,6 +76,7 @@ export function serverSecretKey(profile: Profile): string {
     AdvancedOptions,
     Traversal,
     ServerBadge,
+    BadgeButton,
     ProfileDialog,
     ConnectWelcome,
   ],
@@ -176,6 +178,12 @@ export function serverSecretKey(profile: Profile): string {
                   [placeholder]="i18n.t('connect.profileNamePlaceholder')"
                   [ariaLabel]="i18n.t('misc.a11y.profilePlaceholder')"
                   [(value)]="profileName"
+                />
+                <app-badge-button
+                  [name]="profileName()"
+                  [icon]="icon()"
+                  [logo]="logo()"
+                  (changed)="icon.set($event.icon); logo.set($event.logo)"
                 />
               }
 

@@ -5,7 +5,9 @@ import { Button } from '../core/forms/button';
 import { Modal } from '../core/forms/modal';
 import { TextField } from '../core/forms/text-field';
 import { I18nService } from '../core/i18n/i18n.service';
+import { BadgeButton } from './badge-button';
 import { ChoiceGroup, type Choice } from './choice-group';
+import type { BadgeValue } from './server-badge-dialog';
 import type { Protocol } from './connect-request';
 import type { Profile } from './profile';
 import { formIsValid, saveProfileForm, type ProfileForm } from './profile-edit';
@@ -17,7 +19,16 @@ import { ServerMarkerChoices } from './server-marker-choices';
 @Component({
   selector: 'app-profile-dialog',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [Modal, TextField, Button, ChoiceGroup, ProtocolChoice, ServerAddressFields, ServerMarkerChoices],
+  imports: [
+    Modal,
+    TextField,
+    Button,
+    ChoiceGroup,
+    ProtocolChoice,
+    ServerAddressFields,
+    ServerMarkerChoices,
+    BadgeButton,
+  ],
   template: `
     <app-modal
       size="md"
@@ -48,6 +59,7 @@ import { ServerMarkerChoices } from './server-marker-choices';
           [(user)]="user"
           [(port)]="port"
         />
+        <app-badge-button [name]="name()" [icon]="icon()" [logo]="logo()" (changed)="setBadge($event)" />
         @if (protocol() === 'sftp') {
           <app-choice-group
             [ariaLabel]="i18n.t('connection.auth')"
@@ -190,6 +202,11 @@ export class ProfileDialog {
       this.error.set(null);
       this.advanced.set(!!(profile?.environment || profile?.protection || profile?.keyPath));
     });
+  }
+
+  protected setBadge(badge: BadgeValue): void {
+    this.icon.set(badge.icon);
+    this.logo.set(badge.logo);
   }
 
   protected chooseAuth(method: 'key' | 'password'): void {

@@ -1,9 +1,10 @@
-// The strip along the bottom while the focused tab is connected: markers of the server, its connection, the way out
-// and the settings.
+// The strip along the bottom while the focused tab is connected: markers of the server, its connection, the way out,
+// the panels that can be reopened and the settings.
 import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
 import { Icon } from '../core/controls/icon';
 import { I18nService } from '../core/i18n/i18n.service';
 import { SettingsStore } from '../core/settings/settings-store';
+import { CLOSED_PANELS } from './closed-panels';
 import { LeaveConfirmation } from './leave-confirmation';
 import { TabSessions } from './tab-sessions';
 
@@ -42,6 +43,22 @@ import { TabSessions } from './tab-sessions';
           <app-icon name="log-out" [size]="13" />
         </button>
         <span class="spacer"></span>
+        @for (panel of closedPanels.list(); track panel.id) {
+          <button
+            type="button"
+            class="button"
+            data-testid="status-reopen"
+            [attr.data-panel]="panel.id"
+            [attr.title]="i18n.t('panels.reopen', { name: panel.name })"
+            [attr.aria-label]="i18n.t('panels.reopenAria', { name: panel.name })"
+            (click)="closedPanels.reopen(panel.id)"
+          >
+            <app-icon [name]="panel.icon" [size]="13" />
+          </button>
+        }
+        @if (closedPanels.list().length > 0) {
+          <span class="separator" aria-hidden="true"></span>
+        }
         <button
           type="button"
           class="button"
@@ -94,6 +111,12 @@ import { TabSessions } from './tab-sessions';
     .spacer {
       flex: 1;
     }
+    .separator {
+      width: 1px;
+      height: 16px;
+      margin: 0 var(--space-2xs);
+      background: var(--border);
+    }
     .button {
       display: inline-grid;
       place-items: center;
@@ -131,6 +154,7 @@ export class StatusBar {
   protected readonly settings = inject(SettingsStore);
   readonly #tabs = inject(TabSessions);
   readonly #leave = inject(LeaveConfirmation);
+  protected readonly closedPanels = inject(CLOSED_PANELS);
 
   protected readonly remote = computed(() => {
     const focused = this.#tabs.focused();

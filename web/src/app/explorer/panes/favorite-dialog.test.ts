@@ -7,8 +7,8 @@ import { ProfileStore } from '../../sessions/profile-store';
 import { installFakeHost, type FakeHost } from '../../../testing/fake-host';
 import { FavoriteDialog } from './favorite-dialog';
 import { FavoriteEditor } from './favorite-editor';
-import { IconCatalogue } from './icon-catalogue';
-import { MAX_ICON_MATCHES, iconMatches } from './icon-search';
+import { IconCatalogue } from '../../core/controls/icon-catalogue';
+import { MAX_ICON_MATCHES, iconMatches } from '../../core/controls/icon-search';
 import { waitForState } from '../../../testing/wait-for-state';
 
 const PROFILE_ID = 'deploy@web.example:22';

@@ -1,17 +1,14 @@
 // Editing one favourite folder of a profile: its name, its path and its icon, or removing it.
 import { ChangeDetectionStrategy, Component, computed, effect, inject, signal } from '@angular/core';
-import { Icon } from '../../core/controls/icon';
+import { IconPicker } from '../../core/controls/icon-picker';
 import { DialogService } from '../../core/dialogs/dialog-service';
 import { Button } from '../../core/forms/button';
-import { Input } from '../../core/forms/input';
 import { Modal } from '../../core/forms/modal';
 import { TextField } from '../../core/forms/text-field';
 import type { TextParams } from '../../core/i18n/dictionary';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { ProfileStore } from '../../sessions/profile-store';
 import { DEFAULT_FAVORITE_ICON, FavoriteEditor } from './favorite-editor';
-import { IconCatalogue } from './icon-catalogue';
-import { iconMatches } from './icon-search';
 
 /** Offered before any search. */
 export const FAVORITE_ICON_STARTERS: readonly string[] = [
@@ -32,7 +29,7 @@ export const FAVORITE_ICON_STARTERS: readonly string[] = [
 @Component({
   selector: 'app-favorite-dialog',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [Modal, TextField, Input, Button, Icon],
+  imports: [Modal, TextField, Button, IconPicker],
   template: `
     @if (editor.state()) {
       <app-modal
@@ -58,37 +55,17 @@ export const FAVORITE_ICON_STARTERS: readonly string[] = [
             [hint]="t('pathHint')"
             [(value)]="path"
           />
-          <div class="icon-field">
-            <span class="caption">{{ t('icon') }}</span>
-            <app-input
-              data-testid="favorite-icon-search"
-              type="search"
-              [placeholder]="t('searchIcon')"
-              [ariaLabel]="t('searchIcon')"
-              [(value)]="search"
-            />
-            @if (icons().length === 0) {
-              <p class="no-icon" data-testid="favorite-no-icon">{{ t('noIcon') }}</p>
-            } @else {
-              <div class="icons">
-                @for (name of icons(); track name) {
-                  <button
-                    type="button"
-                    class="icon-choice"
-                    data-testid="favorite-icon"
-                    [attr.data-icon-name]="name"
-                    [class.chosen]="name === icon()"
-                    [attr.aria-pressed]="name === icon()"
-                    [attr.aria-label]="name"
-                    [title]="name"
-                    (click)="icon.set(name)"
-                  >
-                    <app-icon [name]="name" [size]="16" />
-                  </button>
-                }
-              </div>
-            }
-          </div>
+          <app-icon-picker
+            testId="favorite-icon"
+            noneTestId="favorite-no-icon"
+            [starters]="starters"
+            [chosen]="icon()"
+            [caption]="t('icon')"
+            [searchLabel]="t('searchIcon')"
+            [noneText]="t('noIcon')"
+            [(search)]="search"
+            (picked)="icon.set($event)"
+          />
           @if (error(); as text) {
             <p class="error" role="alert" data-testid="favorite-error">{{ text }}</p>
           }
@@ -119,46 +96,6 @@ export const FAVORITE_ICON_STARTERS: readonly string[] = [
       flex-direction: column;
       gap: var(--space-sm);
     }
-    .icon-field {
-      display: flex;
-      flex-direction: column;
-      gap: var(--space-2xs);
-    }
-    .caption {
-      color: var(--text-muted);
-      font-size: 12px;
-      font-weight: 500;
-    }
-    .icons {
-      display: grid;
-      grid-template-columns: repeat(auto-fill, minmax(34px, 1fr));
-      gap: 4px;
-      max-height: 180px;
-      overflow: auto;
-    }
-    .icon-choice {
-      display: grid;
-      place-items: center;
-      height: 34px;
-      border: 1px solid var(--border);
-      border-radius: var(--radius-sm);
-      background: transparent;
-      color: var(--text-muted);
-      cursor: pointer;
-    }
-    .icon-choice:hover {
-      background: var(--surface-hover);
-      color: var(--text);
-    }
-    .icon-choice.chosen {
-      border-color: var(--accent);
-      color: var(--accent);
-    }
-    .no-icon {
-      margin: 0;
-      color: var(--text-muted);
-      font-size: 12px;
-    }
     .error {
       margin: 0;
       color: var(--danger);
@@ -178,7 +115,6 @@ export class FavoriteDialog {
   protected readonly i18n = inject(I18nService);
   readonly #store = inject(ProfileStore);
   readonly #dialogs = inject(DialogService);
-  readonly #catalogue = inject(IconCatalogue);
 
   protected readonly label = signal('');
   protected readonly path = signal('');
@@ -187,9 +123,7 @@ export class FavoriteDialog {
   protected readonly saving = signal(false);
   protected readonly error = signal<string | null>(null);
 
-  protected readonly icons = computed(() =>
-    iconMatches(this.search(), FAVORITE_ICON_STARTERS, this.#catalogue.names()),
-  );
+  protected readonly starters = FAVORITE_ICON_STARTERS;
   protected readonly valid = computed(() => this.label().trim() !== '' && this.path().trim().startsWith('/'));
   protected readonly changed = computed(() => {
     const favorite = this.editor.state()?.favorite;
@@ -209,9 +143,6 @@ export class FavoriteDialog {
       this.icon.set(favorite?.icon || DEFAULT_FAVORITE_ICON);
       this.search.set('');
       this.error.set(null);
-    });
-    effect(() => {
-      if (this.search().trim() !== '') void this.#catalogue.load();
     });
   }
 
