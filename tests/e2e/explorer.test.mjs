@@ -1,6 +1,8 @@
-// The explorer in the real window against the harness's real sshd: browsing, filtering, selecting, renaming,
-// creating, deleting with its confirmations and changing permissions on the server; the local pane on the test's
-// temporary home; a panel moved to another dock group keeping its state; a shortcut found in the shortcut sheet.
+// The explorer in the real window against the harness's real sshd, its keys pressed through WebDriver's key actions:
+// browsing, filtering, selecting, renaming, creating, deleting with its confirmations (the local pane's keys still
+// answering after each server deletion) and changing permissions on the server; the local pane on the test's
+// temporary home; a panel moved to another dock group keeping its state; a shortcut found in the shortcut sheet; a
+// closed panel reopened from the status bar.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
@@ -8,7 +10,7 @@ import { join } from "node:path";
 
 import { e2eSuite } from "./harness/e2e.mjs";
 import { connectByKey, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
-import { click, el, pressKeys, textOf, serverRow, type, walkTo } from "./harness/page-driver.mjs";
+import { answerDialog, click, el, pressKeys, textOf, serverRow, type, walkTo } from "./harness/page-driver.mjs";
 
 const suite = e2eSuite(import.meta.url);
 const env = process.env;
@@ -61,9 +63,10 @@ async function chooseMenuItem(app, label) {
 }
 
 suite.test(
-  "browse, filter, select, rename, create, delete with its confirmations and chmod on a real server",
+  "browse, filter, select, rename, create, delete with its confirmations and chmod on a real server; local keys after",
   async (app) => {
     const dir = remoteFixture();
+    writeFileSync(join(app.dirs.home, "local.txt"), "");
     await connectByKey(app);
     await walkTo(app, dir);
     assert.deepEqual(await rowNames(app), ["docs", "alpha.txt", "beta.log"]);
@@ -131,6 +134,29 @@ suite.test(
     await waitFor(app, async () => !(await rowNames(app)).includes("gamma.txt"), "the file stayed listed");
     assert.ok(!existsSync(join(dir, "gamma.txt")));
     assert.ok(readdirSync(join(dir, ".velmar-trash")).some((name) => name.endsWith("-gamma.txt")));
+    await click(app, localRow("local.txt"));
+    await pressKeys(app, { key: "F2" });
+    await answerPrompt(app, "local-one.txt");
+    await el(app, localRow("local-one.txt"));
+
+    // The local pane keeps its keys after a server deletion, a move to the trash or one confirmed: F2 renames there,
+    // Delete asks about the local file.
+    await click(app, row("made-here"));
+    await pressKeys(app, { key: "Backspace", ctrlKey: true, shiftKey: true });
+    await el(app, 'app-dialog-host [role="dialog"] input');
+    await app.browser.keys("made-here");
+    await app.browser.keys("Enter");
+    await waitFor(app, async () => !(await rowNames(app)).includes("made-here"), "the folder stayed listed");
+    await click(app, localRow("local-one.txt"));
+    await pressKeys(app, { key: "F2" });
+    assert.match(await textOf(app, 'app-dialog-host [role="dialog"]'), /Renommer « local-one\.txt »/);
+    await answerPrompt(app, "local-two.txt");
+    await el(app, localRow("local-two.txt"));
+    assert.ok(existsSync(join(app.dirs.home, "local-two.txt")));
+    await click(app, localRow("local-two.txt"));
+    await pressKeys(app, { key: "Delete" });
+    assert.match(await answerDialog(app, true), /« local-two\.txt »/);
+    await waitFor(app, async () => !existsSync(join(app.dirs.home, "local-two.txt")), "the local file stayed");
 
     // Permissions through the dialog: the 600 preset, applied on the server.
     await (await el(app, row("beta.log"))).click({ button: "right" });
@@ -152,7 +178,7 @@ suite.test(
 );
 
 suite.test(
-  "the local pane on the home folder, a panel moved to another dock group keeps its state, a shortcut from the sheet",
+  "the local pane on the home folder, a panel moved to another dock group keeps its state, a shortcut from the sheet, a panel reopened",
   async (app) => {
     const home = app.dirs.home;
     for (let index = 0; index < 300; index++)
@@ -245,6 +271,18 @@ suite.test(
     assert.ok(!(await rowNames(app, '[data-testid="file-pane"]')).includes(".hidden-local"));
     await pressKeys(app, { key: "H", ctrlKey: true, shiftKey: true });
     await el(app, localRow(".hidden-local"));
+
+    // A closed panel gets its button in the status bar, which opens it again.
+    const reopen = '[data-testid="status-bar"] [data-testid="status-reopen"][data-panel="journal"]';
+    assert.ok(!(await (await app.browser.$(reopen)).isExisting()), "an open panel was offered again");
+    await click(app, '[data-dock-tab="journal"]');
+    await click(app, '[data-dock-group]:has([data-dock-tab="journal"]) .strip .close-button');
+    const button = await el(app, reopen);
+    assert.equal(await button.getAttribute("title"), "Rouvrir : Journal");
+    assert.equal(await button.getAttribute("aria-label"), "Rouvrir le panneau Journal");
+    await button.click();
+    await el(app, '[data-dock-tab="journal"]');
+    await waitFor(app, async () => !(await (await app.browser.$(reopen)).isExisting()), "the reopened panel stayed offered");
   },
   { skip, budgetMs: 120000 },
 );

@@ -77,11 +77,22 @@ export async function walkTo(app, path) {
   }
 }
 
-/** A key press as the window's key handler receives it. */
-export async function pressKeys(app, init) {
-  await app.main.exec((options) => {
-    document.body.dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...options }));
-  }, init);
+// The modifiers of a key press, as WebDriver names their keys.
+const MODIFIER_KEYS = [
+  ["ctrlKey", "Control"],
+  ["shiftKey", "Shift"],
+  ["altKey", "Alt"],
+  ["metaKey", "Meta"],
+];
+
+/**
+ * A key press through WebDriver's key actions, as the user's keyboard makes it: the modifiers held, the key pressed,
+ * all released. It goes to the element that has the focus, as a real press does.
+ */
+export async function pressKeys(app, { key, ...modifiers }) {
+  await app.main.select();
+  const held = MODIFIER_KEYS.filter(([flag]) => modifiers[flag]).map(([, name]) => name);
+  await app.browser.keys([...held, key]);
 }
 
 export async function click(app, selector) {
