@@ -47,6 +47,7 @@ async function endedTransfer(app, name) {
         return {
           direction: row.getAttribute("data-direction"),
           status: row.getAttribute("data-status"),
+          text: row.querySelector('[data-testid="transfer-status"]')?.textContent.trim() ?? null,
           verify: row.querySelector('[data-testid="transfer-verify"]')?.getAttribute("data-verify") ?? null,
         };
       }, name);
@@ -72,14 +73,24 @@ suite.test(
     const local = await el(app, '[data-testid="file-pane"] [data-entry="up.bin"]');
     await local.moveTo();
     await click(app, '[data-testid="file-pane"] [data-entry="up.bin"] [data-testid="file-pane-row-action"]');
-    assert.deepEqual(await endedTransfer(app, "up.bin"), { direction: "upload", status: "done", verify: "ok" });
+    assert.deepEqual(await endedTransfer(app, "up.bin"), {
+      direction: "upload",
+      status: "done",
+      text: "Terminé",
+      verify: "ok",
+    });
     assert.deepEqual(readFileSync(join(dir, "up.bin")), sent);
     await el(app, serverRow("up.bin"));
 
     // The server row's download button, into the local pane's folder.
     await (await el(app, serverRow("remote.bin"))).moveTo();
     await click(app, `${serverRow("remote.bin")} [data-testid="server-row-download"]`);
-    assert.deepEqual(await endedTransfer(app, "remote.bin"), { direction: "download", status: "done", verify: "ok" });
+    assert.deepEqual(await endedTransfer(app, "remote.bin"), {
+      direction: "download",
+      status: "done",
+      text: "Terminé",
+      verify: "ok",
+    });
     assert.deepEqual(readFileSync(join(app.dirs.home, "remote.bin")), fetched);
     await el(app, '[data-testid="file-pane"] [data-entry="remote.bin"]');
     rmSync(dir, { recursive: true, force: true });
@@ -108,6 +119,7 @@ async function transferState(app, name) {
     return row
       ? {
           status: row.getAttribute("data-status"),
+          text: row.querySelector('[data-testid="transfer-status"]')?.textContent.trim() ?? null,
           progress: Number(row.querySelector('[data-testid="transfer-progress"]')?.getAttribute("aria-valuenow") ?? 0),
         }
       : null;
@@ -168,16 +180,25 @@ suite.test(
     });
     await submit(app);
     await connectedId(app);
-    await app.browser.waitUntil(async () => (await transferState(app, "big.bin"))?.status === "interrupted", {
-      timeout: 30000,
-      timeoutMsg: "the upload was not marked interrupted",
-    });
+    // Back on the server it was sent to, the row reads as one that can be resumed.
+    await app.browser.waitUntil(
+      async () => {
+        const state = await transferState(app, "big.bin");
+        return state?.status === "interrupted" && state.text === "Interrompu";
+      },
+      { timeout: 30000, timeoutMsg: "the upload was not shown interrupted" },
+    );
     const partial = statSync(join(dir, "big.bin.velmarpart"));
     assert.ok(partial.size > 0 && partial.size < 384 * 1024 * 1024, `partial size ${partial.size}`);
     // Toasts of the lost connection may still cover the bottom panel: the button is pressed where it is.
     await el(app, '[data-testid="transfer-row"] [data-testid="transfer-resume"]');
     await app.main.exec(() => document.querySelector('[data-testid="transfer-resume"]').click());
-    assert.deepEqual(await endedTransfer(app, "big.bin"), { direction: "upload", status: "done", verify: "ok" });
+    assert.deepEqual(await endedTransfer(app, "big.bin"), {
+      direction: "upload",
+      status: "done",
+      text: "Terminé",
+      verify: "ok",
+    });
     assert.equal(await digestOf(join(dir, "big.bin")), await digestOf(local));
     rmSync(dir, { recursive: true, force: true });
   },
@@ -196,7 +217,12 @@ suite.test(
       '[data-testid="file-pane"] [data-entry="dragged.txt"]',
       '[data-dock-panel="server"] [data-testid="server-list"]',
     );
-    assert.deepEqual(await endedTransfer(app, "dragged.txt"), { direction: "upload", status: "done", verify: "ok" });
+    assert.deepEqual(await endedTransfer(app, "dragged.txt"), {
+      direction: "upload",
+      status: "done",
+      text: "Terminé",
+      verify: "ok",
+    });
     assert.equal(readFileSync(join(dir, "dragged.txt"), "utf8"), "dragged across\n");
     await el(app, serverRow("dragged.txt"));
     rmSync(dir, { recursive: true, force: true });
@@ -212,7 +238,12 @@ suite.test(
     await app.main.exec(() =>
       document.querySelector('[data-testid="transfer-row"] [data-testid="transfer-cancel"]').click(),
     );
-    assert.deepEqual(await endedTransfer(app, "big.bin"), { direction: "upload", status: "cancelled", verify: null });
+    assert.deepEqual(await endedTransfer(app, "big.bin"), {
+      direction: "upload",
+      status: "cancelled",
+      text: "Annulé",
+      verify: null,
+    });
     // The back end has stopped writing: the server closes the partial file, so nothing more can reach it.
     const partial = join(dir, "big.bin.velmarpart");
     await app.browser.waitUntil(async () => !heldOpen(partial), {
