@@ -15,6 +15,7 @@ import {
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { crc32, deflateSync } from "node:zlib";
 
 import { programBinary } from "./harness/binary.mjs";
 import { e2eSuite } from "./harness/e2e.mjs";
@@ -37,6 +38,34 @@ import {
 } from "./harness/page-driver.mjs";
 
 const suite = e2eSuite(import.meta.url);
+
+/** A PNG of one colour, twice as wide as high. */
+function widePng(path) {
+  const [width, height] = [240, 120];
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(data.length);
+    const check = Buffer.alloc(4);
+    check.writeUInt32BE(crc32(body));
+    return Buffer.concat([length, body, check]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8; // bits per sample
+  header[9] = 2; // RGB
+  const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(width * 3, Buffer.from([200, 40, 60]))]);
+  writeFileSync(
+    path,
+    Buffer.concat([
+      Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+      chunk("IHDR", header),
+      chunk("IDAT", deflateSync(Buffer.concat(Array(height).fill(row)))),
+      chunk("IEND", Buffer.alloc(0)),
+    ]),
+  );
+}
 const env = process.env;
 const noSshd =
   env.VELMAR_TEST_SSHD === "1"
@@ -56,7 +85,7 @@ function binaryHas(text) {
 // ---- tests -------------------------------------------------------------------------------------------------------
 
 suite.test(
-  "in English the connect page, its advanced options and the shortcut sheet are English",
+  "in English the connect page, its advanced options, the shortcut sheet and the badge dialog are English",
   async (app) => {
     await connectPage(app);
     await app.main.exec(() => document.activeElement?.blur());
@@ -107,6 +136,46 @@ suite.test(
     assert.match(shortcuts, /New tab/);
     assert.ok(!shortcuts.includes("Réglages"), shortcuts);
     assert.ok(!shortcuts.includes("Nouvel onglet"), shortcuts);
+    await app.browser.keys(["Escape"]);
+
+    // The profile part of the form: a badge chosen among the icons, then a logo framed from an image file.
+    const badge = '[data-testid="badge-button"] app-server-badge';
+    await click(app, '[data-testid="connect-ask-name"]');
+    await type(app, "connect-profile-name", "web");
+    await click(app, '[data-testid="badge-button"]');
+    const dialog = await textOf(app, '[data-testid="badge-dialog"]');
+    assert.match(dialog, /Server badge/);
+    assert.match(dialog, /Without a badge, the name’s initial takes its place\./);
+    await click(app, '[data-testid="badge-icon"][data-icon-name="rocket"]');
+    await click(app, '[data-testid="badge-save"] button');
+    await el(app, `${badge} app-icon`);
+
+    const image = join(app.dirs.home, "logo.png");
+    widePng(image);
+    await click(app, '[data-testid="badge-button"]');
+    // The file chooser the button opens is the system's: the driver hands the path to its field, as a choice does.
+    const field = await app.browser.$('[data-testid="badge-file"]');
+    await app.browser.elementSendKeys(field.elementId, image);
+    assert.match(await textOf(app, '[data-testid="logo-crop"]'), /Frame the logo/);
+    await click(app, '[data-testid="logo-crop-apply"] button');
+    await app.browser.waitUntil(
+      async () => !(await (await app.browser.$('[data-testid="logo-crop"]')).isExisting()),
+      { timeout: 45000, timeoutMsg: "the crop did not apply" },
+    );
+    await click(app, '[data-testid="badge-save"] button');
+    const logo = await (await el(app, `${badge} img`)).getAttribute("src");
+    assert.match(logo, /^data:image\/(webp|png);base64,/);
+    const size = await app.main.exec(
+      (source) =>
+        new Promise((resolve) => {
+          const picture = new Image();
+          picture.onload = () => resolve([picture.naturalWidth, picture.naturalHeight]);
+          picture.src = source;
+        }),
+      logo,
+    );
+    assert.deepEqual(size, [128, 128]);
+    assert.ok(!(await (await app.browser.$(`${badge} app-icon`)).isExisting()), "the logo kept the icon");
   },
 );
 

@@ -70,7 +70,17 @@ export const BADGE_ICON_STARTERS: readonly string[] = [
               t('removeLogo')
             }}</app-button>
           }
-          <input #picker hidden type="file" data-testid="badge-file" [accept]="accept" (change)="chosen(picker)" />
+          <!-- Out of sight but not hidden: the button above opens it. -->
+          <input
+            #picker
+            class="file"
+            tabindex="-1"
+            aria-hidden="true"
+            type="file"
+            data-testid="badge-file"
+            [accept]="accept"
+            (change)="chosen(picker)"
+          />
         </div>
         <p class="muted hint">{{ t('logoHint') }}</p>
       </section>
@@ -123,9 +133,18 @@ export const BADGE_ICON_STARTERS: readonly string[] = [
       font-weight: 500;
     }
     .row {
+      position: relative;
       display: flex;
       flex-wrap: wrap;
       gap: var(--space-xs);
+    }
+    .file {
+      position: absolute;
+      width: 1px;
+      height: 1px;
+      overflow: hidden;
+      clip-path: inset(50%);
+      opacity: 0;
     }
     .muted {
       color: var(--text-muted);
