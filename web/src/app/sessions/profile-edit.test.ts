@@ -131,3 +131,36 @@ describe('profile records', () => {
     expect(portAfterProtocolChange(port, from, to)).toBe(expected);
   });
 });
+
+describe('app-profile-dialog', () => {
+  it('takes the badge chosen in its badge dialog into the saved record', async () => {
+    const { host } = backEnd(false);
+    const { ProfileDialog } = await import('./profile-dialog');
+    const fixture = TestBed.createComponent(ProfileDialog);
+    fixture.componentRef.setInput('profile', { ...ORIGINAL, logo: 'data:image/png;base64,AAAA' });
+    await fixture.whenStable();
+    const element = fixture.nativeElement as HTMLElement;
+    const press = async (selector: string) => {
+      const found = element.querySelector<HTMLElement>(selector)!;
+      (found.querySelector('button') ?? found).click();
+      await fixture.whenStable();
+    };
+    expect(element.querySelector('[data-testid="badge-button"] img')?.getAttribute('src')).toBe(
+      'data:image/png;base64,AAAA',
+    );
+
+    await press('[data-testid="badge-button"]');
+    await press('[data-testid="badge-icon"][data-icon-name="lock"]');
+    await press('[data-testid="badge-save"]');
+    expect(element.querySelector('[data-testid="badge-dialog"]')).toBeNull();
+    expect(element.querySelector('[data-testid="badge-button"] app-icon')).not.toBeNull();
+
+    await press('[data-testid="profile-save"]');
+    await expect.poll(() => host.callsTo('profile_save').length).toBe(1);
+    expect((host.callsTo('profile_save')[0].args as { profile: Profile }).profile).toMatchObject({
+      icon: 'lock',
+      logo: null,
+    });
+    fixture.destroy();
+  });
+});
