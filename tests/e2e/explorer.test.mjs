@@ -158,6 +158,17 @@ suite.test(
     assert.match(await answerDialog(app, true), /« local-two\.txt »/);
     await waitFor(app, async () => !existsSync(join(app.dirs.home, "local-two.txt")), "the local file stayed");
 
+    // The keyboard's focus gives the hand as a press does: F2 with the focus back on a local row renames that row,
+    // not the server's selection.
+    writeFileSync(join(app.dirs.home, "local-three.txt"), "");
+    await pressKeys(app, { key: "r", ctrlKey: true });
+    await click(app, localRow("local-three.txt"));
+    await click(app, row("beta.log"));
+    await app.main.exec((selector) => document.querySelector(selector).focus(), localRow("local-three.txt"));
+    await pressKeys(app, { key: "F2" });
+    assert.match(await textOf(app, 'app-dialog-host [role="dialog"]'), /Renommer « local-three\.txt »/);
+    await pressKeys(app, { key: "Escape" });
+
     // Permissions through the dialog: the 600 preset, applied on the server.
     await (await el(app, row("beta.log"))).click({ button: "right" });
     await chooseMenuItem(app, "Permissions…");

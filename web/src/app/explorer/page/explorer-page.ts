@@ -61,6 +61,7 @@ interface ShownLabel extends DragLabel {
   host: {
     'data-testid': 'explorer-page',
     '(pointerdown)': 'notePress($event)',
+    '(focusin)': 'notePress($event)',
   },
   template: `
     @if (loading()) {
@@ -214,8 +215,11 @@ export class ExplorerPage {
     });
   }
 
-  /** A press anywhere gives the hand to the panel under the pointer. */
-  protected notePress(event: PointerEvent): void {
+  /**
+   * A press anywhere gives the hand to the panel under the pointer; the keyboard's focus moving into a panel (Tab, or
+   * a dialog giving it back) gives it to that panel too, so that keys act where the focus is.
+   */
+  protected notePress(event: Event): void {
     const element = event.target instanceof Element ? event.target : null;
     const panel =
       element?.closest('[data-dock-panel]')?.getAttribute('data-dock-panel') ??
