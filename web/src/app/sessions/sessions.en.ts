@@ -29,6 +29,10 @@ export const sessionsEn: SameShape<typeof sessionsFr> = {
       remoteHome: 'Landing in the home folder',
       failed: 'The anchor could not be saved',
     },
+    profilesSetAside: {
+      title: 'Saved servers unreadable',
+      message: 'The file of saved servers could not be read: it was kept aside, unchanged.',
+    },
   },
   connection: {
     editServer: 'Edit this server',

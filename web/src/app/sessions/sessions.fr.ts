@@ -28,6 +28,10 @@ export const sessionsFr = {
       remoteHome: 'Arrivée au dossier personnel',
       failed: 'L’ancre n’a pas pu être enregistrée',
     },
+    profilesSetAside: {
+      title: 'Liste des serveurs illisible',
+      message: 'Le fichier des serveurs enregistrés était illisible : il a été gardé de côté, sans rien y changer.',
+    },
   },
   connection: {
     editServer: 'Modifier ce serveur',
