@@ -65,7 +65,7 @@ export const sessionsEn: SameShape<typeof sessionsFr> = {
       ftpHint: 'Empty = anonymous login',
     },
     ftpWarning: 'FTP sends credentials and files in the clear: prefer SFTP whenever you can.',
-    askName: '＋ Save as a profile',
+    askName: '+ Save as a profile',
     profileName: 'Profile name',
     profileNamePlaceholder: 'My VPS',
     saveOnlyTitle: 'Saves the profile without connecting.',

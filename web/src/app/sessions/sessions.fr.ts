@@ -64,7 +64,7 @@ export const sessionsFr = {
       ftpHint: 'Vide = connexion anonyme',
     },
     ftpWarning: 'FTP transmet identifiants et fichiers en clair : préfère SFTP dès que possible.',
-    askName: '＋ Enregistrer comme profil',
+    askName: '+ Enregistrer comme profil',
     profileName: 'Nom du profil',
     profileNamePlaceholder: 'Mon VPS',
     saveOnlyTitle: 'Enregistre le profil sans se connecter.',
