@@ -90,6 +90,7 @@ const CommandEntry kCommands[] = {
 
     // Connection profiles
     {"profiles_list", [](A, C) { return profiles::profiles_list(); }},
+    {"profiles_set_aside", [](A, C) { return profiles::profiles_set_aside_answer(); }},
     {"profile_save",
      [](A a, C) {
        auto profile = a.required<profiles::Profile>("profile");

@@ -108,6 +108,19 @@ KvStore::KvStore(fs::path file) : path_(std::move(file)) {
   LoadResult loaded = load_file(path_);
   entries_ = std::move(loaded.entries);
   unreadable_reason_ = std::move(loaded.unreadable_reason);
+  if (!unreadable_reason_) return;
+  // Kept aside now, so the user can be told before believing the data lost.
+  try {
+    move_unreadable_file_aside();
+  } catch (const KvStoreError& error) {
+    runtime::diag("store {} illisible ({}) : mise de côté impossible ({})", path_.filename().string(),
+                  *unreadable_reason_, error.what());
+  }
+}
+
+std::optional<fs::path> KvStore::set_aside() const {
+  std::lock_guard lock(mutex_);
+  return set_aside_;
 }
 
 std::optional<Json> KvStore::get(const std::string& key) const {
@@ -142,6 +155,7 @@ void KvStore::move_unreadable_file_aside() {
     runtime::diag("store {} illisible ({}) : mis de côté sous {}", path_.filename().string(), *unreadable_reason_,
                   aside.filename().string());
     unreadable_reason_.reset();
+    set_aside_ = aside;
     return;
   }
 }

@@ -26,10 +26,14 @@ class KvStore {
  public:
   // Fills the store from `file`. A missing file gives an empty store; one that
   // exists but cannot be read or is not a JSON object also gives an empty
-  // store, and is moved aside before the first save replaces it.
+  // store, and is moved aside at once (or, when that fails, before the first
+  // save, which fails rather than write over it).
   explicit KvStore(std::filesystem::path file);
 
   const std::filesystem::path& path() const { return path_; }
+
+  // Where a file that did not load was kept, for telling the user.
+  std::optional<std::filesystem::path> set_aside() const;
 
   // A copy of the value under `key`, or nothing when the key is absent.
   std::optional<Json> get(const std::string& key) const;
@@ -48,6 +52,7 @@ class KvStore {
   std::map<std::string, Json> entries_;
   // Why the file found at load did not load; set until it has been moved aside.
   std::optional<std::string> unreadable_reason_;
+  std::optional<std::filesystem::path> set_aside_;
 };
 
 // The store for `file_name` in the data folder; the first call for a path

@@ -84,6 +84,12 @@ bool settle_secret(const std::string& id, std::optional<runtime::SecretText>& se
 
 Json profiles_list() { return profile_list_to_json(load_profiles()); }
 
+Json profiles_set_aside_answer() {
+  auto aside = profiles_set_aside();
+  if (!aside) return Json(nullptr);
+  return Json{{"file", aside->string()}};
+}
+
 Json profile_save(Profile profile, std::optional<runtime::SecretText> secret,
                   const std::optional<std::string>& migrate_secret_from) {
   const std::string id = profile.id;

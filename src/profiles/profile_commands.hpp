@@ -1,5 +1,5 @@
 #pragma once
-// The three synchronous commands of the saved profiles. Each answers the whole
+// The synchronous commands of the saved profiles. Each answers the whole
 // list (compact, members in declared order) or throws CommandError with its
 // French text. The credential store is always settled before the list is
 // loaded and saved; nothing is rolled back.
@@ -14,6 +14,10 @@ namespace velmar::profiles {
 
 // The list as stored, unsorted.
 Json profiles_list();
+
+// {"file": path} when the profiles file did not load and was kept aside
+// under that path at start, else null.
+Json profiles_set_aside_answer();
 
 // Creates or replaces the profile with `profile.id`, settles its secret and
 // `hasSecret` (a non-empty `secret` is written, an empty one deletes the entry,

@@ -37,6 +37,8 @@ std::vector<Profile> load_profiles() {
   return profiles;
 }
 
+std::optional<std::filesystem::path> profiles_set_aside() { return open_store()->set_aside(); }
+
 void save_profiles(const std::vector<Profile>& profiles) {
   auto store = open_store();
   store->set(std::string(kProfilesKey), profile_list_to_json(profiles));

@@ -4,6 +4,8 @@
 // saves the whole list. Failures are CommandError with the page's texts.
 #include "profiles/profile_record.hpp"
 
+#include <filesystem>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +17,10 @@ inline constexpr std::string_view kProfilesKey = "profiles";
 // The stored list, in stored order; empty when nothing was saved yet.
 // "Ouverture du store impossible : {}" or "Profils illisibles : {}".
 std::vector<Profile> load_profiles();
+
+// Where an unreadable profiles file was kept when the store was first read,
+// or nothing. "Ouverture du store impossible : {}".
+std::optional<std::filesystem::path> profiles_set_aside();
 
 // Replaces the stored list and writes the file now. "Ouverture du store
 // impossible : {}" or "Écriture du store impossible : {}"; after a failed

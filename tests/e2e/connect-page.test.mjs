@@ -190,6 +190,14 @@ suite.test(
       secret: env.VELMAR_SSH_PASSWORD_PASSWORD,
     });
     await submit(app);
+    await el(app, 'app-dialog-host [role="dialog"]');
+    // The fingerprint is shown whole, wrapped, never cut off behind a horizontal scrollbar.
+    const cutOff = await app.main.exec(() =>
+      [...document.querySelectorAll('app-dialog-host [role="dialog"], app-dialog-host [role="dialog"] *')]
+        .filter((node) => node.scrollWidth > node.clientWidth + 1 && getComputedStyle(node).overflowX !== "visible")
+        .map((node) => node.className),
+    );
+    assert.deepEqual(cutOff, []);
     const question = await answerDialog(app, true);
     assert.match(question, /Serveur inconnu/);
     assert.ok(

@@ -97,6 +97,13 @@ suite.test(
       document.querySelector(selector).dispatchEvent(new MouseEvent("click", { bubbles: true, ctrlKey: true }));
     }, row("beta.log"));
     assert.match(await textOf(app, '[data-session-pane] [data-testid="selection-bar"]'), /2 sélectionnés/);
+    // Every control of the bar is whole at the window's size: a label shown in full, or the icon alone.
+    const cutOff = await app.main.exec(() =>
+      [...document.querySelectorAll('[data-testid="selection-bar"] button, [data-testid="selection-bar"] .label')]
+        .filter((node) => node.getClientRects().length > 0 && node.scrollWidth > node.clientWidth + 1)
+        .map((node) => node.textContent.trim()),
+    );
+    assert.deepEqual(cutOff, []);
 
     // Rename with F2.
     await click(app, row("alpha.txt"));

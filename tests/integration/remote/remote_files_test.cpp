@@ -445,9 +445,14 @@ TEST_F(RemoteFilesTest, RenameOntoAnExistingFileReplacesItOnlyWhenAsked) {
   fs::path from = file(work_ / "incoming.txt", "incoming");
   fs::path to = file(work_ / "dest" / "incoming.txt", "replaced");
   own(work_);
-  // OpenSSH refuses a plain RENAME onto an existing file, as many servers do.
-  EXPECT_TRUE(fails(sftp_rename(pool_, id_, from.string(), to.string())).starts_with(coded("rename", from.string())));
+  // OpenSSH refuses a plain RENAME onto an existing file with a bare failure: the user reads that the name is taken.
+  EXPECT_EQ(fails(sftp_rename(pool_, id_, from.string(), to.string())), coded("rename", "« incoming.txt » existe déjà"));
   EXPECT_EQ(read_file(to), "replaced");
+  // A failure with nothing in the way keeps the server's own words.
+  fs::create_directories(work_ / "full");
+  own(work_);
+  EXPECT_TRUE(fails(sftp_rename(pool_, id_, (work_ / "full").string(), (work_ / "full" / "inside").string()))
+                  .starts_with(coded("rename", (work_ / "full").string() + " : ")));
 
   EXPECT_EQ(run(sftp_rename(pool_, id_, from.string(), to.string(), true)), nullptr);
   EXPECT_EQ(read_file(to), "incoming");

@@ -153,6 +153,21 @@ TEST_F(ProfileCommands, AnUnreachableCredentialStoreStopsASaveThatNeedsIt) {
   EXPECT_EQ(names_of(ok("profile_delete", {{"id", "a"}})), std::vector<std::string>{"B"});
 }
 
+TEST_F(ProfileCommands, AnUnreadableFileIsNamedOnceKeptAside) {
+  write_file(profiles_file(), "{\"profiles\": [");
+  EXPECT_EQ(ok("profiles_list", Json::object()), Json::array());
+  Json kept = ok("profiles_set_aside", Json::object());
+  ASSERT_TRUE(kept.is_object()) << kept;
+  const std::string file = kept.at("file").get<std::string>();
+  EXPECT_EQ(std::filesystem::path(file).parent_path(), profiles_file().parent_path());
+  EXPECT_EQ(read_file(file), "{\"profiles\": [");
+}
+
+TEST_F(ProfileCommands, NothingIsNamedWhenTheFileLoads) {
+  save(profile_json("a", "A"));
+  EXPECT_EQ(ok("profiles_set_aside", Json::object()), nullptr);
+}
+
 TEST_F(ProfileCommands, AStoredListThatDoesNotLoadIsNeverOverwritten) {
   const std::string broken = R"({"profiles":[{"id":"a"}]})";
   write_file(profiles_file(), broken);

@@ -174,7 +174,7 @@ TEST_F(ProfileStore, RepeatedKeysInTheFileKeepTheirLastValue) {
   EXPECT_EQ(profiles[0].name, "last");
 }
 
-TEST_F(ProfileStore, AFileThatDoesNotLoadIsMovedAsideBeforeTheFirstSave) {
+TEST_F(ProfileStore, AFileThatDoesNotLoadIsMovedAsideWhenFirstReadAndNamed) {
   const std::string unreadable[] = {"", "{\"profiles\": [", "[1,2]", "\"text\"", "{\"a\":1} trailing"};
   int number = 0;
   for (const auto& contents : unreadable) {
@@ -182,28 +182,33 @@ TEST_F(ProfileStore, AFileThatDoesNotLoadIsMovedAsideBeforeTheFirstSave) {
     ScopedEnv data_home("XDG_DATA_HOME", folder.parent_path().string());
     write_file(folder / "profiles.json", contents);
 
-    EXPECT_TRUE(load_profiles().empty()) << contents;
-    EXPECT_EQ(read_file(folder / "profiles.json"), contents) << "loading alone changes nothing";
-
     testing::internal::CaptureStderr();
-    save_profiles({named("i", "n")});
-    save_profiles({named("i", "n"), named("j", "m")});
+    EXPECT_TRUE(load_profiles().empty()) << contents;
     std::string diagnostics = testing::internal::GetCapturedStderr();
 
     std::vector<fs::path> aside;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-      if (entry.path().filename() != "profiles.json") aside.push_back(entry.path());
-    }
+    for (const auto& entry : fs::directory_iterator(folder)) aside.push_back(entry.path());
     ASSERT_EQ(aside.size(), 1u) << contents;
     std::string name = aside[0].filename().string();
     EXPECT_EQ(name.rfind("profiles.json.unreadable-", 0), 0u) << name;
     EXPECT_EQ(read_file(aside[0]), contents);
+    EXPECT_EQ(profiles_set_aside(), aside[0]);
     EXPECT_EQ(diagnostics.rfind("[velmar] store profiles.json illisible (", 0), 0u) << diagnostics;
     EXPECT_NE(diagnostics.find(name + "\n"), std::string::npos) << diagnostics;
     EXPECT_EQ(std::count(diagnostics.begin(), diagnostics.end(), '\n'), 1) << diagnostics;
+
+    save_profiles({named("i", "n")});
+    save_profiles({named("i", "n"), named("j", "m")});
     EXPECT_EQ(load_profiles().size(), 2u);
     EXPECT_NE(read_file(folder / "profiles.json").find("\"m\""), std::string::npos);
+    EXPECT_EQ(read_file(aside[0]), contents) << "the kept file stays as it was";
   }
+}
+
+TEST_F(ProfileStore, AReadableFileIsNeverSetAside) {
+  save_profiles({named("a", "A")});
+  EXPECT_EQ(profiles_set_aside(), std::nullopt);
+  EXPECT_EQ(data_folder_names(), std::vector<std::string>{"profiles.json"});
 }
 
 TEST_F(ProfileStore, AReadOnlyFileIsLoadedButNeverReplaced) {

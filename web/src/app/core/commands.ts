@@ -97,6 +97,8 @@ export interface Commands {
   local_copy: Command<{ from: string; to: string; overwrite: boolean; progressId?: string }, void>;
   // Profiles.
   profiles_list: Command<void, unknown>;
+  /** Where a profiles file that did not load was kept at start, or null. */
+  profiles_set_aside: Command<void, { file: string } | null>;
   profile_save: Command<{ profile: unknown; secret?: string | null; migrateSecretFrom?: string | null }, unknown>;
   profile_delete: Command<{ id: string }, unknown>;
   // Connections.

@@ -1,6 +1,8 @@
 // How key presses are read and shown: the chords an event stands for, when the user is typing or a modal is open,
 // and the key caps of a chord.
 
+import { formatLang } from './i18n/formats';
+
 const MODIFIER_KEYS = new Set(['meta', 'control', 'shift', 'alt']);
 
 /** The chords a key event stands for ("mod+shift+n"); none for a modifier pressed alone. */
@@ -40,14 +42,25 @@ function isMac(): boolean {
 
 const SYMBOLS: Readonly<Record<string, string>> = {
   shift: '⇧',
-  space: 'Espace',
   arrowup: '↑',
   arrowdown: '↓',
+  arrowleft: '←',
+  arrowright: '→',
   enter: '↵',
   backspace: '⌫',
   delete: '⌦',
-  escape: 'Échap',
 };
+
+/** The keys whose cap is a word, in the language the window shows. */
+const WORDS: Readonly<Record<'fr' | 'en', Readonly<Record<string, string>>>> = {
+  fr: { space: 'Espace', escape: 'Échap' },
+  en: { space: 'Space', escape: 'Esc' },
+};
+
+/** A key without a symbol: one character or a function key upper-cased ("F2"), any other name as written. */
+function capOf(part: string): string {
+  return part.length === 1 || /^f\d{1,2}$/.test(part) ? part.toUpperCase() : part;
+}
 
 /** The key caps of the first chord: Ctrl, ⇧ and N for "mod+shift+n" (⌘ and ⌥ on macOS). */
 export function keySymbols(keys: string): string[] {
@@ -55,6 +68,6 @@ export function keySymbols(keys: string): string[] {
   return (keys.split(' ')[0] ?? '').split(/\+(?!$)/).map((part) => {
     if (part === 'mod') return mac ? '⌘' : 'Ctrl';
     if (part === 'alt') return mac ? '⌥' : 'Alt';
-    return SYMBOLS[part] ?? (part.length === 1 ? part.toUpperCase() : part);
+    return SYMBOLS[part] ?? WORDS[formatLang()][part] ?? capOf(part);
   });
 }

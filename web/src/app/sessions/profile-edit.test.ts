@@ -3,6 +3,7 @@ import { TestBed } from '@angular/core/testing';
 import { portAfterProtocolChange, type Profile } from './profile';
 import { recordFrom, saveProfileForm, type ProfileForm } from './profile-edit';
 import { ProfileStore } from './profile-store';
+import { ToastCenter } from '../core/toasts/toast-center';
 import { installFakeHost, type FakeHost } from '../../testing/fake-host';
 
 const ORIGINAL: Profile = {
@@ -162,5 +163,23 @@ describe('app-profile-dialog', () => {
       logo: null,
     });
     fixture.destroy();
+  });
+});
+
+describe('ProfileStore', () => {
+  it('tells once, with a lasting toast naming the kept file, that an unreadable list was set aside', async () => {
+    const kept = '/home/u/.local/share/com.quorv.velmar/profiles.json.unreadable-2026-12-16T00-30-00';
+    const host = installFakeHost((cmd) => {
+      if (cmd === 'profiles_list') return [];
+      if (cmd === 'profiles_set_aside') return { file: kept };
+      return null;
+    });
+    const store = TestBed.inject(ProfileStore);
+    await store.load();
+    await store.load();
+    const toasts = TestBed.inject(ToastCenter).toasts();
+    expect(toasts).toHaveLength(1);
+    expect(toasts[0]).toMatchObject({ kind: 'error', sticky: true, detail: kept, title: 'Liste des serveurs illisible' });
+    expect(host.callsTo('profiles_set_aside')).toHaveLength(1);
   });
 });

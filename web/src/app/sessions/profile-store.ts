@@ -16,6 +16,7 @@ export class ProfileStore {
   readonly #i18n = inject(I18nService);
   readonly #profiles = signal<readonly Profile[]>([]);
   readonly #error = signal<string | null>(null);
+  #setAsideChecked = false;
 
   readonly profiles = this.#profiles.asReadonly();
   readonly error = this.#error.asReadonly();
@@ -35,6 +36,26 @@ export class ProfileStore {
   async load(): Promise<void> {
     const list = await this.#call(() => call('profiles_list'));
     if (Array.isArray(list)) this.#profiles.set(list);
+    if (!this.#setAsideChecked) {
+      this.#setAsideChecked = true;
+      await this.#tellSetAside();
+    }
+  }
+
+  /** An unreadable list was kept aside at start: say so, naming the file, so nobody believes the servers lost. */
+  async #tellSetAside(): Promise<void> {
+    let kept: { file: string } | null;
+    try {
+      kept = await call('profiles_set_aside');
+    } catch {
+      return; // the store's own failure is what profiles_list already showed
+    }
+    if (kept === null) return;
+    this.#toasts.error(this.#i18n.t('misc.profilesSetAside.message'), {
+      title: this.#i18n.t('misc.profilesSetAside.title'),
+      detail: kept.file,
+      sticky: true,
+    });
   }
 
   async save(profile: Profile, secret: string | null, migrateSecretFrom: string | null = null): Promise<void> {

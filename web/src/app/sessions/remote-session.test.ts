@@ -182,6 +182,47 @@ describe('RemoteSession connection flow', () => {
     expect(session.host()).toBe('h');
     expect(readSnapshot('s1')).toBeNull();
   });
+
+  /** A session on a server holding `folders`, whose connection ids count up from #1. */
+  function serverWith(folders: readonly string[]): Setup {
+    let connects = 0;
+    return start((cmd, args) => {
+      if (cmd === 'sftp_connect') return `${(args['user'] as string) ?? 'u'}@h:22#${++connects}`;
+      if (cmd !== 'sftp_list_dir') return null;
+      const path = String(args['path']);
+      if (path === '/' || folders.includes(path)) return [];
+      throw `${path} : No such file: No such file`;
+    });
+  }
+
+  it.each<[string, string[], string]>([
+    ['the folder it left', ['/srv', '/srv/app', '/srv/app/logs'], '/srv/app/logs'],
+    ['its nearest parent still there', ['/srv', '/srv/app/logs'], '/srv'],
+    ['"/" when nothing of it is left', ['/srv/app/logs'], '/'],
+  ])('after a lost connection, reconnecting lands in %s', async (_case, folders, landing) => {
+    const { session } = serverWith(folders);
+    await session.connect(REQUEST);
+    await session.listDir('/srv/app/logs');
+    expect(session.currentPath()).toBe('/srv/app/logs');
+    window.__velmarEvent?.('connection:lost', 'u@h:22#1');
+    expect(session.connectionId()).toBeNull();
+    // The folder disappears while the user is away, but for the parents the case keeps.
+    folders.splice(0, folders.length, ...folders.filter((path) => path !== '/srv/app/logs' || landing === path));
+    await session.connect(REQUEST);
+    expect(session.connectionId()).toBe('u@h:22#2');
+    expect(session.currentPath()).toBe(landing);
+  });
+
+  it('lands as usual on another account after a lost connection', async () => {
+    const { session, host } = serverWith(['/srv', '/home/other']);
+    await session.connect(REQUEST);
+    await session.listDir('/srv');
+    window.__velmarEvent?.('connection:lost', 'u@h:22#1');
+    const before = host.callsTo('sftp_list_dir').length;
+    await session.connect({ ...REQUEST, user: 'other' });
+    expect(host.callsTo('sftp_list_dir').slice(before).map((c) => (c.args as { path: string }).path)).toEqual(['/home/other']);
+    expect(session.currentPath()).toBe('/home/other');
+  });
 });
 
 describe('RemoteSession writes', () => {

@@ -11,6 +11,7 @@ import { TAB_SESSION_ID } from '../core/session-scope';
 import { asProtocol, makeAttemptId, serverKey, type ConnectRequest, type Protocol } from './connect-request';
 import {
   DirectoryListing,
+  parentOf,
   toListingEntry,
   type ListingEntry,
   type RawEntry,
@@ -91,6 +92,8 @@ export class RemoteSession extends DirectoryListing {
   #leaveHandlers: ((reason: LeaveReason) => void)[] = [];
   #settleTimer: ReturnType<typeof setTimeout> | null = null;
   #snapshot: Omit<SessionSnapshot, 'path'> | null = null;
+  /** The server and folder a connection closed by the back end left, to come back to on reconnecting. */
+  #leftFolder: { server: string; path: string } | null = null;
 
   /** The connection's files, as its protocol serves them. */
   readonly fs = computed<RemoteFs>(() => remoteFsFor(this.#protocol()));
@@ -181,7 +184,7 @@ export class RemoteSession extends DirectoryListing {
     this.#journal.log('connect', 'remote', connectionId, null, true, this.sessionId);
     this.#connectedAt.set(now);
     this.#settleLater(connectionId);
-    await this.#land(request, protocol);
+    await this.#land(request, protocol, connectionId);
   }
 
   async cancelConnect(): Promise<void> {
@@ -198,7 +201,16 @@ export class RemoteSession extends DirectoryListing {
     this.errorState.set(text);
   }
 
-  async #land(request: ConnectRequest, protocol: Protocol): Promise<void> {
+  async #land(request: ConnectRequest, protocol: Protocol, connectionId: string): Promise<void> {
+    // Back on the server a lost connection left: the folder the user was in, or its nearest parent still there.
+    const left = this.#leftFolder;
+    this.#leftFolder = null;
+    if (left !== null && left.server === serverKey(connectionId)) {
+      for (let path = left.path; path !== '/'; path = parentOf(path)) {
+        if (await this.listDir(path, { history: false })) return;
+        this.clearError();
+      }
+    }
     const anchor = request.anchor?.trim();
     if (anchor && (await this.listDir(anchor, { history: false }))) return;
     this.clearError();
@@ -299,6 +311,7 @@ export class RemoteSession extends DirectoryListing {
     const connectionId = this.connectionId();
     if (typeof payload !== 'string' || connectionId === null || payload !== connectionId) return;
     this.announceLeaving(reason);
+    this.#leftFolder = { server: serverKey(connectionId), path: this.currentPath() };
     this.#connectionId.set(null);
     this.#settled.set(false);
     this.resetListing();

@@ -29,6 +29,10 @@ export const sessionsEn: SameShape<typeof sessionsFr> = {
       remoteHome: 'Landing in the home folder',
       failed: 'The anchor could not be saved',
     },
+    profilesSetAside: {
+      title: 'Saved servers unreadable',
+      message: 'The file of saved servers could not be read: it was kept aside, unchanged.',
+    },
   },
   connection: {
     editServer: 'Edit this server',
@@ -61,7 +65,7 @@ export const sessionsEn: SameShape<typeof sessionsFr> = {
       ftpHint: 'Empty = anonymous login',
     },
     ftpWarning: 'FTP sends credentials and files in the clear: prefer SFTP whenever you can.',
-    askName: '＋ Save as a profile',
+    askName: '+ Save as a profile',
     profileName: 'Profile name',
     profileNamePlaceholder: 'My VPS',
     saveOnlyTitle: 'Saves the profile without connecting.',

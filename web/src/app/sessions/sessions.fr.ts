@@ -28,6 +28,10 @@ export const sessionsFr = {
       remoteHome: 'Arrivée au dossier personnel',
       failed: 'L’ancre n’a pas pu être enregistrée',
     },
+    profilesSetAside: {
+      title: 'Liste des serveurs illisible',
+      message: 'Le fichier des serveurs enregistrés était illisible : il a été gardé de côté, sans rien y changer.',
+    },
   },
   connection: {
     editServer: 'Modifier ce serveur',
@@ -60,7 +64,7 @@ export const sessionsFr = {
       ftpHint: 'Vide = connexion anonyme',
     },
     ftpWarning: 'FTP transmet identifiants et fichiers en clair : préfère SFTP dès que possible.',
-    askName: '＋ Enregistrer comme profil',
+    askName: '+ Enregistrer comme profil',
     profileName: 'Nom du profil',
     profileNamePlaceholder: 'Mon VPS',
     saveOnlyTitle: 'Enregistre le profil sans se connecter.',

@@ -61,6 +61,8 @@ import { DialogService } from './dialog-service';
       margin: 0;
       color: var(--text-muted);
       white-space: pre-line;
+      /* A host-key fingerprint is one long word: break it rather than cut it off. */
+      overflow-wrap: anywhere;
     }
     [modal-foot] {
       margin-top: var(--space-xs);

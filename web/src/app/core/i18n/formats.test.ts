@@ -1,7 +1,9 @@
-import { describe, expect, it } from 'vitest';
-import { formatDateTime, formatSize, formatTime, longDate, relativeStamp } from './formats';
+import { afterEach, describe, expect, it } from 'vitest';
+import { formatDateTime, formatLang, formatSize, formatTime, longDate, relativeStamp } from './formats';
 
 describe('shared formats', () => {
+  afterEach(() => formatLang.set('fr'));
+
   it.each([
     [0, '0 o'],
     [1023, '1023 o'],
@@ -12,6 +14,20 @@ describe('shared formats', () => {
     [3000 * 1024 ** 4, '3000.0 To'],
   ])('size of %d bytes reads %s', (bytes, text) => {
     expect(formatSize(bytes)).toBe(text);
+  });
+
+  it.each([
+    [1023, '1023 B'],
+    [1536, '1.5 KB'],
+    [3000 * 1024 ** 4, '3000.0 TB'],
+  ])('in English, %d bytes read %s', (bytes, text) => {
+    formatLang.set('en');
+    expect(formatSize(bytes)).toBe(text);
+  });
+
+  it('says yesterday in English', () => {
+    formatLang.set('en');
+    expect(relativeStamp(new Date(2026, 2, 6, 23, 59, 0), new Date(2026, 2, 7, 12, 0, 0))).toBe('yesterday 23:59:00');
   });
 
   it('writes times and dates in fixed French forms', () => {

@@ -1,5 +1,13 @@
-// Dates, times and sizes as the page writes them: fixed French forms whatever the language, except the long date.
+// Dates, times and sizes as the page writes them: fixed day-month-year forms whatever the language; the words
+// ("hier", the size units) follow the language the window shows.
+import { signal } from '@angular/core';
 import type { Lang } from '../settings/settings-record';
+
+/**
+ * The language of the format words, set by the i18n service. A signal, so a template that writes a size is drawn
+ * again when the language changes, without every caller passing the language in.
+ */
+export const formatLang = signal<Lang>('fr');
 
 type DateInput = Date | number;
 
@@ -38,7 +46,7 @@ export function relativeStamp(value: DateInput, now: DateInput = Date.now()): st
   const time = formatTime(date);
   if (sameDay(date, today)) return time;
   const yesterday = new Date(today.getFullYear(), today.getMonth(), today.getDate() - 1);
-  if (sameDay(date, yesterday)) return `hier ${time}`;
+  if (sameDay(date, yesterday)) return `${formatLang() === 'en' ? 'yesterday' : 'hier'} ${time}`;
   const day = date.getFullYear() === today.getFullYear() ? DAY_MONTH.format(date) : DAY_MONTH_YEAR.format(date);
   return `${day} ${time}`;
 }
@@ -50,16 +58,20 @@ export function longDate(value: string, lang: Lang): string {
   return date.toLocaleDateString(lang === 'en' ? 'en-GB' : 'fr-FR', { day: 'numeric', month: 'long', year: 'numeric' });
 }
 
-const SIZE_UNITS = ['Ko', 'Mo', 'Go', 'To'] as const;
+const SIZE_UNITS: Record<Lang, readonly string[]> = {
+  fr: ['o', 'Ko', 'Mo', 'Go', 'To'],
+  en: ['B', 'KB', 'MB', 'GB', 'TB'],
+};
 
-/** "1023 o", "1.5 Ko", "1.0 Mo": base 1024, one decimal with a point, "To" at most. */
+/** "1023 o", "1.5 Ko", "1.0 Mo" (in English "1023 B", "1.5 KB"): base 1024, one decimal with a point, "To" at most. */
 export function formatSize(bytes: number): string {
-  if (bytes < 1024) return `${bytes} o`;
+  const units = SIZE_UNITS[formatLang()];
+  if (bytes < 1024) return `${bytes} ${units[0]}`;
   let value = bytes / 1024;
-  let unit = 0;
-  while (value >= 1024 && unit < SIZE_UNITS.length - 1) {
+  let unit = 1;
+  while (value >= 1024 && unit < units.length - 1) {
     value /= 1024;
     unit++;
   }
-  return `${value.toFixed(1)} ${SIZE_UNITS[unit]}`;
+  return `${value.toFixed(1)} ${units[unit]}`;
 }

@@ -5,6 +5,7 @@ import { errorText } from '../errors';
 import { SettingsStore } from '../settings/settings-store';
 import type { Lang } from '../settings/settings-record';
 import { DICTIONARIES } from './dictionaries';
+import { formatLang } from './formats';
 import { fillPlaceholders, flatten, type FlatDictionary, type TextParams } from './dictionary';
 
 @Injectable({ providedIn: 'root' })
@@ -30,6 +31,9 @@ export class I18nService {
     const document = inject(DOCUMENT);
     effect(() => {
       document.documentElement.lang = this.shownLang();
+    });
+    effect(() => {
+      formatLang.set(this.shownLang());
     });
   }
 

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { TestBed } from '@angular/core/testing';
 import { coreEn } from './en';
 import { coreFr } from './fr';
+import { formatLang, formatSize } from './formats';
 import { I18nService } from './i18n.service';
 import { SettingsStore } from '../settings/settings-store';
 import { SETTINGS_KEY } from '../settings/settings-record';
@@ -80,6 +81,8 @@ describe('I18nService', () => {
     await expect.poll(() => i18n.t('common.buttons.cancel')).toBe('Cancel');
     TestBed.tick();
     expect(document.documentElement.lang).toBe('en');
+    expect(formatSize(1536)).toBe('1.5 KB');
+    formatLang.set('fr');
   });
 
   it('follows a language switch made by another window', async () => {

@@ -1,5 +1,6 @@
 import { TestBed } from '@angular/core/testing';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { formatLang } from '../i18n/formats';
 import { chordsOf, keySymbols } from '../root-shortcuts';
 import { ContextMenuService } from '../context-menu/context-menu.service';
 import { ShortcutRegistry, keyText, type ShortcutEntry } from './shortcut-registry';
@@ -148,9 +149,22 @@ describe('key symbols', () => {
   it('show Ctrl, ⇧ and the upper-cased key off macOS, and only the first chord', () => {
     expect(keyText('mod+shift+n')).toBe('Ctrl⇧N');
     expect(keySymbols('mod+backspace backspace delete')).toEqual(['Ctrl', '⌫']);
-    expect(keySymbols('mod+alt+arrowright')).toEqual(['Ctrl', 'Alt', 'arrowright']);
+    expect(keySymbols('mod+alt+arrowright')).toEqual(['Ctrl', 'Alt', '→']);
+    expect(keySymbols('mod+arrowleft')).toEqual(['Ctrl', '←']);
+    expect(keySymbols('f2')).toEqual(['F2']);
     expect(keySymbols('escape')).toEqual(['Échap']);
     expect(keySymbols('mod++')).toEqual(['Ctrl', '+']);
+    expect(keySymbols('pagedown')).toEqual(['pagedown']);
+  });
+
+  it('write the word keys in the language shown', () => {
+    formatLang.set('en');
+    try {
+      expect(keySymbols('escape')).toEqual(['Esc']);
+      expect(keySymbols('mod+space')).toEqual(['Ctrl', 'Space']);
+    } finally {
+      formatLang.set('fr');
+    }
   });
 
   it('show ⌘ and ⌥ on macOS', () => {

@@ -34,7 +34,9 @@ import { ToolButton } from './tool-button';
     </div>
   `,
   styles: `
+    /* Its buttons read their labels against this width: a narrow pane shows them as icons, never cut off. */
     .selection-bar {
+      container: selection-bar / inline-size;
       display: flex;
       align-items: center;
       gap: var(--space-2xs);

@@ -51,6 +51,15 @@ import { Icon } from '../../core/controls/icon';
       overflow: hidden;
       text-overflow: ellipsis;
     }
+    /* In a narrow selection bar the icon alone stands for the button; its title and name still say what it does. */
+    @container selection-bar (max-width: 520px) {
+      :host {
+        flex: none;
+      }
+      .label {
+        display: none;
+      }
+    }
     .tool-button:not(:disabled):hover {
       background: var(--state-hover);
       color: var(--text);

@@ -7,9 +7,9 @@ import { RemoteSession } from '../../sessions/remote-session';
 import { TabSessions } from '../../sessions/tab-sessions';
 import { ACTIVE_TRANSFER_COUNT } from '../../workbench/dock/tab-counts';
 import { installFakeHost, type FakeHost } from '../../../testing/fake-host';
-import { TransferPanel } from './transfer-panel';
+import { TRANSFER_ROW_HEIGHT, TransferPanel } from './transfer-panel';
 import { TransferQueue } from '../actions/transfer-queue';
-import { provideActiveTransferCount } from './window-transfers';
+import { WindowTransfers, provideActiveTransferCount } from './window-transfers';
 
 interface Run {
   args: Record<string, unknown>;
@@ -134,6 +134,34 @@ describe('app-transfer-panel', () => {
     await shown();
     expect(rows(root)).toEqual([]);
     expect(text(byTestId(root, 'transfer-empty'))).toBe("Aucun transfert pour l'instant.");
+  });
+
+  it('draws only the rows in view of a long queue, and follows the scroll', async () => {
+    backEnd();
+    TestBed.inject(SettingsStore).update({ parallelTransfers: 1 });
+    const tab = await openTab('alpha');
+    const total = 1500;
+    for (let n = 0; n < total; n++) void tab.queue.download(`/srv/f${n}`, `/dl/f${n}`, `f${n}`);
+    await expect.poll(() => TestBed.inject(WindowTransfers).rows().length).toBe(total);
+    const root = await panel();
+    const first = rows(root);
+    expect(first.length).toBeGreaterThan(0);
+    expect(first.length).toBeLessThan(100);
+    const spacers = [...root.querySelectorAll<HTMLElement>('.spacer-row')];
+    expect(parseInt(spacers[1].style.height)).toBe((total - first.length) * TRANSFER_ROW_HEIGHT);
+
+    const list = byTestId(root, 'transfer-list')!;
+    list.scrollTop = 1000 * TRANSFER_ROW_HEIGHT;
+    list.dispatchEvent(new Event('scroll'));
+    await shown();
+    const later = rows(root);
+    expect(later.length).toBeLessThan(100);
+    const names = TestBed.inject(WindowTransfers)
+      .rows()
+      .map((row) => row.record.name);
+    const firstDrawn = names.indexOf(text(byTestId(later[0], 'transfer-name'))!);
+    expect(firstDrawn).toBeGreaterThan(900);
+    expect(parseInt(spacers[0].style.height)).toBe(firstDrawn * TRANSFER_ROW_HEIGHT);
   });
 
   it('shows one tab’s progress, check badge and actions, and offers to resume only on the same server', async () => {

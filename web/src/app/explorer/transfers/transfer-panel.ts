@@ -1,6 +1,15 @@
 // The transfers of every tab of the window in one list: progress, speed, check state, and the buttons that stop,
 // resume and clear them.
-import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
+import {
+  ChangeDetectionStrategy,
+  Component,
+  DestroyRef,
+  type ElementRef,
+  computed,
+  effect,
+  inject,
+  viewChild,
+} from '@angular/core';
 import { Icon } from '../../core/controls/icon';
 import type { TextParams } from '../../core/i18n/dictionary';
 import { I18nService } from '../../core/i18n/i18n.service';
@@ -8,12 +17,17 @@ import { TabBarModel } from '../../sessions/tab-bar-model';
 import { toneOf } from '../../sessions/tab-order';
 import { keyText } from '../../core/shortcuts/shortcut-registry';
 import { shownName } from '../../core/shown-name';
+import { ScrollKeeper } from '../shared/scroll-keeper';
+import { rowWindow } from '../shared/virtual-window';
 import { isUnderway, type TransferRecord } from './transfer-record';
 import { DIRECTION_ICONS, progressPercent, routeLine, startedText, statusText, verifyHint } from './transfer-row';
 import { WindowTransfers, type TransferRow } from './window-transfers';
 
 /** The shortcut that stops the focused tab's transfers. */
 export const CANCEL_TRANSFERS_KEYS = 'mod+.';
+
+/** Every row has this height, so a queue of thousands draws only the rows in view. */
+export const TRANSFER_ROW_HEIGHT = 56;
 
 interface RowView {
   readonly row: TransferRow;
@@ -64,7 +78,7 @@ interface RowView {
           type="button"
           class="tool"
           data-testid="transfer-clear-finished"
-          [disabled]="views().length === 0"
+          [disabled]="all.rows().length === 0"
           (click)="clearFinished()"
         >
           <app-icon name="trash-2" [size]="12" />
@@ -72,10 +86,11 @@ interface RowView {
         </button>
       }
     </header>
-    @if (views().length === 0) {
+    @if (all.rows().length === 0) {
       <p class="empty" data-testid="transfer-empty">{{ t('panel.empty') }}</p>
     } @else {
-      <ul class="rows" data-testid="transfer-list" [attr.aria-label]="t('panel.label')">
+      <ul #list class="rows" data-testid="transfer-list" [attr.aria-label]="t('panel.label')">
+        <li class="spacer-row" aria-hidden="true" [style.height.px]="window().before"></li>
         @for (view of views(); track view.record.id) {
           <li
             class="row"
@@ -154,6 +169,7 @@ interface RowView {
             </div>
           </li>
         }
+        <li class="spacer-row" aria-hidden="true" [style.height.px]="window().after"></li>
       </ul>
     }
   `,
@@ -222,10 +238,16 @@ interface RowView {
     }
     .row {
       display: flex;
+      box-sizing: border-box;
       align-items: center;
       gap: var(--space-sm);
+      height: ${TRANSFER_ROW_HEIGHT}px;
       padding: 6px var(--space-sm);
+      overflow: hidden;
       border-bottom: 1px solid var(--border);
+    }
+    .spacer-row {
+      flex: none;
     }
     .row.failed .name,
     .row.failed .status {
@@ -250,10 +272,12 @@ interface RowView {
       align-items: center;
       gap: var(--space-xs);
       min-width: 0;
+      line-height: 18px;
     }
     .sub {
       color: var(--text-faint);
       font-size: 11px;
+      line-height: 16px;
     }
     .name,
     .route {
@@ -356,9 +380,18 @@ export class TransferPanel {
 
   protected readonly multipleTabs = computed(() => this.#tabBar.multiple());
 
+  readonly #scroll = new ScrollKeeper();
+  private readonly list = viewChild<ElementRef<HTMLElement>>('list');
+
+  protected readonly window = computed(() =>
+    rowWindow(this.all.rows().length, TRANSFER_ROW_HEIGHT, this.#scroll.top(), this.#scroll.height()),
+  );
+
+  /** The drawn rows only: a progress tick rebuilds what is in view, not the whole queue. */
   protected readonly views = computed<RowView[]>(() => {
     const now = Date.now();
-    return this.all.rows().map((row) => {
+    const { start, end } = this.window();
+    return this.all.rows().slice(start, end).map((row) => {
       const { record, session, queue } = row;
       const resumable = queue.canResume(record);
       const verify = record.verify;
@@ -385,6 +418,16 @@ export class TransferPanel {
       };
     });
   });
+
+  constructor() {
+    effect((onCleanup) => {
+      const list = this.list()?.nativeElement;
+      if (!list) return;
+      this.#scroll.attach(list);
+      onCleanup(() => this.#scroll.detach());
+    });
+    inject(DestroyRef).onDestroy(() => this.#scroll.detach());
+  }
 
   protected t(key: string, params?: TextParams): string {
     return this.#i18n.t(`explorer.transfers.${key}`, params);

@@ -83,6 +83,16 @@ describe('DockLayout', () => {
             ]),
           ),
       ],
+      [
+        'a node id twice',
+        () =>
+          store(
+            split('row', [
+              [{ ...group(['server']), id: 'same' }, 0.5],
+              [{ ...group(['local']), id: 'same' }, 0.5],
+            ]),
+          ),
+      ],
       ['a split with one child', () => store({ ...split('row', [[group(['server']), 1]]) })],
       [
         'no server panel',

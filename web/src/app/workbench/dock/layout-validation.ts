@@ -5,16 +5,24 @@ function isShare(value: unknown): value is number {
   return typeof value === 'number' && Number.isFinite(value) && value >= 0;
 }
 
-function validNode(value: unknown, allowed: ReadonlySet<string>, seen: Set<string>): value is LayoutNode {
+interface Seen {
+  readonly panels: Set<string>;
+  // Edits find nodes by id: two nodes with one id would send a resize or a drop to the wrong one.
+  readonly ids: Set<string>;
+}
+
+function validNode(value: unknown, allowed: ReadonlySet<string>, seen: Seen): value is LayoutNode {
   if (typeof value !== 'object' || value === null) return false;
   const node = value as Record<string, unknown>;
-  if (typeof node['id'] !== 'string') return false;
+  const id = node['id'];
+  if (typeof id !== 'string' || seen.ids.has(id)) return false;
+  seen.ids.add(id);
   if (node['kind'] === 'group') {
     const panels = node['panels'];
     if (!Array.isArray(panels) || panels.length === 0) return false;
     for (const panel of panels) {
-      if (typeof panel !== 'string' || !allowed.has(panel) || seen.has(panel)) return false;
-      seen.add(panel);
+      if (typeof panel !== 'string' || !allowed.has(panel) || seen.panels.has(panel)) return false;
+      seen.panels.add(panel);
     }
     return typeof node['active'] === 'string' && panels.includes(node['active']);
   }
@@ -30,8 +38,8 @@ function validNode(value: unknown, allowed: ReadonlySet<string>, seen: Set<strin
 }
 
 /** Every group has allowed panels with its active one among them, every split two children or more with one share
- * each, no panel twice, and the required panel somewhere. */
+ * each, no panel and no node id twice, and the required panel somewhere. */
 export function isValidTree(value: unknown, allowed: readonly string[], required: string): value is LayoutNode {
-  const seen = new Set<string>();
-  return validNode(value, new Set(allowed), seen) && seen.has(required);
+  const seen: Seen = { panels: new Set(), ids: new Set() };
+  return validNode(value, new Set(allowed), seen) && seen.panels.has(required);
 }
