@@ -18,9 +18,8 @@ asio::awaitable<void> FileLanes::close_extra() {
   extra.clear();
 }
 
-asio::awaitable<FileLanes> open_file_lanes(ssh::SshConnection& connection, std::shared_ptr<sftp::SftpSession> session,
-                                           std::string handle, std::string path, std::uint32_t flags,
-                                           std::uint64_t remaining) {
+asio::awaitable<FileLanes> open_read_lanes(ssh::SshConnection& connection, std::shared_ptr<sftp::SftpSession> session,
+                                           std::string handle, std::string path, std::uint64_t remaining) {
   FileLanes opened;
   opened.lanes.push_back({session, std::move(handle)});
   if (remaining <= kBulkThreshold) co_return opened;
@@ -29,7 +28,7 @@ asio::awaitable<FileLanes> open_file_lanes(ssh::SshConnection& connection, std::
     if (other == session) continue;
     std::optional<std::string> refused;
     try {
-      opened.extra.push_back(co_await sftp::open_file(other, path, flags));
+      opened.extra.push_back(co_await sftp::open_file(other, path, sftp::kOpenRead));
       opened.lanes.push_back({other, opened.extra.back().handle()});
     } catch (const sftp::SftpError& error) {
       refused = error.description();

@@ -43,11 +43,8 @@ asio::awaitable<void> write_chunk(std::shared_ptr<sftp::SftpSession> session, st
 
 PipelinedWriter::PipelinedWriter(std::shared_ptr<sftp::SftpSession> session, std::string handle,
                                  std::uint64_t offset, std::size_t depth, ChunkDone on_done)
-    : PipelinedWriter(std::vector<Lane>{Lane{std::move(session), std::move(handle)}}, offset, depth,
-                      std::move(on_done)) {}
-
-PipelinedWriter::PipelinedWriter(std::vector<Lane> lanes, std::uint64_t offset, std::size_t depth, ChunkDone on_done)
-    : lanes_(std::move(lanes)),
+    : session_(std::move(session)),
+      handle_(std::move(handle)),
       next_offset_(offset),
       acknowledged_end_(offset),
       depth_(std::max<std::size_t>(depth, 1)),
@@ -77,9 +74,7 @@ asio::awaitable<void> PipelinedWriter::push(Buffer buffer, std::size_t length) {
   entry->buffer = buffer;
   entry->length = length;
   entry->done = runtime::make_reply_slot<Result>(executor);
-  const Lane& lane = lanes_[next_lane_];
-  next_lane_ = (next_lane_ + 1) % lanes_.size();
-  auto write = write_chunk(lane.session, lane.handle, next_offset_, std::move(buffer), length, entry->done);
+  auto write = write_chunk(session_, handle_, next_offset_, std::move(buffer), length, entry->done);
   asio::co_spawn(executor, std::move(write), asio::detached);
   next_offset_ += length;
   in_flight_.push_back(std::move(entry));
@@ -111,7 +106,7 @@ asio::awaitable<void> PipelinedWriter::cut_back() {
   sftp::SftpAttributes cut;
   cut.size = acknowledged_end_;
   try {
-    co_await lanes_.front().session->fsetstat(lanes_.front().handle, cut);
+    co_await session_->fsetstat(handle_, cut);
   } catch (const sftp::SftpError&) {
     // Nothing more can be done over a lost session; the server wrote its requests in order.
   }

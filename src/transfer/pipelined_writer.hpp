@@ -1,9 +1,7 @@
 #pragma once
 // Writes consecutive chunks to one open remote file with several chunks in
 // flight, so the link never idles between chunks. Each chunk is itself split
-// into pipelined WRITEs by the SFTP session. The chunks take turns over the
-// writer's lanes: handles on the same file through several SFTP channels, each
-// with its own window.
+// into pipelined WRITEs by the SFTP session.
 //
 // After a failure every write still in flight is awaited, then the file is cut
 // back to the last byte acknowledged without a gap, so a later resume from the
@@ -30,16 +28,8 @@ class PipelinedWriter {
   // Called with each chunk's size once it and every chunk before it are acknowledged.
   using ChunkDone = std::function<void(std::size_t)>;
 
-  // One open handle on the file, on one SFTP session.
-  struct Lane {
-    std::shared_ptr<ssh::sftp::SftpSession> session;
-    std::string handle;
-  };
-
   PipelinedWriter(std::shared_ptr<ssh::sftp::SftpSession> session, std::string handle, std::uint64_t offset,
                   std::size_t depth, ChunkDone on_done);
-  // The first lane also cuts the file back after a failure. At least one lane.
-  PipelinedWriter(std::vector<Lane> lanes, std::uint64_t offset, std::size_t depth, ChunkDone on_done);
 
   // A buffer of `size` bytes for the next chunk, recycled from finished chunks.
   Buffer take_buffer(std::size_t size);
@@ -70,8 +60,8 @@ class PipelinedWriter {
   asio::awaitable<void> fail_after_cut();
   void keep_spare(Buffer buffer);
 
-  std::vector<Lane> lanes_;
-  std::size_t next_lane_ = 0;
+  std::shared_ptr<ssh::sftp::SftpSession> session_;
+  std::string handle_;
   std::uint64_t next_offset_;
   std::uint64_t acknowledged_end_;
   std::size_t depth_;

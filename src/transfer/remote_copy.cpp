@@ -28,6 +28,9 @@ namespace velmar::transfer {
 
 namespace sftp = ssh::sftp;
 
+// Chunks read ahead per SFTP channel of the source.
+constexpr std::size_t kCopyReadsPerLane = 2;
+
 namespace {
 
 [[noreturn]] void fail(std::string text) { throw TransferFailure{std::move(text)}; }
@@ -51,7 +54,7 @@ asio::awaitable<void> read_chunk(std::shared_ptr<sftp::SftpSession> session, std
   done->set(std::move(failure));
 }
 
-PendingRead start_read(const asio::any_io_executor& executor, const PipelinedWriter::Lane& lane, std::uint64_t offset,
+PendingRead start_read(const asio::any_io_executor& executor, const FileLane& lane, std::uint64_t offset,
                        PipelinedWriter::Buffer buffer) {
   PendingRead read{buffer, runtime::make_reply_slot<std::optional<sftp::SftpError>>(executor)};
   auto work = read_chunk(lane.session, lane.handle, offset, std::move(buffer), read.done);
@@ -111,15 +114,12 @@ asio::awaitable<std::uint64_t> run_copy(Copy& copy, const CancelFlag& flag) {
       copy.services.progress({id, copied, std::max(expected, copied)});
     }
   };
-  // Both ends on every SFTP channel their connections give: reads run ahead of the
+  // The source is read on every SFTP channel its connection gives, ahead of the
   // writes by a bounded number of chunks, so memory stays with the chunks in flight.
-  FileLanes readers = co_await open_file_lanes(*copy.source, reader, source.handle(), from, sftp::kOpenRead, expected);
-  FileLanes writers =
-      co_await open_file_lanes(*copy.destination, writer_session, target.handle(), copy.partial, sftp::kOpenWrite,
-                               expected);
-  const std::size_t depth = std::max(kUploadChunksInFlight, kUploadChunksPerLane * writers.lanes.size());
-  const std::size_t reads_ahead = kUploadChunksPerLane * readers.lanes.size();
-  PipelinedWriter writer(writers.lanes, 0, depth, on_chunk);
+  // The writes keep to one channel, in order (see file_lanes.hpp).
+  FileLanes readers = co_await open_read_lanes(*copy.source, reader, source.handle(), from, expected);
+  const std::size_t reads_ahead = kCopyReadsPerLane * readers.lanes.size();
+  PipelinedWriter writer(writer_session, target.handle(), 0, kUploadChunksInFlight, on_chunk);
   std::deque<PendingRead> reads;
   std::uint64_t next_read = 0;
   std::size_t next_reader = 0;
@@ -134,7 +134,7 @@ asio::awaitable<std::uint64_t> run_copy(Copy& copy, const CancelFlag& flag) {
       }
       while (!end_seen && reads.size() < reads_ahead) {
         // The writer's spare buffers come back here.
-        const PipelinedWriter::Lane& lane = readers.lanes[next_reader];
+        const FileLane& lane = readers.lanes[next_reader];
         next_reader = (next_reader + 1) % readers.lanes.size();
         reads.push_back(start_read(executor, lane, next_read, writer.take_buffer(kChunkSize)));
         next_read += kChunkSize;
@@ -158,7 +158,6 @@ asio::awaitable<std::uint64_t> run_copy(Copy& copy, const CancelFlag& flag) {
     fail(fmt::format("Écriture de {} impossible : {}", copy.partial, error.description()));
   }
   co_await readers.close_extra();
-  co_await writers.close_extra();
 
   try {
     if (writer_session->extensions().fsync) co_await writer_session->fsync(target.handle());

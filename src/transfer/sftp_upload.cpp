@@ -3,7 +3,6 @@
 #include "runtime/diag.hpp"
 #include "ssh/sftp/sftp_file.hpp"
 #include "runtime/blocking_job.hpp"
-#include "transfer/file_lanes.hpp"
 #include "transfer/local_file.hpp"
 #include "transfer/partial_claim.hpp"
 #include "transfer/pipelined_writer.hpp"
@@ -15,7 +14,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <tuple>
 
 namespace velmar::transfer {
@@ -65,11 +63,7 @@ asio::awaitable<std::uint64_t> run_upload(Upload& up, const CancelFlag& flag) {
       up.services.progress({id, transferred, total});
     }
   };
-  // More handles on the partial through the connection's other SFTP channels.
-  FileLanes lanes = co_await open_file_lanes(*up.connection, session, target.handle(), up.partial, sftp::kOpenWrite,
-                                             total > offset ? total - offset : 0);
-  const std::size_t depth = std::max(kUploadChunksInFlight, kUploadChunksPerLane * lanes.lanes.size());
-  PipelinedWriter writer(lanes.lanes, offset, depth, on_chunk);
+  PipelinedWriter writer(session, target.handle(), offset, kUploadChunksInFlight, on_chunk);
   std::uint64_t position = offset;
   try {
     for (;;) {
@@ -105,7 +99,6 @@ asio::awaitable<std::uint64_t> run_upload(Upload& up, const CancelFlag& flag) {
   } catch (const sftp::SftpError& error) {
     fail(fmt::format("Finalisation de {} impossible : {}", up.partial, error.description()));
   }
-  co_await lanes.close_extra();
   target = sftp::SftpFile();  // CLOSE goes out before the rename; the server answers in order
   try {
     co_await place_remote_partial(*session, up.partial, remote);

@@ -21,8 +21,6 @@ struct UploadRequest {
 
 // Chunks of the upload kept in flight at once.
 inline constexpr std::size_t kUploadChunksInFlight = 4;
-// With several SFTP channels: chunks in flight per channel.
-inline constexpr std::size_t kUploadChunksPerLane = 2;
 
 // The byte count, or a CommandError with the answer's text.
 asio::awaitable<std::uint64_t> sftp_upload(TransferServices services, asio::thread_pool& blocking,
