@@ -16,7 +16,7 @@
 #   cmake --build BUILD --target sftp_transfer_client   (a Release build)
 # Usage: bench/sftp_transfer.sh [build-dir] [runs] [size-MiB] [delayed-size-MiB]
 # DELAY_LINE=/path/to/delayline.c (default /work/shared/tools/delayline.c);
-# NO_DELAY=1 skips the delayed rows.
+# NO_DELAY=1 skips the delayed rows; ONLY_DELAY=1 runs only them.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build/release}"
@@ -203,6 +203,7 @@ measure() {
 }
 
 echo "Machine shared with other jobs: figures are indicative. Medians of $runs runs after a warm-up."
+if [[ "${ONLY_DELAY:-}" != 1 ]]; then
 make_source "$size_mib"
 declare -A loop_down loop_up
 for cipher in aes128-gcm@openssh.com chacha20-poly1305@openssh.com; do
@@ -235,6 +236,7 @@ awk -v r="$copy_rate" -v d="${loop_down[$cipher]}" -v u="${loop_up[$cipher]}" -v
   grown = (rss - srss) / 1024
   printf "  %-28s %.1f MiB at %d MiB, %.1f MiB at %d MiB  grows %.1f MiB  goal flat (< 16)  %s\n", "peak RSS",
     srss / 1024, sm, rss / 1024, m, grown, (grown < 16) ? "met" : "not met" }'
+fi
 
 if [[ "${NO_DELAY:-}" == 1 ]]; then exit 0; fi
 make_source "$delayed_mib"
