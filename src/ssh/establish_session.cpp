@@ -6,7 +6,7 @@
 #include "runtime/secret_text.hpp"
 #include "ssh/host_keys/host_key_verifier.hpp"
 #include "ssh/private_key.hpp"
-#include "ssh/session/channel_sftp_transport.hpp"
+#include "ssh/sftp_channel.hpp"
 #include "ssh/tcp_connect.hpp"
 
 #include <asio/this_coro.hpp>
@@ -131,23 +131,22 @@ asio::awaitable<std::string> establish_ssh_session(ConnectionPool& pool, Connect
     }
   }
 
-  std::shared_ptr<SshChannel> channel;
-  try {
-    channel = co_await session->open_channel();
-  } catch (const SshError& error) {
-    fail(fmt::format("Ouverture du canal impossible : {}", error.what()));
-  }
-  auto transport = std::make_shared<ChannelSftpTransport>(channel);
-  try {
-    co_await channel->request_subsystem("sftp");
-  } catch (const SshError& error) {
-    fail(fmt::format("SFTP non disponible : {}", error.what()));
-  }
   std::shared_ptr<sftp::SftpSession> sftp_session;
+  std::optional<SftpChannelFailure> sftp_failure;
   try {
-    sftp_session = co_await sftp::SftpSession::start(transport, environment.sftp);
-  } catch (const sftp::SftpError& error) {
-    fail(runtime::coded_error("sftp_session", error.description()));
+    sftp_session = co_await open_sftp_channel(*session, environment.sftp);
+  } catch (const SftpChannelFailure& failure) {
+    sftp_failure = failure;
+  }
+  if (sftp_failure) {
+    switch (sftp_failure->step) {
+      case SftpChannelFailure::Channel:
+        fail(fmt::format("Ouverture du canal impossible : {}", sftp_failure->text));
+      case SftpChannelFailure::Subsystem:
+        fail(fmt::format("SFTP non disponible : {}", sftp_failure->text));
+      case SftpChannelFailure::Session:
+        fail(runtime::coded_error("sftp_session", sftp_failure->text));
+    }
   }
   // Nothing waits between the insertion and the answer.
   auto id = co_await insert_connection(pool, params.user, params.host, params.port, std::move(sftp_session),

@@ -1,5 +1,9 @@
 #include "ssh/ssh_connection.hpp"
 
+#include "runtime/diag.hpp"
+#include "ssh/sftp/sftp_session.hpp"
+#include "ssh/sftp_channel.hpp"
+
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
@@ -23,6 +27,48 @@ std::chrono::steady_clock::duration SshConnection::idle_time() const {
   auto now = std::chrono::steady_clock::now();
   std::lock_guard lock(activity_mutex_);
   return now > last_activity_ ? now - last_activity_ : std::chrono::steady_clock::duration::zero();
+}
+
+asio::awaitable<std::vector<std::shared_ptr<sftp::SftpSession>>> SshConnection::bulk_sftp(std::size_t count) {
+  auto usable = [this, count] {
+    std::vector<std::shared_ptr<sftp::SftpSession>> sessions{sftp_};
+    std::lock_guard lock(extra_mutex_);
+    std::erase_if(extra_sftp_, [](const auto& extra) { return extra->closed(); });
+    for (const auto& extra : extra_sftp_) {
+      if (sessions.size() >= count) break;
+      sessions.push_back(extra);
+    }
+    return sessions;
+  };
+  auto wanted = [this, count] {
+    std::lock_guard lock(extra_mutex_);
+    return !extra_refused_ && extra_sftp_.size() + 1 < count && !session_->ended();
+  };
+  if (!wanted()) co_return usable();
+  runtime::AsyncMutex::Guard guard = co_await extra_opening_.lock();
+  while (wanted()) {
+    std::shared_ptr<sftp::SftpSession> opened;
+    std::optional<SftpChannelFailure> failure;
+    try {
+      opened = co_await open_sftp_channel(*session_, sftp_->options());
+    } catch (const SftpChannelFailure& refused) {
+      failure = refused;
+    }
+    std::lock_guard lock(extra_mutex_);
+    if (failure) {
+      // A refusal is the server's limit, not a fault: the transfer keeps the channels it has.
+      extra_refused_ = true;
+      runtime::diag("canal SFTP supplémentaire refusé : {}", failure->text);
+      break;
+    }
+    extra_sftp_.push_back(std::move(opened));
+  }
+  co_return usable();
+}
+
+std::size_t SshConnection::extra_sftp_count() const {
+  std::lock_guard lock(extra_mutex_);
+  return extra_sftp_.size();
 }
 
 void SshConnection::set_last_activity_for_test(std::chrono::steady_clock::time_point when) {

@@ -1,6 +1,7 @@
 #pragma once
 // A pooled SSH connection: the session, its SFTP session, when it was last
 // used and how many long operations hold it. Shared by reference counting.
+#include "runtime/async_mutex.hpp"
 #include "ssh/session/ssh_session.hpp"
 
 #include <asio/awaitable.hpp>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace velmar::ssh {
 
@@ -31,6 +33,15 @@ class SshConnection {
   const std::shared_ptr<sftp::SftpSession>& sftp_shared() const { return sftp_; }
   SshSession& session() const { return *session_; }
 
+  // The SFTP sessions a bulk transfer spreads its work over: the connection's
+  // own first, then up to `count - 1` more, each on a channel of its own (its
+  // own window, its own sftp-server), opened on first need and kept with the
+  // connection. Once the server refuses a channel (MaxSessions) no more are
+  // asked for; the caller goes on with those it has. Never throws.
+  asio::awaitable<std::vector<std::shared_ptr<sftp::SftpSession>>> bulk_sftp(std::size_t count);
+  // How many extra SFTP channels are open now (for tests).
+  std::size_t extra_sftp_count() const;
+
   void touch();
   std::chrono::steady_clock::duration idle_time() const;
   bool session_ended() const { return session_->ended(); }
@@ -49,6 +60,11 @@ class SshConnection {
   mutable std::mutex activity_mutex_;
   std::chrono::steady_clock::time_point last_activity_;
   std::atomic<std::uint64_t> in_use_{0};
+
+  runtime::AsyncMutex extra_opening_;  // one opener at a time
+  mutable std::mutex extra_mutex_;     // held only to copy or change the list
+  std::vector<std::shared_ptr<sftp::SftpSession>> extra_sftp_;
+  bool extra_refused_ = false;
 };
 
 // Held by a long-running operation; while one exists the idle watchdog

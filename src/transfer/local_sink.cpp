@@ -119,10 +119,10 @@ asio::awaitable<std::unique_ptr<LocalSink>> LocalSink::open(asio::thread_pool& b
                                         opened.end);
 }
 
-asio::awaitable<void> LocalSink::write_through(const std::vector<std::uint8_t>& bytes) {
+asio::awaitable<void> LocalSink::write_through(std::span<const std::uint8_t> bytes) {
   const LocalFile& file = file_;
   std::uint64_t offset = end_;
-  auto write = [&file, &bytes, offset] { file.write_at(bytes.data(), bytes.size(), offset); };
+  auto write = [&file, bytes, offset] { file.write_at(bytes.data(), bytes.size(), offset); };
   std::optional<int> error;
   try {
     auto writing = runtime::run_blocking(blocking_, std::move(write));
@@ -144,12 +144,12 @@ asio::awaitable<void> LocalSink::write_through(const std::vector<std::uint8_t>& 
   end_ += bytes.size();
 }
 
-asio::awaitable<void> LocalSink::write(std::uint64_t offset, std::vector<std::uint8_t> bytes) {
+asio::awaitable<void> LocalSink::write(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
   if (failure_) fail(*failure_);
   if (stopped_) co_return;
   if (offset != end_) {
     auto slot = runtime::make_reply_slot<Release>(co_await asio::this_coro::executor);
-    held_.emplace(offset, Held{std::move(bytes), slot});
+    held_.emplace(offset, Held{bytes, slot});
     Release release = co_await slot->wait();
     if (!release.written && !release.error.empty()) fail(std::move(release.error));
     co_return;

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,10 +43,11 @@ class LocalSink {
   std::uint64_t end() const { return end_; }
   bool stopped() const { return stopped_ || failure_.has_value(); }
 
-  // Writes `bytes` at `offset` once everything before it is written. Throws
-  // TransferFailure when the write (or an earlier one) fails; returns without
-  // writing when the sink was stopped first.
-  asio::awaitable<void> write(std::uint64_t offset, std::vector<std::uint8_t> bytes);
+  // Writes `bytes` at `offset` once everything before it is written; the bytes
+  // stay the caller's and must stay valid until the call ends (a chunk ahead of
+  // the prefix waits in its own buffer). Throws TransferFailure when the write
+  // (or an earlier one) fails; returns without writing when the sink was stopped first.
+  asio::awaitable<void> write(std::uint64_t offset, std::span<const std::uint8_t> bytes);
   // Releases every chunk still waiting, unwritten: for a download that ends early.
   void stop();
   // Gives the partial the target's mode and renames it over the target.
@@ -63,11 +65,11 @@ class LocalSink {
   };
   using HeldSlot = runtime::ReplySlot<Release>;
   struct Held {
-    std::vector<std::uint8_t> bytes;
+    std::span<const std::uint8_t> bytes;
     std::shared_ptr<HeldSlot> slot;
   };
 
-  asio::awaitable<void> write_through(const std::vector<std::uint8_t>& bytes);
+  asio::awaitable<void> write_through(std::span<const std::uint8_t> bytes);
   void release_all(const Release& release);
 
   asio::thread_pool& blocking_;

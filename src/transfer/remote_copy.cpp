@@ -2,7 +2,9 @@
 
 #include "runtime/command_error.hpp"
 #include "runtime/diag.hpp"
+#include "runtime/reply_slot.hpp"
 #include "ssh/sftp/sftp_file.hpp"
+#include "transfer/file_lanes.hpp"
 #include "transfer/partial_claim.hpp"
 #include "transfer/pipelined_writer.hpp"
 #include "transfer/registered_run.hpp"
@@ -12,15 +14,61 @@
 #include "transfer/transfer_paths.hpp"
 #include "transfer/sftp_upload.hpp"
 
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/this_coro.hpp>
+
 #include <fmt/format.h>
+
+#include <algorithm>
+#include <deque>
+#include <optional>
 
 namespace velmar::transfer {
 
 namespace sftp = ssh::sftp;
 
+// Chunks read ahead per SFTP channel of the source.
+constexpr std::size_t kCopyReadsPerLane = 2;
+
 namespace {
 
 [[noreturn]] void fail(std::string text) { throw TransferFailure{std::move(text)}; }
+
+// One chunk being read into its buffer; `done` answers the read's error, if any.
+struct PendingRead {
+  PipelinedWriter::Buffer buffer;
+  std::shared_ptr<runtime::ReplySlot<std::optional<sftp::SftpError>>> done;
+};
+
+// Owns what the read needs, so it may outlive its caller.
+asio::awaitable<void> read_chunk(std::shared_ptr<sftp::SftpSession> session, std::string handle, std::uint64_t offset,
+                                 PipelinedWriter::Buffer buffer,
+                                 std::shared_ptr<runtime::ReplySlot<std::optional<sftp::SftpError>>> done) {
+  std::optional<sftp::SftpError> failure;
+  try {
+    co_await session->read_range_into(std::move(handle), offset, std::move(buffer));
+  } catch (const sftp::SftpError& error) {
+    failure = error;
+  }
+  done->set(std::move(failure));
+}
+
+PendingRead start_read(const asio::any_io_executor& executor, const FileLane& lane, std::uint64_t offset,
+                       PipelinedWriter::Buffer buffer) {
+  PendingRead read{buffer, runtime::make_reply_slot<std::optional<sftp::SftpError>>(executor)};
+  auto work = read_chunk(lane.session, lane.handle, offset, std::move(buffer), read.done);
+  asio::co_spawn(executor, std::move(work), asio::detached);
+  return read;
+}
+
+// Waits for every read still running, so none outlives the handles.
+asio::awaitable<void> settle_reads(std::deque<PendingRead>& reads) {
+  while (!reads.empty()) {
+    co_await reads.front().done->wait();
+    reads.pop_front();
+  }
+}
 
 struct Copy {
   TransferServices& services;
@@ -66,35 +114,50 @@ asio::awaitable<std::uint64_t> run_copy(Copy& copy, const CancelFlag& flag) {
       copy.services.progress({id, copied, std::max(expected, copied)});
     }
   };
+  // The source is read on every SFTP channel its connection gives, ahead of the
+  // writes by a bounded number of chunks, so memory stays with the chunks in flight.
+  // The writes keep to one channel, in order (see file_lanes.hpp).
+  FileLanes readers = co_await open_read_lanes(*copy.source, reader, source.handle(), from, expected);
+  const std::size_t reads_ahead = kCopyReadsPerLane * readers.lanes.size();
   PipelinedWriter writer(writer_session, target.handle(), 0, kUploadChunksInFlight, on_chunk);
-  std::uint64_t position = 0;
+  std::deque<PendingRead> reads;
+  std::uint64_t next_read = 0;
+  std::size_t next_reader = 0;
+  bool end_seen = false;  // a short chunk was read: nothing is asked for past it
+  const asio::any_io_executor executor = co_await asio::this_coro::executor;
   try {
     for (;;) {
       if (flag->load()) {
+        co_await settle_reads(reads);
         co_await writer.abandon();
         stop_if_cancelled(flag);
       }
-      // The writer's spare buffers come back here, so memory stays with the chunks in flight.
-      PipelinedWriter::Buffer buffer = writer.take_buffer(kChunkSize);
-      std::optional<std::string> read_error;
-      try {
-        co_await reader->read_range_into(source.handle(), position, buffer);
-      } catch (const sftp::SftpError& error) {
-        read_error = fmt::format("Lecture de {} impossible : {}", from, error.description());
+      while (!end_seen && reads.size() < reads_ahead) {
+        // The writer's spare buffers come back here.
+        const FileLane& lane = readers.lanes[next_reader];
+        next_reader = (next_reader + 1) % readers.lanes.size();
+        reads.push_back(start_read(executor, lane, next_read, writer.take_buffer(kChunkSize)));
+        next_read += kChunkSize;
       }
-      if (read_error) {
+      if (reads.empty()) break;
+      PendingRead read = std::move(reads.front());
+      reads.pop_front();
+      std::optional<sftp::SftpError> failure = co_await read.done->wait();
+      if (failure) {
+        co_await settle_reads(reads);
         co_await writer.abandon();
-        fail(std::move(*read_error));
+        fail(fmt::format("Lecture de {} impossible : {}", from, failure->description()));
       }
-      std::size_t length = buffer->size();
-      if (length == 0) break;
-      position += length;
-      co_await writer.push(std::move(buffer), length);
+      std::size_t length = read.buffer->size();
+      if (length < kChunkSize) end_seen = true;
+      if (length == 0) continue;
+      co_await writer.push(std::move(read.buffer), length);
     }
     co_await writer.drain();
   } catch (const sftp::SftpError& error) {
     fail(fmt::format("Écriture de {} impossible : {}", copy.partial, error.description()));
   }
+  co_await readers.close_extra();
 
   try {
     if (writer_session->extensions().fsync) co_await writer_session->fsync(target.handle());

@@ -52,16 +52,17 @@ asio::awaitable<std::uint64_t> run_sequential(Download& down, const CancelFlag& 
   ProgressPacer pacer(down.services.clock);
   const std::uint64_t offset = sink.end();
   down.services.progress({id, offset, std::max(total, offset)});
+  auto piece = std::make_shared<std::vector<std::uint8_t>>();
   for (;;) {
     stop_if_cancelled(flag);
-    std::vector<std::uint8_t> piece;
+    piece->resize(kChunkSize);
     try {
-      piece = co_await session->read_range(source.handle(), sink.end(), kChunkSize);
+      co_await session->read_range_into(source.handle(), sink.end(), piece);
     } catch (const sftp::SftpError& error) {
       fail(fmt::format("Lecture de {} impossible : {}", remote, error.description()));
     }
-    if (piece.empty()) break;
-    co_await sink.write(sink.end(), std::move(piece));
+    if (piece->empty()) break;
+    co_await sink.write(sink.end(), *piece);
     if (pacer.due()) {
       down.connection->touch();
       down.services.progress({id, sink.end(), total});
@@ -76,6 +77,7 @@ asio::awaitable<std::uint64_t> run_sequential(Download& down, const CancelFlag& 
 // the only record of which are done is the sink's prefix, so nothing here grows
 // with the size the server claims.
 struct ParallelState {
+  std::vector<std::shared_ptr<sftp::SftpSession>> sessions;  // worker i uses sessions[i % size]
   std::uint64_t base = 0;
   std::uint64_t total = 0;
   std::uint64_t chunk_count = 0;
@@ -88,7 +90,7 @@ asio::awaitable<std::optional<std::string>> download_chunk_worker(Download& down
                                                                   const CancelFlag& flag, ProgressPacer& pacer,
                                                                   std::size_t index) {
   const std::string& remote = down.request.remote_path;
-  const std::shared_ptr<sftp::SftpSession>& session = down.connection->sftp_shared();
+  const std::shared_ptr<sftp::SftpSession>& session = state.sessions[index % state.sessions.size()];
   LocalSink& sink = *down.sink;
   sftp::SftpFile source;
   std::optional<std::string> open_error;
@@ -99,6 +101,9 @@ asio::awaitable<std::optional<std::string>> download_chunk_worker(Download& down
   }
   // Only the first worker's handle is required; the others leave their share to it.
   if (open_error) co_return index == 0 ? open_error : std::nullopt;
+  // One buffer per worker for the whole download: a chunk that finishes ahead
+  // of the written prefix waits in it.
+  auto bytes = std::make_shared<std::vector<std::uint8_t>>();
   try {
     for (;;) {
       if (flag->load() || sink.stopped()) co_return std::nullopt;
@@ -106,14 +111,14 @@ asio::awaitable<std::optional<std::string>> download_chunk_worker(Download& down
       if (chunk >= state.chunk_count) co_return std::nullopt;
       std::uint64_t start = state.base + chunk * kChunkSize;
       auto length = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSize, state.total - start));
-      std::vector<std::uint8_t> bytes;
+      bytes->resize(length);
       std::optional<std::string> error;
       try {
-        bytes = co_await session->read_range(source.handle(), start, length);
+        co_await session->read_range_into(source.handle(), start, bytes);
       } catch (const sftp::SftpError& failure) {
         error = fmt::format("Lecture de {} impossible : {}", remote, failure.description());
       }
-      if (!error && bytes.size() < length) {
+      if (!error && bytes->size() < length) {
         error = fmt::format("{} a changé pendant le transfert (fin de fichier inattendue).", remote);
       }
       if (error) {
@@ -121,7 +126,7 @@ asio::awaitable<std::optional<std::string>> download_chunk_worker(Download& down
         sink.stop();
         co_return error;
       }
-      co_await sink.write(start, std::move(bytes));
+      co_await sink.write(start, *bytes);
       std::uint64_t so_far = state.so_far.fetch_add(length) + length;
       if (pacer.due()) {
         down.connection->touch();
@@ -162,7 +167,10 @@ asio::awaitable<std::uint64_t> run_parallel(Download& down, const CancelFlag& fl
   // The workers and the sink's bookkeeping share one strand; each worker reports on its own slot.
   auto executor = co_await asio::this_coro::executor;
   auto strand = asio::make_strand(executor);
-  auto workers = static_cast<std::size_t>(std::min<std::uint64_t>(kDownloadWorkers, state->chunk_count));
+  state->sessions = co_await down.connection->bulk_sftp(total - offset > kBulkThreshold ? kBulkChannels : 1);
+  // Enough chunks in flight on every channel to cover its window between two chunks.
+  std::size_t wanted = std::max(kDownloadWorkers, kWorkersPerChannel * state->sessions.size());
+  auto workers = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, state->chunk_count));
   std::vector<std::shared_ptr<WorkerSlot>> slots;
   for (std::size_t index = 0; index < workers; ++index) {
     auto slot = runtime::make_reply_slot<std::optional<std::string>>(executor);

@@ -22,6 +22,8 @@ struct DownloadRequest {
 };
 
 inline constexpr std::size_t kDownloadWorkers = 6;
+// Chunks in flight per SFTP channel: the next one is asked for while one is still arriving.
+inline constexpr std::size_t kWorkersPerChannel = 2;
 
 // The byte count, or a CommandError with the answer's text.
 asio::awaitable<std::uint64_t> sftp_download(TransferServices services, asio::thread_pool& blocking,

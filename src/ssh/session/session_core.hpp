@@ -59,6 +59,8 @@ class ChannelCore {
   bool close_wanted = false;
   bool remote_closed = false;
   bool released = false;
+  std::uint32_t wanted_window = 0;          // 0: the library's own window
+  std::uint64_t received_since_growth = 0;  // data bytes since the window was last grown
 
   std::atomic<bool> closed{false};        // the channel is gone: nothing more can be sent
   std::atomic<bool> close_called{false};  // close() was asked for: callers may send no more
@@ -97,6 +99,8 @@ class SessionCore : public std::enable_shared_from_this<SessionCore> {
   void begin_serving();
   void end_session(std::string reason);  // marks ended, tells every channel
   void flush_channel(ChannelCore& channel);
+  // Grows the channel's receive window back to its wanted size.
+  void grow_window(ChannelCore& channel);
   void register_channel(std::shared_ptr<ChannelCore> channel);
   // libssh freed the channels (a disconnect): drop our pointers to them.
   void forget_channels();

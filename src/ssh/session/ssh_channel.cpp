@@ -13,7 +13,9 @@ ChannelCore& core_of(void* userdata) { return *static_cast<ChannelCore*>(userdat
 int on_data(ssh_session, ssh_channel, void* data, std::uint32_t length, int is_stderr, void* userdata) {
   ChannelEvent event{is_stderr ? ChannelEvent::ExtendedData : ChannelEvent::Data};
   event.bytes.assign(static_cast<const char*>(data), length);
-  core_of(userdata).deliver(std::move(event));
+  ChannelCore& channel = core_of(userdata);
+  channel.received_since_growth += length;
+  channel.deliver(std::move(event));
   return static_cast<int>(length);
 }
 
@@ -164,6 +166,19 @@ void SessionCore::flush_channel(ChannelCore& channel) {
   }
 }
 
+void SessionCore::grow_window(ChannelCore& channel) {
+  VELMAR_ASSERT_ON_OWNER(owner_thread);
+  if (channel.channel == nullptr || ended() || channel.remote_closed || channel.wanted_window == 0) return;
+  // Our data callback takes every byte, so nothing waits in the library's buffer for a read.
+  if (ssh_channel_poll(channel.channel, 0) != 0) return;
+  channel.received_since_growth = 0;
+  // libssh has no call for the window, but a read asking for more than the window
+  // allows first grows it to that size (one WINDOW_ADJUST). With a zero time-out it
+  // returns at once; the callback has taken the data, so it copies nothing here.
+  char none[1];
+  ssh_channel_read_timeout(channel.channel, none, channel.wanted_window, 0, 0);
+}
+
 // ---- SshSession::open_channel ---------------------------------------------
 
 asio::awaitable<std::shared_ptr<SshChannel>> SshSession::open_channel() {
@@ -267,6 +282,15 @@ asio::awaitable<void> SshChannel::request_pty(std::string term, int columns, int
 asio::awaitable<void> SshChannel::request_shell() {
   auto slot = start_request(*session_, core_, [](ssh_channel c) { return ssh_channel_request_shell(c); });
   co_await settle(std::move(slot));
+}
+
+void SshChannel::keep_receive_window(std::uint32_t bytes) {
+  session_->core().post([core = &session_->core(), channel = core_, bytes] {
+    if (core->stopped() || channel->channel == nullptr) return;
+    // Grown in the next round of the owner's loop, where packets it reads are seen to.
+    channel->wanted_window = bytes;
+    channel->received_since_growth = bytes;
+  });
 }
 
 void SshChannel::change_pty_size(int columns, int rows) {

@@ -3,6 +3,8 @@
 // through the owner thread as the channel window allows.
 #include <asio/awaitable.hpp>
 
+#include <cstdint>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +37,10 @@ class SshChannel {
   asio::awaitable<void> request_pty(std::string term, int columns, int rows);
   asio::awaitable<void> request_shell();
   void change_pty_size(int columns, int rows);
+  // Keeps the receive window near `bytes` from now on, for a channel whose
+  // reader bounds what it asks for (SFTP): the library's own window (about
+  // 1.2 MB) caps a download at that much per round trip.
+  void keep_receive_window(std::uint32_t bytes);
 
   // Queues bytes; the owner sends them, in order, as the window allows. False once closed.
   bool send(std::vector<std::uint8_t> bytes);

@@ -248,6 +248,13 @@ void SessionCore::serve_once() {
     end_session(last_error());
     return;
   }
+  // Before the pending steps and the sending: growing a window reads packets
+  // too, and what they settle must be seen in this round, not after the next poll.
+  for (auto& channel : channels_) {
+    if (channel->wanted_window != 0 && channel->received_since_growth >= channel->wanted_window / 2) {
+      grow_window(*channel);
+    }
+  }
   for (auto it = pending_.begin(); it != pending_.end();) {
     if ((*it)()) {
       it = pending_.erase(it);

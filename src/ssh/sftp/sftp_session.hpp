@@ -63,6 +63,7 @@ class SftpSession {
   SftpSession& operator=(const SftpSession&) = delete;
 
   std::uint32_t version() const { return version_; }
+  const SftpOptions& options() const { return options_; }
   const SftpExtensions& extensions() const { return extensions_; }
   // As reported by limits@openssh.com; all zero when the server gave none.
   const SftpServerLimits& server_limits() const { return server_limits_; }

@@ -10,6 +10,7 @@
 #include "transfer/remote_digest.hpp"
 #include "transfer/sftp_download.hpp"
 #include "transfer/sftp_upload.hpp"
+#include "transfer/transfer_chunk.hpp"
 
 #include "platform/unique_fd.hpp"
 
@@ -813,6 +814,95 @@ TEST_F(TransferTest, ServerToServerCopyCancelledOrCutShort) {
   EXPECT_EQ(error.rfind("Transfert incomplet : ", 0), 0u) << error;
   EXPECT_NE(error.find(" octets écrits sur " + std::to_string(bytes.size()) + " attendus."), std::string::npos);
   EXPECT_FALSE(fs::exists(target));
+}
+
+// ---- several SFTP channels per connection --------------------------------------
+
+TEST_F(TransferTest, BulkTransfersSpreadOverChannelsKeptWithTheConnection) {
+  const std::string bytes = random_bytes(24 * MiB, 27);
+  const fs::path remote = remote_ / "bulk.bin";
+  put_remote(remote, bytes);
+  const fs::path local = local_ / "bulk.bin";
+  std::shared_ptr<SshConnection> held = connection(id_);
+  EXPECT_EQ(held->extra_sftp_count(), 0u);
+
+  EXPECT_EQ(sync(runtime_, download(remote.string(), local.string(), false)), bytes.size());
+  EXPECT_EQ(read_file(local), bytes);
+  EXPECT_EQ(held->extra_sftp_count(), transfer::kBulkChannels - 1);
+
+  // The channels stay with the connection; an upload writes through its own channel only.
+  const fs::path uploaded = remote_ / "bulk-up.bin";
+  EXPECT_EQ(sync(runtime_, upload(local.string(), uploaded.string(), false)), bytes.size());
+  EXPECT_EQ(read_file(uploaded), bytes);
+  EXPECT_EQ(held->extra_sftp_count(), transfer::kBulkChannels - 1);
+
+  // A small file is not worth more channels, and asks for none.
+  const std::string small = random_bytes(3 * MiB, 28);
+  const std::string other_id = login();
+  put_remote(remote_ / "small.bin", small);
+  EXPECT_EQ(sync(runtime_, download((remote_ / "small.bin").string(), (local_ / "small.bin").string(), false,
+                                    other_id)),
+            small.size());
+  EXPECT_EQ(read_file(local_ / "small.bin"), small);
+  EXPECT_EQ(connection(other_id)->extra_sftp_count(), 0u);
+}
+
+TEST_F(TransferTest, ServerRefusingMoreSessionsKeepsTransfersOnTheChannelTheyHave) {
+  // The limited instance allows one session per connection (MaxSessions 1).
+  const auto limited_port = static_cast<std::uint16_t>(std::stoi(env("VELMAR_SSHD_LIMITED_PORT")));
+  {
+    std::ifstream in(env("VELMAR_SSHD_LIMITED_KNOWN_HOSTS"));
+    std::ofstream out(known_hosts(), std::ios::app);
+    out << in.rdbuf();
+  }
+  auto limited_login = [&] {
+    auto p = params("KEY", limited_port);
+    p.key_path = env("VELMAR_SSHD_CLIENT_KEY_ED25519");
+    return connect(std::move(p));
+  };
+  const std::string limited = limited_login();
+  const std::string bytes = random_bytes(24 * MiB, 29);
+  const fs::path source = local_ / "limited.bin";
+  write_file(source, bytes);
+  const fs::path remote = remote_ / "limited.bin";
+
+  EXPECT_EQ(sync(runtime_, upload(source.string(), remote.string(), false, limited)), bytes.size());
+  EXPECT_EQ(read_file(remote), bytes);
+  const fs::path back = local_ / "limited-back.bin";
+  EXPECT_EQ(sync(runtime_, download(remote.string(), back.string(), false, limited)), bytes.size());
+  EXPECT_EQ(read_file(back), bytes);
+  const std::string other = limited_login();
+  const fs::path copied = remote_ / "limited-copy.bin";
+  transfer::RemoteCopyRequest request{limited, remote.string(), other, copied.string(), "bridge-1"};
+  EXPECT_EQ(sync(runtime_, transfer::sftp_transfer_remote(services(), request)), bytes.size());
+  EXPECT_EQ(read_file(copied), bytes);
+  EXPECT_EQ(connection(limited)->extra_sftp_count(), 0u);
+  EXPECT_EQ(connection(other)->extra_sftp_count(), 0u);
+  // The connection itself is unharmed by the refusals.
+  EXPECT_FALSE(connection(limited)->session_ended());
+  EXPECT_NO_THROW(sync(runtime_, connection(limited)->sftp().stat(remote.string())));
+}
+
+TEST_F(TransferTest, CancelWithChunksHeldAheadLeavesNoPartialAndTheChannelsServeOn) {
+  const std::string bytes = random_bytes(48 * MiB, 30);
+  const fs::path remote = remote_ / "held.bin";
+  put_remote(remote, bytes);
+  const fs::path target = local_ / "held.bin";
+  const fs::path partial = target.string() + ".velmarpart";
+  use_fast_clock();
+  // Cancelled once some chunks are down: others are in flight or waiting for the prefix.
+  on_event_ = [this](const TransferProgress& progress) {
+    if (progress.transferred >= 4 * MiB) registry_.cancel(progress.id);
+  };
+  EXPECT_EQ(error_of(runtime_, download(remote.string(), target.string(), false)), "VELMAR_CANCELLED");
+  EXPECT_FALSE(fs::exists(partial));
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_FALSE(registry_.contains("down-1"));
+
+  on_event_ = nullptr;
+  EXPECT_EQ(sync(runtime_, download(remote.string(), target.string(), false)), bytes.size());
+  EXPECT_EQ(read_file(target), bytes);
+  EXPECT_EQ(connection(id_)->extra_sftp_count(), transfer::kBulkChannels - 1);
 }
 
 }  // namespace
