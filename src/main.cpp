@@ -100,7 +100,8 @@ velmar::config::AppContext build_context_on_big_stack() {
 
   runtime.spawn(velmar::app::idle_watchdog(velmar::app::WatchdogTargets{
       state.get<velmar::ssh::ConnectionPool>(), state.get<velmar::ftp::FtpPool>(), state.get<velmar::ssh::IdleConfig>(),
-      [&host](std::string_view event, const std::string& id) { host.emit_all(event, velmar::Json(id)); }, nullptr}));
+      [&host](std::string_view event, const std::string& id) { host.emit_all(event, velmar::Json(id)); },
+      [&services](const std::string& id) { velmar::app::close_connection_shells(services, id); }}));
 
   bool shut_down = false;
   auto shutdown = [&] {

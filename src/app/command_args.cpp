@@ -50,6 +50,16 @@ std::optional<std::string> CommandArgs::optional_remote_path(std::string_view ke
 
 std::string CommandArgs::local_path(std::string_view key) const { return path_bytes_from_page(required<std::string>(key)); }
 
+std::uint64_t CommandArgs::channel(std::string_view key) const {
+  static constexpr std::string_view kPrefix = "__CHANNEL__:";
+  auto text = required<std::string>(key);
+  std::string_view digits = std::string_view(text).substr(std::min(text.size(), kPrefix.size()));
+  bool valid = text.starts_with(kPrefix) && !digits.empty() && digits.size() <= 19 &&
+               digits.find_first_not_of("0123456789") == std::string_view::npos;
+  if (!valid) throw invalid(key, JsonReadError(fmt::format("string \"{}\", expected a channel", text)));
+  return std::stoull(std::string(digits));
+}
+
 CommandError CommandArgs::missing_key(std::string_view key) const {
   return CommandError(fmt::format("command {} missing required key {}", command_, key));
 }

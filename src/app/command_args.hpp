@@ -6,6 +6,7 @@
 #include "runtime/json_read.hpp"
 #include "runtime/secret_args.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -35,6 +36,9 @@ class CommandArgs {
   std::string remote_path(std::string_view key) const;
   std::optional<std::string> optional_remote_path(std::string_view key) const;
   std::string local_path(std::string_view key) const;
+
+  // A page channel passed as "__CHANNEL__:<id>": its id. It belongs to the calling window.
+  std::uint64_t channel(std::string_view key) const;
 
   // Absent or null gives nullopt.
   template <class T>

@@ -1,6 +1,7 @@
 #include "app/idle_watchdog.hpp"
 
 #include "runtime/diag.hpp"
+#include "shell/terminal_commands.hpp"
 
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
@@ -25,6 +26,12 @@ asio::awaitable<void> timer_pause(std::chrono::steady_clock::duration length) {
 }
 
 }  // namespace
+
+void close_connection_shells(AppServices& app, const std::string& connection_id) {
+  shell::close_connection_terminal(
+      app.state.get<shell::ShellRegistry>(),
+      [&app](std::string_view event, const Json& payload) { app.events.emit_all(event, payload); }, connection_id);
+}
 
 asio::awaitable<void> dead_ssh_sweep(WatchdogTargets& targets) {
   // Reported after the pool lock is released.

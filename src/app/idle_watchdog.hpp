@@ -2,6 +2,7 @@
 // The background task that forgets ended SSH sessions ("connection:lost")
 // and closes connections idle past the user's limit
 // ("connection:idle-closed"), unless leases hold them.
+#include "app/app_services.hpp"
 #include "ftp/ftp_pool.hpp"
 #include "ssh/connection_pool.hpp"
 #include "ssh/idle_config.hpp"
@@ -37,6 +38,10 @@ struct WatchdogTargets {
   // Receives each log line without its prefix; empty: the "[velmar] " line.
   std::function<void(const std::string& line)> log;
 };
+
+// The terminal of a connection closed for inactivity, closed and announced ("term:closed") before the
+// connection's own event.
+void close_connection_shells(AppServices& app, const std::string& connection_id);
 
 // Runs for ever (until the runtime stops).
 asio::awaitable<void> idle_watchdog(WatchdogTargets targets, WatchdogTimings timings = {});

@@ -7,10 +7,10 @@ namespace {
 
 CommandOutcome failure(std::string text) { return CommandOutcome{false, nullptr, std::move(text)}; }
 
-asio::awaitable<void> run_async(AsyncHandler handler, CommandArgs args, CommandContext context, Responder respond) {
+asio::awaitable<void> run_async(asio::awaitable<Json> task, Responder respond) {
   CommandOutcome outcome;
   try {
-    outcome.value = co_await handler(std::move(args), std::move(context));
+    outcome.value = co_await std::move(task);
   } catch (const std::exception& error) {
     outcome = failure(error.what());
   } catch (...) {
@@ -36,7 +36,16 @@ bool ipc_dispatch(AppServices& app, CommandCall call) {
     call.respond(std::move(outcome));
     return true;
   }
-  app.runtime.spawn(run_async(entry->async, std::move(args), std::move(context), std::move(call.respond)));
+  // The handler is called here, on the main thread in call order, and runs on the runtime from its
+  // first suspension: what it does before that (queueing a terminal's input) keeps the page's order.
+  asio::awaitable<Json> task;
+  try {
+    task = entry->async(std::move(args), std::move(context));
+  } catch (const std::exception& error) {
+    call.respond(failure(error.what()));
+    return true;
+  }
+  app.runtime.spawn(run_async(std::move(task), std::move(call.respond)));
   return true;
 }
 

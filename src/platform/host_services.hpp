@@ -4,6 +4,7 @@
 // except emit_*, which may be called from any thread.
 #include "runtime/json_read.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -46,6 +47,11 @@ class EventSink {
   virtual ~EventSink() = default;
   virtual void emit_all(std::string_view event, const Json& payload) = 0;
   virtual void emit_to(std::string_view label, std::string_view event, const Json& payload) = 0;
+  // A page channel's numbered packets to one window: raw bytes (base64 on the way, an array of
+  // bytes for the page's handler), then the end marker. The page orders them by `index`.
+  virtual void send_channel_bytes(const std::string& label, std::uint64_t channel_id, std::uint64_t index,
+                                  std::string_view bytes) = 0;
+  virtual void end_channel(const std::string& label, std::uint64_t channel_id, std::uint64_t index) = 0;
 };
 
 class WindowSystem {

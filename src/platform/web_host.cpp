@@ -2,6 +2,7 @@
 
 #include "config/app_config.hpp"
 #include "platform/asset_scheme.hpp"
+#include "platform/channel_packet.hpp"
 #include "platform/close_guard.hpp"
 #include "platform/file_drops.hpp"
 #include "platform/folders.hpp"
@@ -353,6 +354,15 @@ void WebHost::send_channel(const std::string& label, std::uint64_t channel_id, s
   std::string script = fmt::format("window.__velmarChannel&&window.__velmarChannel({},{},{});", channel_id, index,
                                    script_json(message));
   post([this, label, script = std::move(script)] { deliver_script(label, script); });
+}
+
+void WebHost::send_channel_bytes(const std::string& label, std::uint64_t channel_id, std::uint64_t index,
+                                 std::string_view bytes) {
+  send_channel(label, channel_id, index, Json{{"bytes", channel_base64(bytes)}});
+}
+
+void WebHost::end_channel(const std::string& label, std::uint64_t channel_id, std::uint64_t index) {
+  send_channel(label, channel_id, index, Json{{"end", true}});
 }
 
 }  // namespace velmar::platform

@@ -58,6 +58,9 @@ class WebHost final : public platform::EventSink, public platform::WindowSystem,
   void emit_to(std::string_view label, std::string_view event, const Json& payload) override;
   // Channel message to one window: {message: ...} or {end: true}; any thread.
   void send_channel(const std::string& label, std::uint64_t channel_id, std::uint64_t index, const Json& message);
+  void send_channel_bytes(const std::string& label, std::uint64_t channel_id, std::uint64_t index,
+                          std::string_view bytes) override;
+  void end_channel(const std::string& label, std::uint64_t channel_id, std::uint64_t index) override;
 
   // WindowSystem: main thread only.
   std::vector<std::string> window_labels() override;

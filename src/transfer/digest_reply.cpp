@@ -1,12 +1,12 @@
 #include "transfer/digest_reply.hpp"
 
 #include "runtime/command_error.hpp"
-#include "transfer/unicode_space.hpp"
+#include "text/unicode_space.hpp"
 
 namespace velmar::transfer {
 
 std::string parse_digest_reply(std::string_view output) {
-  std::string_view word = first_word(output);
+  std::string_view word = text::first_word(output);
   if (word.size() != 64) throw CommandError("Réponse d'empreinte illisible.");
   std::string digest;
   digest.reserve(64);

@@ -4,7 +4,7 @@
 #include "ssh/command_runner.hpp"
 #include "ssh/shell_quote.hpp"
 #include "text/paths.hpp"
-#include "transfer/unicode_space.hpp"
+#include "text/unicode_space.hpp"
 
 #include <fmt/format.h>
 
@@ -31,7 +31,7 @@ std::string judge_digest_run(std::uint32_t exit_status, std::string_view output,
     throw CommandError("Le serveur n'a ni sha256sum ni shasum : vérification impossible.");
   }
   if (exit_status != 0) {
-    std::string_view trimmed = trim_unicode_space(output);
+    std::string_view trimmed = text::trim_unicode_space(output);
     if (!trimmed.empty()) throw CommandError(fmt::format("Empreinte impossible : {}", trimmed));
     throw CommandError(fmt::format("Empreinte de {} impossible (code {}).", path, exit_status));
   }

@@ -132,6 +132,10 @@ keypass_user="${tag}kp" keypass_user_password="$(random_secret)"
 noshell_user="${tag}nosh" noshell_user_password="$(random_secret)"
 forcesh_user="${tag}fsh" forcesh_user_password="$(random_secret)"
 slowsh_user="${tag}slow" slowsh_user_password="$(random_secret)"
+dashsh_user="${tag}dash" dashsh_user_password="$(random_secret)"
+zsh_user="${tag}zsh" zsh_user_password="$(random_secret)"
+mksh_user="${tag}mksh" mksh_user_password="$(random_secret)"
+notty_user="${tag}notty" notty_user_password="$(random_secret)"
 make_user "$password_user" "$password_user_password"
 make_user "$key_user" "" "$scratch/client/id_ed25519" "$scratch/client/id_ed25519_passphrase" \
   "$scratch/client/id_rsa_pem_passphrase" "$scratch/client/id_rsa" "$scratch/client/id_ecdsa" \
@@ -143,6 +147,14 @@ make_user "$noshell_user" "$noshell_user_password"
 usermod -s /usr/sbin/nologin "$noshell_user"
 make_user "$forcesh_user" "$forcesh_user_password"
 make_user "$slowsh_user" "$slowsh_user_password"
+# Login shells beside bash: dash as /bin/sh, zsh, and mksh (one the terminal has no integration for).
+make_user "$dashsh_user" "$dashsh_user_password"
+usermod -s /bin/sh "$dashsh_user"
+make_user "$zsh_user" "$zsh_user_password"
+if command -v zsh >/dev/null; then usermod -s "$(command -v zsh)" "$zsh_user"; else log "zsh is not installed"; fi
+make_user "$mksh_user" "$mksh_user_password"
+if command -v mksh >/dev/null; then usermod -s "$(command -v mksh)" "$mksh_user"; else log "mksh is not installed"; fi
+make_user "$notty_user" "$notty_user_password"
 
 # Owned by root and not writable by the test users.
 install -d -m 755 -o root -g root "$scratch/rootonly"
@@ -224,6 +236,8 @@ Match User $keypass_user
   AuthenticationMethods publickey,password
 Match User $forcesh_user
   ForceCommand $scratch/forced-sh
+Match User $notty_user
+  PermitTTY no
 EOF
   } >"$scratch/$name.config"
   /usr/sbin/sshd -t -f "$scratch/$name.config"
@@ -345,6 +359,14 @@ export VELMAR_SSH_FORCESH_USER="$forcesh_user" VELMAR_SSH_FORCESH_PASSWORD="$for
 export VELMAR_SSH_FORCESH_KEY="" VELMAR_SSH_FORCESH_KEY_PASSPHRASE=""
 export VELMAR_SSH_SLOWSH_USER="$slowsh_user" VELMAR_SSH_SLOWSH_PASSWORD="$slowsh_user_password"
 export VELMAR_SSH_SLOWSH_KEY="" VELMAR_SSH_SLOWSH_KEY_PASSPHRASE=""
+export VELMAR_SSH_DASHSH_USER="$dashsh_user" VELMAR_SSH_DASHSH_PASSWORD="$dashsh_user_password"
+export VELMAR_SSH_DASHSH_KEY="" VELMAR_SSH_DASHSH_KEY_PASSPHRASE=""
+export VELMAR_SSH_ZSH_USER="$zsh_user" VELMAR_SSH_ZSH_PASSWORD="$zsh_user_password"
+export VELMAR_SSH_ZSH_KEY="" VELMAR_SSH_ZSH_KEY_PASSPHRASE=""
+export VELMAR_SSH_MKSH_USER="$mksh_user" VELMAR_SSH_MKSH_PASSWORD="$mksh_user_password"
+export VELMAR_SSH_MKSH_KEY="" VELMAR_SSH_MKSH_KEY_PASSPHRASE=""
+export VELMAR_SSH_NOTTY_USER="$notty_user" VELMAR_SSH_NOTTY_PASSWORD="$notty_user_password"
+export VELMAR_SSH_NOTTY_KEY="" VELMAR_SSH_NOTTY_KEY_PASSPHRASE=""
 
 log "sshd listening on 127.0.0.1:$port, one session per connection on 127.0.0.1:$limited_port, ECDSA host key only on 127.0.0.1:$ecdsa_port (users ${tag}*)"
 # In the background so that an interrupt reaches the trap at once instead of

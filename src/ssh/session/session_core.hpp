@@ -28,14 +28,31 @@ namespace velmar::ssh {
 class SessionCore;
 
 // One channel's state. Fields marked "owner" are touched only on the owner thread.
+//
+// The receive queue is bounded: past kReceiveBound bytes of data the data callback consumes nothing, so
+// libssh keeps the bytes in its own buffer and, counting them, grants the server no more window. Once the
+// queue has gone down to half the bound, the owner drains what libssh kept (`SessionCore::drain_channel`).
 class ChannelCore {
  public:
+  static constexpr std::size_t kReceiveBound = 1024 * 1024;
+
   explicit ChannelCore(SessionCore& session) : session_(session) {}
 
   // Called on the owner thread for each message from libssh.
   void deliver(ChannelEvent&& event);
-  // Queue side, any thread.
-  bool pop(ChannelEvent& out, std::shared_ptr<runtime::ReplySlot<bool>> waiter_if_empty);
+  // How many of `offered` bytes of data the queue takes now; fewer than offered marks the
+  // rest as kept by libssh (owner).
+  std::size_t accept(std::size_t offered);
+  // Whether a handler takes every byte as it comes, so libssh never keeps any (owner).
+  bool takes_everything() const { return static_cast<bool>(handler_); }
+  // The server closed the channel; the close waits behind the bytes libssh still keeps (owner).
+  void remote_close();
+  // Queue side, any thread. `drain` is set when libssh keeps bytes and the queue has room for them again.
+  bool pop(ChannelEvent& out, std::shared_ptr<runtime::ReplySlot<bool>> waiter_if_empty, bool& drain);
+  std::size_t queued_bytes() const;
+  // The owner's drain of what libssh kept: begin, then end once libssh holds nothing more.
+  void begin_drain();
+  void end_drain(bool kept_more);
   void set_handler(std::function<void(ChannelEvent&&)> handler);  // owner
   // Answers every write() still waiting with `error` and drops what is unsent.
   void fail_writes(const std::string& error);  // owner
@@ -67,8 +84,13 @@ class ChannelCore {
 
  private:
   SessionCore& session_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::deque<ChannelEvent> queue_;
+  std::size_t queued_bytes_ = 0;  // data bytes in queue_
+  bool kept_by_library_ = false;  // libssh holds bytes that the queue had no room for
+  bool draining_ = false;
+  bool drain_asked_ = false;
+  bool close_deferred_ = false;
   bool ended_ = false;
   std::shared_ptr<runtime::ReplySlot<bool>> waiter_;
   std::function<void(ChannelEvent&&)> handler_;
@@ -101,6 +123,8 @@ class SessionCore : public std::enable_shared_from_this<SessionCore> {
   void flush_channel(ChannelCore& channel);
   // Grows the channel's receive window back to its wanted size.
   void grow_window(ChannelCore& channel);
+  // Moves the bytes that libssh kept for a full queue into it, then a deferred close.
+  void drain_channel(const std::shared_ptr<ChannelCore>& channel);
   void register_channel(std::shared_ptr<ChannelCore> channel);
   // libssh freed the channels (a disconnect): drop our pointers to them.
   void forget_channels();

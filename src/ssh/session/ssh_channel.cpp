@@ -1,5 +1,6 @@
 #include "ssh/session/session_core.hpp"
 
+#include "runtime/deadline.hpp"
 #include "runtime/reply_slot.hpp"
 
 #include <openssl/crypto.h>
@@ -10,13 +11,17 @@ namespace {
 
 ChannelCore& core_of(void* userdata) { return *static_cast<ChannelCore*>(userdata); }
 
+// libssh offers everything it holds for the stream, bytes it kept earlier first; what we do not
+// consume stays there and counts against the window it grants.
 int on_data(ssh_session, ssh_channel, void* data, std::uint32_t length, int is_stderr, void* userdata) {
+  auto& channel = core_of(userdata);
+  std::size_t taken = channel.accept(length);
+  if (taken == 0) return 0;
   ChannelEvent event{is_stderr ? ChannelEvent::ExtendedData : ChannelEvent::Data};
-  event.bytes.assign(static_cast<const char*>(data), length);
-  ChannelCore& channel = core_of(userdata);
-  channel.received_since_growth += length;
+  event.bytes.assign(static_cast<const char*>(data), taken);
+  channel.received_since_growth += taken;
   channel.deliver(std::move(event));
-  return static_cast<int>(length);
+  return static_cast<int>(taken);
 }
 
 void on_eof(ssh_session, ssh_channel, void* userdata) { core_of(userdata).deliver(ChannelEvent{ChannelEvent::Eof}); }
@@ -25,7 +30,7 @@ void on_close(ssh_session, ssh_channel, void* userdata) {
   auto& channel = core_of(userdata);
   channel.remote_closed = true;
   channel.closed = true;
-  channel.deliver(ChannelEvent{ChannelEvent::Close});
+  channel.remote_close();
 }
 
 void on_exit_status(ssh_session, ssh_channel, int status, void* userdata) {
@@ -78,6 +83,9 @@ void ChannelCore::deliver(ChannelEvent&& event) {
     if (event.kind == ChannelEvent::SessionEnded) {
       ended_ = true;
     } else {
+      if (event.kind == ChannelEvent::Data || event.kind == ChannelEvent::ExtendedData) {
+        queued_bytes_ += event.bytes.size();
+      }
       queue_.push_back(std::move(event));
     }
     waiter = std::move(waiter_);
@@ -85,19 +93,65 @@ void ChannelCore::deliver(ChannelEvent&& event) {
   if (waiter) waiter->set(true);
 }
 
-bool ChannelCore::pop(ChannelEvent& out, std::shared_ptr<runtime::ReplySlot<bool>> waiter_if_empty) {
+std::size_t ChannelCore::accept(std::size_t offered) {
+  if (handler_) return offered;  // a handler takes everything as it comes
   std::lock_guard lock(mutex_);
+  std::size_t room = queued_bytes_ < kReceiveBound ? kReceiveBound - queued_bytes_ : 0;
+  if (room >= offered) return offered;
+  kept_by_library_ = true;
+  return room;
+}
+
+void ChannelCore::remote_close() {
+  {
+    std::lock_guard lock(mutex_);
+    if (kept_by_library_ || draining_) {
+      close_deferred_ = true;
+      return;
+    }
+  }
+  deliver(ChannelEvent{ChannelEvent::Close});
+}
+
+void ChannelCore::begin_drain() {
+  std::lock_guard lock(mutex_);
+  draining_ = true;
+  drain_asked_ = false;
+  kept_by_library_ = false;
+}
+
+void ChannelCore::end_drain(bool kept_more) {
+  bool close_now = false;
+  {
+    std::lock_guard lock(mutex_);
+    draining_ = false;
+    if (kept_more) kept_by_library_ = true;
+    if (!kept_by_library_) close_now = std::exchange(close_deferred_, false);
+  }
+  if (close_now) deliver(ChannelEvent{ChannelEvent::Close});
+}
+
+bool ChannelCore::pop(ChannelEvent& out, std::shared_ptr<runtime::ReplySlot<bool>> waiter_if_empty, bool& drain) {
+  std::lock_guard lock(mutex_);
+  bool popped = false;
   if (!queue_.empty()) {
     out = std::move(queue_.front());
     queue_.pop_front();
-    return true;
-  }
-  if (ended_) {
+    if (out.kind == ChannelEvent::Data || out.kind == ChannelEvent::ExtendedData) queued_bytes_ -= out.bytes.size();
+    popped = true;
+  } else if (ended_) {
     out = ChannelEvent{ChannelEvent::SessionEnded};
-    return true;
+    popped = true;
   }
-  waiter_ = std::move(waiter_if_empty);
-  return false;
+  drain = kept_by_library_ && !drain_asked_ && !draining_ && !ended_ && queued_bytes_ <= kReceiveBound / 2;
+  if (drain) drain_asked_ = true;
+  if (!popped) waiter_ = std::move(waiter_if_empty);
+  return popped;
+}
+
+std::size_t ChannelCore::queued_bytes() const {
+  std::lock_guard lock(mutex_);
+  return queued_bytes_;
 }
 
 void ChannelCore::set_handler(std::function<void(ChannelEvent&&)> handler) {
@@ -169,14 +223,44 @@ void SessionCore::flush_channel(ChannelCore& channel) {
 void SessionCore::grow_window(ChannelCore& channel) {
   VELMAR_ASSERT_ON_OWNER(owner_thread);
   if (channel.channel == nullptr || ended() || channel.remote_closed || channel.wanted_window == 0) return;
-  // Our data callback takes every byte, so nothing waits in the library's buffer for a read.
-  if (ssh_channel_poll(channel.channel, 0) != 0) return;
+  // The read below copies whatever libssh holds: only a channel whose handler takes every byte, with
+  // nothing waiting on either stream, may be grown this way.
+  if (!channel.takes_everything()) return;
+  if (ssh_channel_poll(channel.channel, 0) != 0 || ssh_channel_poll(channel.channel, 1) != 0) return;
   channel.received_since_growth = 0;
   // libssh has no call for the window, but a read asking for more than the window
   // allows first grows it to that size (one WINDOW_ADJUST). With a zero time-out it
   // returns at once; the callback has taken the data, so it copies nothing here.
   char none[1];
   ssh_channel_read_timeout(channel.channel, none, channel.wanted_window, 0, 0);
+}
+
+// Reads back what libssh kept while the queue was full; its read re-grants window once the
+// buffer is empty. Standard output first, then standard error: their relative order is lost
+// for bytes kept back, as it would be in libssh's own buffers.
+void SessionCore::drain_channel(const std::shared_ptr<ChannelCore>& channel) {
+  VELMAR_ASSERT_ON_OWNER(owner_thread);
+  if (channel->channel == nullptr || ended()) return;
+  channel->begin_drain();
+  bool kept_more = false;
+  std::vector<char> piece(32 * 1024);
+  for (int is_stderr : {0, 1}) {
+    for (;;) {
+      std::size_t room = channel->accept(piece.size());
+      if (room == 0) {
+        kept_more = true;
+        break;
+      }
+      int read =
+          ssh_channel_read_nonblocking(channel->channel, piece.data(), static_cast<std::uint32_t>(room), is_stderr);
+      if (read <= 0) break;  // nothing kept (0), end of file or error: nothing more to move
+      ChannelEvent event{is_stderr != 0 ? ChannelEvent::ExtendedData : ChannelEvent::Data};
+      event.bytes.assign(piece.data(), static_cast<std::size_t>(read));
+      channel->deliver(std::move(event));
+    }
+    if (kept_more || channel->channel == nullptr) break;
+  }
+  channel->end_drain(kept_more);
 }
 
 // ---- SshSession::open_channel ---------------------------------------------
@@ -241,7 +325,8 @@ namespace {
 // Posts the request to the owner; the answer is an empty text on success.
 // Kept out of the co_await expressions: GCC 12 mishandles lambda temporaries
 // with captures inside them.
-std::shared_ptr<runtime::ReplySlot<std::string>> start_request(SshSession& session, std::shared_ptr<ChannelCore> channel,
+std::shared_ptr<runtime::ReplySlot<std::string>> start_request(SshSession& session,
+                                                               std::shared_ptr<ChannelCore> channel,
                                                                std::function<int(ssh_channel)> call) {
   auto slot = runtime::make_reply_slot<std::string>(session.executor());
   session.core().post([core = &session.core(), channel = std::move(channel), call = std::move(call), slot]() mutable {
@@ -312,6 +397,10 @@ bool SshChannel::send(std::vector<std::uint8_t> bytes) {
 }
 
 asio::awaitable<void> SshChannel::write(std::vector<std::uint8_t> bytes, bool secret) {
+  return settle(start_write(std::move(bytes), secret));
+}
+
+std::shared_ptr<runtime::ReplySlot<std::string>> SshChannel::start_write(std::vector<std::uint8_t> bytes, bool secret) {
   auto slot = runtime::make_reply_slot<std::string>(session_->executor());
   session_->core().post([core = &session_->core(), channel = core_, slot, bytes = std::move(bytes), secret]() mutable {
     if (core->stopped() || channel->channel == nullptr || channel->closed.load()) {
@@ -323,8 +412,7 @@ asio::awaitable<void> SshChannel::write(std::vector<std::uint8_t> bytes, bool se
     if (secret) channel->chunks_sent_secret_mark = channel->chunks_queued;
     core->flush_channel(*channel);
   });
-  std::string error = co_await slot->wait();
-  if (!error.empty()) throw SshError(error);
+  return slot;
 }
 
 void SshChannel::send_eof() {
@@ -344,14 +432,50 @@ void SshChannel::close() {
   });
 }
 
+namespace {
+
+// The next message when one is there; else `waiter` is told when one comes. Asks for a drain when one is due.
+template <class AskDrain>
+std::optional<ChannelEvent> take_or_register(ChannelCore& core, std::shared_ptr<runtime::ReplySlot<bool>> waiter,
+                                             AskDrain ask_drain) {
+  ChannelEvent event;
+  bool drain = false;
+  bool popped = core.pop(event, std::move(waiter), drain);
+  if (drain) ask_drain();
+  if (popped) return event;
+  return std::nullopt;
+}
+
+}  // namespace
+
 asio::awaitable<ChannelEvent> SshChannel::next_event() {
   for (;;) {
     auto waiter = runtime::make_reply_slot<bool>(session_->executor());
-    ChannelEvent event;
-    if (core_->pop(event, waiter)) co_return event;
+    if (auto event = take_or_register(*core_, waiter, [this] { ask_drain(); })) co_return std::move(*event);
     co_await waiter->wait();
   }
 }
+
+asio::awaitable<std::optional<ChannelEvent>> SshChannel::next_event_within(std::chrono::steady_clock::duration limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    auto waiter = runtime::make_reply_slot<bool>(session_->executor());
+    if (auto event = take_or_register(*core_, waiter, [this] { ask_drain(); })) co_return event;
+    auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) co_return std::nullopt;
+    // Only the wake-up is raced, never the pop: a message is never lost to the limit.
+    if (!co_await runtime::with_deadline(waiter->wait(), left)) co_return std::nullopt;
+  }
+}
+
+void SshChannel::ask_drain() {
+  session_->core().post([core = &session_->core(), channel = core_] {
+    if (core->stopped()) return;
+    core->drain_channel(channel);
+  });
+}
+
+std::size_t SshChannel::queued_bytes() const { return core_->queued_bytes(); }
 
 void SshChannel::set_event_handler(std::function<void(ChannelEvent&&)> handler) {
   session_->core().post([core = &session_->core(), channel = core_, handler = std::move(handler)]() mutable {

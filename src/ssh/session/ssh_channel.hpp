@@ -3,12 +3,18 @@
 // through the owner thread as the channel window allows.
 #include <asio/awaitable.hpp>
 
+#include <chrono>
 #include <cstdint>
-
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace velmar::runtime {
+template <class T>
+class ReplySlot;
+}
 
 namespace velmar::ssh {
 
@@ -47,11 +53,17 @@ class SshChannel {
   // Sends and waits until every byte is handed to the SSH layer. Throws SshError.
   // A secret (a password for sudo, say) is wiped from our buffer once sent.
   asio::awaitable<void> write(std::vector<std::uint8_t> bytes, bool secret = false);
+  // The same, queued at once in call order; the slot answers an empty text once written, else the error.
+  std::shared_ptr<runtime::ReplySlot<std::string>> start_write(std::vector<std::uint8_t> bytes, bool secret = false);
   void send_eof();
   void close();
 
   // The next message in arrival order. SessionEnded is the last one and repeats.
   asio::awaitable<ChannelEvent> next_event();
+  // The same, or nothing once `limit` has passed without a message.
+  asio::awaitable<std::optional<ChannelEvent>> next_event_within(std::chrono::steady_clock::duration limit);
+  // Data bytes received and not yet taken by next_event (at most about ChannelCore::kReceiveBound).
+  std::size_t queued_bytes() const;
   // Delivers the messages on the owner thread instead (must not block);
   // messages already queued go first.
   void set_event_handler(std::function<void(ChannelEvent&&)> handler);
@@ -59,6 +71,7 @@ class SshChannel {
   SshSession& session() const { return *session_; }
 
  private:
+  void ask_drain();
   std::shared_ptr<SshSession> session_;
   std::shared_ptr<ChannelCore> core_;
 };

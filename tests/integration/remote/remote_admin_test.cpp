@@ -104,17 +104,7 @@ class RemoteAdminTest : public ssh::testing::SshTest {
   std::string password_of(const char* role) { return env((std::string("VELMAR_SSH_") + role + "_PASSWORD").c_str()); }
   Account account(const char* role) { return account_of(env((std::string("VELMAR_SSH_") + role + "_USER").c_str())); }
 
-  std::string login(const char* role, std::uint16_t port = 0) {
-    auto p = params(role, port);
-    std::string password = password_of(role);
-    if (!password.empty()) {
-      p.password = runtime::SecretText::copy_of(password);
-      p.auth_method = "password";
-    } else {
-      p.key_path = env("VELMAR_SSHD_CLIENT_KEY_ED25519");
-    }
-    return connect(std::move(p));
-  }
+  std::string login(const char* role, std::uint16_t port = 0) { return login_as(role, port); }
 
   // A key login through `relay`, whose port known_hosts must trust too.
   std::string login_through(velmar::test::StallRelay& relay) {

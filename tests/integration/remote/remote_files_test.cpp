@@ -87,17 +87,7 @@ class RemoteFilesTest : public ssh::testing::SshTest {
     SshTest::TearDown();
   }
 
-  std::string login(const char* role) {
-    auto p = params(role);
-    std::string password = env((std::string("VELMAR_SSH_") + role + "_PASSWORD").c_str());
-    if (!password.empty()) {
-      p.password = runtime::SecretText::copy_of(password);
-      p.auth_method = "password";
-    } else {
-      p.key_path = env("VELMAR_SSHD_CLIENT_KEY_ED25519");
-    }
-    return connect(std::move(p));
-  }
+  std::string login(const char* role) { return login_as(role); }
 
   // An account of this test alone, with the given login shell and, when
   // given, lines run first by bash for every command line. Removed in TearDown.

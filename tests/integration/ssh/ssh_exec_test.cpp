@@ -24,17 +24,7 @@ class SshExecTest : public SshTest {
     connection_.reset();
     SshTest::TearDown();
   }
-  std::string login(const char* role) {
-    auto p = params(role);
-    std::string password = env((std::string("VELMAR_SSH_") + role + "_PASSWORD").c_str());
-    if (!password.empty()) {
-      p.password = runtime::SecretText::copy_of(password);
-      p.auth_method = "password";
-    } else {
-      p.key_path = env("VELMAR_SSHD_CLIENT_KEY_ED25519");
-    }
-    return connect(std::move(p));
-  }
+  std::string login(const char* role) { return login_as(role); }
   ExecResult run(const std::string& command, std::string input = {}, SshConnection* on = nullptr) {
     return sync(runtime_, ssh_exec(on != nullptr ? *on : *connection_, command, runtime::SecretText(std::move(input))));
   }

@@ -83,6 +83,19 @@ class SshTest : public ::testing::Test {
     return params;
   }
 
+  // Connected as the harness's user of that role: by password when it has one, else by the ed25519 key.
+  std::string login_as(const char* role, std::uint16_t port = 0) {
+    auto p = params(role, port);
+    std::string password = env((std::string("VELMAR_SSH_") + role + "_PASSWORD").c_str());
+    if (!password.empty()) {
+      p.password = runtime::SecretText::copy_of(password);
+      p.auth_method = "password";
+    } else {
+      p.key_path = env("VELMAR_SSHD_CLIENT_KEY_ED25519");
+    }
+    return connect(std::move(p));
+  }
+
   std::string connect(ConnectParams params) {
     return sync(runtime_, establish_ssh_session(pool_, std::move(params), environment()));
   }

@@ -154,6 +154,26 @@ class RecordingEvents final : public platform::EventSink {
     if (failing_) throw std::runtime_error("event bus down");
     events_.push_back(RecordedEvent{std::string(label), std::string(event), payload});
   }
+  void send_channel_bytes(const std::string& label, std::uint64_t channel_id, std::uint64_t index,
+                          std::string_view bytes) override {
+    std::lock_guard lock(mutex_);
+    packets_.push_back(ChannelPacket{label, channel_id, index, std::string(bytes), false});
+  }
+  void end_channel(const std::string& label, std::uint64_t channel_id, std::uint64_t index) override {
+    std::lock_guard lock(mutex_);
+    packets_.push_back(ChannelPacket{label, channel_id, index, {}, true});
+  }
+  struct ChannelPacket {
+    std::string label;
+    std::uint64_t channel_id;
+    std::uint64_t index;
+    std::string bytes;
+    bool end;
+  };
+  std::vector<ChannelPacket> packets() const {
+    std::lock_guard lock(mutex_);
+    return packets_;
+  }
   std::vector<RecordedEvent> events() const {
     std::lock_guard lock(mutex_);
     return events_;
@@ -171,6 +191,7 @@ class RecordingEvents final : public platform::EventSink {
  private:
   mutable std::mutex mutex_;
   std::vector<RecordedEvent> events_;
+  std::vector<ChannelPacket> packets_;
   bool failing_ = false;
 };
 

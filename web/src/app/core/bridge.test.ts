@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { Channel, emit, emitTo, invoke, listen, type BridgeEvent, type UnlistenFn } from './bridge';
+import { Channel, emit, emitTo, firstChannelId, invoke, listen, type BridgeEvent, type UnlistenFn } from './bridge';
 import { errorText } from './errors';
 import { installFakeHost } from '../../testing/fake-host';
 
@@ -63,10 +63,26 @@ describe('Channel', () => {
   const send = (channel: { id: number }, index: number, packet: unknown) =>
     window.__velmarChannel!(channel.id, index, packet as never);
 
-  it('numbers channels from a page counter', () => {
+  it('numbers channels from a page counter that a later load starts above', () => {
     const first = new Channel();
     const second = new Channel();
     expect(second.id).toBe(first.id + 1);
+    expect(Number.isSafeInteger(firstChannelId(Date.now() + 100 * 365 * 86_400_000, 0.9999))).toBe(true);
+    // A load a millisecond later starts above 1,023 channels of this one, whatever the random parts.
+    expect(firstChannelId(1_765_000_000_001, 0)).toBeGreaterThan(firstChannelId(1_765_000_000_000, 0.9999));
+    expect(first.id).toBeGreaterThan(firstChannelId(Date.now() - 60_000, 0.9999));
+  });
+
+  it('hands byte packets over as bytes, in order', () => {
+    const seen: Uint8Array[] = [];
+    const channel = new Channel<Uint8Array>((message) => seen.push(message));
+
+    send(channel, 1, { bytes: btoa('\x1b[0m') });
+    send(channel, 0, { bytes: btoa(String.fromCharCode(0, 255, 10)) });
+    send(channel, 2, { bytes: 'not base64!' });
+    send(channel, 3, { end: true });
+    expect(seen.map((bytes) => [...bytes])).toEqual([[0, 255, 10], [27, 91, 48, 109], []]);
+    expect(channel.ended).toBe(true);
   });
 
   it('hands messages over in index order, holding early ones and dropping repeats', () => {

@@ -65,11 +65,29 @@ export async function invoke<T = unknown>(name: string, args?: InvokeArgs): Prom
 // ---- channels ------------------------------------------------------------------------------------------------------
 
 const channels = new Map<number, Channel<never>>();
-let lastChannelId = 0;
+
+/**
+ * Where this load's channel ids start: the load's time in milliseconds times 1,024, plus a random part. A reloaded
+ * page starts above every id the previous load handed out (at up to 1,024 channels a millisecond), so an old
+ * stream's late packets find no channel of the new page and are dropped.
+ */
+export function firstChannelId(nowMs: number, random: number): number {
+  return Math.floor(nowMs) * 1024 + Math.floor(random * 1024);
+}
+
+let lastChannelId = firstChannelId(Date.now(), Math.random());
+
+/** A byte packet's base64 text as the bytes it carries. */
+export function bytesFromBase64(text: string): Uint8Array {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
 
 /**
  * A stream from the back end, passed inside a call's arguments. Messages reach `onmessage` strictly in the host's
- * numbering, whatever order they arrive in.
+ * numbering, whatever order they arrive in; a byte stream's messages are `Uint8Array`s.
  */
 export class Channel<T = unknown> {
   readonly id: number;
@@ -120,8 +138,19 @@ export class Channel<T = unknown> {
 
 function deliverChannel(id: number, index: number, packet: unknown): void {
   if (typeof packet !== 'object' || packet === null) return;
-  if ((packet as { end?: unknown }).end === true) channels.get(id)?.deliver(index, { end: true });
-  else if ('message' in packet) channels.get(id)?.deliver(index, { message: packet.message });
+  const channel = channels.get(id);
+  if (!channel) return;
+  if ((packet as { end?: unknown }).end === true) channel.deliver(index, { end: true });
+  else if ('message' in packet) channel.deliver(index, { message: packet.message });
+  else if (typeof (packet as { bytes?: unknown }).bytes === 'string') {
+    let bytes: Uint8Array;
+    try {
+      bytes = bytesFromBase64((packet as { bytes: string }).bytes);
+    } catch {
+      bytes = new Uint8Array(0); // the place is still taken, so the stream goes on
+    }
+    channel.deliver(index, { message: bytes });
+  }
 }
 
 // ---- events --------------------------------------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // The back end's commands as the page calls them: for each name, its arguments and its result. Services call them
 // through `call`; components never reach the bridge. A command missing here is not part of the page's contract.
-import { invoke } from './bridge';
+import { invoke, type Channel } from './bridge';
 
 /** A folder entry as the back end lists it. */
 export interface RawEntry {
@@ -148,6 +148,13 @@ export interface Commands {
   sftp_trash_size: Command<Connection & { dir: string }, unknown>;
   sftp_disk_usage: Command<OnPath, unknown>;
   sftp_system_stats: Command<Connection, unknown>;
+  // Terminals: output comes on the byte channel passed to shell_open.
+  shell_login_shell: Command<Connection, string>;
+  shell_open: Command<Connection & { cols: number; rows: number; output: Channel<Uint8Array> }, string>;
+  shell_write: Command<{ terminalId: string; data: string }, void>;
+  shell_resize: Command<{ terminalId: string; cols: number; rows: number }, void>;
+  shell_ack: Command<{ terminalId: string; bytes: number }, void>;
+  shell_close: Command<{ terminalId: string }, void>;
   // Transfers.
   sftp_upload: Command<TransferArgs, number>;
   sftp_download: Command<TransferArgs, number>;

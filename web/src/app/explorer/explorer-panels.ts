@@ -2,7 +2,14 @@
 // are shown side by side; every other one whatever the connection. Call in an injection context.
 import { inject } from '@angular/core';
 import { TabSessions } from '../sessions/tab-sessions';
+import type { TabSession } from '../sessions/tab-session';
 import type { PanelDescriptor } from '../workbench/panel-registry';
+
+/** The tab's connection can carry a shell. */
+export function hasShell(session: TabSession | null | undefined): boolean {
+  const remote = session?.remote();
+  return remote != null && remote.connectionId() !== null && remote.can.shell;
+}
 
 export function explorerPanels(): PanelDescriptor[] {
   const tabs = inject(TabSessions);
@@ -12,6 +19,15 @@ export function explorerPanels(): PanelDescriptor[] {
     { id: 'tree', icon: 'server', home: 'left', load: () => import('./tree/server-tree').then((m) => m.ServerTree) },
     { id: 'server', icon: 'folder', home: 'left', load: slot },
     { id: 'server2', icon: 'server', home: 'left', applies: () => tabs.displayed().length === 2, load: slot },
+    // A tab's terminal is built once by the explorer page and moved into these slots, like its server pane.
+    { id: 'terminal', icon: 'terminal', home: 'bottom', applies: () => hasShell(tabs.focused()), load: slot },
+    {
+      id: 'terminal2',
+      icon: 'terminal',
+      home: 'bottom',
+      applies: () => tabs.displayed().length === 2 && hasShell(tabs.displayed()[1]),
+      load: slot,
+    },
     {
       id: 'favorites',
       icon: 'star',

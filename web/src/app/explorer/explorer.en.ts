@@ -10,6 +10,7 @@ import { pageEn } from './page/page.en';
 import { osDropsEn } from './page/os-drops.en';
 import { clipboardEn } from './clipboard/clipboard.en';
 import { dragEn } from './drag/drag.en';
+import { terminalEn } from './terminal/terminal.en';
 
 export const explorerEn: SameShape<typeof explorerFr> = {
   files: filesEn,
@@ -21,6 +22,7 @@ export const explorerEn: SameShape<typeof explorerFr> = {
   osDrops: osDropsEn,
   clipboard: clipboardEn,
   drag: dragEn,
+  terminal: terminalEn,
   shortcutGroups: {
     selection: 'Selection',
     navigate: 'Navigate',

@@ -9,6 +9,7 @@ import { pageFr } from './page/page.fr';
 import { osDropsFr } from './page/os-drops.fr';
 import { clipboardFr } from './clipboard/clipboard.fr';
 import { dragFr } from './drag/drag.fr';
+import { terminalFr } from './terminal/terminal.fr';
 
 export const explorerFr = {
   files: filesFr,
@@ -20,6 +21,7 @@ export const explorerFr = {
   osDrops: osDropsFr,
   clipboard: clipboardFr,
   drag: dragFr,
+  terminal: terminalFr,
   shortcutGroups: {
     selection: 'Sélection',
     navigate: 'Naviguer',

@@ -78,6 +78,8 @@ export interface RemoteCapabilities {
   readonly cancelConnect: boolean;
   /** How many transfers the connection carries at once, at most. */
   readonly transferSlots: number;
+  /** An interactive shell can be opened over the connection (the terminal pane). */
+  readonly shell: boolean;
 }
 
 export interface RemoteFs {
@@ -132,4 +134,5 @@ export const NOTHING_MORE: RemoteCapabilities = {
   reattach: false,
   cancelConnect: false,
   transferSlots: 1,
+  shell: false,
 };

@@ -142,6 +142,7 @@ class SftpFs extends PrefixedFs {
       reattach: true,
       cancelConnect: true,
       transferSlots: MAX_SFTP_SLOTS,
+      shell: true,
     });
   }
 

@@ -44,6 +44,8 @@ import { PanelRegistry } from '../../workbench/panel-registry';
 import { localUploadItems } from './local-upload-items';
 import { OsDrops } from './os-drops';
 import { ServerSlots } from './server-slot';
+import { TerminalPane } from '../terminal/terminal-pane';
+import { hasShell } from '../explorer-panels';
 import { splitIdentities } from './split-identities';
 
 /** How long after two tabs are paired their second pane opens beside the first. */
@@ -57,7 +59,7 @@ interface ShownLabel extends DragLabel {
 @Component({
   selector: 'app-explorer-page',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [NgComponentOutlet, Dock, DragLabelView],
+  imports: [NgComponentOutlet, Dock, DragLabelView, TerminalPane],
   host: {
     'data-testid': 'explorer-page',
     '(pointerdown)': 'notePress($event)',
@@ -73,6 +75,9 @@ interface ShownLabel extends DragLabel {
         <ng-container
           *ngComponentOutlet="paneType; injector: session.injector() ?? undefined; inputs: { session: session }"
         />
+      }
+      @for (session of terminalSessions(); track session.id) {
+        <app-terminal-pane [session]="session" />
       }
     </div>
     @if (shownLabel(); as label) {
@@ -130,6 +135,9 @@ export class ExplorerPage {
   private readonly paneHolder = viewChild.required<ElementRef<HTMLElement>>('paneHolder');
   private readonly outlets = viewChildren(NgComponentOutlet);
   private readonly dockView = viewChild.required(Dock);
+
+  /** Every settled tab whose connection carries a shell: each keeps its terminal for as long as that holds. */
+  protected readonly terminalSessions = computed(() => this.paneSessions().filter((session) => hasShell(session)));
 
   /** Every tab whose host is there: each keeps its pane for as long as the tab lives. */
   protected readonly paneSessions = computed(() =>
@@ -208,10 +216,12 @@ export class ExplorerPage {
 
     afterRenderEffect(() => {
       const displayed = this.#tabs.displayed();
-      const secondOpen = this.#dock.openPanels().includes('server2');
+      const open = this.#dock.openPanels();
       const slots = this.#slots.slots();
       this.paneSessions();
-      this.#placePanes(displayed, secondOpen, slots);
+      this.terminalSessions();
+      this.#placePanes(displayed, open.includes('server2'), slots);
+      this.#placeTerminals(displayed, open.includes('terminal2'), slots);
     });
   }
 
@@ -319,6 +329,18 @@ export class ExplorerPage {
       const id = element.getAttribute('data-session-pane');
       const index = displayed.findIndex((session) => session.id === id);
       // During a split the second pane waits for its own slot.
+      const home = index === 0 ? main : index === 1 && secondOpen ? second : holder;
+      if (element.parentElement !== home) home.append(element);
+    }
+  }
+
+  /** The same for the terminals: the first displayed tab's in "terminal", the second's in "terminal2". */
+  #placeTerminals(displayed: readonly TabSession[], secondOpen: boolean, slots: ReadonlyMap<string, HTMLElement>): void {
+    const holder = this.paneHolder().nativeElement;
+    const main = slots.get('terminal') ?? holder;
+    const second = slots.get('terminal2') ?? holder;
+    for (const element of this.#host.nativeElement.querySelectorAll<HTMLElement>('[data-session-terminal]')) {
+      const index = displayed.findIndex((session) => session.id === element.getAttribute('data-session-terminal'));
       const home = index === 0 ? main : index === 1 && secondOpen ? second : holder;
       if (element.parentElement !== home) home.append(element);
     }

@@ -1,8 +1,8 @@
-#include "transfer/unicode_space.hpp"
+#include "text/unicode_space.hpp"
 
 #include <cstdint>
 
-namespace velmar::transfer {
+namespace velmar::text {
 
 namespace {
 
@@ -53,4 +53,4 @@ std::string_view first_word(std::string_view text) {
   return rest;
 }
 
-}  // namespace velmar::transfer
+}  // namespace velmar::text
