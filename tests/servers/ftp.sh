@@ -200,6 +200,30 @@ mapfile -t tls_lines < <(tls_options self)
 start_vsftpd tls-self "${tls_lines[@]}"
 self_port="$started_port"
 
+# The scriptable fake for what real servers will not do (tests/servers/fake_ftpd.py).
+fake_port=""
+if /usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null; then
+  install -d -m 755 "$scratch/fake-home"
+  : >"$scratch/fake-trap.log"
+  /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/fake_ftpd.py" "$scratch/fake-home" "$scratch/fake.port" \
+    "$scratch/fake-trap.log" >"$scratch/fake.log" 2>&1 &
+  servers+=($!)
+  for _ in $(seq 200); do
+    [[ -s "$scratch/fake.port" ]] && break
+    kill -0 "${servers[-1]}" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [[ -s "$scratch/fake.port" ]]; then
+    fake_port="$(cat "$scratch/fake.port")"
+    export VELMAR_FAKE_FTP_PORT="$fake_port" VELMAR_FAKE_FTP_TRAP_LOG="$scratch/fake-trap.log"
+  else
+    log "the fake FTP server did not start: $(cat "$scratch/fake.log")"
+    exit 1
+  fi
+else
+  log "python3-pyftpdlib is not installed: the fake FTP server tests will be skipped"
+fi
+
 export VELMAR_TEST_FTP=1
 export VELMAR_FTP_USER="$user" VELMAR_FTP_PASSWORD="$password"
 export VELMAR_FTP_ROOT="$home"
@@ -210,7 +234,7 @@ export VELMAR_FTP_CA_FILE="$certs/ca.pem"
 # Our program takes its roots from OpenSSL's default paths.
 export SSL_CERT_FILE="$certs/trusted.pem"
 
-log "vsftpd on 127.0.0.1: plain $plain_port, TLS $tls_port, TLS other name $other_port, TLS self-signed $self_port (user $user)"
+log "vsftpd on 127.0.0.1: plain $plain_port, TLS $tls_port, TLS other name $other_port, TLS self-signed $self_port (user $user); fake ${fake_port:-none}"
 "$@" <&0 &
 command_pid=$!
 trap 'kill -TERM "$command_pid" 2>/dev/null; wait "$command_pid" 2>/dev/null; exit 130' INT
