@@ -45,6 +45,7 @@ struct CommandEntry {
 std::span<const CommandEntry> command_entries();
 std::span<const CommandEntry> core_command_entries();
 std::span<const CommandEntry> ssh_command_entries();            // commands_ssh.cpp
+std::span<const CommandEntry> ftp_command_entries();            // commands_ftp.cpp
 std::span<const CommandEntry> remote_file_command_entries();    // commands_remote_files.cpp
 std::span<const CommandEntry> remote_admin_command_entries();   // commands_remote_admin.cpp
 std::span<const CommandEntry> transfer_command_entries();       // commands_transfer.cpp

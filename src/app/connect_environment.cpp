@@ -21,7 +21,7 @@ std::optional<runtime::SecretText> matching_profile_secret(const ProfileTarget& 
   auto found = std::find_if(saved.begin(), saved.end(),
                             [&](const profiles::Profile& profile) { return profile.id == target.profile_id; });
   if (found == saved.end() || found->host != target.host || found->port != target.port ||
-      found->user != target.user) {
+      found->user != target.user || (target.protocol && found->protocol.value_or("sftp") != *target.protocol)) {
     return std::nullopt;
   }
   return profiles::read_profile_secret(target.profile_id);
@@ -37,6 +37,14 @@ ssh::ConnectEnvironment default_connect_environment(asio::thread_pool& blocking)
     return runtime::run_blocking(blocking, [target = std::move(target)] { return matching_profile_secret(target); });
   };
   return environment;
+}
+
+ftp::FtpProfileSecret ftp_profile_secret(asio::thread_pool& blocking) {
+  return [&blocking](const ftp::FtpConnectParams& params) {
+    ProfileTarget target{*params.profile_id, params.host, params.port, params.user,
+                         std::string(params.secure ? "ftps" : "ftp")};
+    return runtime::run_blocking(blocking, [target = std::move(target)] { return matching_profile_secret(target); });
+  };
 }
 
 }  // namespace velmar::app

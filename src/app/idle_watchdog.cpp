@@ -55,6 +55,30 @@ asio::awaitable<void> ssh_idle_sweep(WatchdogTargets& targets) {
   }
 }
 
+asio::awaitable<void> ftp_liveness_check(WatchdogTargets& targets, std::chrono::steady_clock::duration noop_limit) {
+  auto pooled = co_await targets.ftp_pool.snapshot();
+  for (auto& [id, connection] : pooled) {
+    // A command holds it: the connection is in use, and the NOOP would only queue behind it.
+    std::optional<bool> alive = co_await ftp::probe_ftp_connection(*connection, noop_limit);
+    if (!alive || *alive) continue;
+    auto removed = co_await targets.ftp_pool.remove(id);
+    if (!removed) continue;  // disconnected meanwhile
+    log_line(targets, fmt::format("connexion FTP perdue : {}", id));
+    if (targets.events) targets.events("connection:lost", id);
+  }
+}
+
+asio::awaitable<void> ftp_idle_sweep(WatchdogTargets& targets) {
+  const std::uint64_t limit_seconds = targets.idle.seconds.load();
+  if (limit_seconds == 0) co_return;
+  // No QUIT: the control connection closes with its last share.
+  auto idle = co_await targets.ftp_pool.take_idle(std::chrono::seconds(limit_seconds));
+  for (const auto& [id, connection] : idle) {
+    log_line(targets, fmt::format("connexion FTP fermée pour inactivité : {}", id));
+    if (targets.events) targets.events("connection:idle-closed", id);
+  }
+}
+
 asio::awaitable<void> idle_watchdog(WatchdogTargets targets, WatchdogTimings timings) {
   Pause pause = timings.pause ? timings.pause : Pause(timer_pause);
   std::uint32_t rounds = 0;
@@ -68,7 +92,9 @@ asio::awaitable<void> idle_watchdog(WatchdogTargets targets, WatchdogTimings tim
     }
     co_await dead_ssh_sweep(targets);
     if (++rounds % timings.sweep_every != 0) continue;
+    co_await ftp_liveness_check(targets, timings.noop_limit);
     co_await ssh_idle_sweep(targets);
+    co_await ftp_idle_sweep(targets);
   }
 }
 

@@ -1,11 +1,15 @@
 #pragma once
-// Pooled FTP and FTPS connections by connection id.
+// Pooled FTP and FTPS connections by connection id. The pool lock is held
+// only for work on the map, never across a network wait, and never together
+// with a connection's control lock.
+#include "ftp/ftp_session.hpp"
 #include "runtime/async_mutex.hpp"
 
 #include <asio/awaitable.hpp>
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,29 +18,77 @@
 
 namespace velmar::ftp {
 
-class FtpConnection;
+// One pooled session: the client behind the control lock, and the last time it was used.
+class FtpConnection {
+ public:
+  explicit FtpConnection(std::unique_ptr<FtpSession> session)
+      : session_(std::move(session)), last_activity_(std::chrono::steady_clock::now()) {}
+
+  // Whoever holds it owns the command stream.
+  runtime::AsyncMutex& control_lock() { return control_lock_; }
+  // Only under the control lock.
+  FtpSession& session() { return *session_; }
+
+  void touch() {
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(activity_mutex_);
+    last_activity_ = now;
+  }
+  std::chrono::steady_clock::time_point last_activity() {
+    std::lock_guard lock(activity_mutex_);
+    return last_activity_;
+  }
+  // For tests of the idle sweep.
+  void set_last_activity(std::chrono::steady_clock::time_point when) {
+    std::lock_guard lock(activity_mutex_);
+    last_activity_ = when;
+  }
+
+ private:
+  runtime::AsyncMutex control_lock_;
+  std::unique_ptr<FtpSession> session_;
+  std::mutex activity_mutex_;
+  std::chrono::steady_clock::time_point last_activity_;  // guarded by activity_mutex_
+};
 
 class FtpPool {
  public:
   static constexpr std::string_view kTypeName = "velmar_lib::ftp::FtpPool";
   using Entry = std::pair<std::string, std::shared_ptr<FtpConnection>>;
 
-  asio::awaitable<std::size_t> size() {
-    auto guard = co_await mutex_.lock();
-    co_return connections_.size();
-  }
+  // `timings`: the limits of the sessions its connects open.
+  explicit FtpPool(FtpTimings timings = {}) : timings_(timings) {}
+  const FtpTimings& timings() const { return timings_; }
+
+  asio::awaitable<std::size_t> size();
+  asio::awaitable<void> insert(std::string id, std::shared_ptr<FtpConnection> connection);
+  asio::awaitable<std::shared_ptr<FtpConnection>> find(std::string_view id);
+  asio::awaitable<std::shared_ptr<FtpConnection>> remove(std::string_view id);
+  // A copy of every entry.
+  asio::awaitable<std::vector<Entry>> snapshot();
+  // Removes the connections unused for longer than `limit`.
+  asio::awaitable<std::vector<Entry>> take_idle(std::chrono::steady_clock::duration limit);
   // Removes everything; nothing when the lock is still held elsewhere at `deadline`.
-  asio::awaitable<std::vector<Entry>> take_all(std::chrono::steady_clock::time_point deadline) {
-    auto guard = co_await mutex_.try_lock_for(deadline - std::chrono::steady_clock::now());
-    if (!guard) co_return std::vector<Entry>{};
-    std::vector<Entry> all(std::make_move_iterator(connections_.begin()), std::make_move_iterator(connections_.end()));
-    connections_.clear();
-    co_return all;
-  }
+  asio::awaitable<std::vector<Entry>> take_all(std::chrono::steady_clock::time_point deadline);
 
  private:
+  const FtpTimings timings_;
   runtime::AsyncMutex mutex_;
   std::unordered_map<std::string, std::shared_ptr<FtpConnection>> connections_;  // guarded by mutex_
 };
+
+// "Connexion inconnue : {}. Reconnecte-toi." for an unknown id; a hit counts as use.
+asio::awaitable<std::shared_ptr<FtpConnection>> get_ftp_connection(FtpPool& pool, std::string_view id);
+void touch_ftp_connection(FtpConnection& connection);
+
+// QUIT: at most 400 ms for the control lock, then at most 400 ms for the reply. Never fails.
+asio::awaitable<void> quit_ftp_session(std::shared_ptr<FtpConnection> connection,
+                                       std::chrono::steady_clock::duration lock_limit = std::chrono::milliseconds(400),
+                                       std::chrono::steady_clock::duration reply_limit = std::chrono::milliseconds(400));
+
+// NOOP under the control lock, tried without waiting: nothing when a command holds it, else whether 200 came
+// within `limit`.
+asio::awaitable<std::optional<bool>> probe_ftp_connection(FtpConnection& connection,
+                                                          std::chrono::steady_clock::duration limit);
 
 }  // namespace velmar::ftp

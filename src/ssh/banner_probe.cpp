@@ -3,7 +3,7 @@
 #include "runtime/command_error.hpp"
 #include "runtime/deadline.hpp"
 #include "ssh/banner_text.hpp"
-#include "ssh/tcp_connect.hpp"
+#include "runtime/tcp_connect.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/ip/tcp.hpp>
@@ -38,7 +38,7 @@ asio::awaitable<ConnectOutcome> connect_settled(asio::thread_pool& lookups, std:
   ConnectOutcome outcome;
   try {
     // Named steps: GCC 12 mishandles a socket temporary built inside a co_await expression.
-    tcp::socket socket = co_await connect_tcp(std::move(host), port, lookups);
+    tcp::socket socket = co_await runtime::connect_tcp(std::move(host), port, lookups);
     outcome.socket.emplace(std::move(socket));
   } catch (...) {
     outcome.failure = std::current_exception();
@@ -54,13 +54,13 @@ asio::awaitable<std::size_t> read_once(tcp::socket& socket, std::array<char, kGr
   co_return error ? 0 : count;
 }
 
-CommandError connect_failure(const TcpConnectError& error, std::uint16_t port) {
+CommandError connect_failure(const runtime::TcpConnectError& error, std::uint16_t port) {
   switch (error.kind()) {
-    case TcpFailure::not_found:
+    case runtime::TcpFailure::not_found:
       return CommandError("Hôte introuvable.");
-    case TcpFailure::refused:
+    case runtime::TcpFailure::refused:
       return CommandError(fmt::format("Connexion refusée sur le port {} : rien n'écoute là.", port));
-    case TcpFailure::other:
+    case runtime::TcpFailure::other:
       break;
   }
   std::string_view text = error.what();
@@ -81,7 +81,7 @@ asio::awaitable<Json> run_probe(asio::thread_pool& lookups, std::string host, st
   if (outcome->failure) {
     try {
       std::rethrow_exception(outcome->failure);
-    } catch (const TcpConnectError& error) {
+    } catch (const runtime::TcpConnectError& error) {
       throw connect_failure(error, port);
     }
   }

@@ -1,16 +1,11 @@
 #include "ssh/connection_pool.hpp"
 
 #include "runtime/command_error.hpp"
+#include "runtime/connection_number.hpp"
 
 #include <fmt/format.h>
 
 namespace velmar::ssh {
-
-namespace {
-std::atomic<std::uint64_t> connection_counter{1};
-}
-
-std::uint64_t next_connection_number() { return connection_counter.fetch_add(1); }
 
 std::string unknown_connection_error(std::string_view id) {
   return fmt::format("Connexion inconnue : {}. Reconnecte-toi.", id);
@@ -121,7 +116,7 @@ asio::awaitable<std::optional<std::string>> insert_connection(ConnectionPool& po
                                                               std::shared_ptr<sftp::SftpSession> sftp,
                                                               std::shared_ptr<SshSession> session,
                                                               const std::function<bool()>& abandoned) {
-  auto id = fmt::format("{}@{}:{}#{}", user, host, port, next_connection_number());
+  auto id = fmt::format("{}@{}:{}#{}", user, host, port, runtime::next_connection_number());
   auto connection = std::make_shared<SshConnection>(std::move(sftp), std::move(session), pool.exec_limit());
   if (!co_await pool.insert(id, std::move(connection), abandoned)) co_return std::nullopt;
   co_return id;

@@ -66,9 +66,6 @@ class ConnectionPool {
   std::unordered_map<std::string, std::shared_ptr<SshConnection>> connections_;  // guarded by mutex_
 };
 
-// One counter for SSH and FTP connections, so no two of one run share a number.
-std::uint64_t next_connection_number();
-
 // "Connexion inconnue : {}. Reconnecte-toi."
 std::string unknown_connection_error(std::string_view id);
 

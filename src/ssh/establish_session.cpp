@@ -7,7 +7,7 @@
 #include "ssh/host_keys/host_key_verifier.hpp"
 #include "ssh/private_key.hpp"
 #include "ssh/sftp_channel.hpp"
-#include "ssh/tcp_connect.hpp"
+#include "runtime/tcp_connect.hpp"
 
 #include <asio/this_coro.hpp>
 #include <fmt/format.h>
@@ -53,10 +53,10 @@ asio::awaitable<std::string> establish_ssh_session(ConnectionPool& pool, Connect
   // Wait 1: TCP, identification and key exchange; the host key is judged before any authentication.
   std::shared_ptr<SshSession> session;
   try {
-    auto socket = co_await connect_tcp(params.host, params.port, *environment.lookups);
+    auto socket = co_await runtime::connect_tcp(params.host, params.port, *environment.lookups);
     environment.session.host_key_algorithms = preferred_host_key_algorithms(verifier);
     session = SshSession::start(executor, socket.release(), environment.session);
-  } catch (const TcpConnectError& error) {
+  } catch (const runtime::TcpConnectError& error) {
     fail(runtime::coded_error("connect", error.what()));
   }
   ServerHostKey server_key;

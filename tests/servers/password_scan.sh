@@ -35,7 +35,7 @@ for path in "${extra[@]}"; do
 done
 
 leaks=0
-for name in $(compgen -v | grep -E '^VELMAR_SSH_[A-Z]+_PASSWORD$|^VELMAR_SSHD_CLIENT_KEY_PASSPHRASE$'); do
+for name in $(compgen -v | grep -E '^VELMAR_SSH_[A-Z]+_PASSWORD$|^VELMAR_FTP_PASSWORD$|^VELMAR_SSHD_CLIENT_KEY_PASSPHRASE$'); do
   secret="${!name}"
   [[ -z "$secret" ]] && continue
   while IFS= read -r file; do

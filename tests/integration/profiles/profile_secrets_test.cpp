@@ -173,7 +173,8 @@ TEST_F(ProfileSecrets, WithoutASecretTheEntryAndTheStoredFlagStay) {
 }
 
 // A connect lends the stored secret of its profile only when the profile names
-// the same host, port and user: a profile for another port keeps its secret.
+// the same host, port and user (and protocol, for an FTP connect): a profile for
+// another port keeps its secret, and an SSH profile's secret never goes to FTP.
 TEST_F(ProfileSecrets, AStoredSecretServesOnlyItsOwnHostPortAndUser) {
   const std::string id = unique_id("lend");
   save(profile_json(id, "Lends"), "lent-secret");
@@ -190,6 +191,8 @@ TEST_F(ProfileSecrets, AStoredSecretServesOnlyItsOwnHostPortAndUser) {
       {"another host", [](app::ProfileTarget& t) { t.host = "h2"; }},
       {"another user", [](app::ProfileTarget& t) { t.user = "root"; }},
       {"another profile", [](app::ProfileTarget& t) { t.profile_id = "missing@h:22"; }},
+      {"an FTP connect", [](app::ProfileTarget& t) { t.protocol = "ftp"; }},
+      {"an FTPS connect", [](app::ProfileTarget& t) { t.protocol = "ftps"; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,6 +200,9 @@ TEST_F(ProfileSecrets, AStoredSecretServesOnlyItsOwnHostPortAndUser) {
     c.change(other);
     EXPECT_FALSE(app::matching_profile_secret(other).has_value());
   }
+  app::ProfileTarget same_protocol = own;
+  same_protocol.protocol = "sftp";  // a profile without one is an SFTP profile
+  EXPECT_TRUE(app::matching_profile_secret(same_protocol).has_value());
 }
 
 TEST_F(ProfileSecrets, DeleteRemovesTheSecretWithTheProfile) {

@@ -2,6 +2,7 @@
 // Shared pieces of the SSH integration tests: the harness's server and users,
 // a runtime, a throw-away home folder, and synchronous waits on tasks.
 #include "runtime/command_error.hpp"
+#include "server_test_support.hpp"
 #include "runtime/runtime.hpp"
 #include "ssh/connection_pool.hpp"
 #include "ssh/establish_session.hpp"
@@ -19,30 +20,13 @@ namespace velmar::ssh::testing {
 
 namespace fs = std::filesystem;
 
-inline std::string env(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
+using velmar::test::env;
+using velmar::test::error_of;
+using velmar::test::sync;
 
 inline bool have_sshd() { return env("VELMAR_TEST_SSHD") == "1"; }
 
 inline std::uint16_t sshd_port() { return static_cast<std::uint16_t>(std::stoi(env("VELMAR_SSHD_PORT"))); }
-
-template <class T>
-T sync(runtime::Runtime& runtime, asio::awaitable<T> task) {
-  return asio::co_spawn(runtime.io(), std::move(task), asio::use_future).get();
-}
-
-// The error text a task fails with, or "" when it succeeds.
-template <class T>
-std::string error_of(runtime::Runtime& runtime, asio::awaitable<T> task) {
-  try {
-    sync(runtime, std::move(task));
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return {};
-}
 
 class SshTest : public ::testing::Test {
  protected:

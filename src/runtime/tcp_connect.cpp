@@ -1,4 +1,4 @@
-#include "ssh/tcp_connect.hpp"
+#include "runtime/tcp_connect.hpp"
 
 #include "runtime/os_error.hpp"
 #include "runtime/reply_slot.hpp"
@@ -15,7 +15,7 @@
 #include <memory>
 #include <utility>
 
-namespace velmar::ssh {
+namespace velmar::runtime {
 namespace {
 
 using asio::ip::tcp;
@@ -109,4 +109,4 @@ asio::awaitable<tcp::socket> connect_tcp(std::string host, std::uint16_t port, a
   co_return co_await connect_first_of(std::move(endpoints));
 }
 
-}  // namespace velmar::ssh
+}  // namespace velmar::runtime

@@ -1,4 +1,4 @@
-#include "ssh/tcp_connect.hpp"
+#include "runtime/tcp_connect.hpp"
 
 #include "runtime/deadline.hpp"
 #include "runtime/runtime.hpp"
@@ -61,7 +61,7 @@ extern "C" int getaddrinfo(const char* name, const char* service, const addrinfo
   return system_lookup(name, service, hints, found);
 }
 
-namespace velmar::ssh {
+namespace velmar::runtime {
 namespace {
 
 using namespace std::chrono_literals;
@@ -215,4 +215,4 @@ TEST_F(TcpConnect, OneSlowLookupHoldsUpNoOtherConnect) {
 }
 
 }  // namespace
-}  // namespace velmar::ssh
+}  // namespace velmar::runtime

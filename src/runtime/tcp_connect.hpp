@@ -14,7 +14,7 @@
 #include <system_error>
 #include <vector>
 
-namespace velmar::ssh {
+namespace velmar::runtime {
 
 enum class TcpFailure {
   not_found,  // no such host, or a name without any address
@@ -43,4 +43,4 @@ asio::awaitable<asio::ip::tcp::socket> connect_first_of(std::vector<asio::ip::tc
 // "{} (os error {})" for operating-system errors, the plain message otherwise.
 std::string error_display_text(const std::error_code& error);
 
-}  // namespace velmar::ssh
+}  // namespace velmar::runtime

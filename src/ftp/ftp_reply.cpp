@@ -1,0 +1,118 @@
+#include "ftp/ftp_reply.hpp"
+
+#include "text/text_codec.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+
+namespace velmar::ftp {
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+// The code of a line that opens or closes a reply: three digits then a blank, a dash or nothing.
+std::optional<int> line_code(std::string_view line, char& mark) {
+  if (line.size() < 3 || !is_digit(line[0]) || !is_digit(line[1]) || !is_digit(line[2])) return std::nullopt;
+  mark = line.size() == 3 ? ' ' : line[3];
+  if (mark != ' ' && mark != '-') return std::nullopt;
+  return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+}
+
+}  // namespace
+
+std::string describe_unexpected(const FtpReply& reply) {
+  const bool readable = text::to_utf8_lossy(reply.text) == reply.text;
+  return fmt::format("Invalid response: [{}] {}", reply.code, readable ? std::string_view(reply.text) : "");
+}
+
+FtpError unexpected_reply(const FtpReply& reply) { return FtpError(describe_unexpected(reply)); }
+FtpError connection_error(std::string_view detail) { return FtpError(fmt::format("Connection error: {}", detail)); }
+FtpError secure_error(std::string_view detail) { return FtpError(fmt::format("Secure error: {}", detail)); }
+FtpError invalid_syntax() { return FtpError("Response contains an invalid syntax"); }
+FtpError invalid_address(std::string_view detail) { return FtpError(fmt::format("Invalid address: {}", detail)); }
+
+ReplyReader::Step ReplyReader::add_line(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  char mark = 0;
+  std::optional<int> code = line_code(line, mark);
+  if (!started_) {
+    if (!code) throw invalid_syntax();
+    started_ = true;
+    reply_.code = *code;
+    reply_.text.assign(line);
+  } else {
+    if (reply_.text.size() + 1 + line.size() > kMaxReplyBytes) throw invalid_syntax();
+    reply_.text += '\n';
+    reply_.text.append(line);
+    // Lines inside a multi-line reply may say anything; only "CODE " (or "CODE" alone) ends it.
+    if (!(code && *code == reply_.code && mark == ' ')) return Step::more;
+    mark = ' ';
+  }
+  if (reply_.text.size() > kMaxReplyBytes) throw invalid_syntax();
+  return mark == '-' ? Step::more : Step::done;
+}
+
+FtpReply ReplyReader::take() {
+  FtpReply reply = std::move(reply_);
+  while (!reply.text.empty() && is_blank(reply.text.back())) reply.text.pop_back();
+  reply_ = {};
+  started_ = false;
+  return reply;
+}
+
+std::uint16_t passive_port(const FtpReply& reply) {
+  // Six numbers separated by commas, wherever they stand in the text.
+  const std::string& text = reply.text;
+  std::size_t at = text.size() > 4 ? 4 : text.size();
+  for (; at < text.size(); ++at) {
+    if (!is_digit(text[at])) continue;
+    std::array<unsigned, 6> numbers{};
+    std::size_t position = at;
+    bool complete = true;
+    for (std::size_t index = 0; index < numbers.size(); ++index) {
+      std::size_t digits = 0;
+      unsigned value = 0;
+      while (position < text.size() && is_digit(text[position]) && digits < 4) {
+        value = value * 10 + static_cast<unsigned>(text[position] - '0');
+        ++position;
+        ++digits;
+      }
+      if (digits == 0 || (position < text.size() && is_digit(text[position]))) {
+        complete = false;
+        break;
+      }
+      numbers[index] = value;
+      if (index + 1 < numbers.size()) {
+        if (position >= text.size() || text[position] != ',') {
+          complete = false;
+          break;
+        }
+        ++position;
+      }
+    }
+    if (!complete) {
+      while (at + 1 < text.size() && is_digit(text[at + 1])) ++at;
+      continue;
+    }
+    for (unsigned number : numbers) {
+      if (number > 255) throw invalid_address(text);
+    }
+    const unsigned port = numbers[4] * 256 + numbers[5];
+    if (port == 0) throw invalid_address(text);
+    return static_cast<std::uint16_t>(port);
+  }
+  throw invalid_syntax();
+}
+
+std::string quoted_path(const FtpReply& reply) {
+  const std::size_t first = reply.text.find('"');
+  const std::size_t last = reply.text.rfind('"');
+  if (first == std::string::npos || last == first) throw unexpected_reply(reply);
+  return reply.text.substr(first + 1, last - first - 1);
+}
+
+}  // namespace velmar::ftp

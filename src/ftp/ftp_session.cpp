@@ -1,0 +1,473 @@
+#include "ftp/ftp_session.hpp"
+
+#include "runtime/deadline.hpp"
+#include "runtime/tcp_connect.hpp"
+
+#include <asio/connect.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/read.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/ssl.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/write.hpp>
+#include <fmt/format.h>
+#include <openssl/crypto.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <algorithm>
+#include <array>
+#include <deque>
+
+namespace velmar::ftp {
+
+namespace {
+
+using asio::ip::tcp;
+using TlsStream = asio::ssl::stream<tcp::socket&>;
+
+std::string seconds_text(std::chrono::steady_clock::duration limit) {
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(limit).count();
+  if (millis % 1000 == 0) return fmt::format("{} s", millis / 1000);
+  return fmt::format("{} ms", millis);
+}
+
+std::string network_text(const asio::error_code& error) {
+  if (error == asio::error::eof) return "connection closed by the server";
+  return runtime::error_display_text(error);
+}
+
+// The reason OpenSSL gives, and the certificate check's own when it failed.
+std::string tls_text(const asio::error_code& error, SSL* ssl) {
+  std::string text = error.category() == asio::error::get_ssl_category() ||
+                             error == asio::ssl::error::stream_truncated
+                         ? error.message()
+                         : network_text(error);
+  if (ssl != nullptr) {
+    const long verdict = SSL_get_verify_result(ssl);
+    if (verdict != X509_V_OK) text += fmt::format(" ({})", X509_verify_cert_error_string(verdict));
+  }
+  return text;
+}
+
+// Asio keeps its own pointer in a context's app data: ours goes in a slot of its own.
+int tls_state_slot() {
+  static const int slot = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return slot;
+}
+
+bool is_ip_literal(const std::string& host) {
+  asio::error_code not_literal;
+  asio::ip::make_address(host, not_literal);
+  return !not_literal;
+}
+
+}  // namespace
+
+// The TLS settings of one session and the tickets its data connections resume.
+struct TlsState {
+  asio::ssl::context context{asio::ssl::context::tls_client};
+  std::string host;
+  bool ip_literal = false;
+  std::deque<SSL_SESSION*> unused;  // owned references
+
+  TlsState() = default;
+  TlsState(const TlsState&) = delete;
+  TlsState& operator=(const TlsState&) = delete;
+  ~TlsState() {
+    for (SSL_SESSION* session : unused) SSL_SESSION_free(session);
+  }
+
+  static int keep_session(SSL* ssl, SSL_SESSION* session) {
+    auto* state = static_cast<TlsState*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), tls_state_slot()));
+    if (state == nullptr) return 0;
+    state->unused.push_back(session);
+    return 1;  // the reference is ours now
+  }
+
+  void configure() {
+    SSL_CTX* native = context.native_handle();
+    SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
+    SSL_CTX_set_ex_data(native, tls_state_slot(), this);
+    // Servers that require the data connections to resume the control session: keep every session and
+    // ticket they hand us, and resume each data connection with one not used before.
+    SSL_CTX_set_session_cache_mode(native, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+    SSL_CTX_sess_set_new_cb(native, &TlsState::keep_session);
+    context.set_default_verify_paths();
+    context.set_verify_mode(asio::ssl::verify_peer);
+  }
+
+  // The name checks and the server name of one connection.
+  void prepare(SSL* ssl) const {
+    if (ip_literal) {
+      X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str());
+    } else {
+      SSL_set_tlsext_host_name(ssl, host.c_str());
+      SSL_set1_host(ssl, host.c_str());
+    }
+  }
+};
+
+struct FtpSession::Impl {
+  tcp::socket socket;
+  std::unique_ptr<TlsState> tls_state;
+  std::optional<TlsStream> tls;
+  std::string buffer;  // control bytes read past the last reply line
+
+  explicit Impl(tcp::socket connected) : socket(std::move(connected)) {}
+
+  asio::awaitable<std::size_t> read_some(std::span<char> into, asio::error_code& error) {
+    auto buffer_view = asio::buffer(into.data(), into.size());
+    if (tls) co_return co_await tls->async_read_some(buffer_view, asio::redirect_error(asio::use_awaitable, error));
+    co_return co_await socket.async_read_some(buffer_view, asio::redirect_error(asio::use_awaitable, error));
+  }
+  asio::awaitable<void> write_all(std::string_view bytes, asio::error_code& error) {
+    auto buffer_view = asio::buffer(bytes.data(), bytes.size());
+    if (tls) {
+      co_await asio::async_write(*tls, buffer_view, asio::redirect_error(asio::use_awaitable, error));
+    } else {
+      co_await asio::async_write(socket, buffer_view, asio::redirect_error(asio::use_awaitable, error));
+    }
+  }
+};
+
+class DataConnection {
+ public:
+  explicit DataConnection(tcp::socket connected) : socket(std::move(connected)) {}
+  tcp::socket socket;
+  std::optional<TlsStream> tls;
+};
+
+FtpSession::FtpSession(std::unique_ptr<Impl> impl, FtpTimings timings) : impl_(std::move(impl)), timings_(timings) {}
+
+FtpSession::~FtpSession() {
+  // The TLS layer goes before the socket it stands on.
+  impl_->tls.reset();
+  asio::error_code ignored;
+  impl_->socket.close(ignored);
+}
+
+void FtpSession::fail(const FtpError& error) {
+  if (!broken_) broken_ = error.what();
+  throw error;
+}
+
+void FtpSession::check_usable() const {
+  if (broken_) throw FtpError(*broken_);
+}
+
+asio::awaitable<std::unique_ptr<FtpSession>> FtpSession::connect(std::string host, std::uint16_t port,
+                                                                 asio::thread_pool& lookups, FtpTimings timings) {
+  const auto started = std::chrono::steady_clock::now();
+  std::optional<tcp::socket> socket;
+  try {
+    auto connecting = runtime::connect_tcp(std::move(host), port, lookups);
+    socket = co_await runtime::with_deadline(std::move(connecting), timings.connect);
+  } catch (const runtime::TcpConnectError& error) {
+    throw connection_error(error.what());
+  } catch (const asio::system_error& error) {
+    throw connection_error(network_text(error.code()));
+  }
+  if (!socket) throw connection_error(fmt::format("no connection within {}", seconds_text(timings.connect)));
+  std::unique_ptr<FtpSession> session(new FtpSession(std::make_unique<Impl>(std::move(*socket)), timings));
+  // The greeting shares the connection's limit.
+  const auto left = timings.connect - (std::chrono::steady_clock::now() - started);
+  auto greeting_task = session->read_reply_within(std::max(left, std::chrono::steady_clock::duration::zero()));
+  FtpReply greeting = co_await std::move(greeting_task);
+  if (greeting.code != 220) throw unexpected_reply(greeting);
+  co_return session;
+}
+
+template <class T>
+asio::awaitable<T> FtpSession::bounded(asio::awaitable<T> task, std::chrono::steady_clock::duration limit,
+                                       std::string_view what, OnFailure on_failure) {
+  std::optional<T> value;
+  try {
+    value = co_await runtime::with_deadline(std::move(task), limit);
+  } catch (const FtpError& error) {
+    if (on_failure == OnFailure::keeps) throw;
+    fail(error);
+  }
+  if (!value) fail(connection_error(fmt::format("{} within {}", what, seconds_text(limit))));
+  co_return std::move(*value);
+}
+
+asio::awaitable<std::string> FtpSession::read_line() {
+  std::array<char, 4096> chunk{};
+  for (;;) {
+    const std::size_t end = impl_->buffer.find('\n');
+    if (end != std::string::npos) {
+      std::string line = impl_->buffer.substr(0, end);
+      impl_->buffer.erase(0, end + 1);
+      co_return line;
+    }
+    if (impl_->buffer.size() > kMaxReplyBytes) throw invalid_syntax();
+    asio::error_code error;
+    const std::size_t count = co_await impl_->read_some(chunk, error);
+    if (error) {
+      throw connection_error(impl_->tls && error.category() == asio::error::get_ssl_category()
+                                 ? tls_text(error, nullptr)
+                                 : network_text(error));
+    }
+    impl_->buffer.append(chunk.data(), count);
+  }
+}
+
+asio::awaitable<FtpReply> FtpSession::read_reply_unbounded() {
+  ReplyReader reader;
+  for (;;) {
+    std::string line = co_await read_line();
+    if (reader.add_line(line) == ReplyReader::Step::done) co_return reader.take();
+  }
+}
+
+asio::awaitable<FtpReply> FtpSession::read_reply_within(std::chrono::steady_clock::duration limit) {
+  auto reading = read_reply_unbounded();
+  co_return co_await bounded(std::move(reading), limit, "no reply");
+}
+
+asio::awaitable<FtpReply> FtpSession::read_reply() { return read_reply_within(timings_.reply); }
+
+asio::awaitable<void> FtpSession::send_line(std::string_view word, std::optional<std::string_view> argument) {
+  std::string line(word);
+  if (argument) {
+    line += ' ';
+    line.append(*argument);
+  }
+  line += "\r\n";
+  auto writing = [](Impl& impl, std::string bytes) -> asio::awaitable<int> {
+    asio::error_code error;
+    co_await impl.write_all(bytes, error);
+    OPENSSL_cleanse(bytes.data(), bytes.size());  // the PASS line holds the password
+    if (error) throw connection_error(network_text(error));
+    co_return 0;
+  };
+  auto task = writing(*impl_, std::move(line));
+  co_await bounded(std::move(task), timings_.reply, "could not send");
+}
+
+asio::awaitable<void> FtpSession::settle_owed() {
+  if (!owed_) co_return;
+  owed_ = false;
+  // Whatever it says: an aborted transfer's 426 or 451 is as normal as a 226.
+  co_await read_reply();
+}
+
+asio::awaitable<FtpReply> FtpSession::command(std::string_view word, std::optional<std::string_view> argument,
+                                              Codes accepted) {
+  check_usable();
+  co_await settle_owed();
+  co_await send_line(word, argument);
+  FtpReply reply = co_await read_reply();
+  if (!accepted.has(reply.code)) throw unexpected_reply(reply);
+  co_return reply;
+}
+
+asio::awaitable<void> FtpSession::secure(const std::string& host) {
+  co_await command("AUTH", std::string_view("TLS"), Codes{234});
+  auto state = std::make_unique<TlsState>();
+  state->host = host;
+  state->ip_literal = is_ip_literal(host);
+  state->configure();
+  impl_->tls_state = std::move(state);
+  impl_->tls.emplace(impl_->socket, impl_->tls_state->context);
+  impl_->tls_state->prepare(impl_->tls->native_handle());
+  auto shaking = [](TlsStream& stream) -> asio::awaitable<int> {
+    asio::error_code error;
+    co_await stream.async_handshake(asio::ssl::stream_base::client, asio::redirect_error(asio::use_awaitable, error));
+    if (error) throw secure_error(tls_text(error, stream.native_handle()));
+    co_return 0;
+  };
+  auto task = shaking(*impl_->tls);
+  co_await bounded(std::move(task), timings_.handshake, "no TLS handshake");
+  co_await command("PBSZ", std::string_view("0"), Codes{200});
+  co_await command("PROT", std::string_view("P"), Codes{200});
+}
+
+std::uint16_t FtpSession::local_port() const {
+  asio::error_code error;
+  const tcp::endpoint local = impl_->socket.local_endpoint(error);
+  return error ? 0 : local.port();
+}
+
+bool FtpSession::tls13() const {
+  return impl_->tls && SSL_version(const_cast<TlsStream&>(*impl_->tls).native_handle()) == TLS1_3_VERSION;
+}
+
+asio::awaitable<std::unique_ptr<DataConnection>> FtpSession::open_data(std::string_view word,
+                                                                      std::string_view argument) {
+  FtpReply passive = co_await command("PASV", std::nullopt, Codes{227});
+  const std::uint16_t port = passive_port(passive);
+  // Never the address the reply names: a server could aim us at hosts behind our firewall.
+  asio::error_code peer_error;
+  const tcp::endpoint peer = impl_->socket.remote_endpoint(peer_error);
+  if (peer_error) fail(connection_error(network_text(peer_error)));
+  auto connecting = [](tcp::endpoint endpoint) -> asio::awaitable<tcp::socket> {
+    tcp::socket socket(co_await asio::this_coro::executor);
+    asio::error_code error;
+    co_await socket.async_connect(endpoint, asio::redirect_error(asio::use_awaitable, error));
+    if (error) throw connection_error(network_text(error));
+    asio::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    co_return socket;
+  };
+  auto connect_task = connecting(tcp::endpoint(peer.address(), port));
+  std::optional<tcp::socket> socket;
+  try {
+    socket = co_await runtime::with_deadline(std::move(connect_task), timings_.data_open);
+  } catch (const FtpError&) {
+    throw;  // the control connection is fine; the server's listener simply goes unused
+  }
+  if (!socket) fail(connection_error(fmt::format("no data connection within {}", seconds_text(timings_.data_open))));
+  auto data = std::make_unique<DataConnection>(std::move(*socket));
+
+  co_await send_line(word, argument);
+  FtpReply opening = co_await read_reply();
+  if (opening.code != 150 && opening.code != 125) throw unexpected_reply(opening);
+
+  if (impl_->tls_state) {
+    data->tls.emplace(data->socket, impl_->tls_state->context);
+    SSL* ssl = data->tls->native_handle();
+    impl_->tls_state->prepare(ssl);
+    SSL_SESSION* resumed = nullptr;
+    if (!impl_->tls_state->unused.empty()) {
+      resumed = impl_->tls_state->unused.front();
+      impl_->tls_state->unused.pop_front();
+    } else {
+      resumed = SSL_get1_session(impl_->tls->native_handle());
+    }
+    if (resumed != nullptr) {
+      SSL_set_session(ssl, resumed);
+      SSL_SESSION_free(resumed);
+    }
+    auto shaking = [](TlsStream& stream) -> asio::awaitable<int> {
+      asio::error_code error;
+      co_await stream.async_handshake(asio::ssl::stream_base::client, asio::redirect_error(asio::use_awaitable, error));
+      if (error) throw secure_error(tls_text(error, stream.native_handle()));
+      co_return 0;
+    };
+    auto task = shaking(*data->tls);
+    std::optional<int> shaken;
+    try {
+      shaken = co_await runtime::with_deadline(std::move(task), timings_.handshake);
+    } catch (const FtpError&) {
+      owed_ = true;  // the server answers the failed transfer on the control connection
+      throw;
+    }
+    if (!shaken) fail(connection_error(fmt::format("no TLS handshake within {}", seconds_text(timings_.handshake))));
+  }
+  co_return data;
+}
+
+asio::awaitable<std::size_t> FtpSession::read_data(DataConnection& data, std::span<char> into) {
+  auto reading = [](DataConnection& connection, std::span<char> target) -> asio::awaitable<std::size_t> {
+    asio::error_code error;
+    auto view = asio::buffer(target.data(), target.size());
+    std::size_t count = 0;
+    if (connection.tls) {
+      count = co_await connection.tls->async_read_some(view, asio::redirect_error(asio::use_awaitable, error));
+    } else {
+      count = co_await connection.socket.async_read_some(view, asio::redirect_error(asio::use_awaitable, error));
+    }
+    // A close without TLS close_notify ends the data only if the closing reply then confirms it.
+    if (error == asio::error::eof || error == asio::ssl::error::stream_truncated) co_return 0;
+    if (error) throw connection_error(connection.tls ? tls_text(error, nullptr) : network_text(error));
+    co_return count;
+  };
+  auto task = reading(data, into);
+  co_return co_await bounded(std::move(task), timings_.data_idle, "no data", OnFailure::keeps);
+}
+
+asio::awaitable<void> FtpSession::write_data(DataConnection& data, std::span<const char> bytes) {
+  auto writing = [](DataConnection& connection, std::span<const char> source) -> asio::awaitable<int> {
+    asio::error_code error;
+    auto view = asio::buffer(source.data(), source.size());
+    if (connection.tls) {
+      co_await asio::async_write(*connection.tls, view, asio::redirect_error(asio::use_awaitable, error));
+    } else {
+      co_await asio::async_write(connection.socket, view, asio::redirect_error(asio::use_awaitable, error));
+    }
+    if (error) throw connection_error(connection.tls ? tls_text(error, nullptr) : network_text(error));
+    co_return 0;
+  };
+  auto task = writing(data, bytes);
+  co_await bounded(std::move(task), timings_.data_idle, "no data moved", OnFailure::keeps);
+}
+
+asio::awaitable<void> FtpSession::end_data(std::unique_ptr<DataConnection> data) {
+  if (data->tls) {
+    // close_notify both ways, so the server knows the data ended here and not by accident.
+    auto closing = [](TlsStream& stream) -> asio::awaitable<int> {
+      asio::error_code ignored;
+      co_await stream.async_shutdown(asio::redirect_error(asio::use_awaitable, ignored));
+      co_return 0;
+    };
+    auto task = closing(*data->tls);
+    co_await runtime::with_deadline(std::move(task), timings_.data_idle);
+  }
+  asio::error_code ignored;
+  data->socket.shutdown(tcp::socket::shutdown_both, ignored);
+  data->tls.reset();
+  data->socket.close(ignored);
+  data.reset();
+  FtpReply closing = co_await read_reply();
+  if (closing.code != 226 && closing.code != 250) throw unexpected_reply(closing);
+}
+
+void FtpSession::abandon_data(std::unique_ptr<DataConnection> data) {
+  data->tls.reset();
+  asio::error_code ignored;
+  data->socket.close(ignored);
+  owed_ = true;
+}
+
+asio::awaitable<std::string> FtpSession::list(std::string_view path) {
+  auto data = co_await open_data("LIST", path);
+  std::string listing;
+  std::array<char, 16384> chunk{};
+  try {
+    for (;;) {
+      const std::size_t count = co_await read_data(*data, chunk);
+      if (count == 0) break;
+      listing.append(chunk.data(), count);
+    }
+  } catch (const FtpError&) {
+    abandon_data(std::move(data));
+    throw;
+  }
+  co_await end_data(std::move(data));
+  co_return listing;
+}
+
+asio::awaitable<void> FtpSession::quit(std::chrono::steady_clock::duration limit) {
+  if (broken_) co_return;
+  auto saying_goodbye = [](FtpSession& session) -> asio::awaitable<int> {
+    try {
+      co_await session.command("QUIT", std::nullopt, Codes{221});
+    } catch (const std::exception&) {
+    }
+    co_return 0;
+  };
+  auto task = saying_goodbye(*this);
+  co_await runtime::with_deadline(std::move(task), limit);
+}
+
+asio::awaitable<bool> FtpSession::noop(std::chrono::steady_clock::duration limit) {
+  if (broken_) co_return false;
+  auto asking = [](FtpSession& session) -> asio::awaitable<bool> {
+    try {
+      co_await session.command("NOOP", std::nullopt, Codes{200});
+      co_return true;
+    } catch (const std::exception&) {
+      co_return false;
+    }
+  };
+  auto task = asking(*this);
+  std::optional<bool> alive = co_await runtime::with_deadline(std::move(task), limit);
+  if (alive && *alive) co_return true;
+  if (!broken_) broken_ = "Connection error: no answer to NOOP";
+  co_return false;
+}
+
+}  // namespace velmar::ftp

@@ -1,0 +1,145 @@
+// What watches FTP connections from outside a command: the time limits of a session, the watchdog's NOOP check and
+// idle sweep, and the goodbye at exit; against the real vsftpd, through a relay that can fall silent.
+#include "ftp_test_support.hpp"
+
+#include "app/idle_watchdog.hpp"
+#include "app/shutdown.hpp"
+#include "stall_relay.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <mutex>
+#include <regex>
+
+namespace velmar::ftp::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using velmar::test::StallRelay;
+
+struct Recorded {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  std::vector<std::pair<std::string, std::string>> events;
+};
+
+// Once logged in with the ordinary limits: a relay that falls silent is found out quickly.
+FtpTimings short_timings() {
+  FtpTimings timings;
+  timings.reply = 2s;
+  timings.data_idle = 2s;
+  return timings;
+}
+
+class FtpWatch : public FtpTest {
+ protected:
+  app::WatchdogTargets targets() {
+    auto events = [this](std::string_view name, const std::string& id) {
+      std::lock_guard lock(recorded_.mutex);
+      recorded_.events.emplace_back(std::string(name), id);
+    };
+    auto log = [this](const std::string& line) {
+      std::lock_guard lock(recorded_.mutex);
+      recorded_.lines.push_back(line);
+    };
+    return app::WatchdogTargets{ssh_pool_, pool_, idle_, events, nullptr, log};
+  }
+  std::string connect_through(StallRelay& relay) {
+    auto p = params(static_cast<std::uint16_t>(relay.port()), false);
+    std::string id = connect(std::move(p));
+    connection(id)->session().set_timings(short_timings());
+    return id;
+  }
+
+  // The server's processes for one control connection: those whose socket has our local port as its peer.
+  static std::vector<int> server_processes(std::uint16_t client_port) {
+    std::vector<int> pids;
+    const std::string command = "ss -Htnp 'dport = :" + std::to_string(client_port) + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return pids;
+    std::string output;
+    char chunk[512];
+    while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) output += chunk;
+    ::pclose(pipe);
+    const std::regex pid(R"(pid=(\d+))");
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), pid); it != std::sregex_iterator(); ++it) {
+      const int found = std::stoi((*it)[1]);
+      if (found != ::getpid()) pids.push_back(found);
+    }
+    return pids;
+  }
+
+  ssh::ConnectionPool ssh_pool_;
+  ssh::IdleConfig idle_;
+  Recorded recorded_;
+};
+
+TEST_F(FtpWatch, NoopKeepsTheLivingSkipsTheBusyAndDropsTheDead) {
+  const std::string alive = connect(params(plain_port(), false));
+  const std::string busy = connect(params(plain_port(), false));
+  const std::string dead = connect(params(plain_port(), false));
+  auto held = sync(runtime_, connection(busy)->control_lock().lock());
+  const std::uint16_t dead_port = connection(dead)->session().local_port();
+  auto pids = server_processes(dead_port);
+  ASSERT_FALSE(pids.empty());
+  for (int pid : pids) ::kill(pid, SIGKILL);
+  // Killed server processes close their socket: wait for that, not for a while.
+  for (int round = 0; round < 500 && !server_processes(dead_port).empty(); ++round) std::this_thread::sleep_for(10ms);
+
+  const auto alive_used = connection(alive)->last_activity();
+  auto watch = targets();
+  sync(runtime_, app::ftp_liveness_check(watch, 10s));
+  held.release();
+  EXPECT_NE(connection(alive), nullptr);
+  EXPECT_NE(connection(busy), nullptr);
+  EXPECT_EQ(connection(dead), nullptr);
+  EXPECT_EQ(recorded_.lines, (std::vector<std::string>{"connexion FTP perdue : " + dead}));
+  EXPECT_EQ(recorded_.events, (std::vector<std::pair<std::string, std::string>>{{"connection:lost", dead}}));
+  // The probe is not a use: it keeps no connection from becoming idle.
+  EXPECT_EQ(connection(alive)->last_activity(), alive_used);
+}
+
+TEST_F(FtpWatch, IdleSweepClosesTheIdleUnlessTheLimitIsZero) {
+  const std::string idle = connect(params(plain_port(), false));
+  const std::string used = connect(params(plain_port(), false));
+  connection(idle)->set_last_activity(std::chrono::steady_clock::now() - 2h);
+  auto watch = targets();
+  idle_.seconds = 0;
+  sync(runtime_, app::ftp_idle_sweep(watch));
+  EXPECT_NE(connection(idle), nullptr);
+  idle_.seconds = 3600;
+  sync(runtime_, app::ftp_idle_sweep(watch));
+  EXPECT_EQ(connection(idle), nullptr);
+  EXPECT_NE(connection(used), nullptr);
+  EXPECT_EQ(recorded_.lines, (std::vector<std::string>{"connexion FTP fermée pour inactivité : " + idle}));
+  EXPECT_EQ(recorded_.events, (std::vector<std::pair<std::string, std::string>>{{"connection:idle-closed", idle}}));
+}
+
+TEST_F(FtpWatch, ASilentServerBreaksTheSessionAtTheLimit) {
+  StallRelay relay(plain_port());
+  const std::string id = connect_through(relay);
+  relay.stall();
+  const std::string stalled = error_of(runtime_, ftp_list_dir(pool_, id, "/"));
+  EXPECT_EQ(stalled, "VELMAR_ERR:read_dir\x1f/ : Connection error: no reply within 2 s");
+  // Broken: the next command fails at once with the same cause, and the NOOP check drops it.
+  EXPECT_EQ(error_of(runtime_, ftp_mkdir(pool_, id, "/x")), "VELMAR_ERR:mkdir\x1f/x : Connection error: no reply within 2 s");
+  auto watch = targets();
+  sync(runtime_, app::ftp_liveness_check(watch, 10s));
+  EXPECT_EQ(connection(id), nullptr);
+}
+
+TEST_F(FtpWatch, ExitSaysGoodbyeAndDoesNotWaitForASilentServer) {
+  const std::string answering = connect(params(plain_port(), false));
+  StallRelay relay(plain_port());
+  const std::string silent = connect_through(relay);
+  auto kept = connection(answering);
+  relay.stall();
+  sync(runtime_, app::close_all_connections(ssh_pool_, pool_));
+  EXPECT_EQ(sync(runtime_, pool_.size()), 0u);
+  // The server answered QUIT and closed: nothing more comes through that session.
+  auto guard = sync(runtime_, kept->control_lock().lock());
+  EXPECT_FALSE(sync(runtime_, kept->session().noop(10s)));
+}
+
+}  // namespace
+}  // namespace velmar::ftp::testing
