@@ -8,6 +8,7 @@ import {
   mkdirSync,
   mkdtempSync,
   readFileSync,
+  readdirSync,
   rmSync,
   statSync,
   writeFileSync,
@@ -527,4 +528,24 @@ suite.test(
     });
   },
   { skip: sudoSkip },
+);
+
+suite.test(
+  "an unreadable list of saved servers is kept aside at start, and the window says where",
+  async (app) => {
+    const folder = join(app.dirs.data, "com.quorv.velmar");
+    const toast = await textOf(app, "app-toast-host");
+    assert.match(toast, /Liste des serveurs illisible/);
+    const kept = readdirSync(folder).filter((name) => name.startsWith("profiles.json.unreadable-"));
+    assert.equal(kept.length, 1);
+    assert.ok(toast.includes(join(folder, kept[0])), toast);
+    assert.equal(readFileSync(join(folder, kept[0]), "utf8"), '{"profiles": [');
+    assert.ok(!existsSync(join(folder, "profiles.json")));
+  },
+  {
+    seed: (dirs) => {
+      mkdirSync(join(dirs.data, "com.quorv.velmar"), { recursive: true });
+      writeFileSync(join(dirs.data, "com.quorv.velmar", "profiles.json"), '{"profiles": [');
+    },
+  },
 );

@@ -162,9 +162,10 @@ export class App {
     this.flushCount = 0;
   }
 
-  async start() {
+  async start(seed = null) {
     const binary = programBinary();
     this.dirs = createUserDirs();
+    seed?.(this.dirs);
     this.logFile = join(this.dirs.root, 'program.log');
     writeFileSync(this.logFile, '');
     const env = {

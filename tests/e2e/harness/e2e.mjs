@@ -25,7 +25,7 @@ async function keepArtifacts(app, name, diagnostic) {
   }
 }
 
-async function runWithApp(display, name, body, budgetMs, diagnostic) {
+async function runWithApp(display, name, body, budgetMs, diagnostic, seed) {
   const app = new App(display);
   let failure = null;
   try {
@@ -33,7 +33,7 @@ async function runWithApp(display, name, body, budgetMs, diagnostic) {
     // still ends in the clean-up below.
     await withTimeout(
       (async () => {
-        await app.start();
+        await app.start(seed);
         await body(app);
       })(),
       budgetMs,
@@ -69,11 +69,12 @@ export function e2eSuite(moduleUrl, { alone = false } = {}) {
     await xvfb?.stop();
   });
   return {
-    // `skip`: a reason to skip the test (a missing test server), reported as such.
-    test(name, body, { budgetMs = DEFAULT_BUDGET_MS, skip = false } = {}) {
+    // `skip`: a reason to skip the test (a missing test server), reported as such. `seed(dirs)`: writes files into
+    // the run's fresh folders before the program starts.
+    test(name, body, { budgetMs = DEFAULT_BUDGET_MS, skip = false, seed = null } = {}) {
       const budget = budgetMs * BUDGET_SCALE;
       test(name, { timeout: budget + 60000, skip }, (t) =>
-        runWithApp(xvfb.display, `${file}--${name}`, body, budget, (line) => t.diagnostic(line)),
+        runWithApp(xvfb.display, `${file}--${name}`, body, budget, (line) => t.diagnostic(line), seed),
       );
     },
   };

@@ -339,7 +339,14 @@ TEST_F(TransferTest, FileShrinkingDuringParallelDownload) {
             remote.string() + " a changé pendant le transfert (fin de fichier inattendue).");
   const fs::path partial = target.string() + ".velmarpart";
   ASSERT_TRUE(fs::exists(partial));
-  EXPECT_EQ(read_file(partial), bytes.substr(0, 2 * MiB));  // cut back to the complete chunks
+  // Which chunks were whole when the end of file showed depends on timing: chunks read before the file shrank
+  // were its content then, and one still in flight when another met the end is dropped. Either way the partial is
+  // cut back to whole chunks of the original, never with a hole or a stray byte.
+  const std::uint64_t kept = fs::file_size(partial);
+  EXPECT_LT(kept, bytes.size());
+  EXPECT_EQ(kept % MiB, 0u) << kept;
+  EXPECT_TRUE(read_file(partial) == bytes.substr(0, kept)) << "the partial is not the original's first " << kept
+                                                            << " bytes";
   EXPECT_FALSE(fs::exists(target));
 }
 
