@@ -42,7 +42,8 @@ asio::awaitable<std::vector<std::shared_ptr<sftp::SftpSession>>> SshConnection::
   };
   auto wanted = [this, count] {
     std::lock_guard lock(extra_mutex_);
-    return !extra_refused_ && extra_sftp_.size() + 1 < count && !session_->ended();
+    // A connection made over a bare SFTP transport (no SSH session of ours) has no channels to add.
+    return !extra_refused_ && extra_sftp_.size() + 1 < count && session_ != nullptr && !session_->ended();
   };
   if (!wanted()) co_return usable();
   runtime::AsyncMutex::Guard guard = co_await extra_opening_.lock();
