@@ -83,8 +83,11 @@ TEST_F(FtpWatch, NoopKeepsTheLivingSkipsTheBusyAndDropsTheDead) {
   auto pids = server_processes(dead_port);
   ASSERT_FALSE(pids.empty());
   for (int pid : pids) ::kill(pid, SIGKILL);
-  // Killed server processes close their socket: wait for that, not for a while.
-  for (int round = 0; round < 500 && !server_processes(dead_port).empty(); ++round) std::this_thread::sleep_for(10ms);
+  // Killed server processes close their socket: wait for that state, with a limit only a hang reaches.
+  const auto gone_by = std::chrono::steady_clock::now() + 60s;
+  while (!server_processes(dead_port).empty() && std::chrono::steady_clock::now() < gone_by)
+    std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(server_processes(dead_port).empty()) << "the killed server processes still hold their socket";
 
   const auto alive_used = connection(alive)->last_activity();
   auto watch = targets();
