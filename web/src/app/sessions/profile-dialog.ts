@@ -34,17 +34,13 @@ import { ServerMarkerChoices } from './server-marker-choices';
       size="md"
       data-testid="profile-dialog"
       [title]="profile() ? i18n.t('connection.editServer') : i18n.t('connect.addServer')"
-      [subtitle]="
-        profile()
-          ? 'Le serveur n’est pas touché : seule la fiche rangée dans Velmar change.'
-          : 'L’entrée est rangée dans tes serveurs. Tu pourras t’y connecter ensuite.'
-      "
+      [subtitle]="profile() ? i18n.t('connection.dialog.editSubtitle') : i18n.t('connection.dialog.addSubtitle')"
       (closed)="done.emit()"
     >
       <form class="fields" (submit)="$event.preventDefault(); save()">
         <app-protocol-choice [(protocol)]="protocol" [(port)]="port" />
         <app-text-field
-          label="Nom du profil"
+          [label]="i18n.t('connect.profileName')"
           placeholder="prod"
           data-testid="profile-name"
           [autofocus]="true"
@@ -77,14 +73,14 @@ import { ServerMarkerChoices } from './server-marker-choices';
         />
 
         <button type="button" class="toggle" (click)="advanced.set(!advanced())">
-          {{ advanced() ? '− Options avancées' : '+ Options avancées' }}
+          {{ advanced() ? '− ' : '+ ' }}{{ i18n.t('connect.advanced') }}
         </button>
         @if (advanced()) {
           @if (protocol() === 'sftp' && authMethod() === 'key') {
             <app-text-field
-              label="Clé SSH"
               placeholder="~/.ssh/id_ed25519"
-              hint="Vide : détection automatique dans ~/.ssh"
+              [label]="i18n.t('advanced.keyPath')"
+              [hint]="i18n.t('advanced.keyPathHint')"
               [(value)]="keyPath"
             />
           }
@@ -139,8 +135,8 @@ export class ProfileDialog {
   readonly #store = inject(ProfileStore);
 
   protected readonly authChoices: readonly Choice<'key' | 'password'>[] = [
-    { value: 'key', label: 'Clé SSH' },
-    { value: 'password', label: 'Mot de passe' },
+    { value: 'key', label: this.i18n.t('misc.connect.sshKey') },
+    { value: 'password', label: this.i18n.t('misc.connect.password') },
   ];
 
   protected readonly name = signal('');
@@ -176,12 +172,16 @@ export class ProfileDialog {
   protected readonly valid = computed(() => formIsValid(this.#form()));
 
   protected readonly secretLabel = computed(() =>
-    this.protocol() === 'sftp' && this.authMethod() === 'key' ? 'Passphrase de la clé' : 'Mot de passe du compte',
+    this.i18n.t(
+      this.protocol() === 'sftp' && this.authMethod() === 'key'
+        ? 'connect.secret.passphrase'
+        : 'connect.secret.account',
+    ),
   );
   protected readonly secretHint = computed(() => {
-    if (this.profile()) return 'Vide : le secret déjà rangé au trousseau est conservé.';
-    if (this.protocol() === 'sftp' && this.authMethod() === 'key') return "Vide si la clé n'est pas chiffrée";
-    return 'Rangé dans le trousseau, jamais en clair';
+    if (this.profile()) return this.i18n.t('connection.dialog.secretKept');
+    if (this.protocol() === 'sftp' && this.authMethod() === 'key') return this.i18n.t('connect.secret.passphraseHint');
+    return this.i18n.t('connection.dialog.secretStored');
   });
 
   constructor() {

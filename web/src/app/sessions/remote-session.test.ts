@@ -7,7 +7,7 @@ import { TAB_SESSION_ID } from '../core/session-scope';
 import { ConnectFlow, KEY_CHANGED_BETWEEN_ATTEMPTS } from './connect-flow';
 import type { ConnectRequest } from './connect-request';
 import { isPermissionDenied } from './permission-denied';
-import { IDLE_TEXT, READ_ONLY_REFUSAL, RemoteSession, SETTLE_DELAY_MS } from './remote-session';
+import { READ_ONLY_REFUSAL, RemoteSession, SETTLE_DELAY_MS } from './remote-session';
 import { readSnapshot } from './session-snapshot';
 import { installFakeHost, type CommandAnswer, type FakeHost } from '../../testing/fake-host';
 
@@ -178,7 +178,7 @@ describe('RemoteSession connection flow', () => {
     window.__velmarEvent?.('connection:idle-closed', ID);
     expect(left).toEqual(['idle']);
     expect(session.connectionId()).toBeNull();
-    expect(session.error()).toBe(IDLE_TEXT);
+    expect(session.error()).toBe('Session fermée pour inactivité.');
     expect(session.host()).toBe('h');
     expect(readSnapshot('s1')).toBeNull();
   });
@@ -220,7 +220,12 @@ describe('RemoteSession connection flow', () => {
     window.__velmarEvent?.('connection:lost', 'u@h:22#1');
     const before = host.callsTo('sftp_list_dir').length;
     await session.connect({ ...REQUEST, user: 'other' });
-    expect(host.callsTo('sftp_list_dir').slice(before).map((c) => (c.args as { path: string }).path)).toEqual(['/home/other']);
+    expect(
+      host
+        .callsTo('sftp_list_dir')
+        .slice(before)
+        .map((c) => (c.args as { path: string }).path),
+    ).toEqual(['/home/other']);
     expect(session.currentPath()).toBe('/home/other');
   });
 });

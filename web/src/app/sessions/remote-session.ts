@@ -27,9 +27,6 @@ export type LeaveReason = 'lost' | 'idle' | 'disconnect';
 export const SETTLE_DELAY_MS = 900;
 export const NO_CONNECTION = 'Aucune connexion active';
 export const READ_ONLY_REFUSAL = 'Serveur en lecture seule : action refusée.';
-export const LOST_TEXT =
-  'La connexion au serveur a été perdue : serveur arrêté, réseau coupé ou session fermée à distance.';
-export const IDLE_TEXT = 'Session fermée pour inactivité.';
 
 function parentDir(path: string): string {
   const cut = path.lastIndexOf('/');
@@ -317,7 +314,7 @@ export class RemoteSession extends DirectoryListing {
     this.resetListing();
     forgetSnapshot(this.sessionId);
     this.#snapshot = null;
-    this.errorState.set(reason === 'lost' ? LOST_TEXT : IDLE_TEXT);
+    this.errorState.set(this.i18n.t(reason === 'lost' ? 'connection.lost' : 'connection.idleClosed'));
     if (reason === 'lost')
       this.#journal.log('disconnect', 'remote', payload, 'connexion perdue', false, this.sessionId);
     else this.#journal.log('disconnect', 'remote', payload, 'inactivité', true, this.sessionId);

@@ -40,6 +40,14 @@ export const sessionsEn: SameShape<typeof sessionsFr> = {
     newConnection: 'New connection',
     profileTaken:
       '“{name}” already has this protocol, host, user and port: saving here would replace it. Edit that server instead, or delete it first.',
+    lost: 'The connection to the server was lost: server stopped, network down or session closed by the server.',
+    idleClosed: 'Session closed after inactivity.',
+    dialog: {
+      editSubtitle: 'The server is not touched: only the entry kept in Velmar changes.',
+      addSubtitle: 'The entry is kept with your servers. You can connect to it afterwards.',
+      secretKept: 'Empty: the secret already in the keyring is kept.',
+      secretStored: 'Kept in the keyring, never in clear text',
+    },
   },
   connect: {
     addServer: 'Add a server',
@@ -146,6 +154,14 @@ export const sessionsEn: SameShape<typeof sessionsFr> = {
     protectionNoneHint: 'Nothing is asked before deleting.',
     confirmHint: 'Every deletion asks for the host name to be typed again.',
     readonlyHint: 'No write will go to this server: no upload, no deletion, no renaming.',
+  },
+  statusBar: {
+    prodTitle: 'Careful: PRODUCTION server',
+    stagingTitle: 'Staging server',
+    readonlyTitle: 'Safeguard: read only, nothing can be written',
+    readonly: 'Read only',
+    confirmTitle: 'Safeguard: deletions confirmed by the host name',
+    confirm: 'Protected',
   },
   panels: {
     reopen: 'Reopen: {name}',

@@ -39,6 +39,14 @@ export const sessionsFr = {
     newConnection: 'Nouvelle connexion',
     profileTaken:
       '« {name} » a déjà ce protocole, cet hôte, cet utilisateur et ce port : enregistrer ici le remplacerait. Modifie plutôt ce serveur-là, ou supprime-le d’abord.',
+    lost: 'La connexion au serveur a été perdue : serveur arrêté, réseau coupé ou session fermée à distance.',
+    idleClosed: 'Session fermée pour inactivité.',
+    dialog: {
+      editSubtitle: 'Le serveur n’est pas touché : seule la fiche rangée dans Velmar change.',
+      addSubtitle: 'L’entrée est rangée dans tes serveurs. Tu pourras t’y connecter ensuite.',
+      secretKept: 'Vide : le secret déjà rangé au trousseau est conservé.',
+      secretStored: 'Rangé dans le trousseau, jamais en clair',
+    },
   },
   connect: {
     addServer: 'Ajouter un serveur',
@@ -145,6 +153,14 @@ export const sessionsFr = {
     protectionNoneHint: 'Rien ne sera demandé avant de supprimer.',
     confirmHint: "Toute suppression demandera de retaper le nom d'hôte.",
     readonlyHint: 'Aucune écriture ne partira vers ce serveur : ni envoi, ni suppression, ni renommage.',
+  },
+  statusBar: {
+    prodTitle: 'Attention : serveur de PRODUCTION',
+    stagingTitle: 'Serveur de staging',
+    readonlyTitle: 'Garde-fou : lecture seule : aucune écriture possible',
+    readonly: 'Lecture seule',
+    confirmTitle: 'Garde-fou : suppression confirmée par le nom d’hôte',
+    confirm: 'Protégé',
   },
   panels: {
     reopen: 'Rouvrir : {name}',

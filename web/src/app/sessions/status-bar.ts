@@ -16,17 +16,17 @@ import { TabSessions } from './tab-sessions';
     @if (remote(); as session) {
       <footer class="bar" data-testid="status-bar">
         @if (session.environment() === 'prod') {
-          <span class="flag prod" title="Attention : serveur de PRODUCTION">PROD</span>
+          <span class="flag prod" [attr.title]="i18n.t('statusBar.prodTitle')">PROD</span>
         } @else if (session.environment() === 'staging') {
-          <span class="flag staging" title="Serveur de staging">STAGING</span>
+          <span class="flag staging" [attr.title]="i18n.t('statusBar.stagingTitle')">STAGING</span>
         }
         @if (session.protection() === 'readonly') {
-          <span class="flag guard" title="Garde-fou : lecture seule : aucune écriture possible">
-            <app-icon name="lock" [size]="11" /> Lecture seule
+          <span class="flag guard" [attr.title]="i18n.t('statusBar.readonlyTitle')">
+            <app-icon name="lock" [size]="11" /> {{ i18n.t('statusBar.readonly') }}
           </span>
         } @else if (session.protection() === 'confirm') {
-          <span class="flag guard" title="Garde-fou : suppression confirmée par le nom d’hôte">
-            <app-icon name="lock" [size]="11" /> Protégé
+          <span class="flag guard" [attr.title]="i18n.t('statusBar.confirmTitle')">
+            <app-icon name="lock" [size]="11" /> {{ i18n.t('statusBar.confirm') }}
           </span>
         }
         <span class="id" data-testid="status-connection" [attr.title]="session.connectionId()">{{
@@ -36,7 +36,7 @@ import { TabSessions } from './tab-sessions';
           type="button"
           class="button"
           data-testid="status-disconnect"
-          title="Fermer la connexion"
+          [attr.title]="i18n.t('misc.a11y.disconnect')"
           [attr.aria-label]="i18n.t('misc.a11y.disconnect')"
           (click)="leave()"
         >
@@ -63,7 +63,7 @@ import { TabSessions } from './tab-sessions';
           type="button"
           class="button"
           data-testid="open-settings"
-          title="Réglages"
+          [attr.title]="i18n.t('settingsPanel.title')"
           [attr.aria-label]="i18n.t('app.openSettings')"
           (click)="settings.openPanel()"
         >
