@@ -8,6 +8,7 @@ import {
   Component,
   DestroyRef,
   ElementRef,
+  Injector,
   afterRenderEffect,
   computed,
   effect,
@@ -47,6 +48,7 @@ import { ServerSlots } from './server-slot';
 import { TerminalPane } from '../terminal/terminal-pane';
 import { hasShell } from '../explorer-panels';
 import { splitIdentities } from './split-identities';
+import { playExplorerMotions } from './explorer-motion';
 
 /** How long after two tabs are paired their second pane opens beside the first. */
 export const SPLIT_OPEN_DELAY_MS = 620;
@@ -183,6 +185,15 @@ export class ExplorerPage {
       const timer = setTimeout(() => this.#dock.openBeside('server2', 'server', 'right'), SPLIT_OPEN_DELAY_MS);
       onCleanup(() => clearTimeout(timer));
     });
+
+    playExplorerMotions(
+      () => this.#host.nativeElement.querySelector<HTMLElement>('.explorer-dock'),
+      computed(() => ({
+        sessions: this.#tabs.displayed().map((session) => session.id),
+        panels: this.#dock.openPanels(),
+      })),
+      inject(Injector),
+    );
 
     // During a split each side's panels carry their session's tone and title.
     const tabBar = inject(TabBarModel);
@@ -335,7 +346,11 @@ export class ExplorerPage {
   }
 
   /** The same for the terminals: the first displayed tab's in "terminal", the second's in "terminal2". */
-  #placeTerminals(displayed: readonly TabSession[], secondOpen: boolean, slots: ReadonlyMap<string, HTMLElement>): void {
+  #placeTerminals(
+    displayed: readonly TabSession[],
+    secondOpen: boolean,
+    slots: ReadonlyMap<string, HTMLElement>,
+  ): void {
     const holder = this.paneHolder().nativeElement;
     const main = slots.get('terminal') ?? holder;
     const second = slots.get('terminal2') ?? holder;

@@ -1,5 +1,6 @@
 // The bar between two children of a split (or before a side column): reports the pointer's offset from where the
-// press began, snapped to the other handles of the same axis in the same dock.
+// press began, snapped to the other handles of the same axis in the same dock. Where handles of both axes meet, a
+// press moves them all, each along its own axis.
 import {
   ChangeDetectionStrategy,
   Component,
@@ -11,9 +12,19 @@ import {
   output,
   signal,
 } from '@angular/core';
+import { cornerHandles } from './corner-drag';
 import { snapOffset } from './handle-snap';
 
 export type HandleAxis = 'x' | 'y';
+
+const HANDLES = new WeakMap<Element, ResizeHandle>();
+let armed: readonly ResizeHandle[] = [];
+
+function arm(handles: readonly ResizeHandle[]): void {
+  for (const handle of armed) if (!handles.includes(handle)) handle.armed.set(false);
+  for (const handle of handles) handle.armed.set(true);
+  armed = handles;
+}
 
 @Component({
   selector: 'app-resize-handle',
@@ -26,7 +37,10 @@ export type HandleAxis = 'x' | 'y';
     '[attr.data-axis]': 'axis()',
     '[attr.aria-orientation]': "axis() === 'x' ? 'vertical' : 'horizontal'",
     '[class.active]': 'active()',
+    '[class.armed]': 'armed()',
     '(pointerdown)': 'press($event)',
+    '(pointermove)': 'hover($event)',
+    '(pointerleave)': 'leave()',
   },
   styles: `
     :host {
@@ -51,8 +65,12 @@ export type HandleAxis = 'x' | 'y';
       inset: -3px;
     }
     :host(:hover),
-    :host(.active) {
+    :host(.active),
+    :host(.armed) {
       background: var(--accent);
+    }
+    :host(.armed) {
+      cursor: move;
     }
   `,
 })
@@ -66,17 +84,40 @@ export class ResizeHandle {
   readonly #host = inject<ElementRef<HTMLElement>>(ElementRef).nativeElement;
   readonly #document = inject(DOCUMENT);
   protected readonly active = signal(false);
+  /** At a corner under the pointer: the next press moves this handle with the others there. */
+  readonly armed = signal(false);
   #start = 0;
   #centre = 0;
   #others: number[] = [];
 
   constructor() {
-    inject(DestroyRef).onDestroy(() => this.#stop(false));
+    HANDLES.set(this.#host, this);
+    inject(DestroyRef).onDestroy(() => {
+      this.#stop(false);
+      if (armed.includes(this)) arm([]);
+    });
+  }
+
+  protected hover(event: PointerEvent): void {
+    if (event.buttons !== 0 || this.active()) return;
+    arm(this.#cornerGroup(event));
+  }
+
+  protected leave(): void {
+    if (armed.includes(this)) arm([]);
   }
 
   protected press(event: PointerEvent): void {
     if (event.button !== 0 || this.active()) return;
     event.preventDefault();
+    const corner = this.#cornerGroup(event);
+    arm([]);
+    if (corner.length === 0) this.#begin(event);
+    else for (const handle of corner) handle.#begin(event);
+  }
+
+  #begin(event: PointerEvent): void {
+    if (this.active()) return;
     this.active.set(true);
     this.#start = this.#along(event);
     this.#centre = this.#centreOf(this.#host);
@@ -110,6 +151,22 @@ export class ResizeHandle {
   #centreOf(element: Element): number {
     const rect = element.getBoundingClientRect();
     return this.axis() === 'x' ? rect.left + rect.width / 2 : rect.top + rect.height / 2;
+  }
+
+  /** The handles a press here moves together, this one among them; empty away from a corner. */
+  #cornerGroup(event: PointerEvent): ResizeHandle[] {
+    const dock = this.#host.closest('[data-dock-root]');
+    if (!dock) return [];
+    const handles = [...dock.querySelectorAll('[data-dock-handle]')].flatMap((element) => {
+      const handle = HANDLES.get(element);
+      return handle ? [handle] : [];
+    });
+    const boxes = handles.map((handle) => {
+      const rect = handle.#host.getBoundingClientRect();
+      return { axis: handle.axis(), left: rect.left, top: rect.top, right: rect.right, bottom: rect.bottom };
+    });
+    const group = cornerHandles(boxes, event.clientX, event.clientY).map((index) => handles[index]);
+    return group.includes(this) ? group : [];
   }
 
   /** Handles of the same axis in the same dock, leaving out this one and the ones under its own parent. */
