@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <utility>
 
 namespace velmar::ftp {
 
@@ -138,6 +139,8 @@ class DataConnection {
   tcp::socket socket;
   std::optional<TlsStream> tls;
 };
+
+void DataConnectionDelete::operator()(DataConnection* data) const { delete data; }
 
 FtpSession::FtpSession(std::unique_ptr<Impl> impl, FtpTimings timings) : impl_(std::move(impl)), timings_(timings) {}
 
@@ -295,8 +298,10 @@ bool FtpSession::tls13() const {
   return impl_->tls && SSL_version(const_cast<TlsStream&>(*impl_->tls).native_handle()) == TLS1_3_VERSION;
 }
 
-asio::awaitable<std::unique_ptr<DataConnection>> FtpSession::open_data(std::string_view word,
+asio::awaitable<DataHandle> FtpSession::open_data(std::string_view word,
                                                                       std::string_view argument) {
+  // Good for this transfer only, whatever becomes of it.
+  const std::optional<std::uint64_t> restart = std::exchange(restart_, std::nullopt);
   FtpReply passive = co_await command("PASV", std::nullopt, Codes{227});
   const std::uint16_t port = passive_port(passive);
   // Never the address the reply names: a server could aim us at hosts behind our firewall.
@@ -320,8 +325,13 @@ asio::awaitable<std::unique_ptr<DataConnection>> FtpSession::open_data(std::stri
     throw;  // the control connection is fine; the server's listener simply goes unused
   }
   if (!socket) fail(connection_error(fmt::format("no data connection within {}", seconds_text(timings_.data_open))));
-  auto data = std::make_unique<DataConnection>(std::move(*socket));
+  DataHandle data(new DataConnection(std::move(*socket)));
 
+  if (restart) {
+    co_await send_line("REST", std::to_string(*restart));
+    FtpReply restarting = co_await read_reply();
+    if (restarting.code != 350) throw unexpected_reply(restarting);
+  }
   co_await send_line(word, argument);
   FtpReply opening = co_await read_reply();
   if (opening.code != 150 && opening.code != 125) throw unexpected_reply(opening);
@@ -395,7 +405,7 @@ asio::awaitable<void> FtpSession::write_data(DataConnection& data, std::span<con
   co_await bounded(std::move(task), timings_.data_idle, "no data moved", OnFailure::keeps);
 }
 
-asio::awaitable<void> FtpSession::end_data(std::unique_ptr<DataConnection> data) {
+asio::awaitable<void> FtpSession::end_data(DataHandle data) {
   if (data->tls) {
     // close_notify both ways, so the server knows the data ended here and not by accident.
     auto closing = [](TlsStream& stream) -> asio::awaitable<int> {
@@ -415,8 +425,36 @@ asio::awaitable<void> FtpSession::end_data(std::unique_ptr<DataConnection> data)
   if (closing.code != 226 && closing.code != 250) throw unexpected_reply(closing);
 }
 
-void FtpSession::abandon_data(std::unique_ptr<DataConnection> data) {
-  data->tls.reset();
+namespace {
+
+// A TLS data connection dropped without the shutdown exchange: OpenSSL would take its sessions, the tickets we
+// keep among them, for broken and never resume them, and servers that require reuse would refuse the next data
+// connection ("522 SSL connection failed: session reuse required").
+void drop_quietly(std::optional<TlsStream>& tls) {
+  if (tls) SSL_set_shutdown(tls->native_handle(), SSL_SENT_SHUTDOWN | SSL_RECEIVED_SHUTDOWN);
+  tls.reset();
+}
+
+}  // namespace
+
+asio::awaitable<FtpReply> FtpSession::stop_data(DataHandle data) {
+  // No TLS shutdown: waiting for the server's close_notify would mean reading the rest of the data.
+  asio::error_code ignored;
+  data->socket.shutdown(tcp::socket::shutdown_both, ignored);
+  drop_quietly(data->tls);
+  data->socket.close(ignored);
+  data.reset();
+  co_return co_await read_reply();
+}
+
+asio::awaitable<void> FtpSession::restart_at(std::uint64_t offset) {
+  check_usable();
+  co_await settle_owed();
+  restart_ = offset;
+}
+
+void FtpSession::abandon_data(DataHandle data) {
+  drop_quietly(data->tls);
   asio::error_code ignored;
   data->socket.close(ignored);
   owed_ = true;
