@@ -138,6 +138,18 @@ class DataConnection {
   explicit DataConnection(tcp::socket connected) : socket(std::move(connected)) {}
   tcp::socket socket;
   std::optional<TlsStream> tls;
+  // What ended a read that still had bytes to give: the next read reports it.
+  std::optional<asio::error_code> held_end;
+
+  // Whether more bytes can be read at once, without waiting for the network.
+  bool more_at_hand() {
+    if (tls) {
+      SSL* ssl = tls->native_handle();
+      if (SSL_has_pending(ssl) == 1 || BIO_ctrl_pending(SSL_get_rbio(ssl)) > 0) return true;
+    }
+    asio::error_code error;
+    return socket.available(error) > 0 && !error;
+  }
 };
 
 void DataConnectionDelete::operator()(DataConnection* data) const { delete data; }
@@ -373,12 +385,26 @@ asio::awaitable<DataHandle> FtpSession::open_data(std::string_view word,
 asio::awaitable<std::size_t> FtpSession::read_data(DataConnection& data, std::span<char> into) {
   auto reading = [](DataConnection& connection, std::span<char> target) -> asio::awaitable<std::size_t> {
     asio::error_code error;
-    auto view = asio::buffer(target.data(), target.size());
     std::size_t count = 0;
-    if (connection.tls) {
-      count = co_await connection.tls->async_read_some(view, asio::redirect_error(asio::use_awaitable, error));
+    if (connection.held_end) {
+      error = *connection.held_end;
     } else {
-      count = co_await connection.socket.async_read_some(view, asio::redirect_error(asio::use_awaitable, error));
+      // One wait, then whatever else is already here: a TLS read gives one record (16 KiB) at a time, and each
+      // bounded wait has a cost of its own.
+      do {
+        auto view = asio::buffer(target.data() + count, target.size() - count);
+        std::size_t got = 0;
+        if (connection.tls) {
+          got = co_await connection.tls->async_read_some(view, asio::redirect_error(asio::use_awaitable, error));
+        } else {
+          got = co_await connection.socket.async_read_some(view, asio::redirect_error(asio::use_awaitable, error));
+        }
+        count += got;
+      } while (!error && count < target.size() && connection.more_at_hand());
+      if (error && count > 0) {
+        connection.held_end = error;
+        co_return count;
+      }
     }
     // A close without TLS close_notify ends the data only if the closing reply then confirms it.
     if (error == asio::error::eof || error == asio::ssl::error::stream_truncated) co_return 0;

@@ -8,6 +8,7 @@
   throttled sends and takes data at 1 MiB/s at most (a slow link)
   norest    refuses REST
   sizedir   answers SIZE for a folder as for a file
+  keeptarget refuses RNTO onto a file that exists, as servers that do not replace on rename do
   mdtm      answers MDTM by the last part of the path, whatever exists: feb30, hour24, second60 (impossible
             times), fraction (2021-03-04 05:06:07.250), before1970 (1969-12-31 23:59:59), plain (2021-03-04 05:06:07)
 
@@ -72,6 +73,13 @@ class Handler(FTPHandler):
             return
         super().ftp_SIZE(path)
 
+    def ftp_RNTO(self, path):
+        if self.username == "keeptarget" and self._rnfr and os.path.exists(path):
+            self._rnfr = None
+            self.respond("553 The target exists.")
+            return
+        return super().ftp_RNTO(path)
+
     def ftp_MDTM(self, path):
         if self.username == "mdtm":
             stamp = MDTM_REPLIES.get(os.path.basename(path))
@@ -114,7 +122,7 @@ class Handler(FTPHandler):
 
 
 authorizer = DummyAuthorizer()
-for name in ("foreign", "nopass", "multipwd", "slowlist", "throttled", "norest", "sizedir", "mdtm"):
+for name in ("foreign", "nopass", "multipwd", "slowlist", "throttled", "norest", "sizedir", "mdtm", "keeptarget"):
     authorizer.add_user(name, "pw", home, perm="elradfmw")
 Handler.authorizer = authorizer
 Handler.banner = "fake ready"

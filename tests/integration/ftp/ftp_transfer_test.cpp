@@ -314,6 +314,23 @@ TEST_F(FtpTransfer, ARefusedRestKeepsThePartial) {
   fs::remove(fs::path(env("VELMAR_FAKE_FTP_ROOT")) / remote.substr(1), ignored);
 }
 
+TEST_F(FtpTransfer, ATargetTheRenameMayNotReplaceGoesJustBefore) {
+  if (env("VELMAR_FAKE_FTP_PORT").empty()) GTEST_SKIP() << "no fake FTP server: python3-pyftpdlib is missing";
+  FtpConnectParams fake = params(env_port("VELMAR_FAKE_FTP_PORT"), false);
+  fake.user = "keeptarget";
+  fake.password = runtime::SecretText::copy_of("pw");
+  const std::string id = connect(std::move(fake));
+  const std::string remote = "/keeptarget-" + std::to_string(::getpid());
+  const fs::path on_disk = fs::path(env("VELMAR_FAKE_FTP_ROOT")) / remote.substr(1);
+  write_all(on_disk, "old");
+  write_all(local_ / "new", "new contents");
+  EXPECT_EQ(sync(runtime_, upload(id, local_ / "new", remote)), 12u);
+  EXPECT_EQ(read_all(on_disk), "new contents");
+  EXPECT_FALSE(fs::exists(on_disk.string() + ".velmarpart"));
+  std::error_code ignored;
+  fs::remove(on_disk, ignored);
+}
+
 TEST_F(FtpTransfer, ThirtyTls13UploadsArriveWhole) {
   const Server& server = kServers[1];
   const std::string id = connect_to(server);
