@@ -1,11 +1,37 @@
 // Bindings of the FTP and FTPS commands.
 #include "app/command_table.hpp"
 #include "app/connect_environment.hpp"
+#include "app/window_progress.hpp"
 
 #include "ftp/ftp_commands.hpp"
+#include "ftp/ftp_text.hpp"
+#include "ftp/ftp_transfer.hpp"
+#include "platform/folders.hpp"
+#include "text/paths.hpp"
 
 namespace velmar::app {
 namespace {
+
+ftp::FtpTransferServices ftp_transfer_services(const CommandContext& context) {
+  return ftp::FtpTransferServices{context.state<ftp::FtpPool>(), context.state<transfer::TransferRegistry>(),
+                                  window_progress(context)};
+}
+
+// The arguments of both directions, in the page's order.
+ftp::FtpTransferRequest ftp_transfer_request(const CommandArgs& a, bool download) {
+  ftp::FtpTransferRequest request;
+  request.connection_id = a.required<std::string>("connectionId");
+  if (download) {
+    request.remote_path = a.required<std::string>("remotePath");
+    request.local_path = text::expand_home(a.local_path("localPath"), platform::home_dir());
+  } else {
+    request.local_path = text::expand_home(a.local_path("localPath"), platform::home_dir());
+    request.remote_path = a.required<std::string>("remotePath");
+  }
+  request.transfer_id = a.required<std::string>("transferId");
+  request.resume = a.required<bool>("resume");
+  return request;
+}
 
 const CommandEntry kCommands[] = {
     {"ftp_connect", nullptr,
@@ -62,6 +88,39 @@ const CommandEntry kCommands[] = {
        auto id = a.required<std::string>("connectionId");
        auto path = a.required<std::string>("path");
        co_return co_await ftp::ftp_remove_all(c.state<ftp::FtpPool>(), std::move(id), std::move(path));
+     }},
+    {"ftp_download", nullptr,
+     [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
+       auto request = ftp_transfer_request(a, true);
+       auto services = ftp_transfer_services(c);
+       co_return co_await ftp::ftp_download(std::move(services), c.app->runtime.blocking_pool(), std::move(request));
+     }},
+    {"ftp_upload", nullptr,
+     [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
+       auto request = ftp_transfer_request(a, false);
+       auto services = ftp_transfer_services(c);
+       co_return co_await ftp::ftp_upload(std::move(services), c.app->runtime.blocking_pool(), std::move(request));
+     }},
+    {"ftp_read_text", nullptr,
+     [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
+       auto id = a.required<std::string>("connectionId");
+       auto path = a.required<std::string>("path");
+       auto max_bytes = a.required<std::uint64_t>("maxBytes");
+       co_return co_await ftp::ftp_read_text(c.state<ftp::FtpPool>(), std::move(id), std::move(path), max_bytes);
+     }},
+    {"ftp_write_text", nullptr,
+     [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
+       auto id = a.required<std::string>("connectionId");
+       auto path = a.required<std::string>("path");
+       auto content = a.required<std::string>("content");
+       co_return co_await ftp::ftp_write_text(c.state<ftp::FtpPool>(), std::move(id), std::move(path),
+                                              std::move(content));
+     }},
+    {"ftp_stat", nullptr,
+     [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
+       auto id = a.required<std::string>("connectionId");
+       auto path = a.required<std::string>("path");
+       co_return co_await ftp::ftp_stat(c.state<ftp::FtpPool>(), std::move(id), std::move(path));
      }},
 };
 

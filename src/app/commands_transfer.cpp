@@ -1,8 +1,9 @@
 // Bindings of the commands of transfers and digests.
 #include "app/command_table.hpp"
+#include "app/window_progress.hpp"
 
 #include "platform/folders.hpp"
-#include "ssh/private_key.hpp"
+#include "text/paths.hpp"
 #include "transfer/local_digest.hpp"
 #include "transfer/remote_copy.hpp"
 #include "transfer/remote_digest.hpp"
@@ -12,18 +13,12 @@
 namespace velmar::app {
 namespace {
 
-// Progress goes to the window whose command started the transfer.
 transfer::TransferServices transfer_services(const CommandContext& context) {
-  AppServices* app = context.app;
-  std::string label = context.window_label;
-  transfer::ProgressSink sink = [app, label](const transfer::TransferProgress& progress) {
-    app->events.emit_to(label, "transfer:progress", transfer::transfer_progress_json(progress));
-  };
   return transfer::TransferServices{context.state<ssh::ConnectionPool>(), context.state<transfer::TransferRegistry>(),
-                                    std::move(sink)};
+                                    window_progress(context)};
 }
 
-std::string expanded_local_path(const std::string& path) { return ssh::expand_home(path, platform::home_dir()); }
+std::string expanded_local_path(const std::string& path) { return text::expand_home(path, platform::home_dir()); }
 
 const CommandEntry kCommands[] = {
     {"sftp_upload", nullptr,
@@ -75,6 +70,14 @@ const CommandEntry kCommands[] = {
 };
 
 }  // namespace
+
+transfer::ProgressSink window_progress(const CommandContext& context) {
+  AppServices* app = context.app;
+  std::string label = context.window_label;
+  return [app, label](const transfer::TransferProgress& progress) {
+    app->events.emit_to(label, "transfer:progress", transfer::transfer_progress_json(progress));
+  };
+}
 
 std::span<const CommandEntry> transfer_command_entries() { return kCommands; }
 

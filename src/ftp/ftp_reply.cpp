@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <cstdint>
 
 namespace velmar::ftp {
 
@@ -113,6 +114,78 @@ std::string quoted_path(const FtpReply& reply) {
   const std::size_t last = reply.text.rfind('"');
   if (first == std::string::npos || last == first) throw unexpected_reply(reply);
   return reply.text.substr(first + 1, last - first - 1);
+}
+
+namespace {
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {
+  year -= month <= 2 ? 1 : 0;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const auto year_of_era = static_cast<unsigned>(year - era * 400);
+  const unsigned day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const unsigned day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + static_cast<std::int64_t>(day_of_era) - 719468;
+}
+
+unsigned days_in_month(std::int64_t year, unsigned month) {
+  static constexpr std::array<unsigned, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> size_of_reply(const FtpReply& reply) {
+  if (reply.code != 213) return std::nullopt;
+  std::string_view text = reply.text;
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  std::size_t start = text.size();
+  while (start > 0 && is_digit(text[start - 1])) --start;
+  // The number stands alone after white space: "213 12" gives 12, "213" alone gives nothing.
+  if (start == text.size() || start == 0 || !is_blank(text[start - 1])) return std::nullopt;
+  std::uint64_t size = 0;
+  for (char c : text.substr(start)) {
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (size > (UINT64_MAX - digit) / 10) return std::nullopt;
+    size = size * 10 + digit;
+  }
+  return size;
+}
+
+std::uint64_t mtime_of_reply(const FtpReply& reply) {
+  if (reply.code != 213) return 0;
+  const std::string_view text = reply.text;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (!is_digit(text[at]) || (at > 0 && !is_blank(text[at - 1]))) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < text.size() && is_digit(text[end])) ++end;
+    const bool word_ends = end == text.size() || is_blank(text[end]) || text[end] == '.';
+    if (end - at != 14 || !word_ends) {
+      at = end;
+      continue;
+    }
+    auto number = [&](std::size_t from, std::size_t count) {
+      unsigned value = 0;
+      for (std::size_t i = from; i < from + count; ++i) value = value * 10 + static_cast<unsigned>(text[i] - '0');
+      return value;
+    };
+    const std::int64_t year = number(at, 4);
+    const unsigned month = number(at + 4, 2);
+    const unsigned day = number(at + 6, 2);
+    const unsigned hour = number(at + 8, 2);
+    const unsigned minute = number(at + 10, 2);
+    const unsigned second = number(at + 12, 2);
+    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return 0;
+    if (hour > 23 || minute > 59 || second > 59) return 0;
+    const std::int64_t seconds = days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+    return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
+  }
+  return 0;
 }
 
 }  // namespace velmar::ftp

@@ -62,4 +62,13 @@ std::uint16_t passive_port(const FtpReply& reply);
 // The text between the first and the last double quote of a 257 reply, unchanged.
 std::string quoted_path(const FtpReply& reply);
 
+// The size in a 213 reply to SIZE: the decimal number at the end of its text, after white space. Nothing for
+// another code, no number, or one past 64 bits.
+std::optional<std::uint64_t> size_of_reply(const FtpReply& reply);
+
+// The time in a 213 reply to MDTM: the first word of fourteen digits (YYYYMMDDHHMMSS, UTC; a fraction after it is
+// ignored), in seconds since 1970. 0 for another code, no such word, an impossible date or time (30 February,
+// hour 24, second 60) or a time before 1970.
+std::uint64_t mtime_of_reply(const FtpReply& reply);
+
 }  // namespace velmar::ftp

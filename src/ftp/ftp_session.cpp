@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <utility>
 
 namespace velmar::ftp {
 
@@ -137,7 +138,21 @@ class DataConnection {
   explicit DataConnection(tcp::socket connected) : socket(std::move(connected)) {}
   tcp::socket socket;
   std::optional<TlsStream> tls;
+  // What ended a read that still had bytes to give: the next read reports it.
+  std::optional<asio::error_code> held_end;
+
+  // Whether more bytes can be read at once, without waiting for the network.
+  bool more_at_hand() {
+    if (tls) {
+      SSL* ssl = tls->native_handle();
+      if (SSL_has_pending(ssl) == 1 || BIO_ctrl_pending(SSL_get_rbio(ssl)) > 0) return true;
+    }
+    asio::error_code error;
+    return socket.available(error) > 0 && !error;
+  }
 };
+
+void DataConnectionDelete::operator()(DataConnection* data) const { delete data; }
 
 FtpSession::FtpSession(std::unique_ptr<Impl> impl, FtpTimings timings) : impl_(std::move(impl)), timings_(timings) {}
 
@@ -295,8 +310,10 @@ bool FtpSession::tls13() const {
   return impl_->tls && SSL_version(const_cast<TlsStream&>(*impl_->tls).native_handle()) == TLS1_3_VERSION;
 }
 
-asio::awaitable<std::unique_ptr<DataConnection>> FtpSession::open_data(std::string_view word,
+asio::awaitable<DataHandle> FtpSession::open_data(std::string_view word,
                                                                       std::string_view argument) {
+  // Good for this transfer only, whatever becomes of it.
+  const std::optional<std::uint64_t> restart = std::exchange(restart_, std::nullopt);
   FtpReply passive = co_await command("PASV", std::nullopt, Codes{227});
   const std::uint16_t port = passive_port(passive);
   // Never the address the reply names: a server could aim us at hosts behind our firewall.
@@ -320,8 +337,13 @@ asio::awaitable<std::unique_ptr<DataConnection>> FtpSession::open_data(std::stri
     throw;  // the control connection is fine; the server's listener simply goes unused
   }
   if (!socket) fail(connection_error(fmt::format("no data connection within {}", seconds_text(timings_.data_open))));
-  auto data = std::make_unique<DataConnection>(std::move(*socket));
+  DataHandle data(new DataConnection(std::move(*socket)));
 
+  if (restart) {
+    co_await send_line("REST", std::to_string(*restart));
+    FtpReply restarting = co_await read_reply();
+    if (restarting.code != 350) throw unexpected_reply(restarting);
+  }
   co_await send_line(word, argument);
   FtpReply opening = co_await read_reply();
   if (opening.code != 150 && opening.code != 125) throw unexpected_reply(opening);
@@ -363,12 +385,26 @@ asio::awaitable<std::unique_ptr<DataConnection>> FtpSession::open_data(std::stri
 asio::awaitable<std::size_t> FtpSession::read_data(DataConnection& data, std::span<char> into) {
   auto reading = [](DataConnection& connection, std::span<char> target) -> asio::awaitable<std::size_t> {
     asio::error_code error;
-    auto view = asio::buffer(target.data(), target.size());
     std::size_t count = 0;
-    if (connection.tls) {
-      count = co_await connection.tls->async_read_some(view, asio::redirect_error(asio::use_awaitable, error));
+    if (connection.held_end) {
+      error = *connection.held_end;
     } else {
-      count = co_await connection.socket.async_read_some(view, asio::redirect_error(asio::use_awaitable, error));
+      // One wait, then whatever else is already here: a TLS read gives one record (16 KiB) at a time, and each
+      // bounded wait has a cost of its own.
+      do {
+        auto view = asio::buffer(target.data() + count, target.size() - count);
+        std::size_t got = 0;
+        if (connection.tls) {
+          got = co_await connection.tls->async_read_some(view, asio::redirect_error(asio::use_awaitable, error));
+        } else {
+          got = co_await connection.socket.async_read_some(view, asio::redirect_error(asio::use_awaitable, error));
+        }
+        count += got;
+      } while (!error && count < target.size() && connection.more_at_hand());
+      if (error && count > 0) {
+        connection.held_end = error;
+        co_return count;
+      }
     }
     // A close without TLS close_notify ends the data only if the closing reply then confirms it.
     if (error == asio::error::eof || error == asio::ssl::error::stream_truncated) co_return 0;
@@ -395,7 +431,7 @@ asio::awaitable<void> FtpSession::write_data(DataConnection& data, std::span<con
   co_await bounded(std::move(task), timings_.data_idle, "no data moved", OnFailure::keeps);
 }
 
-asio::awaitable<void> FtpSession::end_data(std::unique_ptr<DataConnection> data) {
+asio::awaitable<void> FtpSession::end_data(DataHandle data) {
   if (data->tls) {
     // close_notify both ways, so the server knows the data ended here and not by accident.
     auto closing = [](TlsStream& stream) -> asio::awaitable<int> {
@@ -415,8 +451,36 @@ asio::awaitable<void> FtpSession::end_data(std::unique_ptr<DataConnection> data)
   if (closing.code != 226 && closing.code != 250) throw unexpected_reply(closing);
 }
 
-void FtpSession::abandon_data(std::unique_ptr<DataConnection> data) {
-  data->tls.reset();
+namespace {
+
+// A TLS data connection dropped without the shutdown exchange: OpenSSL would take its sessions, the tickets we
+// keep among them, for broken and never resume them, and servers that require reuse would refuse the next data
+// connection ("522 SSL connection failed: session reuse required").
+void drop_quietly(std::optional<TlsStream>& tls) {
+  if (tls) SSL_set_shutdown(tls->native_handle(), SSL_SENT_SHUTDOWN | SSL_RECEIVED_SHUTDOWN);
+  tls.reset();
+}
+
+}  // namespace
+
+asio::awaitable<FtpReply> FtpSession::stop_data(DataHandle data) {
+  // No TLS shutdown: waiting for the server's close_notify would mean reading the rest of the data.
+  asio::error_code ignored;
+  data->socket.shutdown(tcp::socket::shutdown_both, ignored);
+  drop_quietly(data->tls);
+  data->socket.close(ignored);
+  data.reset();
+  co_return co_await read_reply();
+}
+
+asio::awaitable<void> FtpSession::restart_at(std::uint64_t offset) {
+  check_usable();
+  co_await settle_owed();
+  restart_ = offset;
+}
+
+void FtpSession::abandon_data(DataHandle data) {
+  drop_quietly(data->tls);
   asio::error_code ignored;
   data->socket.close(ignored);
   owed_ = true;

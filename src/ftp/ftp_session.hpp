@@ -29,6 +29,11 @@ struct FtpTimings {
 };
 
 class DataConnection;
+// A data connection is ended by the session (end_data, stop_data, abandon_data); whoever holds one may still drop it.
+struct DataConnectionDelete {
+  void operator()(DataConnection* data) const;
+};
+using DataHandle = std::unique_ptr<DataConnection, DataConnectionDelete>;
 
 class FtpSession {
  public:
@@ -51,16 +56,24 @@ class FtpSession {
   // The whole data of "LIST path" over a passive data connection.
   asio::awaitable<std::string> list(std::string_view path);
 
-  // The data steps that listings and transfers share: PASV and the data connection, the command (150 or 125),
-  // the TLS handshake on the data connection, then reads or writes, then the end (226 or 250).
-  asio::awaitable<std::unique_ptr<DataConnection>> open_data(std::string_view word, std::string_view argument);
+  // The next transfer starts at `offset`: REST goes right before its RETR or STOR. An owed closing reply is read
+  // first, whatever it says; only a broken control connection or a time-out fails here.
+  asio::awaitable<void> restart_at(std::uint64_t offset);
+
+  // The data steps that listings and transfers share: PASV and the data connection, REST when one is set (350),
+  // the command (150 or 125), the TLS handshake on the data connection, then reads or writes, then the end
+  // (226 or 250).
+  asio::awaitable<DataHandle> open_data(std::string_view word, std::string_view argument);
   // Up to `into.size()` bytes; 0 at the end of the data.
   asio::awaitable<std::size_t> read_data(DataConnection& data, std::span<char> into);
   asio::awaitable<void> write_data(DataConnection& data, std::span<const char> bytes);
   // Closes the data connection (TLS shutdown first) and reads the closing reply.
-  asio::awaitable<void> end_data(std::unique_ptr<DataConnection> data);
+  asio::awaitable<void> end_data(DataHandle data);
+  // Our own early end: the data connection closed without waiting for the server's side, then the closing reply,
+  // whatever its code (a cut transfer earns 426 or 451). Throws only when the reply does not come.
+  asio::awaitable<FtpReply> stop_data(DataHandle data);
   // A data connection dropped without its end leaves the closing reply owed; the next command reads it.
-  void abandon_data(std::unique_ptr<DataConnection> data);
+  void abandon_data(DataHandle data);
 
   // QUIT within `limit`; never throws.
   asio::awaitable<void> quit(std::chrono::steady_clock::duration limit);
@@ -98,6 +111,7 @@ class FtpSession {
   std::unique_ptr<Impl> impl_;
   FtpTimings timings_;
   bool owed_ = false;
+  std::optional<std::uint64_t> restart_;
   std::optional<std::string> broken_;
 };
 

@@ -4,6 +4,7 @@
 #include "runtime/coded_error.hpp"
 #include "runtime/os_error.hpp"
 #include "runtime/secret_text.hpp"
+#include "text/paths.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,16 +21,11 @@ namespace velmar::ssh {
 
 namespace fs = std::filesystem;
 
-std::string expand_home(const std::string& path, const std::optional<fs::path>& home) {
-  if (path.size() < 2 || path.compare(0, 2, "~/") != 0 || !home) return path;
-  return (*home / path.substr(2)).string();
-}
-
 std::variant<fs::path, std::string> select_private_key(const std::optional<std::string>& key_path,
                                                        const std::optional<fs::path>& home) {
   std::error_code ignored;
   if (key_path) {
-    fs::path candidate = expand_home(*key_path, home);
+    fs::path candidate = text::expand_home(*key_path, home);
     if (!candidate.empty() && fs::exists(candidate, ignored)) return candidate;
     return runtime::coded_error("key_missing", *key_path);
   }

@@ -13,9 +13,6 @@
 
 namespace velmar::ssh {
 
-// "~/" followed by the rest, in the home folder; anything else unchanged.
-std::string expand_home(const std::string& path, const std::optional<std::filesystem::path>& home);
-
 // The key file to use, or the failure text: `key_missing` with the path as
 // given, "Impossible de trouver le dossier home", or `no_key`.
 std::variant<std::filesystem::path, std::string> select_private_key(const std::optional<std::string>& key_path,

@@ -11,4 +11,9 @@ bool has_parent_component(std::string_view path) {
   }
 }
 
+std::string expand_home(const std::string& path, const std::optional<std::filesystem::path>& home) {
+  if (path.size() < 2 || path.compare(0, 2, "~/") != 0 || !home) return path;
+  return (*home / path.substr(2)).string();
+}
+
 }  // namespace velmar::text

@@ -1,5 +1,8 @@
 #pragma once
 // Pure tests on the paths the page sends. Each area refuses with its own text.
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace velmar::text {
@@ -11,5 +14,9 @@ bool has_parent_component(std::string_view path);
 inline bool is_absolute_without_parent(std::string_view path) {
   return !path.empty() && path.front() == '/' && !has_parent_component(path);
 }
+
+// "~/" followed by the rest, in the home folder; anything else (and every path without a home) unchanged.
+// Local paths of SSH keys and of every transfer, whatever the protocol.
+std::string expand_home(const std::string& path, const std::optional<std::filesystem::path>& home);
 
 }  // namespace velmar::text

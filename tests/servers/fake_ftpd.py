@@ -5,6 +5,12 @@
   nopass    answers USER with 230: logged in without a password line
   multipwd  answers PWD with a reply of several lines
   slowlist  answers LIST with 150 and then never sends the data
+  throttled sends and takes data at 1 MiB/s at most (a slow link)
+  norest    refuses REST
+  sizedir   answers SIZE for a folder as for a file
+  keeptarget refuses RNTO onto a file that exists, as servers that do not replace on rename do
+  mdtm      answers MDTM by the last part of the path, whatever exists: feb30, hour24, second60 (impossible
+            times), fraction (2021-03-04 05:06:07.250), before1970 (1969-12-31 23:59:59), plain (2021-03-04 05:06:07)
 
 Every user has the password "pw" and the same empty home. Usage: fake_ftpd.py HOME PORT_FILE TRAP_LOG; the port
 is written to PORT_FILE once the server listens. Runs on Debian's pyftpdlib, hence /usr/bin/python3.
@@ -15,7 +21,7 @@ import sys
 import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 home, port_file, trap_log = sys.argv[1:4]
@@ -34,7 +40,56 @@ def trap(listener):
         connection.close()
 
 
+class SlowLink(ThrottledDTPHandler):
+    read_limit = 1024 * 1024
+    write_limit = 1024 * 1024
+
+
+MDTM_REPLIES = {
+    "feb30": "20210230120000",
+    "hour24": "20210304240000",
+    "second60": "20210304050660",
+    "fraction": "20210304050607.250",
+    "before1970": "19691231235959",
+    "plain": "20210304050607",
+}
+
+
 class Handler(FTPHandler):
+    def handle_auth_success(self, home, password, msg_login):
+        super().handle_auth_success(home, password, msg_login)
+        if self.username == "throttled":
+            self.dtp_handler = SlowLink
+
+    def ftp_REST(self, line):
+        if self.username == "norest":
+            self.respond("502 REST is not taken here.")
+            return
+        super().ftp_REST(line)
+
+    def ftp_SIZE(self, path):
+        if self.username == "sizedir" and os.path.isdir(path):
+            self.respond("213 4096")
+            return
+        super().ftp_SIZE(path)
+
+    def ftp_RNTO(self, path):
+        if self.username == "keeptarget" and self._rnfr and os.path.exists(path):
+            self._rnfr = None
+            self.respond("553 The target exists.")
+            return
+        return super().ftp_RNTO(path)
+
+    def ftp_MDTM(self, path):
+        if self.username == "mdtm":
+            stamp = MDTM_REPLIES.get(os.path.basename(path))
+            if stamp is None:
+                self.respond("550 No such file.")
+            else:
+                self.respond("213 " + stamp)
+            return
+        super().ftp_MDTM(path)
+
     def ftp_USER(self, line):
         if line == "nopass":
             self.username = line
@@ -67,7 +122,7 @@ class Handler(FTPHandler):
 
 
 authorizer = DummyAuthorizer()
-for name in ("foreign", "nopass", "multipwd", "slowlist"):
+for name in ("foreign", "nopass", "multipwd", "slowlist", "throttled", "norest", "sizedir", "mdtm", "keeptarget"):
     authorizer.add_user(name, "pw", home, perm="elradfmw")
 Handler.authorizer = authorizer
 Handler.banner = "fake ready"

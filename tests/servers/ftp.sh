@@ -216,6 +216,7 @@ if /usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null; then
   if [[ -s "$scratch/fake.port" ]]; then
     fake_port="$(cat "$scratch/fake.port")"
     export VELMAR_FAKE_FTP_PORT="$fake_port" VELMAR_FAKE_FTP_TRAP_LOG="$scratch/fake-trap.log"
+    export VELMAR_FAKE_FTP_ROOT="$scratch/fake-home"
   else
     log "the fake FTP server did not start: $(cat "$scratch/fake.log")"
     exit 1

@@ -4,34 +4,12 @@
 #include "runtime/command_error.hpp"
 #include "runtime/connection_number.hpp"
 
-#include <regex>
 #include <sstream>
 
 namespace velmar::ftp::testing {
 namespace {
 
 const std::string kLineBreakRefusal = " refusé : un retour à la ligne dans un argument FTP permettrait d'injecter une commande.";
-
-// The commands one session sent, read from a server's protocol log: the session that sent `marker`.
-std::vector<std::string> session_commands(const std::string& log_path, const std::string& marker) {
-  std::ifstream log(log_path);
-  std::vector<std::pair<std::string, std::string>> commands;  // pid, command
-  std::string line;
-  const std::regex command_line(R"re(\[pid (\d+)\].*FTP command: Client "[^"]*", "(.*)"$)re");
-  while (std::getline(log, line)) {
-    std::smatch match;
-    if (std::regex_search(line, match, command_line)) commands.emplace_back(match[1], match[2]);
-  }
-  std::string pid;
-  for (const auto& [who, command] : commands) {
-    if (command == marker) pid = who;
-  }
-  std::vector<std::string> sent;
-  for (const auto& [who, command] : commands) {
-    if (who == pid && !pid.empty()) sent.push_back(command);
-  }
-  return sent;
-}
 
 TEST_F(FtpTest, ConnectFailuresAnswerTheirOwnTexts) {
   struct Case {

@@ -11,7 +11,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace velmar::ftp::testing {
 
@@ -22,6 +25,27 @@ using velmar::test::error_of;
 using velmar::test::sync;
 
 inline std::uint16_t env_port(const char* name) { return static_cast<std::uint16_t>(std::stoi(env(name))); }
+
+// The commands one session sent, read from a server's protocol log: the session that sent `marker`.
+inline std::vector<std::string> session_commands(const std::string& log_path, const std::string& marker) {
+  std::ifstream log(log_path);
+  std::vector<std::pair<std::string, std::string>> commands;  // pid, command
+  std::string line;
+  const std::regex command_line(R"re(\[pid (\d+)\].*FTP command: Client "[^"]*", "(.*)"$)re");
+  while (std::getline(log, line)) {
+    std::smatch match;
+    if (std::regex_search(line, match, command_line)) commands.emplace_back(match[1], match[2]);
+  }
+  std::string pid;
+  for (const auto& [who, command] : commands) {
+    if (command == marker) pid = who;
+  }
+  std::vector<std::string> sent;
+  for (const auto& [who, command] : commands) {
+    if (who == pid && !pid.empty()) sent.push_back(command);
+  }
+  return sent;
+}
 
 class FtpTest : public ::testing::Test {
  protected:

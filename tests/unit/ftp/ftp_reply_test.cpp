@@ -108,5 +108,49 @@ TEST(FtpArgumentGuard, RefusesLineBreaksAndNulWithTheLabel) {
             "VELMAR_ERR:read_dir\x1f/srv/x : Invalid response: [550] 550 no");
 }
 
+TEST(FtpReplyValues, SizeIsTheNumberAtTheEnd) {
+  struct Case {
+    FtpReply reply;
+    std::optional<std::uint64_t> size;
+  };
+  const Case cases[] = {
+      {{213, "213 1048577"}, 1048577},
+      {{213, "213 0"}, 0},
+      {{213, "213 File status: 42  "}, 42},
+      {{213, "213 18446744073709551615"}, UINT64_MAX},
+      {{213, "213 18446744073709551616"}, std::nullopt},
+      {{213, "213"}, std::nullopt},
+      {{213, "213 x42"}, std::nullopt},
+      {{550, "550 12"}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(size_of_reply(c.reply), c.size) << c.reply.text;
+}
+
+TEST(FtpReplyValues, ModificationTimeIsFourteenDigitsOfAPossibleUtcTime) {
+  struct Case {
+    const char* text;
+    std::uint64_t mtime;
+  };
+  const Case cases[] = {
+      {"213 20210304050607", 1614834367},
+      {"213 20210304050607.250", 1614834367},
+      {"213 19700101000000", 0},
+      {"213 19700101000001", 1},
+      {"213 19691231235959", 0},
+      {"213 20240229120000", 1709208000},
+      {"213 20230229120000", 0},
+      {"213 20210230120000", 0},
+      {"213 20210304240000", 0},
+      {"213 20210304056000", 0},
+      {"213 20210304050660", 0},
+      {"213 20211304050607", 0},
+      {"213 2021030405060", 0},
+      {"213 202103040506071", 0},
+      {"213 x20210304050607", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mtime_of_reply({213, c.text}), c.mtime) << c.text;
+  EXPECT_EQ(mtime_of_reply({550, "550 20210304050607"}), 0u);
+}
+
 }  // namespace
 }  // namespace velmar::ftp

@@ -1,0 +1,176 @@
+#include "ftp/ftp_text.hpp"
+
+#include "ftp/ftp_commands.hpp"
+#include "runtime/command_error.hpp"
+#include "runtime/deadline.hpp"
+#include "text/entry_records.hpp"
+#include "text/text_codec.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+namespace velmar::ftp {
+
+namespace {
+
+CommandError marked(std::string_view code, std::string_view path, const std::exception& error) {
+  return CommandError(marked_error(code, fmt::format("{} : {}", path, error.what())));
+}
+
+asio::awaitable<void> binary_mode(FtpSession& session) {
+  try {
+    co_await session.command("TYPE", std::string_view("I"), Codes{200});
+  } catch (const FtpError& error) {
+    throw CommandError(fmt::format("Mode binaire refusé : {}", error.what()));
+  }
+}
+
+// Reads and drops what the server still sends; true when its data ended.
+asio::awaitable<bool> drain(FtpSession& session, DataConnection& data) {
+  std::array<char, 1024> piece{};
+  for (;;) {
+    if (co_await session.read_data(data, piece) == 0) co_return true;
+  }
+}
+
+}  // namespace
+
+asio::awaitable<Json> ftp_read_text(FtpPool& pool, std::string connection_id, std::string path,
+                                    std::uint64_t max_bytes) {
+  check_ftp_argument("Chemin", path);
+  auto connection = co_await get_ftp_connection(pool, connection_id);
+  const auto cap = static_cast<std::size_t>(std::min(max_bytes, kTextReadLimit));
+  std::string bytes(cap, '\0');
+  std::size_t filled = 0;
+  {
+    auto guard = co_await connection->control_lock().lock();
+    FtpSession& session = connection->session();
+    co_await binary_mode(session);
+    DataHandle data;
+    try {
+      data = co_await session.open_data("RETR", path);
+    } catch (const FtpError& error) {
+      throw marked("read_dir", path, error);
+    }
+    bool ended = false;
+    std::optional<std::string> read_error;
+    try {
+      while (filled < cap) {
+        const std::size_t count = co_await session.read_data(*data, std::span<char>(bytes).subspan(filled));
+        if (count == 0) {
+          ended = true;
+          break;
+        }
+        filled += count;
+      }
+    } catch (const FtpError& error) {
+      read_error = error.what();
+    }
+    if (read_error) {
+      session.abandon_data(std::move(data));
+      throw CommandError(marked_error("read_dir", fmt::format("{} : {}", path, *read_error)));
+    }
+    bytes.resize(filled);
+    try {
+      if (!ended) {
+        // The rest goes unread for a while, then we close: a file longer than the cap is no failure.
+        auto draining = drain(session, *data);
+        std::optional<bool> drained;
+        try {
+          drained = co_await runtime::with_deadline(std::move(draining), kTextDrainLimit);
+        } catch (const FtpError&) {
+          // A failed read ends the drain as well.
+        }
+        ended = drained.value_or(false);
+      }
+      if (ended) {
+        co_await session.end_data(std::move(data));
+      } else {
+        // Our own early close: the server may well call the transfer cut, and the bytes we kept are whole.
+        FtpReply closing = co_await session.stop_data(std::move(data));
+        if (!Codes{226, 250}.has(closing.code) && !Codes{426, 450, 451}.has(closing.code)) {
+          throw unexpected_reply(closing);
+        }
+      }
+    } catch (const FtpError& error) {
+      throw CommandError(fmt::format("Finalisation de {} impossible : {}", path, error.what()));
+    }
+  }
+  co_return Json(text::decode_text(bytes));
+}
+
+asio::awaitable<Json> ftp_write_text(FtpPool& pool, std::string connection_id, std::string path, std::string content) {
+  check_ftp_argument("Chemin", path);
+  auto connection = co_await get_ftp_connection(pool, connection_id);
+  const std::string bytes = text::encode_text(content);
+  auto guard = co_await connection->control_lock().lock();
+  FtpSession& session = connection->session();
+  co_await binary_mode(session);
+  DataHandle data;
+  try {
+    data = co_await session.open_data("STOR", path);
+  } catch (const FtpError& error) {
+    throw marked("write", path, error);
+  }
+  std::optional<std::string> write_error;
+  try {
+    co_await session.write_data(*data, bytes);
+  } catch (const FtpError& error) {
+    write_error = error.what();
+  }
+  if (write_error) {
+    session.abandon_data(std::move(data));
+    throw CommandError(marked_error("write", fmt::format("{} : {}", path, *write_error)));
+  }
+  try {
+    co_await session.end_data(std::move(data));
+  } catch (const FtpError& error) {
+    throw CommandError(fmt::format("Finalisation de {} impossible : {}", path, error.what()));
+  }
+  touch_ftp_connection(*connection);
+  co_return Json(nullptr);
+}
+
+asio::awaitable<Json> ftp_stat(FtpPool& pool, std::string connection_id, std::string path) {
+  check_ftp_argument("Chemin", path);
+  auto connection = co_await get_ftp_connection(pool, connection_id);
+  text::EntryStat stat;
+  {
+    auto guard = co_await connection->control_lock().lock();
+    FtpSession& session = connection->session();
+    // Each step that the server refuses, or that a broken connection fails, only leaves its part unknown.
+    auto ask = [&session](std::string_view word, std::optional<std::string_view> argument,
+                          Codes accepted) -> asio::awaitable<std::optional<FtpReply>> {
+      try {
+        co_return co_await session.command(word, argument, accepted);
+      } catch (const FtpError&) {
+        co_return std::nullopt;
+      }
+    };
+    std::optional<std::uint64_t> size;
+    if (auto reply = co_await ask("SIZE", path, Codes{213})) size = size_of_reply(*reply);
+    if (auto reply = co_await ask("MDTM", path, Codes{213})) stat.mtime = mtime_of_reply(*reply);
+    if (size) {
+      stat.exists = true;
+      stat.size = *size;
+    } else {
+      std::optional<std::string> before;
+      if (auto reply = co_await ask("PWD", std::nullopt, Codes{257})) {
+        try {
+          before = quoted_path(*reply);
+        } catch (const FtpError&) {
+          // No folder to come back to.
+        }
+      }
+      stat.isDir = (co_await ask("CWD", path, Codes{250, 200})).has_value();
+      stat.exists = stat.isDir;
+      if (stat.isDir && before) co_await ask("CWD", std::string_view(*before), Codes{250, 200});
+    }
+  }
+  co_return text::entry_stat_json(stat);
+}
+
+}  // namespace velmar::ftp

@@ -1,0 +1,376 @@
+// Downloads and uploads against the harness's real vsftpd servers, plain and with explicit TLS, and the fake
+// server for a refused REST.
+#include "ftp_test_support.hpp"
+
+#include "ftp/ftp_transfer.hpp"
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <mutex>
+#include <random>
+
+namespace velmar::ftp::testing {
+namespace {
+
+constexpr std::uint64_t kMiB = 1u << 20;
+
+struct Server {
+  const char* name;
+  const char* port_variable;
+  bool secure;
+  const char* log_variable;
+};
+const Server kServers[] = {
+    {"vsftpd plain", "VELMAR_FTP_PLAIN_PORT", false, "VELMAR_FTP_PLAIN_LOG"},
+    {"vsftpd explicit TLS", "VELMAR_FTP_TLS_PORT", true, "VELMAR_FTP_TLS_LOG"},
+};
+
+std::string random_bytes(std::uint64_t length, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(length, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(generator());
+  return bytes;
+}
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_all(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// The pid that logged `marker` (the session process that handles the commands), or 0.
+pid_t session_pid(const std::string& log_path, const std::string& marker) {
+  std::ifstream log(log_path);
+  std::string line;
+  const std::regex command_line(R"re(\[pid (\d+)\].*FTP command: Client "[^"]*", "(.*)"$)re");
+  pid_t pid = 0;
+  while (std::getline(log, line)) {
+    std::smatch match;
+    if (std::regex_search(line, match, command_line) && match[2] == marker) pid = std::stoi(match[1]);
+  }
+  return pid;
+}
+
+class FtpTransfer : public FtpTest {
+ protected:
+  void SetUp() override {
+    FtpTest::SetUp();
+    if (IsSkipped()) return;
+    local_ = fs::path("/tmp") / ("velmar-ftpx-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    fs::create_directories(local_);
+  }
+  void TearDown() override {
+    FtpTest::TearDown();
+    std::error_code ignored;
+    if (!local_.empty()) fs::remove_all(local_, ignored);
+  }
+
+  std::string connect_to(const Server& server) { return connect(params(env_port(server.port_variable), server.secure)); }
+
+  // Each event is kept; `on_event` runs inside the transfer, before it goes on.
+  FtpTransferServices services() {
+    auto sink = [this](const transfer::TransferProgress& progress) {
+      {
+        std::lock_guard lock(events_mutex_);
+        events_.push_back(progress);
+      }
+      if (on_event_) on_event_(progress);
+    };
+    return FtpTransferServices{pool_, registry_, sink};
+  }
+  FtpTransferRequest request(const std::string& id, const std::string& remote, const fs::path& local, bool resume) {
+    return FtpTransferRequest{id, remote, local.string(), "t" + std::to_string(++transfers_), resume};
+  }
+  asio::awaitable<std::uint64_t> download(const std::string& id, const std::string& remote, const fs::path& local,
+                                          bool resume = false) {
+    return ftp_download(services(), runtime_.blocking_pool(), request(id, remote, local, resume));
+  }
+  asio::awaitable<std::uint64_t> upload(const std::string& id, const fs::path& local, const std::string& remote,
+                                        bool resume = false) {
+    return ftp_upload(services(), runtime_.blocking_pool(), request(id, remote, local, resume));
+  }
+  std::vector<transfer::TransferProgress> events() {
+    std::lock_guard lock(events_mutex_);
+    return events_;
+  }
+  void forget_events() {
+    std::lock_guard lock(events_mutex_);
+    events_.clear();
+  }
+  // A file on the server, written on its disk.
+  std::string put_remote(const std::string& name, const std::string& bytes) {
+    const std::string path = folder_ + "/" + name;
+    write_all(disk(path), bytes);
+    own(disk(path));
+    return path;
+  }
+
+  transfer::TransferRegistry registry_;
+  std::function<void(const transfer::TransferProgress&)> on_event_;
+  fs::path local_;
+  std::mutex events_mutex_;
+  std::vector<transfer::TransferProgress> events_;
+  int transfers_ = 0;
+};
+
+TEST_F(FtpTransfer, EverySizeGoesDownAndUpByteForByte) {
+  const std::uint64_t sizes[] = {0, kMiB, kMiB + 1, 7 * kMiB};
+  for (const Server& server : kServers) {
+    const std::string id = connect_to(server);
+    for (std::uint64_t size : sizes) {
+      SCOPED_TRACE(std::string(server.name) + ", " + std::to_string(size) + " bytes");
+      const std::string bytes = random_bytes(size, static_cast<unsigned>(size) + (server.secure ? 1 : 0));
+      const std::string name = std::to_string(size) + (server.secure ? "-tls" : "-plain");
+      const std::string remote = put_remote(name + ".down", bytes);
+      const fs::path local = local_ / (name + ".down");
+      forget_events();
+      EXPECT_EQ(sync(runtime_, download(id, remote, local)), size);
+      EXPECT_TRUE(read_all(local) == bytes);
+      EXPECT_FALSE(fs::exists(local.string() + ".velmarpart"));
+      auto seen = events();
+      ASSERT_GE(seen.size(), 2u);
+      EXPECT_EQ(seen.front().transferred, 0u);
+      EXPECT_EQ(seen.back().transferred, size);
+      EXPECT_EQ(seen.back().total, size);
+
+      const std::string target = folder_ + "/" + name + ".up";
+      EXPECT_EQ(sync(runtime_, upload(id, local, target)), size);
+      EXPECT_TRUE(read_all(disk(target)) == bytes);
+      EXPECT_FALSE(fs::exists(disk(target + ".velmarpart")));
+    }
+    EXPECT_FALSE(registry_.contains("t1"));
+  }
+}
+
+TEST_F(FtpTransfer, ResumesFromHandMadePartialsBothWays) {
+  const std::uint64_t kept = kMiB + 5;
+  for (const Server& server : kServers) {
+    SCOPED_TRACE(server.name);
+    const std::string id = connect_to(server);
+    const std::string bytes = random_bytes(3 * kMiB, server.secure ? 7 : 8);
+    const std::string remote = put_remote(std::string("resume-") + (server.secure ? "tls" : "plain"), bytes);
+    const fs::path local = local_ / fs::path(remote).filename();
+    write_all(local.string() + ".velmarpart", bytes.substr(0, kept));
+    forget_events();
+    EXPECT_EQ(sync(runtime_, download(id, remote, local, true)), bytes.size());
+    EXPECT_TRUE(read_all(local) == bytes);
+    ASSERT_FALSE(events().empty());
+    EXPECT_EQ(events().front().transferred, kept);
+    auto sent = session_commands(env(server.log_variable), "SIZE " + remote);
+    auto rest = std::find(sent.begin(), sent.end(), "REST " + std::to_string(kept));
+    ASSERT_NE(rest, sent.end());
+    ASSERT_NE(rest + 1, sent.end());
+    EXPECT_EQ(*(rest + 1), "RETR " + remote);
+
+    const std::string target = remote + ".up";
+    write_all(disk(target + ".velmarpart"), bytes.substr(0, kept));
+    own(disk(target + ".velmarpart"));
+    forget_events();
+    EXPECT_EQ(sync(runtime_, upload(id, local, target, true)), bytes.size());
+    EXPECT_TRUE(read_all(disk(target)) == bytes);
+    ASSERT_FALSE(events().empty());
+    EXPECT_EQ(events().front().transferred, kept);
+    // The same session sent the download's lines: what counts comes after the upload's SIZE.
+    sent = session_commands(env(server.log_variable), "SIZE " + target + ".velmarpart");
+    rest = std::find(std::find(sent.begin(), sent.end(), "SIZE " + target + ".velmarpart"), sent.end(),
+                     "REST " + std::to_string(kept));
+    ASSERT_NE(rest, sent.end());
+    ASSERT_NE(rest + 1, sent.end());
+    EXPECT_EQ(*(rest + 1), "STOR " + target + ".velmarpart");
+  }
+}
+
+TEST_F(FtpTransfer, PartialsLongerThanTheSourceStartOver) {
+  for (const Server& server : kServers) {
+    SCOPED_TRACE(server.name);
+    const std::string id = connect_to(server);
+    const std::string bytes = random_bytes(kMiB + 3, 11);
+    const std::string longer = random_bytes(2 * kMiB, 12);
+    const std::string remote = put_remote(std::string("longer-") + (server.secure ? "tls" : "plain"), bytes);
+    const fs::path local = local_ / fs::path(remote).filename();
+    write_all(local.string() + ".velmarpart", longer);
+    EXPECT_EQ(sync(runtime_, download(id, remote, local, true)), bytes.size());
+    EXPECT_TRUE(read_all(local) == bytes);
+
+    const std::string target = remote + ".up";
+    write_all(disk(target + ".velmarpart"), longer);
+    own(disk(target + ".velmarpart"));
+    EXPECT_EQ(sync(runtime_, upload(id, local, target, true)), bytes.size());
+    EXPECT_TRUE(read_all(disk(target)) == bytes);
+    for (const auto& command : session_commands(env(server.log_variable), "SIZE " + remote)) {
+      EXPECT_FALSE(command.starts_with("REST")) << command;
+    }
+  }
+}
+
+TEST_F(FtpTransfer, MissingFileCreatesNothingAndCancelLeavesNothing) {
+  for (const Server& server : kServers) {
+    SCOPED_TRACE(server.name);
+    const std::string id = connect_to(server);
+    const fs::path missing = local_ / "missing";
+    forget_events();
+    const std::string refused = error_of(runtime_, download(id, folder_ + "/nowhere", missing));
+    EXPECT_TRUE(refused.starts_with("Ouverture de " + folder_ + "/nowhere impossible : Invalid response: [550]"))
+        << refused;
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_FALSE(fs::exists(missing.string() + ".velmarpart"));
+    EXPECT_TRUE(events().empty());
+
+    // The cancel lands at the first progress event, before any data is read or sent.
+    const std::string bytes = random_bytes(7 * kMiB, 21);
+    const std::string remote = put_remote(std::string("cancel-") + (server.secure ? "tls" : "plain"), bytes);
+    const fs::path local = local_ / fs::path(remote).filename();
+    on_event_ = [this](const transfer::TransferProgress& progress) { registry_.cancel(progress.id); };
+    EXPECT_EQ(error_of(runtime_, download(id, remote, local)), "VELMAR_CANCELLED");
+    EXPECT_FALSE(fs::exists(local));
+    EXPECT_FALSE(fs::exists(local.string() + ".velmarpart"));
+    EXPECT_FALSE(registry_.contains("t" + std::to_string(transfers_)));
+    EXPECT_NO_THROW(sync(runtime_, ftp_list_dir(pool_, id, folder_)));
+
+    write_all(local, bytes);
+    const std::string target = remote + ".up";
+    EXPECT_EQ(error_of(runtime_, upload(id, local, target)), "VELMAR_CANCELLED");
+    on_event_ = nullptr;
+    EXPECT_FALSE(fs::exists(disk(target)));
+    EXPECT_FALSE(fs::exists(disk(target + ".velmarpart")));
+    EXPECT_FALSE(registry_.contains("t" + std::to_string(transfers_)));
+    EXPECT_NO_THROW(sync(runtime_, ftp_list_dir(pool_, id, folder_)));
+  }
+}
+
+TEST_F(FtpTransfer, ALocalWriteFailureLeavesTheConnectionWorking) {
+  for (const Server& server : kServers) {
+    SCOPED_TRACE(server.name);
+    const std::string id = connect_to(server);
+    const std::string remote = put_remote(std::string("full-") + (server.secure ? "tls" : "plain"),
+                                          random_bytes(7 * kMiB, 31));
+    const fs::path local = local_ / fs::path(remote).filename();
+    // Files of this process may not grow past 1 MiB for the length of the download.
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit capped = before;
+    capped.rlim_cur = kMiB;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &capped), 0);
+    const std::string error = error_of(runtime_, download(id, remote, local));
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(error.starts_with("Écriture de " + local.string() + ".velmarpart impossible : ")) << error;
+    EXPECT_EQ(fs::file_size(local.string() + ".velmarpart"), kMiB);
+    // The abandoned transfer's closing reply is owed; the next command reads it first.
+    EXPECT_NO_THROW(sync(runtime_, ftp_list_dir(pool_, id, folder_)));
+    EXPECT_EQ(sync(runtime_, download(id, remote, local, true)), 7 * kMiB);
+    EXPECT_TRUE(read_all(local) == read_all(disk(remote)));
+  }
+}
+
+TEST_F(FtpTransfer, AKilledSessionKeepsThePartialForTheResume) {
+  for (const Server& server : kServers) {
+    SCOPED_TRACE(server.name);
+    const std::string id = connect_to(server);
+    const std::string bytes = random_bytes(24 * kMiB, 41);
+    const std::string remote = put_remote(std::string("killed-") + (server.secure ? "tls" : "plain"), bytes);
+    const fs::path local = local_ / fs::path(remote).filename();
+    const std::string log = env(server.log_variable);
+    bool killed = false;
+    on_event_ = [&](const transfer::TransferProgress&) {
+      if (killed) return;
+      killed = true;
+      const pid_t pid = session_pid(log, "SIZE " + remote);
+      ASSERT_GT(pid, 0);
+      ::kill(pid, SIGKILL);
+    };
+    EXPECT_NE(error_of(runtime_, download(id, remote, local)), "");
+    on_event_ = nullptr;
+    EXPECT_TRUE(killed);
+    EXPECT_FALSE(fs::exists(local));
+    ASSERT_TRUE(fs::exists(local.string() + ".velmarpart"));
+    EXPECT_LT(fs::file_size(local.string() + ".velmarpart"), bytes.size());
+    const std::string again = connect_to(server);
+    EXPECT_EQ(sync(runtime_, download(again, remote, local, true)), bytes.size());
+    EXPECT_TRUE(read_all(local) == bytes);
+  }
+}
+
+TEST_F(FtpTransfer, ARefusedRestKeepsThePartial) {
+  if (env("VELMAR_FAKE_FTP_PORT").empty()) GTEST_SKIP() << "no fake FTP server: python3-pyftpdlib is missing";
+  FtpConnectParams fake = params(env_port("VELMAR_FAKE_FTP_PORT"), false);
+  fake.user = "norest";
+  fake.password = runtime::SecretText::copy_of("pw");
+  const std::string id = connect(std::move(fake));
+  const std::string remote = "/norest-" + std::to_string(::getpid());
+  const std::string bytes = random_bytes(kMiB, 51);
+  write_all(local_ / "source", bytes);
+  EXPECT_EQ(sync(runtime_, upload(id, local_ / "source", remote)), bytes.size());
+  const fs::path local = local_ / "copy";
+  write_all(local.string() + ".velmarpart", bytes.substr(0, 100));
+  EXPECT_EQ(error_of(runtime_, download(id, remote, local, true)),
+            "Ouverture de " + remote + " impossible : Invalid response: [502] 502 REST is not taken here.");
+  EXPECT_EQ(read_all(local.string() + ".velmarpart"), bytes.substr(0, 100));
+  EXPECT_FALSE(fs::exists(local));
+  std::error_code ignored;
+  fs::remove(fs::path(env("VELMAR_FAKE_FTP_ROOT")) / remote.substr(1), ignored);
+}
+
+TEST_F(FtpTransfer, ATargetTheRenameMayNotReplaceGoesJustBefore) {
+  if (env("VELMAR_FAKE_FTP_PORT").empty()) GTEST_SKIP() << "no fake FTP server: python3-pyftpdlib is missing";
+  FtpConnectParams fake = params(env_port("VELMAR_FAKE_FTP_PORT"), false);
+  fake.user = "keeptarget";
+  fake.password = runtime::SecretText::copy_of("pw");
+  const std::string id = connect(std::move(fake));
+  const std::string remote = "/keeptarget-" + std::to_string(::getpid());
+  const fs::path on_disk = fs::path(env("VELMAR_FAKE_FTP_ROOT")) / remote.substr(1);
+  write_all(on_disk, "old");
+  write_all(local_ / "new", "new contents");
+  EXPECT_EQ(sync(runtime_, upload(id, local_ / "new", remote)), 12u);
+  EXPECT_EQ(read_all(on_disk), "new contents");
+  EXPECT_FALSE(fs::exists(on_disk.string() + ".velmarpart"));
+  std::error_code ignored;
+  fs::remove(on_disk, ignored);
+}
+
+TEST_F(FtpTransfer, ThirtyTls13UploadsArriveWhole) {
+  const Server& server = kServers[1];
+  const std::string id = connect_to(server);
+  ASSERT_TRUE(connection(id)->session().tls13());
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    const std::string bytes = random_bytes(kMiB, 100 + round);
+    write_all(local_ / "source", bytes);
+    const std::string target = folder_ + "/up-" + std::to_string(round);
+    EXPECT_EQ(sync(runtime_, upload(id, local_ / "source", target)), kMiB);
+    EXPECT_EQ(fs::file_size(disk(target)), kMiB);
+    EXPECT_TRUE(read_all(disk(target)) == bytes);
+  }
+}
+
+TEST_F(FtpTransfer, AnExistingTargetIsReplacedByTheRenameAlone) {
+  for (const Server& server : kServers) {
+    SCOPED_TRACE(server.name);
+    const std::string id = connect_to(server);
+    const std::string target = put_remote(std::string("replaced-") + (server.secure ? "tls" : "plain"), "old");
+    write_all(local_ / "new", "new contents");
+    EXPECT_EQ(sync(runtime_, upload(id, local_ / "new", target)), 12u);
+    EXPECT_EQ(read_all(disk(target)), "new contents");
+    const auto sent = session_commands(env(server.log_variable), "STOR " + target + ".velmarpart");
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "RNTO " + target), sent.end());
+    for (const auto& command : sent) EXPECT_FALSE(command.starts_with("DELE")) << command;
+  }
+}
+
+TEST_F(FtpTransfer, GuardsComeBeforeTheLookup) {
+  const std::string refusal = "Chemin distant refusé : un retour à la ligne dans un argument FTP permettrait "
+                              "d'injecter une commande.";
+  EXPECT_EQ(error_of(runtime_, download("nobody", "/a\r\nDELE /b", local_ / "a")), refusal);
+  EXPECT_EQ(error_of(runtime_, upload("nobody", local_ / "a", "/a\nDELE /b")), refusal);
+  EXPECT_EQ(error_of(runtime_, download("nobody", "/a", local_ / ".." / "a")),
+            "Chemin refusé (composant « .. ») : " + (local_ / ".." / "a").string());
+  EXPECT_EQ(error_of(runtime_, download("nobody", "/a", local_ / "a")), "Connexion inconnue : nobody. Reconnecte-toi.");
+  EXPECT_FALSE(registry_.contains("t1"));
+  EXPECT_TRUE(events().empty());
+}
+
+}  // namespace
+}  // namespace velmar::ftp::testing
