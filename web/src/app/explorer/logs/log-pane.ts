@@ -15,10 +15,16 @@ import {
 import { I18nService } from '../../core/i18n/i18n.service';
 import { shownName } from '../../core/shown-name';
 import { TabSessions } from '../../sessions/tab-sessions';
-import { LogTail } from './log-tail';
+import { LogTail, type TailLine } from './log-tail';
 
 /** Closer than this to the bottom counts as at the bottom. */
 export const AT_BOTTOM_PX = 24;
+
+/** The lines whose text holds the filter, trimmed, whatever the case. */
+export function filterLines(lines: readonly TailLine[], filter: string): readonly TailLine[] {
+  const wanted = filter.trim().toLowerCase();
+  return wanted === '' ? lines : lines.filter((line) => line.text.toLowerCase().includes(wanted));
+}
 
 @Component({
   selector: 'app-log-pane',
@@ -28,7 +34,12 @@ export const AT_BOTTOM_PX = 24;
     @if (tail(); as tail) {
       @if (tail.path(); as path) {
         <div class="bar">
-          <span class="dot" [class.live]="tail.running()" data-testid="log-live" [attr.data-live]="tail.running()"></span>
+          <span
+            class="dot"
+            [class.live]="tail.running()"
+            data-testid="log-live"
+            [attr.data-live]="tail.running()"
+          ></span>
           <span class="path" [title]="shownName(path)" data-testid="log-path">{{ shownName(path) }}</span>
           <input
             class="filter"
@@ -131,11 +142,7 @@ export class LogPane {
   protected readonly filter = signal('');
   /** The focused tab's tail. */
   protected readonly tail = computed(() => this.#tabs.focused()?.service(LogTail) ?? null);
-  protected readonly shown = computed(() => {
-    const lines = this.tail()?.lines() ?? [];
-    const wanted = this.filter().trim().toLowerCase();
-    return wanted === '' ? lines : lines.filter((line) => line.text.toLowerCase().includes(wanted));
-  });
+  protected readonly shown = computed(() => filterLines(this.tail()?.lines() ?? [], this.filter()));
   #sticking = true;
 
   constructor() {

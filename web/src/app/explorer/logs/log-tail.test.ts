@@ -21,7 +21,13 @@ async function following(answer: CommandAnswer = (cmd) => (cmd === 'tail_open' ?
     return answer(cmd, args);
   });
   TestBed.configureTestingModule({ providers: [RemoteSession, LogTail, { provide: TAB_SESSION_ID, useValue: 's1' }] });
-  await TestBed.inject(RemoteSession).connect({ host: 'h', port: 22, user: 'u', authMethod: 'password', password: 'p' });
+  await TestBed.inject(RemoteSession).connect({
+    host: 'h',
+    port: 22,
+    user: 'u',
+    authMethod: 'password',
+    password: 'p',
+  });
   const tail = TestBed.inject(LogTail);
   await Promise.resolve(); // the listeners are registered
   return { host, tail };
@@ -141,7 +147,9 @@ describe('LogTail', () => {
 
   it('refuses to follow without a connection that carries a shell', async () => {
     const host = installFakeHost(() => []);
-    TestBed.configureTestingModule({ providers: [RemoteSession, LogTail, { provide: TAB_SESSION_ID, useValue: 's1' }] });
+    TestBed.configureTestingModule({
+      providers: [RemoteSession, LogTail, { provide: TAB_SESSION_ID, useValue: 's1' }],
+    });
     const tail = TestBed.inject(LogTail);
     await tail.open('/l');
     expect(tail.error()).toBe('Le suivi de logs exige une session SSH (SFTP).');
