@@ -1,6 +1,7 @@
 #include "app/idle_watchdog.hpp"
 
 #include "runtime/diag.hpp"
+#include "shell/live_tail.hpp"
 #include "shell/terminal_commands.hpp"
 
 #include <asio/steady_timer.hpp>
@@ -28,9 +29,9 @@ asio::awaitable<void> timer_pause(std::chrono::steady_clock::duration length) {
 }  // namespace
 
 void close_connection_shells(AppServices& app, const std::string& connection_id) {
-  shell::close_connection_terminal(
-      app.state.get<shell::ShellRegistry>(),
-      [&app](std::string_view event, const Json& payload) { app.events.emit_all(event, payload); }, connection_id);
+  auto every_window = [&app](std::string_view event, const Json& payload) { app.events.emit_all(event, payload); };
+  shell::close_connection_terminal(app.state.get<shell::ShellRegistry>(), every_window, connection_id);
+  shell::close_connection_tails(app.state.get<shell::TailRegistry>(), every_window, connection_id);
 }
 
 asio::awaitable<void> dead_ssh_sweep(WatchdogTargets& targets) {

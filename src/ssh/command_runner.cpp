@@ -29,7 +29,7 @@ std::uint32_t exit_status_for_signal(std::string_view name) {
 namespace {
 
 asio::awaitable<ExecResult> run_exec(SshSession& session, std::string command, runtime::SecretText input,
-                                     bool secret) {
+                                     bool secret, bool keep_raw) {
   std::shared_ptr<SshChannel> channel;
   try {
     channel = co_await session.open_channel();
@@ -99,12 +99,14 @@ asio::awaitable<ExecResult> run_exec(SshSession& session, std::string command, r
     if (signal_status) {
       result.exit_status = *signal_status;
       result.status_received = true;
+      result.signalled = true;
     } else {
       // A session that ended under the command, or a command cut off, cannot count as success.
       result.exit_status = closed_cleanly && !closed_by_us ? 0 : 255;
     }
   }
   result.output = text::to_utf8_lossy(buffer);
+  if (keep_raw) result.raw_output = std::move(buffer);
   co_return result;
 }
 
@@ -112,7 +114,7 @@ asio::awaitable<ExecResult> run_exec(SshSession& session, std::string command, r
 
 asio::awaitable<ExecResult> ssh_exec(SshConnection& connection, std::string command, runtime::SecretText input,
                                      ExecOptions options) {
-  auto run = run_exec(connection.session(), std::move(command), std::move(input), options.secret_input);
+  auto run = run_exec(connection.session(), std::move(command), std::move(input), options.secret_input, options.keep_raw_output);
   if (options.unbounded) co_return co_await std::move(run);
   const auto limit = options.limit.value_or(connection.exec_limit());
   auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();

@@ -26,6 +26,8 @@ struct ExecResult {
   std::string output;            // UTF-8, invalid sequences replaced by U+FFFD
   bool status_received = false;  // the server reported an exit status (or an exit signal)
   bool truncated = false;        // more than kExecOutputCap bytes came: `output` is cut
+  bool signalled = false;        // the command ended by a signal (`exit_status` is 128 + its number)
+  std::string raw_output;        // with `keep_raw_output`: the kept bytes as they came
 };
 
 struct ExecOptions {
@@ -36,6 +38,8 @@ struct ExecOptions {
   std::optional<std::chrono::steady_clock::duration> limit;
   // No deadline at all: the command runs as long as it needs (a removal or copy of a large tree).
   bool unbounded = false;
+  // Also hand the output's bytes undecoded (a crontab in Latin-1 goes back as it came).
+  bool keep_raw_output = false;
 };
 
 inline ExecOptions without_deadline() {

@@ -60,6 +60,8 @@ stop_everything() {
       pkill -KILL -u "$user" 2>/dev/null || break
       sleep 0.1
     done
+    # A crontab outlives its user otherwise (cron keeps it under the name).
+    if command -v crontab >/dev/null; then crontab -r -u "$user" 2>/dev/null; fi
     userdel -r "$user" 2>/dev/null || userdel -f -r "$user" >/dev/null 2>&1 || log "could not remove user $user"
   done
   rm -f "$sudoers_file"

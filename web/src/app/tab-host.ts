@@ -9,6 +9,7 @@ import { ClipboardBridge } from './explorer/actions/clipboard-bridge';
 import { PermissionsState } from './explorer/files/permissions-state';
 import { TransferQueue } from './explorer/actions/transfer-queue';
 import { RemoteTree } from './explorer/tree/remote-tree';
+import { LogTail } from './explorer/logs/log-tail';
 import { TabSession } from './sessions/tab-session';
 
 @Component({
@@ -22,6 +23,7 @@ import { TabSession } from './sessions/tab-session';
     TransferQueue,
     RemoteTree,
     ClipboardBridge,
+    LogTail,
     { provide: TAB_SESSION_ID, useFactory: () => inject(TabHost).session().id },
   ],
   host: { '[attr.data-session]': 'session().id' },

@@ -29,6 +29,16 @@ export interface LocalProgressEvent {
   bytesTotal: number;
 }
 
+/** What the cron probe found on a server. */
+export interface CronEnvironment {
+  hasCommand: boolean;
+  daemon: boolean | null;
+  loginPath: string | null;
+  hasFlock: boolean;
+  clock: number | null;
+  tzOffsetMinutes: number | null;
+}
+
 export interface ProbeAnswer {
   banner: string | null;
   millis: number;
@@ -155,6 +165,27 @@ export interface Commands {
   shell_resize: Command<{ terminalId: string; cols: number; rows: number }, void>;
   shell_ack: Command<{ terminalId: string; bytes: number }, void>;
   shell_close: Command<{ terminalId: string }, void>;
+  // Script runs, live tails and cron: output and ends come as "script:data"/"script:done" and "tail:data"/"tail:closed".
+  script_run: Command<
+    Connection & {
+      root: string;
+      path: string;
+      args?: string | null;
+      rehearse?: boolean | null;
+      cronPath?: string | null;
+      cronVars?: readonly (readonly [string, string])[] | null;
+    },
+    string
+  >;
+  script_stop: Command<{ runId: string }, void>;
+  script_resize: Command<{ runId: string; cols: number; rows: number }, void>;
+  tail_open: Command<OnPath & { lines: number }, string>;
+  tail_close: Command<{ tailId: string }, void>;
+  cron_list: Command<Connection, string>;
+  cron_write: Command<Connection & { content: string }, void>;
+  cron_status: Command<Connection, CronEnvironment>;
+  cron_scan: Command<Connection & { dir: string }, string>;
+  cron_tail: Command<OnPath & { lines: number }, string>;
   // Transfers.
   sftp_upload: Command<TransferArgs, number>;
   sftp_download: Command<TransferArgs, number>;

@@ -40,6 +40,8 @@ export function explorerPanels(): PanelDescriptor[] {
       home: 'bottom',
       load: () => import('./panes/activity-log').then((m) => m.ActivityLog),
     },
+    // The focused tab's live tail; following needs a shell-capable (SSH) session.
+    { id: 'logs', icon: 'scroll-text', home: 'bottom', load: () => import('./logs/log-pane').then((m) => m.LogPane) },
     {
       id: 'transfers',
       icon: 'arrow-down-up',

@@ -11,6 +11,7 @@ import { osDropsEn } from './page/os-drops.en';
 import { clipboardEn } from './clipboard/clipboard.en';
 import { dragEn } from './drag/drag.en';
 import { terminalEn } from './terminal/terminal.en';
+import { logsEn } from './logs/logs.en';
 
 export const explorerEn: SameShape<typeof explorerFr> = {
   files: filesEn,
@@ -23,6 +24,7 @@ export const explorerEn: SameShape<typeof explorerFr> = {
   clipboard: clipboardEn,
   drag: dragEn,
   terminal: terminalEn,
+  logs: logsEn,
   shortcutGroups: {
     selection: 'Selection',
     navigate: 'Navigate',

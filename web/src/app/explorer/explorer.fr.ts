@@ -10,6 +10,7 @@ import { osDropsFr } from './page/os-drops.fr';
 import { clipboardFr } from './clipboard/clipboard.fr';
 import { dragFr } from './drag/drag.fr';
 import { terminalFr } from './terminal/terminal.fr';
+import { logsFr } from './logs/logs.fr';
 
 export const explorerFr = {
   files: filesFr,
@@ -22,6 +23,7 @@ export const explorerFr = {
   clipboard: clipboardFr,
   drag: dragFr,
   terminal: terminalFr,
+  logs: logsFr,
   shortcutGroups: {
     selection: 'Sélection',
     navigate: 'Naviguer',

@@ -22,6 +22,8 @@ import { TabSessions } from '../../sessions/tab-sessions';
 import { ServerPane } from './server-pane';
 import type { Protocol } from '../../sessions/connect-request';
 import { remoteFsFor } from '../../sessions/sftp-fs';
+import { LogTail } from '../logs/log-tail';
+import { DockLayout } from '../../workbench/dock/dock-service';
 
 const FOLDER: RawEntry[] = [
   { name: 'conf', is_dir: true, size: 4096, mode: 0o755 },
@@ -430,5 +432,21 @@ describe('server pane clipboard entries', () => {
     await refreshing;
     const { items: after } = menuFor(element, 'notes.txt');
     expect(find(after, 'Supprimer définitivement')?.disabled).toBe(false);
+  });
+
+  it('"Suivre en direct" follows a file of an SFTP session in the logs panel; folders and FTP have none', async () => {
+    const { element, host } = await paneOn({}, FolderMenuStub, null, [LogTail]);
+    expect(menuFor(element, 'conf').labels).not.toContain('Suivre en direct');
+    const { labels, items } = menuFor(element, 'notes.txt');
+    expect(labels.slice(0, 3)).toEqual(['Télécharger', 'Télécharger vers…', 'Suivre en direct']);
+    find(items, 'Suivre en direct')!.action!();
+    await expect
+      .poll(() => host.callsTo('tail_open').map((call) => call.args))
+      .toEqual([{ connectionId: 'u@h:22#1', path: '/srv/notes.txt', lines: 200 }]);
+    expect(TestBed.inject(DockLayout).openPanels()).toContain('logs');
+    TestBed.resetTestingModule();
+
+    const ftp = await paneOn({ protocol: 'ftp' }, FolderMenuStub, null, [LogTail]);
+    expect(menuFor(ftp.element, 'notes.txt').labels).not.toContain('Suivre en direct');
   });
 });

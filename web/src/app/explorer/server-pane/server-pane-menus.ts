@@ -25,6 +25,8 @@ import { PasteRouting } from '../page/paste-routing';
 import { keyText } from '../../core/shortcuts/shortcut-registry';
 import { ServerFolderMenu } from '../tree/server-folder-menu';
 import { permissionText } from './server-rows';
+import { LogTail } from '../logs/log-tail';
+import { DockLayout } from '../../workbench/dock/dock-service';
 
 export interface PaneMenu {
   readonly items: MenuItem[];
@@ -51,6 +53,7 @@ export class ServerPaneMenus {
   readonly #tabs = inject(TabSessions);
   readonly #tabBar = inject(TabBarModel);
   readonly #routing = inject(PasteRouting);
+  readonly #dock = inject(DockLayout);
 
   // Every action holds the paths as they are when the menu opens: a listing that lands while the menu is open must not
   // move an action into another folder. Changes to an entry wait while a folder is loading.
@@ -81,6 +84,17 @@ export class ServerPaneMenus {
           action: () => void this.#files.download(remote, entry, true, path),
         },
       );
+      const tail = session.service(LogTail);
+      if (tail && remote.can.shell && remote.connectionId() !== null) {
+        items.push({
+          label: this.#t('followLive'),
+          icon: 'scroll-text',
+          action: () => {
+            this.#dock.openPanel('logs');
+            void tail.open(path);
+          },
+        });
+      }
     }
     if (sftp) {
       items.push(DIVIDER, ...this.#clipEntries(session, remote, [entry], folder), ...this.pasteEntry(session, remote));

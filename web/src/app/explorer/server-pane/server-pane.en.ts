@@ -35,6 +35,7 @@ export const serverPaneEn: SameShape<typeof serverPaneFr> = {
     open: 'Open',
     download: 'Download',
     downloadTo: 'Download to…',
+    followLive: 'Follow live',
     permissions: 'Permissions…',
     rename: 'Rename…',
     trash: 'Move to the trash',

@@ -32,6 +32,7 @@ export const serverPaneFr = {
     open: 'Ouvrir',
     download: 'Télécharger',
     downloadTo: 'Télécharger vers…',
+    followLive: 'Suivre en direct',
     permissions: 'Permissions…',
     rename: 'Renommer…',
     trash: 'Mettre à la corbeille',
