@@ -9,6 +9,7 @@ import { ClipboardBridge } from './explorer/actions/clipboard-bridge';
 import { PermissionsState } from './explorer/files/permissions-state';
 import { TransferQueue } from './explorer/actions/transfer-queue';
 import { RemoteTree } from './explorer/tree/remote-tree';
+import { TerminalIntegration } from './explorer/terminal/terminal-integration';
 import { TabSession } from './sessions/tab-session';
 
 @Component({
@@ -21,6 +22,7 @@ import { TabSession } from './sessions/tab-session';
     PermissionsState,
     TransferQueue,
     RemoteTree,
+    TerminalIntegration,
     ClipboardBridge,
     { provide: TAB_SESSION_ID, useFactory: () => inject(TabHost).session().id },
   ],

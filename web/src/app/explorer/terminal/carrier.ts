@@ -229,4 +229,3 @@ export class Carrier {
     this.#giveUpTimer = null;
   }
 }
-

@@ -105,14 +105,18 @@ describe('prompt texts', () => {
       ['code', 'git', 'host', 'user', 'path', 'time'],
       SAVE_ZSH +
         sh`; _velmar_sg(){ P="$P%{$\{E}[48;5;$1;38;5;$2m%} $3 "; }; _velmar_ps(){ local e=$1 E=$'\e' P= l= b=; _velmar_sg 0 15 "%m"; _velmar_sg 4 0 "%n"; _velmar_sg 8 15 "%~"; ` +
-        GIT + '; ' + CODE + '; ' +
+        GIT +
+        '; ' +
+        CODE +
+        '; ' +
         sh`_velmar_sg 0 7 "%T"; P="$P%{$\{E}[0m%} "; PROMPT="$P"; }`,
     ],
     [
       '/usr/bin/zsh',
       'round',
       [],
-      SAVE_ZSH + sh`; _velmar_sg(){ P="$P%{$\{E}[48;5;$1;38;5;$2m%} $3 %{$\{E}[0m%} "; }; _velmar_ps(){ local e=$1 E=$'\e' P= l= b=; :; PROMPT="$P"; }`,
+      SAVE_ZSH +
+        sh`; _velmar_sg(){ P="$P%{$\{E}[48;5;$1;38;5;$2m%} $3 %{$\{E}[0m%} "; }; _velmar_ps(){ local e=$1 E=$'\e' P= l= b=; :; PROMPT="$P"; }`,
     ],
   ] as const)('"blocks" for %s, %s, %j (segments in their fixed order)', (login, shape, segments, text) => {
     expect(promptFor(login, { mode: 'blocks', shape, segments })).toBe(text);
@@ -216,7 +220,13 @@ describe('what the shell reports', () => {
 describe('file:line references', () => {
   it.each([
     ['src/main.cpp:42: error', [['src/main.cpp', 42]]],
-    ['  ./a/b.ts:7:3 warning and /etc/x.conf:1', [['./a/b.ts', 7], ['/etc/x.conf', 1]]],
+    [
+      '  ./a/b.ts:7:3 warning and /etc/x.conf:1',
+      [
+        ['./a/b.ts', 7],
+        ['/etc/x.conf', 1],
+      ],
+    ],
     ['see https://example.org/file.js:12 there', []],
     ['no line number.txt here', []],
   ])('%j', (row, expected) => {

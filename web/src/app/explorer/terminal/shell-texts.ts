@@ -71,8 +71,11 @@ const SEGMENT_COLOURS: Record<'host' | 'user' | 'path' | 'time', string> = {
   time: '0 7',
 };
 
-const GIT_SEGMENT = sh`b=$(git symbolic-ref --short -q HEAD 2>/dev/null || git rev-parse --short -q HEAD 2>/dev/null); [ -n "$b" ] && { b=$\{b//[!A-Za-z0-9._\/+-]/_}; _velmar_sg 2 0 "● $b"; }`;
-const CODE_SEGMENT = sh`[ "$e" != 0 ] && _velmar_sg 1 0 "✗ $e"`;
+// Drawn by the terminal's own font, in the shell's prompt.
+const BULLET = '\u25CF';
+const CROSS = '\u2717';
+const GIT_SEGMENT = sh`b=$(git symbolic-ref --short -q HEAD 2>/dev/null || git rev-parse --short -q HEAD 2>/dev/null); [ -n "$b" ] && { b=$\{b//[!A-Za-z0-9._\/+-]/_}; _velmar_sg 2 0 "${BULLET} $b"; }`;
+const CODE_SEGMENT = sh`[ "$e" != 0 ] && _velmar_sg 1 0 "${CROSS} $e"`;
 const ARROW = '\uE0B0';
 
 function shapeParts(shape: TerminalPromptShape, wrap: (code: string) => string): { body: string; closing: string } {
@@ -100,7 +103,7 @@ export function promptFor(loginShell: string, look: PromptLook): string | null {
   if (look.mode === 'short') {
     return (
       `${save}; _velmar_ps(){ local e=$1 E=$'\\e'; P="${d.wrap('34')}${d.escapes.path}${d.wrap('0')}"; ` +
-      `[ "$e" != 0 ] && P="$P ${d.wrap('31')}✗ $e${d.wrap('0')}"; ${d.variable}="$P ${d.promptChar} "; }`
+      `[ "$e" != 0 ] && P="$P ${d.wrap('31')}${CROSS} $e${d.wrap('0')}"; ${d.variable}="$P ${d.promptChar} "; }`
     );
   }
   const { body, closing } = shapeParts(look.shape, d.wrap);
