@@ -8,6 +8,7 @@ import {
   Component,
   DestroyRef,
   ElementRef,
+  computed,
   effect,
   inject,
   input,
@@ -18,9 +19,12 @@ import {
 } from '@angular/core';
 import type { ITerminalOptions, Terminal } from '@xterm/xterm';
 import type { FitAddon } from '@xterm/addon-fit';
+import { Icon } from '../../core/controls/icon';
+import type { TextParams } from '../../core/i18n/dictionary';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { listenWhileAlive } from '../../core/owned-listen';
 import { SettingsStore } from '../../core/settings/settings-store';
+import { ProfileStore } from '../../sessions/profile-store';
 import type { RemoteSession } from '../../sessions/remote-session';
 import type { TabSession } from '../../sessions/tab-session';
 import { AckBatcher, windowTimers } from './ack-batcher';
@@ -51,6 +55,8 @@ export const EQUIP_QUIET_MS = 350;
 export const EQUIP_GIVE_UP_MS = 5000;
 /** Output quiet time after Enter before the listing is refreshed, for a shell that reports no commands. */
 export const REFRESH_QUIET_MS = 400;
+/** How long a newly pinned quick command stays highlighted. */
+export const PINNED_HIGHLIGHT_MS = 1600;
 
 interface StreamClosed {
   id: string;
@@ -60,8 +66,58 @@ interface StreamClosed {
 @Component({
   selector: 'app-terminal-pane',
   changeDetection: ChangeDetectionStrategy.OnPush,
+  imports: [Icon],
   host: { '[attr.data-session-terminal]': 'session().id', class: 'terminal-pane', 'data-testid': 'terminal-pane' },
   template: `
+    <div class="bar" data-testid="terminal-bar">
+      <app-icon name="folder" [size]="14" />
+      <span class="where" data-testid="terminal-folder" [title]="folder()">{{ folder() }}</span>
+      @if (pending(); as path) {
+        <span class="pending" data-testid="terminal-pending" [title]="t('busy', { path })">{{ t('waiting') }}</span>
+      }
+      <button
+        type="button"
+        class="follow"
+        data-testid="terminal-follow"
+        [attr.aria-pressed]="following()"
+        [disabled]="ended()"
+        (click)="toggleFollowing()"
+      >
+        {{ t('follow') }}
+      </button>
+      @if (profileId() !== null) {
+        <div class="quick" data-testid="quick-commands">
+          @for (command of quickCommands(); track command) {
+            <span class="chip" [class.chip--new]="justPinned() === command" data-testid="quick-command">
+              <button type="button" class="run" [disabled]="ended()" [title]="command" (click)="rerun(command)">
+                {{ command }}
+              </button>
+              <button type="button" class="remove" [attr.aria-label]="t('unpin')" (click)="unpin(command)">
+                <app-icon name="x" [size]="12" />
+              </button>
+            </span>
+          }
+          @if (adding()) {
+            <input
+              #quickInput
+              class="add-input"
+              data-testid="quick-command-input"
+              [placeholder]="t('addPlaceholder')"
+              (keydown.enter)="pinTyped(quickInput.value)"
+              (keydown.escape)="adding.set(false)"
+              (blur)="adding.set(false)"
+            />
+          } @else {
+            @if (quickCommands().length === 0) {
+              <span class="hint">{{ t('quickHint') }}</span>
+            }
+            <button type="button" class="add" data-testid="quick-command-add" (click)="openAdd()">
+              <app-icon name="plus" [size]="12" />{{ t('add') }}
+            </button>
+          }
+        </div>
+      }
+    </div>
     <div #screen class="screen" data-testid="terminal-screen"></div>
     @if (ended()) {
       <div class="notice" role="status" data-testid="terminal-ended">
@@ -80,6 +136,90 @@ interface StreamClosed {
       min-height: 0;
       height: 100%;
       background: var(--surface);
+    }
+    .bar {
+      display: flex;
+      align-items: center;
+      gap: 8px;
+      min-height: 28px;
+      padding: 0 8px;
+      border-bottom: 1px solid var(--border);
+      color: var(--text-muted);
+      font-size: 12px;
+      overflow: hidden;
+    }
+    .where {
+      min-width: 0;
+      overflow: hidden;
+      text-overflow: ellipsis;
+      white-space: nowrap;
+      font-family: var(--font-mono, monospace);
+    }
+    .pending {
+      border-radius: 4px;
+      background: var(--surface-active);
+      white-space: pre;
+    }
+    .bar button {
+      font: inherit;
+      color: inherit;
+      background: none;
+      border: 1px solid var(--border);
+      border-radius: 4px;
+      padding: 1px 6px;
+      cursor: pointer;
+      white-space: nowrap;
+    }
+    .bar button:disabled {
+      opacity: 0.5;
+      cursor: default;
+    }
+    .follow[aria-pressed='true'] {
+      color: var(--accent);
+      border-color: var(--accent);
+    }
+    .quick {
+      display: flex;
+      align-items: center;
+      gap: 6px;
+      margin-left: auto;
+      min-width: 0;
+      overflow: hidden;
+    }
+    .chip {
+      display: inline-flex;
+      align-items: center;
+      border: 1px solid var(--border);
+      border-radius: 10px;
+    }
+    .chip--new {
+      border-color: var(--accent);
+    }
+    .bar .chip button {
+      border: none;
+      display: inline-flex;
+      align-items: center;
+    }
+    .chip .run {
+      max-width: 24ch;
+      overflow: hidden;
+      text-overflow: ellipsis;
+      font-family: var(--font-mono, monospace);
+    }
+    .bar .add {
+      display: inline-flex;
+      align-items: center;
+      gap: 2px;
+    }
+    .add-input {
+      font: inherit;
+      font-family: var(--font-mono, monospace);
+      min-width: 22ch;
+    }
+    .hint {
+      white-space: nowrap;
+      overflow: hidden;
+      text-overflow: ellipsis;
     }
     .screen {
       flex: 1;
@@ -145,6 +285,7 @@ export class TerminalPane {
   readonly #i18n = inject(I18nService);
   readonly #shell = inject(TerminalShell);
   readonly #settings = inject(SettingsStore);
+  readonly #host = inject<ElementRef<HTMLElement>>(ElementRef);
   private readonly screen = viewChild.required<ElementRef<HTMLElement>>('screen');
 
   protected readonly ended = signal(false);
@@ -153,6 +294,19 @@ export class TerminalPane {
   readonly terminalId = signal<string | null>(null);
   /** "Suivre le dossier": shell and explorer keep the same folder. */
   readonly following = signal(true);
+  /** A folder change waiting for the shell to be free. */
+  protected readonly pending = signal<string | null>(null);
+  protected readonly adding = signal(false);
+  protected readonly justPinned = signal<string | null>(null);
+  readonly #profiles = inject(ProfileStore);
+  protected readonly profileId = computed(() => this.#remote()?.profileId() ?? null);
+  protected readonly quickCommands = computed(() => {
+    const id = this.profileId();
+    return id === null ? [] : this.#profiles.quickCommandsOf(id);
+  });
+  /** The shell's folder once it reported one, else the explorer's. */
+  protected readonly folder = computed(() => this.#integration()?.shellCwd() ?? this.#remote()?.currentPath() ?? '');
+  #pinnedTimer: ReturnType<typeof setTimeout> | null = null;
 
   #terminal: Terminal | null = null;
   #fit: FitAddon | null = null;
@@ -173,7 +327,6 @@ export class TerminalPane {
 
   // Following and typing.
   #lastSent = '';
-  #pending: string | null = null;
   #typed = 0;
   #commandRan = false;
   #enteredAt: number | null = null;
@@ -230,8 +383,8 @@ export class TerminalPane {
 
   #observer: ResizeObserver | null = null;
 
-  protected t(key: string): string {
-    return this.#i18n.t(`explorer.terminal.${key}`);
+  protected t(key: string, params?: TextParams): string {
+    return this.#i18n.t(`explorer.terminal.${key}`, params);
   }
 
   #remote(): RemoteSession | null {
@@ -374,7 +527,7 @@ export class TerminalPane {
     this.#clearTimer('giveUp');
     this.#clearTimer('refresh');
     this.#lastSent = '';
-    this.#pending = null;
+    this.pending.set(null);
     this.#typed = 0;
     this.#commandRan = false;
     this.#enteredAt = null;
@@ -466,10 +619,10 @@ export class TerminalPane {
       return;
     }
     if (this.#busy()) {
-      this.#pending = path;
+      this.pending.set(path);
       return;
     }
-    this.#pending = null;
+    this.pending.set(null);
     this.#lastSent = path;
     this.#ownCommandSent = true;
     this.#send(hiddenLine(cdCommand(path), CD_ROWS, this.#spot())).catch(() => {
@@ -478,9 +631,9 @@ export class TerminalPane {
   }
 
   #flushPending(): void {
-    const path = this.#pending;
+    const path = this.pending();
     if (path === null) return;
-    this.#pending = null;
+    this.pending.set(null);
     if (this.following()) this.#sendCd(path);
   }
 
@@ -627,6 +780,55 @@ export class TerminalPane {
     else this.#refreshTimer = null;
   }
 
+  protected toggleFollowing(): void {
+    const on = !this.following();
+    this.following.set(on);
+    if (!on) {
+      this.pending.set(null);
+      return;
+    }
+    const path = this.#remote()?.currentPath();
+    if (path !== undefined) this.#sendCd(path);
+  }
+
+  /** Runs a command as if typed, when the shell waits at its prompt. */
+  rerun(command: string): void {
+    const terminalId = this.terminalId();
+    if (terminalId === null || command === '' || this.#busy() || this.#integration()?.running()) return;
+    this.#enteredAt = Date.now();
+    this.#commandRan = true;
+    this.#shell.write(terminalId, `${command}\r`);
+    this.#terminal?.focus();
+  }
+
+  protected openAdd(): void {
+    this.adding.set(true);
+    // The input exists once the view has been checked.
+    setTimeout(() => this.#host.nativeElement.querySelector<HTMLInputElement>('.add-input')?.focus());
+  }
+
+  protected pinTyped(text: string): void {
+    this.adding.set(false);
+    const command = text.trim();
+    if (command !== '') void this.#pin(command);
+  }
+
+  protected unpin(command: string): void {
+    const id = this.profileId();
+    if (id !== null) void this.#profiles.removeQuickCommand(id, command);
+  }
+
+  async #pin(command: string): Promise<void> {
+    const id = this.profileId();
+    if (id === null || !(await this.#profiles.addQuickCommand(id, command))) return;
+    this.justPinned.set(command);
+    if (this.#pinnedTimer !== null) clearTimeout(this.#pinnedTimer);
+    this.#pinnedTimer = setTimeout(() => {
+      this.#pinnedTimer = null;
+      this.justPinned.set(null);
+    }, PINNED_HIGHLIGHT_MS);
+  }
+
   /** "Relancer": a new shell on the same connection, on a clean screen. */
   restart(): void {
     this.#terminal?.reset();
@@ -641,6 +843,7 @@ export class TerminalPane {
     this.#clearTimer('equip');
     this.#clearTimer('giveUp');
     this.#clearTimer('refresh');
+    if (this.#pinnedTimer !== null) clearTimeout(this.#pinnedTimer);
     const terminalId = this.terminalId();
     if (terminalId !== null) this.#shell.close(terminalId);
     this.#blocks?.dispose();
