@@ -347,6 +347,7 @@ export class TerminalPane {
   #equipTimer: ReturnType<typeof setTimeout> | null = null;
   #giveUpTimer: ReturnType<typeof setTimeout> | null = null;
   #lastReport: string | null = null;
+  #early = '';
 
   constructor() {
     listenWhileAlive<StreamClosed>('term:closed', ({ payload }) => {
@@ -501,6 +502,9 @@ export class TerminalPane {
       }
       this.terminalId.set(terminalId);
       this.#acks.opened(generation, terminalId);
+      const early = this.#early;
+      this.#early = '';
+      if (early !== '') this.#typedByUser(early);
       const jump = this.#integration()?.jump();
       this.#openingCd = jump?.path ?? this.#remote()?.currentPath() ?? null;
       this.#giveUpTimer = setTimeout(() => this.#giveUpEquipment(), EQUIP_GIVE_UP_MS);
@@ -543,6 +547,7 @@ export class TerminalPane {
     this.#ownCommandSent = false;
     this.#ownCommandRunning = false;
     this.#lastReport = null;
+    this.#early = '';
   }
 
   /** Once per emulator: typed input, the shell's reports and the return from a full-screen program. */
@@ -550,7 +555,9 @@ export class TerminalPane {
     if (this.#wired) return;
     this.#wired = true;
     terminal.onData((data) => {
-      if (!this.#carrier.input(data)) this.#typedByUser(data);
+      // Keys typed while the shell opens go once it is there, not nowhere.
+      if (this.terminalId() === null && !this.ended()) this.#early += data;
+      else if (!this.#carrier.input(data)) this.#typedByUser(data);
     });
     terminal.parser.registerOscHandler(7, (data) => {
       this.#folderReported(data);
