@@ -1,5 +1,6 @@
 // The folder and copy entries shared by the tree's menu and the server pane's menus: the tab's terminal in a remote
-// folder, its favourite and connection anchor, and the "Copier" group with the remote path, the scp line and the permissions.
+// folder, its favourite and connection anchor, and the "Copier" group with the remote path, the scp line and the
+// permissions.
 import { Injectable, inject } from '@angular/core';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { ToastCenter } from '../../core/toasts/toast-center';
