@@ -10,6 +10,7 @@ import { PermissionsState } from './explorer/files/permissions-state';
 import { TransferQueue } from './explorer/actions/transfer-queue';
 import { RemoteTree } from './explorer/tree/remote-tree';
 import { LogTail } from './explorer/logs/log-tail';
+import { TerminalIntegration } from './explorer/terminal/terminal-integration';
 import { TabSession } from './sessions/tab-session';
 
 @Component({
@@ -22,6 +23,7 @@ import { TabSession } from './sessions/tab-session';
     PermissionsState,
     TransferQueue,
     RemoteTree,
+    TerminalIntegration,
     ClipboardBridge,
     LogTail,
     { provide: TAB_SESSION_ID, useFactory: () => inject(TabHost).session().id },

@@ -1,25 +1,62 @@
 // A tab's terminal: a shell on the tab's SSH connection, drawn by the terminal emulator. Output arrives as bytes on
 // a byte channel and is acknowledged once the emulator has parsed it, so a flood slows the server, not the page.
 // Built once per tab and moved between the dock's terminal slots, so the shell survives layout changes.
+// A bash, sh or zsh shell is equipped through the carrier with hooks that report its prompts, commands and folder:
+// the pane then keeps shell and explorer in the same folder both ways and draws each command as a block.
 import {
   ChangeDetectionStrategy,
   Component,
   DestroyRef,
   ElementRef,
+  computed,
+  effect,
   inject,
   input,
   signal,
+  untracked,
   viewChild,
   afterNextRender,
 } from '@angular/core';
 import type { ITerminalOptions, Terminal } from '@xterm/xterm';
 import type { FitAddon } from '@xterm/addon-fit';
+import { Icon } from '../../core/controls/icon';
+import type { TextParams } from '../../core/i18n/dictionary';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { listenWhileAlive } from '../../core/owned-listen';
+import { SettingsStore } from '../../core/settings/settings-store';
+import { ProfileStore } from '../../sessions/profile-store';
+import type { RemoteSession } from '../../sessions/remote-session';
 import type { TabSession } from '../../sessions/tab-session';
-import { AckBatcher } from './ack-batcher';
+import { AckBatcher, windowTimers } from './ack-batcher';
+import { Carrier } from './carrier';
+import { CommandBlocks } from './command-blocks';
+import {
+  CARRIER_OSC,
+  CD_ROWS,
+  carrierLine,
+  cdCommand,
+  durationText,
+  equipmentLine,
+  exitCodeOf,
+  folderOfReport,
+  hasControl,
+  hiddenLine,
+  hooksFor,
+  promptFor,
+  type PromptLook,
+} from './shell-texts';
+import { TerminalIntegration } from './terminal-integration';
 import { TerminalShell } from './terminal-shell';
 import { fitRows, terminalTheme } from './terminal-look';
+
+/** Output quiet time before the shell is equipped. */
+export const EQUIP_QUIET_MS = 350;
+/** The equipment gives up this long after the shell opened. */
+export const EQUIP_GIVE_UP_MS = 5000;
+/** Output quiet time after Enter before the listing is refreshed, for a shell that reports no commands. */
+export const REFRESH_QUIET_MS = 400;
+/** How long a newly pinned quick command stays highlighted. */
+export const PINNED_HIGHLIGHT_MS = 1600;
 
 interface StreamClosed {
   id: string;
@@ -29,8 +66,58 @@ interface StreamClosed {
 @Component({
   selector: 'app-terminal-pane',
   changeDetection: ChangeDetectionStrategy.OnPush,
+  imports: [Icon],
   host: { '[attr.data-session-terminal]': 'session().id', class: 'terminal-pane', 'data-testid': 'terminal-pane' },
   template: `
+    <div class="bar" data-testid="terminal-bar">
+      <app-icon name="folder" [size]="14" />
+      <span class="where" data-testid="terminal-folder" [title]="folder()">{{ folder() }}</span>
+      @if (pending(); as path) {
+        <span class="pending" data-testid="terminal-pending" [title]="t('busy', { path })">{{ t('waiting') }}</span>
+      }
+      <button
+        type="button"
+        class="follow"
+        data-testid="terminal-follow"
+        [attr.aria-pressed]="following()"
+        [disabled]="ended()"
+        (click)="toggleFollowing()"
+      >
+        {{ t('follow') }}
+      </button>
+      @if (profileId() !== null) {
+        <div class="quick" data-testid="quick-commands">
+          @for (command of quickCommands(); track command) {
+            <span class="chip" [class.chip--new]="justPinned() === command" data-testid="quick-command">
+              <button type="button" class="run" [disabled]="ended()" [title]="command" (click)="rerun(command)">
+                {{ command }}
+              </button>
+              <button type="button" class="remove" [attr.aria-label]="t('unpin')" (click)="unpin(command)">
+                <app-icon name="x" [size]="12" />
+              </button>
+            </span>
+          }
+          @if (adding()) {
+            <input
+              #quickInput
+              class="add-input"
+              data-testid="quick-command-input"
+              [placeholder]="t('addPlaceholder')"
+              (keydown.enter)="pinTyped(quickInput.value)"
+              (keydown.escape)="adding.set(false)"
+              (blur)="adding.set(false)"
+            />
+          } @else {
+            @if (quickCommands().length === 0) {
+              <span class="hint">{{ t('quickHint') }}</span>
+            }
+            <button type="button" class="add" data-testid="quick-command-add" (click)="openAdd()">
+              <app-icon name="plus" [size]="12" />{{ t('add') }}
+            </button>
+          }
+        </div>
+      }
+    </div>
     <div #screen class="screen" data-testid="terminal-screen"></div>
     @if (ended()) {
       <div class="notice" role="status" data-testid="terminal-ended">
@@ -50,6 +137,90 @@ interface StreamClosed {
       height: 100%;
       background: var(--surface);
     }
+    .bar {
+      display: flex;
+      align-items: center;
+      gap: 8px;
+      min-height: 28px;
+      padding: 0 8px;
+      border-bottom: 1px solid var(--border);
+      color: var(--text-muted);
+      font-size: 12px;
+      overflow: hidden;
+    }
+    .where {
+      min-width: 0;
+      overflow: hidden;
+      text-overflow: ellipsis;
+      white-space: nowrap;
+      font-family: var(--font-mono, monospace);
+    }
+    .pending {
+      border-radius: 4px;
+      background: var(--surface-active);
+      white-space: pre;
+    }
+    .bar button {
+      font: inherit;
+      color: inherit;
+      background: none;
+      border: 1px solid var(--border);
+      border-radius: 4px;
+      padding: 1px 6px;
+      cursor: pointer;
+      white-space: nowrap;
+    }
+    .bar button:disabled {
+      opacity: 0.5;
+      cursor: default;
+    }
+    .follow[aria-pressed='true'] {
+      color: var(--accent);
+      border-color: var(--accent);
+    }
+    .quick {
+      display: flex;
+      align-items: center;
+      gap: 6px;
+      margin-left: auto;
+      min-width: 0;
+      overflow: hidden;
+    }
+    .chip {
+      display: inline-flex;
+      align-items: center;
+      border: 1px solid var(--border);
+      border-radius: 10px;
+    }
+    .chip--new {
+      border-color: var(--accent);
+    }
+    .bar .chip button {
+      border: none;
+      display: inline-flex;
+      align-items: center;
+    }
+    .chip .run {
+      max-width: 24ch;
+      overflow: hidden;
+      text-overflow: ellipsis;
+      font-family: var(--font-mono, monospace);
+    }
+    .bar .add {
+      display: inline-flex;
+      align-items: center;
+      gap: 2px;
+    }
+    .add-input {
+      font: inherit;
+      font-family: var(--font-mono, monospace);
+      min-width: 22ch;
+    }
+    .hint {
+      white-space: nowrap;
+      overflow: hidden;
+      text-overflow: ellipsis;
+    }
     .screen {
       flex: 1;
       min-height: 0;
@@ -68,6 +239,44 @@ interface StreamClosed {
     .restart {
       margin-left: auto;
     }
+    /* Command blocks: the emulator builds these elements, so they sit outside this component's encapsulation. */
+    :host ::ng-deep .cb-frame {
+      border-top: 1px solid color-mix(in srgb, var(--text) 14%, transparent);
+      pointer-events: none;
+    }
+    :host ::ng-deep .cb-frame--ko {
+      box-shadow: inset 2px 0 0 var(--term-red, #e06c75);
+    }
+    :host ::ng-deep .cb-gutter {
+      display: flex;
+      justify-content: flex-end;
+      gap: 1ch;
+      padding-right: 1ch;
+      box-sizing: border-box;
+      overflow: hidden;
+      white-space: nowrap;
+      color: var(--text-muted);
+    }
+    :host ::ng-deep .cb-verdict {
+      display: inline-flex;
+      align-items: center;
+      gap: 0.3ch;
+    }
+    :host ::ng-deep .cb-verdict--ok {
+      color: var(--term-green, #98c379);
+    }
+    :host ::ng-deep .cb-verdict--ko {
+      color: var(--term-red, #e06c75);
+    }
+    :host ::ng-deep .cb-gutter--compact:not(:hover) :is(.cb-code, .cb-time),
+    :host ::ng-deep .cb-gutter--hidden:not(:hover) > * {
+      visibility: hidden;
+    }
+    :host ::ng-deep .cb-branch {
+      color: var(--text-muted);
+      white-space: nowrap;
+      overflow: hidden;
+    }
   `,
 })
 export class TerminalPane {
@@ -75,37 +284,124 @@ export class TerminalPane {
 
   readonly #i18n = inject(I18nService);
   readonly #shell = inject(TerminalShell);
+  readonly #settings = inject(SettingsStore);
+  readonly #host = inject<ElementRef<HTMLElement>>(ElementRef);
   private readonly screen = viewChild.required<ElementRef<HTMLElement>>('screen');
 
   protected readonly ended = signal(false);
   protected readonly error = signal<string | null>(null);
   /** The shell's id once `shell_open` has answered; null before and after it ended. */
   readonly terminalId = signal<string | null>(null);
+  /** "Suivre le dossier": shell and explorer keep the same folder. */
+  readonly following = signal(true);
+  /** A folder change waiting for the shell to be free. */
+  protected readonly pending = signal<string | null>(null);
+  protected readonly adding = signal(false);
+  protected readonly justPinned = signal<string | null>(null);
+  readonly #profiles = inject(ProfileStore);
+  protected readonly profileId = computed(() => this.#remote()?.profileId() ?? null);
+  protected readonly quickCommands = computed(() => {
+    const id = this.profileId();
+    return id === null ? [] : this.#profiles.quickCommandsOf(id);
+  });
+  /** The shell's folder once it reported one, else the explorer's. */
+  protected readonly folder = computed(() => this.#integration()?.shellCwd() ?? this.#remote()?.currentPath() ?? '');
+  #pinnedTimer: ReturnType<typeof setTimeout> | null = null;
 
   #terminal: Terminal | null = null;
   #fit: FitAddon | null = null;
+  #blocks: CommandBlocks | null = null;
   #creating = false;
   #destroyed = false;
+  #wired = false;
   readonly #acks = new AckBatcher((terminalId, bytes) => this.#shell.acknowledge(terminalId, bytes));
+  readonly #carrier = new Carrier(
+    {
+      line: (token) => carrierLine(token, this.#spot()),
+      send: (data) => this.#send(data),
+      release: (bytes) => this.#show(bytes, this.#acks.generation),
+      replay: (keys) => this.#typedByUser(keys),
+    },
+    windowTimers,
+  );
+
+  // Following and typing.
+  #lastSent = '';
+  #typed = 0;
+  #commandRan = false;
+  #enteredAt: number | null = null;
+  #refreshTimer: ReturnType<typeof setTimeout> | null = null;
+
+  // Equipment of this shell start.
+  #loginShell: string | null = null;
+  #hooks: string | null = null;
+  #promptToSend: string | null = null;
+  #sentLook = '';
+  #equipped = false;
+  #equipping = false;
+  #openingCd: string | null = null;
+  #openingSent = false;
+  #sawCommandStart = false;
+  #ownCommandSent = false;
+  #ownCommandRunning = false;
+  #equipTimer: ReturnType<typeof setTimeout> | null = null;
+  #giveUpTimer: ReturnType<typeof setTimeout> | null = null;
+  #lastReport: string | null = null;
+  #early = '';
 
   constructor() {
     listenWhileAlive<StreamClosed>('term:closed', ({ payload }) => {
       if (payload?.id === undefined || payload.id !== this.terminalId()) return;
       this.terminalId.set(null);
       this.ended.set(true);
+      this.#integration()?.resetIntegration();
+      this.#endEquipment();
+      this.#carrier.end();
     });
     afterNextRender(() => {
       const observer = new ResizeObserver(() => this.#sized());
       observer.observe(this.screen().nativeElement);
       this.#observer = observer;
     });
+    // The explorer moved: the shell follows (at once, or once it is free).
+    effect(() => {
+      const path = this.#remote()?.currentPath();
+      if (path === undefined || !this.following()) return;
+      untracked(() => this.#sendCd(path));
+    });
+    // "Ouvrir le terminal ici".
+    effect(() => {
+      const jump = this.#integration()?.jump();
+      if (!jump) return;
+      untracked(() => this.#sendCd(jump.path, true));
+    });
+    effect(() => {
+      const look = this.#look();
+      untracked(() => this.#lookChanged(look));
+    });
     inject(DestroyRef).onDestroy(() => this.#destroy());
   }
 
   #observer: ResizeObserver | null = null;
 
-  protected t(key: string): string {
-    return this.#i18n.t(`explorer.terminal.${key}`);
+  protected t(key: string, params?: TextParams): string {
+    return this.#i18n.t(`explorer.terminal.${key}`, params);
+  }
+
+  #remote(): RemoteSession | null {
+    return this.session().remote();
+  }
+
+  #integration(): TerminalIntegration | null {
+    return this.session().service(TerminalIntegration);
+  }
+
+  #look(): PromptLook {
+    return {
+      mode: this.#settings.terminalPrompt(),
+      shape: this.#settings.terminalPromptShape(),
+      segments: this.#settings.terminalPromptSegments(),
+    };
   }
 
   /** The first non-zero size creates the emulator and starts the shell; later ones refit. */
@@ -132,6 +428,7 @@ export class TerminalPane {
       cursorInactiveStyle: 'outline',
       scrollback: 5000,
       allowTransparency: true,
+      allowProposedApi: true,
       theme: terminalTheme((name) => style.getPropertyValue(name).trim()),
     };
     const terminal = new Terminal(options);
@@ -140,8 +437,8 @@ export class TerminalPane {
     terminal.open(element);
     this.#terminal = terminal;
     this.#fit = fit;
+    this.#blocks = new CommandBlocks(terminal, (ms) => durationText(ms, this.#i18n.shownLang() === 'fr'));
     void this.#loadGpuRenderer(terminal);
-    terminal.onData((data) => this.#typed(data));
     this.#fitAndClamp();
     void this.#start();
   }
@@ -179,15 +476,23 @@ export class TerminalPane {
 
   async #start(): Promise<void> {
     const terminal = this.#terminal;
-    const connectionId = this.session().remote()?.connectionId() ?? null;
+    const connectionId = this.#remote()?.connectionId() ?? null;
     if (!terminal || connectionId === null) return;
     const generation = this.#acks.restart();
     this.ended.set(false);
     this.error.set(null);
     this.terminalId.set(null);
+    this.#resetShellState();
+    this.#wire(terminal);
+    this.#shell.loginShell(connectionId).then(
+      (answer) => this.#loginShellKnown(generation, answer),
+      () => this.#loginShellKnown(generation, ''),
+    );
     const onBytes = (bytes: Uint8Array) => {
       if (generation !== this.#acks.generation) return;
-      terminal.write(bytes, () => this.#acks.acknowledge(generation, bytes.length));
+      if (!this.#carrier.output(bytes)) this.#show(bytes, generation);
+      this.#armEquipment();
+      this.#armRefresh();
     };
     try {
       const terminalId = await this.#shell.open(connectionId, terminal.cols, terminal.rows, onBytes);
@@ -197,18 +502,338 @@ export class TerminalPane {
       }
       this.terminalId.set(terminalId);
       this.#acks.opened(generation, terminalId);
+      const early = this.#early;
+      this.#early = '';
+      if (early !== '') this.#typedByUser(early);
+      const jump = this.#integration()?.jump();
+      this.#openingCd = jump?.path ?? this.#remote()?.currentPath() ?? null;
+      this.#giveUpTimer = setTimeout(() => this.#giveUpEquipment(), EQUIP_GIVE_UP_MS);
+      this.#armEquipment();
       terminal.focus();
     } catch (error) {
       if (generation !== this.#acks.generation) return;
       this.error.set(typeof error === 'string' ? error : String(error));
       this.ended.set(true);
+      this.#endEquipment();
     }
   }
 
-  #typed(data: string): void {
+  /** Written to the emulator, and acknowledged once it has parsed it. */
+  #show(bytes: Uint8Array, generation: number): void {
+    this.#terminal?.write(bytes, () => this.#acks.acknowledge(generation, bytes.length));
+  }
+
+  #resetShellState(): void {
+    this.#carrier.reset();
+    this.#integration()?.resetIntegration();
+    this.#blocks?.reset();
+    this.#clearTimer('equip');
+    this.#clearTimer('giveUp');
+    this.#clearTimer('refresh');
+    this.#lastSent = '';
+    this.pending.set(null);
+    this.#typed = 0;
+    this.#commandRan = false;
+    this.#enteredAt = null;
+    this.#loginShell = null;
+    this.#hooks = null;
+    this.#promptToSend = null;
+    this.#sentLook = '';
+    this.#equipped = false;
+    this.#equipping = true;
+    this.#openingCd = null;
+    this.#openingSent = false;
+    this.#sawCommandStart = false;
+    this.#ownCommandSent = false;
+    this.#ownCommandRunning = false;
+    this.#lastReport = null;
+    this.#early = '';
+  }
+
+  /** Once per emulator: typed input, the shell's reports and the return from a full-screen program. */
+  #wire(terminal: Terminal): void {
+    if (this.#wired) return;
+    this.#wired = true;
+    terminal.onData((data) => {
+      // Keys typed while the shell opens go once it is there, not nowhere.
+      if (this.terminalId() === null && !this.ended()) this.#early += data;
+      else if (!this.#carrier.input(data)) this.#typedByUser(data);
+    });
+    terminal.parser.registerOscHandler(7, (data) => {
+      this.#folderReported(data);
+      return true;
+    });
+    terminal.parser.registerOscHandler(133, (data) => {
+      this.#marker(data);
+      return true;
+    });
+    terminal.parser.registerOscHandler(CARRIER_OSC, (data) => {
+      this.#carrier.marker(data);
+      return true;
+    });
+    terminal.buffer.onBufferChange((buffer) => {
+      if (buffer.type === 'normal') this.#flushPending();
+    });
+  }
+
+  #typedByUser(data: string): void {
     const terminalId = this.terminalId();
     if (terminalId === null) return;
     this.#shell.write(terminalId, data);
+    // After the write: a folder change waiting for Enter goes behind the line the user sent.
+    for (const char of data) {
+      if (char === '\r' || char === '\n' || char === '\u0003') {
+        this.#typed = 0;
+        if (char !== '\u0003') {
+          this.#enteredAt = Date.now();
+          this.#commandRan = true;
+        }
+        this.#flushPending();
+        this.#armEquipment();
+      } else if (char === '\u007f' || char === '\b') {
+        this.#typed = Math.max(0, this.#typed - 1);
+      } else if (char >= ' ') {
+        this.#typed++;
+      }
+    }
+  }
+
+  #busy(): boolean {
+    return this.#terminal?.buffer.active.type === 'alternate' || this.#typed > 0 || this.#carrier.running;
+  }
+
+  #spot(): { cursorX: number; cols: number } {
+    const terminal = this.#terminal;
+    return { cursorX: terminal?.buffer.active.cursorX ?? 0, cols: terminal?.cols ?? 80 };
+  }
+
+  #send(data: string): Promise<unknown> {
+    const terminalId = this.terminalId();
+    if (terminalId === null) return Promise.reject(new Error('no shell'));
+    return this.#shell.send(terminalId, data);
+  }
+
+  // ---- following ---------------------------------------------------------------------------------------------------
+
+  /** Puts the shell in `path`: now when it is free, else once it gives the hand back. */
+  #sendCd(path: string, forced = false): void {
+    if (this.terminalId() === null || !this.#terminal || path === '') return;
+    if (!forced && path === this.#lastSent) return;
+    // A control character would reach the tty's line editor: Ctrl-C, Ctrl-U or a line feed run what follows.
+    if (hasControl(path)) return;
+    if (this.#equipping && !this.#equipped) {
+      this.#openingCd = path;
+      return;
+    }
+    if (this.#busy()) {
+      this.pending.set(path);
+      return;
+    }
+    this.pending.set(null);
+    this.#lastSent = path;
+    this.#ownCommandSent = true;
+    this.#send(hiddenLine(cdCommand(path), CD_ROWS, this.#spot())).catch(() => {
+      if (this.#lastSent === path) this.#lastSent = '';
+    });
+  }
+
+  #flushPending(): void {
+    const path = this.pending();
+    if (path === null) return;
+    this.pending.set(null);
+    if (this.following()) this.#sendCd(path);
+  }
+
+  /** OSC 7: the shell's folder; the explorer follows it. */
+  #folderReported(data: string): void {
+    const folder = folderOfReport(data);
+    if (folder === null) return;
+    const previous = this.#lastReport;
+    this.#lastReport = folder;
+    this.#integration()?.noteCwd(folder);
+    this.#blocks?.noteCwd(folder);
+    if (this.#equipping && !this.#equipped) return;
+    const remote = this.#remote();
+    if (!remote || !this.following() || folder === previous || folder === remote.currentPath()) return;
+    this.#lastSent = folder;
+    void remote.followTo(folder).then((ok) => {
+      if (!ok && this.#lastSent === folder) this.#lastSent = '';
+    });
+  }
+
+  // ---- markers and blocks ------------------------------------------------------------------------------------------
+
+  #marker(data: string): void {
+    const integration = this.#integration();
+    if (data === 'A') {
+      this.#carrier.prompt();
+      if (this.#openingSent) this.#endEquipment();
+      integration?.notePrompt();
+      this.#blocks?.prompt();
+      const ownExpected = this.#ownCommandSent;
+      this.#ownCommandRunning = false;
+      this.#flushPending();
+      if (!ownExpected) this.#sendPromptWhenFree();
+    } else if (data === 'C') {
+      this.#sawCommandStart = true;
+      integration?.noteCommandStart(this.#enteredAt ?? Date.now());
+      this.#enteredAt = null;
+      if (this.#ownCommandSent) {
+        this.#ownCommandSent = false;
+        this.#ownCommandRunning = true;
+        this.#blocks?.discard();
+      } else {
+        this.#blocks?.start();
+      }
+    } else if (data === 'D' || data.startsWith('D;')) {
+      if (!integration?.noteCommandEnd(exitCodeOf(data))) return;
+      this.#commandRan = false;
+      const last = integration.lastExit();
+      if (!this.#ownCommandRunning && last) this.#blocks?.end(last.code, last.ms);
+      void this.#remote()?.refreshQuietly();
+    }
+  }
+
+  /** Without command reports, the listing is refreshed once the output of a command has been quiet a moment. */
+  #armRefresh(): void {
+    if (!this.#commandRan || (this.#integration()?.integrated() && this.#sawCommandStart)) return;
+    this.#clearTimer('refresh');
+    this.#refreshTimer = setTimeout(() => {
+      this.#refreshTimer = null;
+      this.#commandRan = false;
+      if (this.#terminal?.buffer.active.type !== 'alternate') void this.#remote()?.refreshQuietly();
+    }, REFRESH_QUIET_MS);
+  }
+
+  // ---- equipment ---------------------------------------------------------------------------------------------------
+
+  #loginShellKnown(generation: number, answer: string): void {
+    if (generation !== this.#acks.generation) return;
+    this.#loginShell = answer;
+    this.#hooks = hooksFor(answer);
+    const look = this.#look();
+    this.#promptToSend = this.#hooks !== null && look.mode !== 'shell' ? promptFor(answer, look) : null;
+    this.#sentLook = JSON.stringify(look);
+    this.#armEquipment();
+  }
+
+  #armEquipment(): void {
+    if (this.#equipped) return;
+    this.#clearTimer('equip');
+    this.#equipTimer = setTimeout(() => {
+      this.#equipTimer = null;
+      this.#equip();
+    }, EQUIP_QUIET_MS);
+  }
+
+  #equip(): void {
+    if (this.#equipped || this.#loginShell === null || this.terminalId() === null || this.#busy()) return;
+    this.#equipped = true;
+    const folder = this.#openingCd !== null && !hasControl(this.#openingCd) ? this.#openingCd : null;
+    this.#openingCd = null;
+    if (this.#hooks === null) {
+      this.#endEquipment();
+      if (folder !== null) this.#sendCd(folder, true);
+      return;
+    }
+    const line = equipmentLine(this.#hooks, this.#promptToSend, folder);
+    this.#promptToSend = null;
+    if (folder !== null) this.#lastSent = folder;
+    this.#ownCommandSent = false;
+    if (this.#carrier.start(line)) {
+      this.#openingSent = true;
+    } else {
+      this.#equipped = false;
+      this.#endEquipment();
+    }
+  }
+
+  #giveUpEquipment(): void {
+    this.#giveUpTimer = null;
+    this.#openingCd = null;
+    this.#endEquipment();
+  }
+
+  #endEquipment(): void {
+    this.#equipping = false;
+    this.#clearTimer('giveUp');
+  }
+
+  #lookChanged(look: PromptLook): void {
+    if (this.#loginShell === null || this.#hooks === null) return;
+    const json = JSON.stringify(look);
+    if (json === this.#sentLook) return;
+    const prompt = promptFor(this.#loginShell, look);
+    if (prompt === null) return;
+    this.#sentLook = json;
+    this.#promptToSend = prompt;
+    this.#sendPromptWhenFree();
+  }
+
+  /** A changed prompt look goes through the carrier as the pane's own command, once the shell is idle. */
+  #sendPromptWhenFree(): void {
+    const prompt = this.#promptToSend;
+    if (prompt === null || !this.#equipped || this.#equipping || this.#busy() || this.#integration()?.running()) return;
+    if (!this.#carrier.start(prompt)) return;
+    this.#promptToSend = null;
+    this.#ownCommandSent = true;
+  }
+
+  #clearTimer(which: 'equip' | 'giveUp' | 'refresh'): void {
+    const handle = which === 'equip' ? this.#equipTimer : which === 'giveUp' ? this.#giveUpTimer : this.#refreshTimer;
+    if (handle !== null) clearTimeout(handle);
+    if (which === 'equip') this.#equipTimer = null;
+    else if (which === 'giveUp') this.#giveUpTimer = null;
+    else this.#refreshTimer = null;
+  }
+
+  protected toggleFollowing(): void {
+    const on = !this.following();
+    this.following.set(on);
+    if (!on) {
+      this.pending.set(null);
+      return;
+    }
+    const path = this.#remote()?.currentPath();
+    if (path !== undefined) this.#sendCd(path);
+  }
+
+  /** Runs a command as if typed, when the shell waits at its prompt. */
+  rerun(command: string): void {
+    const terminalId = this.terminalId();
+    if (terminalId === null || command === '' || this.#busy() || this.#integration()?.running()) return;
+    this.#enteredAt = Date.now();
+    this.#commandRan = true;
+    this.#shell.write(terminalId, `${command}\r`);
+    this.#terminal?.focus();
+  }
+
+  protected openAdd(): void {
+    this.adding.set(true);
+    // The input exists once the view has been checked.
+    setTimeout(() => this.#host.nativeElement.querySelector<HTMLInputElement>('.add-input')?.focus());
+  }
+
+  protected pinTyped(text: string): void {
+    this.adding.set(false);
+    const command = text.trim();
+    if (command !== '') void this.#pin(command);
+  }
+
+  protected unpin(command: string): void {
+    const id = this.profileId();
+    if (id !== null) void this.#profiles.removeQuickCommand(id, command);
+  }
+
+  async #pin(command: string): Promise<void> {
+    const id = this.profileId();
+    if (id === null || !(await this.#profiles.addQuickCommand(id, command))) return;
+    this.justPinned.set(command);
+    if (this.#pinnedTimer !== null) clearTimeout(this.#pinnedTimer);
+    this.#pinnedTimer = setTimeout(() => {
+      this.#pinnedTimer = null;
+      this.justPinned.set(null);
+    }, PINNED_HIGHLIGHT_MS);
   }
 
   /** "Relancer": a new shell on the same connection, on a clean screen. */
@@ -221,8 +846,14 @@ export class TerminalPane {
     this.#destroyed = true;
     this.#observer?.disconnect();
     this.#acks.dispose();
+    this.#carrier.reset();
+    this.#clearTimer('equip');
+    this.#clearTimer('giveUp');
+    this.#clearTimer('refresh');
+    if (this.#pinnedTimer !== null) clearTimeout(this.#pinnedTimer);
     const terminalId = this.terminalId();
     if (terminalId !== null) this.#shell.close(terminalId);
+    this.#blocks?.dispose();
     this.#terminal?.dispose();
     this.#terminal = null;
   }

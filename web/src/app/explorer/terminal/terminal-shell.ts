@@ -20,7 +20,12 @@ export class TerminalShell {
   }
 
   write(terminalId: string, data: string): void {
-    call('shell_write', { terminalId, data }).catch(() => {});
+    this.send(terminalId, data).catch(() => {});
+  }
+
+  /** A write whose failure matters to the caller (a hidden line that must not count as sent). */
+  send(terminalId: string, data: string): Promise<unknown> {
+    return call('shell_write', { terminalId, data });
   }
 
   resize(terminalId: string, cols: number, rows: number): void {

@@ -1,5 +1,12 @@
 // The terminal pane's English texts, under explorer.terminal in the dictionary.
 export const terminalEn = {
   ended: 'The shell has ended.',
+  follow: 'Follow the folder',
+  waiting: ' waiting ',
+  busy: 'The shell is busy: {path} will go as soon as it hands back.',
+  add: 'Add',
+  addPlaceholder: 'A command, then Enter',
+  quickHint: 'Pin a command from its block, or add one.',
+  unpin: 'Remove from quick commands',
   restart: 'Restart',
 };

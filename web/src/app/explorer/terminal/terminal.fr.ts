@@ -1,5 +1,12 @@
 // The terminal pane's French texts, under explorer.terminal in the dictionary.
 export const terminalFr = {
   ended: 'Le shell s’est terminé.',
+  follow: 'Suivre le dossier',
+  waiting: ' en attente ',
+  busy: "Le shell est occupé : {path} partira dès qu'il rendra la main.",
+  add: 'Ajouter',
+  addPlaceholder: 'Une commande, puis Entrée',
+  quickHint: 'Épinglez une commande depuis son bloc, ou ajoutez-la.',
+  unpin: 'Retirer des commandes rapides',
   restart: 'Relancer',
 };

@@ -1,5 +1,6 @@
-// The folder and copy entries shared by the tree's menu and the server pane's menus: favourite and connection anchor
-// of a remote folder, and the "Copier" group with the remote path, the scp line and the permissions.
+// The folder and copy entries shared by the tree's menu and the server pane's menus: the tab's terminal in a remote
+// folder, its favourite and connection anchor, and the "Copier" group with the remote path, the scp line and the
+// permissions.
 import { Injectable, inject } from '@angular/core';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { ToastCenter } from '../../core/toasts/toast-center';
@@ -8,7 +9,9 @@ import type { TabSession } from '../../sessions/tab-session';
 import type { MenuItem } from '../../core/context-menu/menu-item';
 import { DockLayout } from '../../workbench/dock/dock-service';
 import { FileActions } from '../actions/file-actions';
+import { hasShell } from '../explorer-panels';
 import { octalText } from '../files/permission-bits';
+import { TerminalIntegration } from '../terminal/terminal-integration';
 import { connectionIdentity, remotePathLines, scpLine } from './connection-identity';
 import { lastSegment } from './tree-paths';
 
@@ -33,13 +36,28 @@ export class ServerFolderMenu {
   readonly #dock = inject(DockLayout);
   readonly #toasts = inject(ToastCenter);
 
-  /** Entries for one remote folder of the session: favourite and anchor, when the session has a profile. */
+  /** Entries for one remote folder of the session: its terminal there, favourite and anchor (with a profile). */
   folderActions(session: TabSession, path: string): MenuItem[] {
+    const terminal = session.service(TerminalIntegration);
+    const here: MenuItem[] =
+      hasShell(session) && terminal !== null
+        ? [
+            {
+              label: this.#t('folder.openTerminal'),
+              icon: 'terminal',
+              action: () => {
+                this.#dock.openPanel('terminal');
+                terminal.goTo(path);
+              },
+            },
+          ]
+        : [];
     const profileId = session.remote()?.profileId() ?? null;
-    if (profileId === null) return [];
+    if (profileId === null) return here;
     const favourite = this.#profiles.favoritesOf(profileId).some((known) => known.path === path);
     const anchored = this.#profiles.anchorOf(profileId) === path;
     return [
+      ...here,
       favourite
         ? {
             label: this.#t('folder.removeFavorite'),

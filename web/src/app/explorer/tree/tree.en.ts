@@ -22,6 +22,7 @@ export const treeEn: SameShape<typeof treeFr> = {
     withDirs: 'including {dirs} folder(s)',
   },
   folder: {
+    openTerminal: 'Open terminal here',
     addFavorite: 'Add to favorites',
     removeFavorite: 'Remove from favorites',
     anchor: 'Anchor for the connection',

@@ -19,6 +19,7 @@ export const treeFr = {
     withDirs: 'dont {dirs} dossier(s)',
   },
   folder: {
+    openTerminal: 'Ouvrir le terminal ici',
     addFavorite: 'Ajouter aux favoris',
     removeFavorite: 'Retirer des favoris',
     anchor: 'Ancrer pour la connexion',
