@@ -12,6 +12,7 @@ import {
   type SudoResult,
   type SudoTask,
   type TransferJob,
+  type TrashEntry,
   type TrashRecord,
 } from './remote-fs';
 
@@ -109,6 +110,10 @@ abstract class PrefixedFs implements RemoteFs {
     return Promise.reject(sftpOnly('trash'));
   }
 
+  async trashList(_connectionId: string, _dir: string): Promise<TrashEntry[]> {
+    return [];
+  }
+
   upload(job: TransferJob): Promise<number> {
     return call(`${this.prefix}_upload`, { ...job });
   }
@@ -195,6 +200,10 @@ class SftpFs extends PrefixedFs {
 
   override async trash(connectionId: string, path: string): Promise<TrashRecord> {
     return (await call('sftp_trash', { connectionId, path })) as TrashRecord;
+  }
+
+  override async trashList(connectionId: string, dir: string): Promise<TrashEntry[]> {
+    return ((await call('sftp_trash_list', { connectionId, dir })) as TrashEntry[] | null) ?? [];
   }
 
   override sudoBatch(connectionId: string, tasks: readonly SudoTask[]): Promise<SudoResult[] | null> {
