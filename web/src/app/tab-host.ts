@@ -4,7 +4,9 @@ import { ChangeDetectionStrategy, Component, DestroyRef, Injector, OnInit, injec
 import { TAB_SESSION_ID } from './core/session-scope';
 import { ConnectPage } from './sessions/connect-page';
 import { RemoteSession } from './sessions/remote-session';
+import { PREVIEW_OPENER } from './sessions/preview-opener';
 import { RemoteTrash } from './sessions/remote-trash';
+import { PreviewDocs } from './tools/preview/preview-docs';
 import { ClipboardBridge } from './explorer/actions/clipboard-bridge';
 import { PermissionsState } from './explorer/files/permissions-state';
 import { TransferQueue } from './explorer/actions/transfer-queue';
@@ -18,6 +20,8 @@ import { TabSession } from './sessions/tab-session';
   providers: [
     RemoteSession,
     RemoteTrash,
+    PreviewDocs,
+    { provide: PREVIEW_OPENER, useExisting: PreviewDocs },
     PermissionsState,
     TransferQueue,
     RemoteTree,

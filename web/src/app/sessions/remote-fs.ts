@@ -100,6 +100,8 @@ export interface RemoteFs {
   list(connectionId: string, path: string): Promise<RawEntry[] | null>;
   stat(connectionId: string, path: string): Promise<StatResult>;
   readText(connectionId: string, path: string, maxBytes: number): Promise<string>;
+  /** The file's first bytes as base64 (images of the preview; `can.preview`). */
+  readBase64(connectionId: string, path: string, maxBytes: number): Promise<string>;
   writeText(connectionId: string, path: string, content: string): Promise<void>;
   mkdir(connectionId: string, path: string): Promise<void>;
   createFile(connectionId: string, path: string): Promise<void>;

@@ -51,6 +51,10 @@ abstract class PrefixedFs implements RemoteFs {
     return call(`${this.prefix}_read_text`, { connectionId, path, maxBytes });
   }
 
+  readBase64(_connectionId: string, _path: string, _maxBytes: number): Promise<string> {
+    return Promise.reject(sftpOnly('preview'));
+  }
+
   async writeText(_connectionId: string, _path: string, _content: string): Promise<void> {
     throw sftpOnly('write_text');
   }
@@ -168,6 +172,10 @@ class SftpFs extends PrefixedFs {
 
   override activeConnections(): Promise<unknown> {
     return call('sftp_active_connections');
+  }
+
+  override readBase64(connectionId: string, path: string, maxBytes: number): Promise<string> {
+    return call('sftp_read_base64', { connectionId, path, maxBytes });
   }
 
   override async writeText(connectionId: string, path: string, content: string): Promise<void> {

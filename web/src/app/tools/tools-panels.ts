@@ -3,6 +3,12 @@ import type { PanelDescriptor } from '../workbench/panel-registry';
 
 export function toolsPanels(): PanelDescriptor[] {
   return [
+    {
+      id: 'preview',
+      icon: 'file',
+      home: 'right',
+      load: () => import('./preview/preview-panel').then((m) => m.PreviewPanel),
+    },
     { id: 'trash', icon: 'trash', home: 'bottom', load: () => import('./trash/trash-pane').then((m) => m.TrashPane) },
   ];
 }

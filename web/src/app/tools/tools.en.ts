@@ -2,6 +2,29 @@
 import type { DictionaryTree } from '../core/i18n/dictionary';
 
 export const toolsEn = {
+  preview: {
+    none: 'No file open',
+    noneHint: 'Double-click a server file to show it here.',
+    loading: 'Loading…',
+    truncated: 'Large file: preview cut, editing turned off so the rest is not overwritten.',
+    readonly: 'Read-only server: editing turned off.',
+    binary: 'Binary file: no text preview.',
+    modified: 'Unsaved changes',
+    closeNamed: 'Close {name}',
+    closePreview: 'Close the preview',
+    save: 'Save',
+    saving: 'Saving…',
+    saveButton: 'Save',
+    closeTitle: 'Close “{name}” without saving?',
+    closeMessage: 'Unsaved changes will be lost.',
+    closeButton: 'Close without saving',
+    confirmTitle: 'Protected server: save “{name}”?',
+    confirmMessage: 'Type “{host}” to confirm writing to the server.',
+    journalSaved: 'saved from the preview',
+    saved: 'Saved on the server',
+    previewFailed: 'Preview impossible.',
+    readFailed: 'Could not read the file.',
+  },
   trashPane: {
     ftpOnly: 'The trash exists over SFTP only.',
     reload: 'Reload',

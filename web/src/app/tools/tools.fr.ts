@@ -2,6 +2,29 @@
 import type { DictionaryTree } from '../core/i18n/dictionary';
 
 export const toolsFr = {
+  preview: {
+    none: 'Aucun fichier ouvert',
+    noneHint: 'Double-clique un fichier du serveur pour l’afficher ici.',
+    loading: 'Chargement…',
+    truncated: 'Fichier volumineux : aperçu tronqué, édition désactivée pour ne pas écraser le reste.',
+    readonly: 'Serveur en lecture seule : édition désactivée.',
+    binary: "Fichier binaire : pas d'aperçu texte.",
+    modified: 'Modifications non enregistrées',
+    closeNamed: 'Fermer {name}',
+    closePreview: "Fermer l'aperçu",
+    save: 'Enregistrer',
+    saving: 'Enregistrement…',
+    saveButton: 'Enregistrer',
+    closeTitle: 'Fermer « {name} » sans enregistrer ?',
+    closeMessage: 'Les modifications non enregistrées seront perdues.',
+    closeButton: 'Fermer sans enregistrer',
+    confirmTitle: 'Serveur protégé : enregistrer « {name} » ?',
+    confirmMessage: "Tape « {host} » pour confirmer l'écriture sur le serveur.",
+    journalSaved: 'enregistré via l’aperçu',
+    saved: 'Enregistré sur le serveur',
+    previewFailed: 'Aperçu impossible.',
+    readFailed: 'Lecture impossible.',
+  },
   trashPane: {
     ftpOnly: "La corbeille n'existe qu'en SFTP.",
     reload: 'Recharger',

@@ -24,7 +24,9 @@ import { I18nService } from '../../core/i18n/i18n.service';
 import { isTyping } from '../../core/root-shortcuts';
 import { ToastCenter } from '../../core/toasts/toast-center';
 import type { ListingEntry } from '../../sessions/directory-listing';
+import { PREVIEW_OPENER } from '../../sessions/preview-opener';
 import type { RemoteSession } from '../../sessions/remote-session';
+import { DockLayout } from '../../workbench/dock/dock-service';
 import { TabBarModel } from '../../sessions/tab-bar-model';
 import { toneOf } from '../../sessions/tab-order';
 import type { TabSession } from '../../sessions/tab-session';
@@ -353,6 +355,7 @@ export class ServerPane {
   readonly #menus = inject(ServerPaneMenus);
   readonly #menu = inject(ContextMenuService);
   readonly #toasts = inject(ToastCenter);
+  readonly #dock = inject(DockLayout);
   readonly #tabs = inject(TabSessions);
   readonly #tabBar = inject(TabBarModel);
   readonly #document = inject(DOCUMENT);
@@ -657,12 +660,13 @@ export class ServerPane {
     this.openFile(entry);
   }
 
-  /** Over SFTP a file opens in the preview panel; until that panel exists, a toast says so and points to the menu. */
+  /** Over SFTP a file opens in the tab's preview, whose panel comes forward. */
   protected openFile(entry: ListingEntry): void {
-    this.#toasts.info(this.i18n.t('explorer.serverPane.previewSoon'), {
-      detail: this.i18n.t('explorer.serverPane.previewSoonDetail', { name: entry.name }),
-      key: 'preview-soon',
-    });
+    const remote = this.remote();
+    const opener = this.session().service(PREVIEW_OPENER);
+    if (!remote || !opener) return;
+    opener.openFile(remote.pathTo(entry.name), entry.name);
+    this.#dock.openPanel('preview');
   }
 
   protected downloadRow(event: MouseEvent, entry: ListingEntry): void {
