@@ -5,6 +5,7 @@ import { TAB_SESSION_ID } from '../../core/session-scope';
 import { ToastCenter } from '../../core/toasts/toast-center';
 import type { ConnectRequest } from '../../sessions/connect-request';
 import type { RawEntry } from '../../sessions/directory-listing';
+import { ComparePick } from '../../sessions/compare-pick';
 import { PREVIEW_OPENER } from '../../sessions/preview-opener';
 import { RemoteSession } from '../../sessions/remote-session';
 import { DockLayout } from '../../workbench/dock/dock-service';
@@ -231,6 +232,21 @@ describe('ServerPane opening', () => {
     await fixture.whenStable();
     expect(remote.currentPath()).toBe('/srv/sub');
     expect(drawnNames(element)).toEqual(['inner']);
+  });
+
+  it('while the preview picks a file to compare, a file click answers it instead of selecting; a folder does not', async () => {
+    const { fixture, remote, element } = await paneOn({ '/srv': [raw('sub', true), raw('notes.txt')] });
+    const pick = TestBed.inject(ComparePick);
+    const answer = pick.request();
+    await fixture.whenStable();
+    expect(element.getAttribute('data-picking')).toBe('true');
+    click(row(element, 'sub'));
+    expect(pick.armed()).toBe(true);
+    click(row(element, 'notes.txt'));
+    expect(await answer).toEqual({ session: 's1', path: '/srv/notes.txt', name: 'notes.txt' });
+    expect(selected(remote)).toEqual(['sub']);
+    await fixture.whenStable();
+    expect(element.getAttribute('data-picking')).toBeNull();
   });
 
   it('goes back and forward with the header, names the targets, and lists a crumb', async () => {

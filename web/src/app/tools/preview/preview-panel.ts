@@ -1,11 +1,14 @@
 // The preview panel: a strip with the open documents of every tab, the active one's facts and tools, and its
 // content by kind (an editor for text, the picture, or a notice). It shows the tab that last opened a document.
-import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, effect, inject, signal, untracked } from '@angular/core';
+import { DIFF_READ_LIMIT, lineDiff } from '../../core/diff/line-diff';
+import { diffCounts, sideBySide, type SideBySideRow } from '../../core/diff/side-by-side';
 import { Icon } from '../../core/controls/icon';
 import type { TextParams } from '../../core/i18n/dictionary';
 import { formatSize } from '../../core/i18n/formats';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { shownName } from '../../core/shown-name';
+import { ComparePick, type PickedFile } from '../../sessions/compare-pick';
 import { TabSessions } from '../../sessions/tab-sessions';
 import { PreviewDocs, isModified, type PreviewDoc } from './preview-docs';
 
@@ -16,6 +19,28 @@ export function previewOwner(all: readonly (PreviewDocs | null)[], focused: Prev
     if (docs?.open() && (owner === null || docs.openedAt() > owner.openedAt())) owner = docs;
   }
   return owner ?? focused;
+}
+
+/** A comparison of the active text (left) with another file (right). */
+export interface Comparison {
+  readonly label: string;
+  readonly otherPath: string;
+  readonly rows: readonly SideBySideRow[];
+  readonly added: number;
+  readonly removed: number;
+  /** The other file could not be read. */
+  readonly missing: boolean;
+  readonly identical: boolean;
+}
+
+/** Compares the two texts; `other` null when it could not be read. Over the diff's line limit: no rows, no counts. */
+export function compareTexts(content: string, other: string | null, label: string, otherPath: string): Comparison {
+  const base = { label, otherPath, rows: [], added: 0, removed: 0, missing: false, identical: false };
+  if (other === null) return { ...base, missing: true };
+  const lines = lineDiff(content, other.replaceAll('\r\n', '\n'));
+  if (lines === null) return base;
+  const { added, removed } = diffCounts(lines);
+  return { ...base, rows: sideBySide(lines), added, removed, identical: added === 0 && removed === 0 };
 }
 
 interface StripTab {
@@ -64,6 +89,11 @@ interface StripTab {
         @if (doc.kind !== 'loading' && doc.kind !== 'error') {
           <span class="facts">{{ size(doc.size) }}</span>
         }
+        @if (doc.kind === 'text' && !comparison() && !picking()) {
+          <button type="button" class="tool" data-testid="preview-compare" (click)="compare()">
+            {{ t('compare') }}
+          </button>
+        }
         @if (doc.kind === 'text') {
           <button
             type="button"
@@ -86,9 +116,56 @@ interface StripTab {
           <app-icon name="x" [size]="13" />
         </button>
       </div>
+      @if (picking()) {
+        <div class="bar" data-testid="preview-pick-bar">
+          <span>{{ t('pickBar') }}</span>
+          <button type="button" class="tool" data-testid="preview-pick-cancel" (click)="cancelPick()">
+            {{ t('cancel') }}
+          </button>
+        </div>
+      }
       @if (doc.error) {
         <p class="error" data-testid="preview-error">{{ doc.error }}</p>
       }
+      @if (comparison(); as diff) {
+        <div class="bar" data-testid="preview-compare-head">
+          <span class="counts" data-testid="preview-compare-counts">
+            @if (diff.missing) {
+              {{ t('missingHead', { where: diff.label }) }}
+            } @else if (diff.identical) {
+              {{ t('identicalHead') }}
+            } @else if (diff.rows.length > 0) {
+              <span class="added">+{{ diff.added }}</span> <span class="removed">−{{ diff.removed }}</span>
+            }
+          </span>
+          <button type="button" class="tool" data-testid="preview-compare-again" (click)="compare()">
+            {{ t('otherFile') }}
+          </button>
+          <button type="button" class="tool" data-testid="preview-compare-leave" (click)="leaveCompare()">
+            {{ t('leave') }}
+          </button>
+        </div>
+        @if (diff.missing) {
+          <p class="note" data-testid="preview-compare-missing">
+            {{ t('missingBody', { path: shownName(diff.otherPath), where: diff.label }) }}
+          </p>
+        } @else if (diff.identical) {
+          <p class="note" data-testid="preview-compare-identical">{{ t('identicalBody') }}</p>
+        } @else {
+          <div class="diff" data-testid="preview-diff">
+            <div class="column-head">{{ leftLabel() }}</div>
+            <div class="column-head">{{ rightLabel(diff, doc) }}</div>
+            @for (row of diff.rows; track $index) {
+              <div class="cell" [class.removed]="row.changed && row.left" data-side="left">
+                <span class="num">{{ row.left?.num ?? '' }}</span>{{ row.left?.text ?? '' }}
+              </div>
+              <div class="cell" [class.added]="row.changed && row.right" data-side="right">
+                <span class="num">{{ row.right?.num ?? '' }}</span>{{ row.right?.text ?? '' }}
+              </div>
+            }
+          </div>
+        }
+      } @else {
       @switch (doc.kind) {
         @case ('loading') {
           <p class="note">{{ t('loading') }}</p>
@@ -121,6 +198,7 @@ interface StripTab {
         @case ('binary') {
           <p class="note" data-testid="preview-binary">{{ t('binary') }}</p>
         }
+      }
       }
     } @else {
       <div class="empty" data-testid="preview-empty">
@@ -237,6 +315,57 @@ interface StripTab {
     .image img {
       max-width: 100%;
     }
+    .bar {
+      display: flex;
+      flex: none;
+      align-items: center;
+      gap: var(--space-xs);
+      padding: var(--space-xs);
+      border-top: 1px solid var(--border);
+    }
+    .bar > span {
+      flex: 1;
+      min-width: 0;
+    }
+    .added {
+      color: var(--success, var(--accent));
+    }
+    .removed {
+      color: var(--danger);
+    }
+    .diff {
+      display: grid;
+      flex: 1;
+      grid-template-columns: 1fr 1fr;
+      grid-auto-rows: min-content;
+      min-height: 0;
+      overflow: auto;
+      font-family: var(--font-mono, monospace);
+      white-space: pre;
+    }
+    .column-head {
+      position: sticky;
+      top: 0;
+      padding: 2px var(--space-xs);
+      background: var(--surface);
+      color: var(--text-muted);
+      font-family: inherit;
+    }
+    .cell {
+      padding: 0 var(--space-xs);
+      overflow: hidden;
+    }
+    .cell.removed {
+      background: var(--danger-bg);
+    }
+    .cell.added {
+      background: color-mix(in srgb, var(--accent) 13%, transparent);
+    }
+    .num {
+      display: inline-block;
+      min-width: 3em;
+      color: var(--text-faint);
+    }
     .empty {
       margin: auto;
       text-align: center;
@@ -251,6 +380,9 @@ export class PreviewPanel {
   protected readonly shownName = shownName;
   readonly #tabs = inject(TabSessions);
   readonly #i18n = inject(I18nService);
+  readonly #pick = inject(ComparePick);
+  readonly #comparison = signal<Comparison | null>(null);
+  readonly #picking = signal(false);
 
   readonly #all = computed(() => this.#tabs.sessions().map((session) => session.service(PreviewDocs)));
   protected readonly owner = computed(() =>
@@ -262,6 +394,64 @@ export class PreviewPanel {
       .flatMap((docs) => (docs ? docs.docs().map((doc) => ({ docs, doc })) : []))
       .sort((a, b) => a.doc.seq - b.doc.seq),
   );
+
+  protected readonly comparison = this.#comparison.asReadonly();
+  /** This panel's pick is pending (another request would have settled it). */
+  protected readonly picking = computed(() => this.#picking() && this.#pick.armed());
+
+  constructor() {
+    // Another document ends the comparison and the pick.
+    effect(() => {
+      this.active()?.id;
+      untracked(() => {
+        this.#comparison.set(null);
+        if (this.#picking()) this.cancelPick();
+      });
+    });
+  }
+
+  protected async compare(): Promise<void> {
+    const doc = this.active();
+    if (!doc) return;
+    this.#picking.set(true);
+    const choice = await this.#pick.request();
+    this.#picking.set(false);
+    if (!choice || this.active()?.id !== doc.id) return;
+    await this.#compareWith(choice);
+  }
+
+  protected cancelPick(): void {
+    this.#picking.set(false);
+    this.#pick.settle(null);
+  }
+
+  protected leaveCompare(): void {
+    this.#comparison.set(null);
+  }
+
+  protected leftLabel(): string {
+    return this.owner()?.sessionId ? this.#sessionLabel(this.owner()!.sessionId) : '';
+  }
+
+  protected rightLabel(diff: Comparison, doc: PreviewDoc): string {
+    if (diff.otherPath === doc.path) return diff.label;
+    return `${diff.label} · ${diff.otherPath.slice(diff.otherPath.lastIndexOf('/') + 1)}`;
+  }
+
+  async #compareWith(choice: PickedFile): Promise<void> {
+    const doc = this.active();
+    if (!doc) return;
+    const remote = this.#tabs.sessions().find((session) => session.id === choice.session)?.remote() ?? null;
+    const other = (await remote?.readText(choice.path, DIFF_READ_LIMIT)) ?? null;
+    if (this.active()?.id !== doc.id) return;
+    const current = this.active()!;
+    this.#comparison.set(compareTexts(current.content, other, this.#sessionLabel(choice.session), choice.path));
+  }
+
+  #sessionLabel(sessionId: string): string {
+    const remote = this.#tabs.sessions().find((session) => session.id === sessionId)?.remote();
+    return remote?.host() ?? '';
+  }
 
   protected t(key: string, params?: TextParams): string {
     return this.#i18n.t(`tools.preview.${key}`, params);
