@@ -52,6 +52,8 @@ export class TabHost implements OnInit {
     const detach = this.session().attach(this.#injector.get(RemoteSession), this.#injector);
     // Made now, not when a panel first looks: it restores the tab's stored list and follows its leave handlers.
     this.#injector.get(TransferQueue);
+    // Made now too: it purges each listed folder's old trash entries, whether or not anything was trashed yet.
+    this.#injector.get(RemoteTrash);
     this.#destroyRef.onDestroy(detach);
   }
 }
