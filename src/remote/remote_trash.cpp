@@ -17,6 +17,11 @@ namespace {
 // How many later seconds are tried before giving up on a free stored name.
 constexpr int kNameAttempts = 64;
 
+// The exact type bits: a listing's folder test also lets devices and sockets through.
+bool is_real_folder(const ssh::sftp::SftpAttributes& attrs) {
+  return attrs.permissions && (*attrs.permissions & 0170000) == ssh::sftp::kModeTypeDirectory;
+}
+
 bool is_missing(const ssh::sftp::SftpError& error) {
   return error.kind() == ssh::sftp::SftpErrorKind::status && error.status_code() == ssh::sftp::kStatusNoSuchFile;
 }
@@ -50,6 +55,16 @@ asio::awaitable<Json> sftp_trash(ssh::ConnectionPool& pool, std::string connecti
     co_await sftp.mkdir(trash);
   } catch (const ssh::sftp::SftpError&) {
     // Usually there already; any other refusal shows in the rename.
+  }
+  // A link planted under the trash's name would send the entry into a folder someone else chose.
+  try {
+    auto attrs = co_await sftp.lstat(trash);
+    if (!is_real_folder(attrs)) {
+      throw CommandError(
+          fmt::format("Mise à la corbeille de {} impossible : {} n’est pas un vrai dossier", name, admin::kTrashFolderName));
+    }
+  } catch (const ssh::sftp::SftpError&) {
+    // Not there after all: the rename says why.
   }
 
   std::uint64_t at = admin::trash_seconds(options.now());

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -379,6 +380,34 @@ TEST_F(RemoteAdminTest, TrashListReadsStoredNames) {
   EXPECT_EQ(entry("8-link")["name"], "link");
 
   EXPECT_EQ(run(sftp_trash_list(pool_, id, "/")), Json::array());
+}
+
+TEST_F(RemoteAdminTest, TrashFolderThatIsALinkIsNeverUsed) {
+  auto user = account("KEY");
+  std::string id = login("KEY");
+  fs::path dir = scratch(user);
+  const std::string d = dir.string();
+  // Another user's folder, reached through a link planted under the trash's name.
+  fs::path elsewhere = dir / "elsewhere";
+  make_dir(elsewhere, &user);
+  make_file(elsewhere / "1-precious.txt", "keep", &user);
+  fs::create_directory_symlink(elsewhere, dir / ".velmar-trash");
+  ::lchown((dir / ".velmar-trash").c_str(), user.uid, user.gid);
+  make_file(dir / "a.txt", "a", &user);
+
+  EXPECT_EQ(fails(sftp_trash(pool_, id, d + "/a.txt")),
+            "Mise à la corbeille de a.txt impossible : .velmar-trash n’est pas un vrai dossier");
+  EXPECT_EQ(read_file(dir / "a.txt"), "a");
+  EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);
+  EXPECT_EQ(read_file(elsewhere / "1-precious.txt"), "keep");
+  // Nothing listed, so nothing a purge could remove.
+  EXPECT_EQ(run(sftp_trash_list(pool_, id, d)), Json::array());
+  // A plain file of that name is no trash either.
+  fs::remove(dir / ".velmar-trash");
+  make_file(dir / ".velmar-trash", "", &user);
+  EXPECT_EQ(fails(sftp_trash(pool_, id, d + "/a.txt")),
+            "Mise à la corbeille de a.txt impossible : .velmar-trash n’est pas un vrai dossier");
+  EXPECT_EQ(run(sftp_trash_list(pool_, id, d)), Json::array());
 }
 
 TEST_F(RemoteAdminTest, TrashSize) {

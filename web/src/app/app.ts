@@ -21,6 +21,8 @@ import { TabBar } from './sessions/tab-bar';
 import { TabHost } from './tab-host';
 import { TabSessions } from './sessions/tab-sessions';
 import { WindowCloseGuard } from './sessions/window-close-guard';
+import { toolsPanels } from './tools/tools-panels';
+import { PanelRegistry } from './workbench/panel-registry';
 
 // The window's root: the tabs, each with its own session (the connect page until it is settled), the status bar,
 // and the window-wide overlays.
@@ -174,6 +176,8 @@ export class App {
     this.#closeGuard.start();
     // Registered first: for the same chord the root's entry wins while its condition holds.
     this.#shortcuts.register(appShortcuts());
+    // Kept for the window's whole life, like the root itself.
+    inject(PanelRegistry).register(toolsPanels());
     this.tabs.restore();
   }
 

@@ -3,6 +3,7 @@ import type { SameShape } from './core/i18n/dictionary';
 import { coreEn } from './core/i18n/en';
 import { explorerEn } from './explorer/explorer.en';
 import { sessionsEn } from './sessions/sessions.en';
+import { toolsEn } from './tools/tools.en';
 import { workbenchEn } from './workbench/workbench.en';
 import type { FrenchDictionary } from './dictionary.fr';
 
@@ -11,4 +12,5 @@ export const en: SameShape<FrenchDictionary> = {
   ...sessionsEn,
   workbench: workbenchEn,
   explorer: explorerEn,
+  tools: toolsEn,
 };

@@ -3,6 +3,7 @@ import type { DictionaryTree } from './core/i18n/dictionary';
 import { coreFr } from './core/i18n/fr';
 import { explorerFr } from './explorer/explorer.fr';
 import { sessionsFr } from './sessions/sessions.fr';
+import { toolsFr } from './tools/tools.fr';
 import { workbenchFr } from './workbench/workbench.fr';
 
 export const fr = {
@@ -10,6 +11,7 @@ export const fr = {
   ...sessionsFr,
   workbench: workbenchFr,
   explorer: explorerFr,
+  tools: toolsFr,
 } as const satisfies DictionaryTree;
 
 export type FrenchDictionary = typeof fr;

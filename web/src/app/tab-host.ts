@@ -4,7 +4,9 @@ import { ChangeDetectionStrategy, Component, DestroyRef, Injector, OnInit, injec
 import { TAB_SESSION_ID } from './core/session-scope';
 import { ConnectPage } from './sessions/connect-page';
 import { RemoteSession } from './sessions/remote-session';
+import { PREVIEW_OPENER } from './sessions/preview-opener';
 import { RemoteTrash } from './sessions/remote-trash';
+import { PreviewDocs } from './tools/preview/preview-docs';
 import { ClipboardBridge } from './explorer/actions/clipboard-bridge';
 import { PermissionsState } from './explorer/files/permissions-state';
 import { TransferQueue } from './explorer/actions/transfer-queue';
@@ -20,6 +22,8 @@ import { TabSession } from './sessions/tab-session';
   providers: [
     RemoteSession,
     RemoteTrash,
+    PreviewDocs,
+    { provide: PREVIEW_OPENER, useExisting: PreviewDocs },
     PermissionsState,
     TransferQueue,
     RemoteTree,
@@ -52,6 +56,8 @@ export class TabHost implements OnInit {
     const detach = this.session().attach(this.#injector.get(RemoteSession), this.#injector);
     // Made now, not when a panel first looks: it restores the tab's stored list and follows its leave handlers.
     this.#injector.get(TransferQueue);
+    // Made now too: it purges each listed folder's old trash entries, whether or not anything was trashed yet.
+    this.#injector.get(RemoteTrash);
     this.#destroyRef.onDestroy(detach);
   }
 }

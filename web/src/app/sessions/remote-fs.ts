@@ -52,6 +52,15 @@ export interface TrashRecord {
   readonly origin: string;
 }
 
+/** One entry of a folder's trash: its path inside it, its former name, when it was trashed (Unix seconds, 0 unknown). */
+export interface TrashEntry {
+  readonly path: string;
+  readonly name: string;
+  readonly at: number;
+  readonly isDir: boolean;
+  readonly size: number;
+}
+
 /** What a connection offers beyond listing and plain file operations. */
 export interface RemoteCapabilities {
   /** A refused write can be retried as root after a password prompt. */
@@ -91,6 +100,8 @@ export interface RemoteFs {
   list(connectionId: string, path: string): Promise<RawEntry[] | null>;
   stat(connectionId: string, path: string): Promise<StatResult>;
   readText(connectionId: string, path: string, maxBytes: number): Promise<string>;
+  /** The file's first bytes as base64 (images of the preview; `can.preview`). */
+  readBase64(connectionId: string, path: string, maxBytes: number): Promise<string>;
   writeText(connectionId: string, path: string, content: string): Promise<void>;
   mkdir(connectionId: string, path: string): Promise<void>;
   createFile(connectionId: string, path: string): Promise<void>;
@@ -110,6 +121,8 @@ export interface RemoteFs {
   sha256(connectionId: string, path: string): Promise<string>;
   /** Moves the entry into the trash of its folder; answers where it went. */
   trash(connectionId: string, path: string): Promise<TrashRecord>;
+  /** What lies in the trash of a folder; a connection without trash has none to show. */
+  trashList(connectionId: string, dir: string): Promise<TrashEntry[]>;
   /** The promises hold the bytes transferred; progress comes as "transfer:progress" events under the job's id. */
   upload(job: TransferJob): Promise<number>;
   download(job: TransferJob): Promise<number>;

@@ -490,6 +490,20 @@ export class RemoteSession extends DirectoryListing {
     );
   }
 
+  /** Removes an entry for good, journalled with the caller's text; `escalate` offers the privileged retry. */
+  destroyEntry(path: string, isDir: boolean, detail: string, escalate: boolean): Promise<void> {
+    return this.#write(
+      {
+        label: 'suppression',
+        path,
+        kind: 'remove',
+        detail,
+        sudo: escalate ? { op: isDir ? 'rm_dir' : 'rm_file', path, path2: null } : null,
+      },
+      (connectionId) => this.fs().remove(connectionId, path, isDir),
+    );
+  }
+
   moveTo(from: string, to: string): Promise<void> {
     return this.renameEntry(from, to);
   }

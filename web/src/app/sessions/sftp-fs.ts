@@ -12,6 +12,7 @@ import {
   type SudoResult,
   type SudoTask,
   type TransferJob,
+  type TrashEntry,
   type TrashRecord,
 } from './remote-fs';
 
@@ -48,6 +49,10 @@ abstract class PrefixedFs implements RemoteFs {
 
   readText(connectionId: string, path: string, maxBytes: number): Promise<string> {
     return call(`${this.prefix}_read_text`, { connectionId, path, maxBytes });
+  }
+
+  readBase64(_connectionId: string, _path: string, _maxBytes: number): Promise<string> {
+    return Promise.reject(sftpOnly('preview'));
   }
 
   async writeText(_connectionId: string, _path: string, _content: string): Promise<void> {
@@ -109,6 +114,10 @@ abstract class PrefixedFs implements RemoteFs {
     return Promise.reject(sftpOnly('trash'));
   }
 
+  async trashList(_connectionId: string, _dir: string): Promise<TrashEntry[]> {
+    return [];
+  }
+
   upload(job: TransferJob): Promise<number> {
     return call(`${this.prefix}_upload`, { ...job });
   }
@@ -165,6 +174,10 @@ class SftpFs extends PrefixedFs {
     return call('sftp_active_connections');
   }
 
+  override readBase64(connectionId: string, path: string, maxBytes: number): Promise<string> {
+    return call('sftp_read_base64', { connectionId, path, maxBytes });
+  }
+
   override async writeText(connectionId: string, path: string, content: string): Promise<void> {
     await call('sftp_write_text', { connectionId, path, content });
   }
@@ -195,6 +208,10 @@ class SftpFs extends PrefixedFs {
 
   override async trash(connectionId: string, path: string): Promise<TrashRecord> {
     return (await call('sftp_trash', { connectionId, path })) as TrashRecord;
+  }
+
+  override async trashList(connectionId: string, dir: string): Promise<TrashEntry[]> {
+    return ((await call('sftp_trash_list', { connectionId, dir })) as TrashEntry[] | null) ?? [];
   }
 
   override sudoBatch(connectionId: string, tasks: readonly SudoTask[]): Promise<SudoResult[] | null> {

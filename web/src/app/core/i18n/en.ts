@@ -150,6 +150,7 @@ export const coreEn: SameShape<typeof coreFr> = {
     sftp_only_disk_usage: 'Disk analysis is available over SFTP only.',
     sftp_only_sudo: 'Elevation is available over SFTP only.',
     sftp_only_checksum: 'Checksums are available over SFTP only.',
+    sftp_only_preview: 'Image preview is available over SFTP only.',
     sftp_only_trash: 'The trash is available over SFTP only.',
     read_dir: 'Could not read the folder',
     mkdir: 'Could not create',

@@ -150,6 +150,7 @@ export const coreFr = {
     sftp_only_disk_usage: 'Analyse disque disponible en SFTP uniquement.',
     sftp_only_sudo: 'Élévation disponible en SFTP uniquement.',
     sftp_only_checksum: 'Empreinte disponible en SFTP uniquement.',
+    sftp_only_preview: 'Aperçu d’image disponible en SFTP uniquement.',
     sftp_only_trash: 'Corbeille disponible en SFTP uniquement.',
     read_dir: 'Lecture du dossier impossible',
     mkdir: 'Création impossible',

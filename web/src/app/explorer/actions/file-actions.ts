@@ -14,7 +14,7 @@ import { TabSessions } from '../../sessions/tab-sessions';
 import { childPath } from '../../core/child-path';
 import { shownName } from '../../core/shown-name';
 import { LOCAL_DISK_ID, LocalFiles, downloadTarget } from '../local/local-files';
-import { DIFF_READ_LIMIT, previewDiff } from '../overwrite/line-diff';
+import { DIFF_READ_LIMIT, previewDiff } from '../../core/diff/line-diff';
 import { OverwriteService, type DiffLine } from '../overwrite/overwrite-service';
 import { downloadSides } from '../overwrite/overwrite-sides';
 import { freeName } from '../clipboard/free-name';

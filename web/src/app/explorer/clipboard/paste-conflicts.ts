@@ -9,7 +9,7 @@ import type { StatResult } from '../../sessions/directory-listing';
 import type { RemoteFs } from '../../sessions/remote-fs';
 import { RemoteSession } from '../../sessions/remote-session';
 import { LocalFiles } from '../local/local-files';
-import { DIFF_READ_LIMIT, previewDiff } from '../overwrite/line-diff';
+import { DIFF_READ_LIMIT, previewDiff } from '../../core/diff/line-diff';
 import { OverwriteService, type DiffLine } from '../overwrite/overwrite-service';
 import { pasteSides } from '../overwrite/overwrite-sides';
 import type { ClipEntry } from './clip';

@@ -1,6 +1,6 @@
 import { TestBed, type ComponentFixture } from '@angular/core/testing';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { lineDiff } from './line-diff';
+import { lineDiff } from '../../core/diff/line-diff';
 import { OverwriteDialog } from './overwrite-dialog';
 import { OverwriteService, type DiffLine, type OverwriteAnswer, type OverwriteRequest } from './overwrite-service';
 

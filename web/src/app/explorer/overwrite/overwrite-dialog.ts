@@ -14,7 +14,7 @@ import { formatSize } from '../files/file-size';
 import { emphasised, type TextPart } from './emphasis';
 import { uploadSides } from './overwrite-sides';
 import { OverwriteService, type DiffLine, type OverwriteAnswer, type OverwriteRequest } from './overwrite-service';
-import { diffCounts, sideBySide, type DiffCounts, type SideBySideRow } from './side-by-side';
+import { diffCounts, sideBySide, type DiffCounts, type SideBySideRow } from '../../core/diff/side-by-side';
 
 type DiffMode = 'split' | 'unified';
 

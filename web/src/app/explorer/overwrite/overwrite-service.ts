@@ -2,14 +2,12 @@
 // request and answers it. One question at a time: later ones wait their turn, in the order they were asked, so no
 // question is dropped (a dropped one would skip its file without the user having said so).
 import { Injectable, signal } from '@angular/core';
+import type { DiffLine } from '../../core/diff/line-diff';
 import type { StatResult } from '../../sessions/directory-listing';
 
 export type OverwriteAnswer = 'overwrite' | 'overwrite-all' | 'skip-all' | 'keep-both' | 'cancel';
 
-export interface DiffLine {
-  readonly type: 'ctx' | 'del' | 'add';
-  readonly text: string;
-}
+export type { DiffLine };
 
 export interface OverwriteSides {
   readonly target: string;

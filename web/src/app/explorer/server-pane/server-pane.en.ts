@@ -29,8 +29,6 @@ export const serverPaneEn: SameShape<typeof serverPaneFr> = {
   dropTo: 'Drop to send to',
   previewFtp: 'Preview is not available over FTP',
   previewFtpDetail: 'The right-click menu offers “Download”.',
-  previewSoon: 'Opening files is not available yet',
-  previewSoonDetail: 'To read “{name}”, the right-click menu offers “Download”.',
   menu: {
     open: 'Open',
     download: 'Download',

@@ -26,8 +26,6 @@ export const serverPaneFr = {
   dropTo: 'Déposer pour envoyer vers',
   previewFtp: "L'aperçu n'est pas disponible en FTP",
   previewFtpDetail: 'Le clic droit propose « Télécharger ».',
-  previewSoon: 'L’ouverture des fichiers n’est pas encore disponible',
-  previewSoonDetail: 'Pour lire « {name} », le clic droit propose « Télécharger ».',
   menu: {
     open: 'Ouvrir',
     download: 'Télécharger',

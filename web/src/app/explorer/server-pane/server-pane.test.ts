@@ -5,7 +5,10 @@ import { TAB_SESSION_ID } from '../../core/session-scope';
 import { ToastCenter } from '../../core/toasts/toast-center';
 import type { ConnectRequest } from '../../sessions/connect-request';
 import type { RawEntry } from '../../sessions/directory-listing';
+import { ComparePick } from '../../sessions/compare-pick';
+import { PREVIEW_OPENER } from '../../sessions/preview-opener';
 import { RemoteSession } from '../../sessions/remote-session';
+import { DockLayout } from '../../workbench/dock/dock-service';
 import { TabSession } from '../../sessions/tab-session';
 import { installFakeHost, type CommandAnswer, type FakeHost } from '../../../testing/fake-host';
 import { ANIMATION_FRAMES } from '../drag/animation-frames';
@@ -17,6 +20,9 @@ import { PermissionsState } from '../files/permissions-state';
 import { TransferQueue } from '../actions/transfer-queue';
 import { FEED_INTERVAL_MS, ROW_HEIGHT, ServerPane } from './server-pane';
 import { waitForState } from '../../../testing/wait-for-state';
+
+/** What the pane asked the tab's preview to open. */
+let opened: [string, string][] = [];
 
 const REQUEST: ConnectRequest = { host: 'h', port: 22, user: 'u', password: 'pw', anchor: '/srv' };
 
@@ -46,7 +52,13 @@ async function paneOn(
     return null;
   });
   TestBed.configureTestingModule({
-    providers: [RemoteSession, PermissionsState, TransferQueue, { provide: TAB_SESSION_ID, useValue: 's1' }],
+    providers: [
+      RemoteSession,
+      PermissionsState,
+      TransferQueue,
+      { provide: TAB_SESSION_ID, useValue: 's1' },
+      { provide: PREVIEW_OPENER, useValue: { openFile: (path: string, name: string) => opened.push([path, name]) } },
+    ],
   });
   const remote = TestBed.inject(RemoteSession);
   await remote.connect({ ...REQUEST, ...request });
@@ -192,37 +204,49 @@ describe('ServerPane filter', () => {
 });
 
 describe('ServerPane opening', () => {
-  it.each<[string, 'sftp' | 'ftp', [string, string, string, string]]>([
+  it.each<[string, 'sftp' | 'ftp', [string, string, string, string][], [string, string][]]>([
     [
       'FTP: a file shows the preview toast',
       'ftp',
-      ['info', "L'aperçu n'est pas disponible en FTP", 'Le clic droit propose « Télécharger ».', 'preview-ftp'],
+      [['info', "L'aperçu n'est pas disponible en FTP", 'Le clic droit propose « Télécharger ».', 'preview-ftp']],
+      [],
     ],
-    [
-      'SFTP: a file says that opening is not available yet',
-      'sftp',
-      [
-        'info',
-        'L’ouverture des fichiers n’est pas encore disponible',
-        'Pour lire « notes.txt », le clic droit propose « Télécharger ».',
-        'preview-soon',
-      ],
-    ],
-  ])('%s; a folder is listed', async (_case, protocol, toast) => {
+    ['SFTP: a file opens in the preview, whose panel comes forward', 'sftp', [], [['/srv/notes.txt', 'notes.txt']]],
+  ])('%s; a folder is listed', async (_case, protocol, toast, files) => {
+    opened = [];
     const { fixture, remote, host, element } = await paneOn(
       { '/srv': [raw('sub', true), raw('notes.txt')], '/srv/sub': [raw('inner')] },
       { protocol },
     );
     const toasts = TestBed.inject(ToastCenter);
+    const dock = TestBed.inject(DockLayout);
+    dock.closePanel('preview');
     const sent = host.calls.length;
     row(element, 'notes.txt').dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
-    expect(toasts.toasts().map((shown) => [shown.kind, shown.message, shown.detail, shown.key])).toEqual([toast]);
+    expect(toasts.toasts().map((shown) => [shown.kind, shown.message, shown.detail, shown.key])).toEqual(toast);
+    expect(opened).toEqual(files);
+    expect(dock.openPanels().includes('preview')).toBe(files.length > 0);
     expect(host.calls.length).toBe(sent);
 
     row(element, 'sub').dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
     await fixture.whenStable();
     expect(remote.currentPath()).toBe('/srv/sub');
     expect(drawnNames(element)).toEqual(['inner']);
+  });
+
+  it('while the preview picks a file to compare, a file click answers it instead of selecting; a folder does not', async () => {
+    const { fixture, remote, element } = await paneOn({ '/srv': [raw('sub', true), raw('notes.txt')] });
+    const pick = TestBed.inject(ComparePick);
+    const answer = pick.request();
+    await fixture.whenStable();
+    expect(element.getAttribute('data-picking')).toBe('true');
+    click(row(element, 'sub'));
+    expect(pick.armed()).toBe(true);
+    click(row(element, 'notes.txt'));
+    expect(await answer).toEqual({ session: 's1', path: '/srv/notes.txt', name: 'notes.txt' });
+    expect(selected(remote)).toEqual(['sub']);
+    await fixture.whenStable();
+    expect(element.getAttribute('data-picking')).toBeNull();
   });
 
   it('goes back and forward with the header, names the targets, and lists a crumb', async () => {

@@ -24,7 +24,10 @@ import { I18nService } from '../../core/i18n/i18n.service';
 import { isTyping } from '../../core/root-shortcuts';
 import { ToastCenter } from '../../core/toasts/toast-center';
 import type { ListingEntry } from '../../sessions/directory-listing';
+import { ComparePick } from '../../sessions/compare-pick';
+import { PREVIEW_OPENER } from '../../sessions/preview-opener';
 import type { RemoteSession } from '../../sessions/remote-session';
+import { DockLayout } from '../../workbench/dock/dock-service';
 import { TabBarModel } from '../../sessions/tab-bar-model';
 import { toneOf } from '../../sessions/tab-order';
 import type { TabSession } from '../../sessions/tab-session';
@@ -77,6 +80,8 @@ const FORWARD_BUTTON = 4;
     '[attr.data-session-pane]': 'session().id',
     '[class.receiving]': 'receiving()',
     '[attr.data-receiving]': "receiving() ? 'true' : null",
+    '[class.picking]': 'picking()',
+    '[attr.data-picking]': "picking() ? 'true' : null",
     '(pointerdown)': 'pressed($event)',
   },
   template: `
@@ -204,6 +209,9 @@ const FORWARD_BUTTON = 4;
       min-width: 0;
       height: 100%;
       min-height: 0;
+    }
+    :host(.picking) [data-testid='server-row'] {
+      cursor: crosshair;
     }
     :host(.receiving) {
       box-shadow: inset 0 0 0 2px var(--accent);
@@ -353,6 +361,10 @@ export class ServerPane {
   readonly #menus = inject(ServerPaneMenus);
   readonly #menu = inject(ContextMenuService);
   readonly #toasts = inject(ToastCenter);
+  readonly #dock = inject(DockLayout);
+  readonly #pick = inject(ComparePick);
+  /** Marked while the preview waits for a file to compare with. */
+  protected readonly picking = computed(() => this.#pick.armed() && this.remote()?.can.preview === true);
   readonly #tabs = inject(TabSessions);
   readonly #tabBar = inject(TabBarModel);
   readonly #document = inject(DOCUMENT);
@@ -506,7 +518,11 @@ export class ServerPane {
     }
     const remote = this.remote();
     if (!remote) return;
-    // The preview's comparison pick takes a file click before the selection does, once that pick exists.
+    // The preview's comparison pick takes a file click before the selection does.
+    if (this.#pick.armed() && !entry.isDir && remote.can.preview) {
+      this.#pick.deliver({ session: this.session().id, path: remote.pathTo(entry.name), name: entry.name });
+      return;
+    }
     const toggle = event.ctrlKey || event.metaKey;
     if (event.shiftKey) remote.extendTo(entry.name, toggle);
     else if (toggle) remote.toggleSelection(entry.name);
@@ -657,12 +673,13 @@ export class ServerPane {
     this.openFile(entry);
   }
 
-  /** Over SFTP a file opens in the preview panel; until that panel exists, a toast says so and points to the menu. */
+  /** Over SFTP a file opens in the tab's preview, whose panel comes forward. */
   protected openFile(entry: ListingEntry): void {
-    this.#toasts.info(this.i18n.t('explorer.serverPane.previewSoon'), {
-      detail: this.i18n.t('explorer.serverPane.previewSoonDetail', { name: entry.name }),
-      key: 'preview-soon',
-    });
+    const remote = this.remote();
+    const opener = this.session().service(PREVIEW_OPENER);
+    if (!remote || !opener) return;
+    opener.openFile(remote.pathTo(entry.name), entry.name);
+    this.#dock.openPanel('preview');
   }
 
   protected downloadRow(event: MouseEvent, entry: ListingEntry): void {

@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { MAX_DIFF_LINES, lineDiff, previewDiff } from './line-diff';
-import type { DiffLine } from './overwrite-service';
+import { MAX_DIFF_LINES, lineDiff, previewDiff, type DiffLine } from './line-diff';
 
 const lines = (count: number, prefix: string) => Array.from({ length: count }, (_, i) => `${prefix}${i}`).join('\n');
 const ctx = (text: string): DiffLine => ({ type: 'ctx', text });

@@ -1,5 +1,5 @@
 // A diff as two columns: unchanged lines face each other, and each run of removals faces the additions after it.
-import type { DiffLine } from './overwrite-service';
+import type { DiffLine } from './line-diff';
 
 export interface NumberedLine {
   /** Counted from 1 on its own side. */

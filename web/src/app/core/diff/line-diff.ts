@@ -1,5 +1,10 @@
 // A line-by-line comparison of two texts: the longest common subsequence, walked from the start.
-import type { DiffLine } from './overwrite-service';
+
+/** One line of a diff: unchanged, removed from the old text, or added in the new. */
+export interface DiffLine {
+  readonly type: 'ctx' | 'del' | 'add';
+  readonly text: string;
+}
 
 /** Beyond this many lines on either side the table would grow too large to build on the page's thread. */
 export const MAX_DIFF_LINES = 2000;

@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { lineDiff } from './line-diff';
-import type { DiffLine } from './overwrite-service';
+import { lineDiff, type DiffLine } from './line-diff';
 import { diffCounts, sideBySide } from './side-by-side';
 
 describe('sideBySide', () => {

@@ -1,0 +1,157 @@
+import { EnvironmentInjector, createEnvironmentInjector } from '@angular/core';
+import { TestBed } from '@angular/core/testing';
+import { afterEach, describe, expect, it, onTestFinished } from 'vitest';
+import { installFakeHost, type CommandAnswer, type FakeHost } from '../../../testing/fake-host';
+import { DialogService } from '../../core/dialogs/dialog-service';
+import { ActivityJournal } from '../../core/journal/activity-journal';
+import { TAB_SESSION_ID } from '../../core/session-scope';
+import { ToastCenter } from '../../core/toasts/toast-center';
+import type { ConnectRequest } from '../../sessions/connect-request';
+import { RemoteSession } from '../../sessions/remote-session';
+import { TabSessions } from '../../sessions/tab-sessions';
+import { PreviewDocs } from './preview-docs';
+
+interface Setup {
+  docs: PreviewDocs;
+  host: FakeHost;
+}
+
+/** A connected tab whose server holds `files` (path → text). */
+async function setup(
+  files: Record<string, string>,
+  request: Partial<ConnectRequest> = {},
+  answer: CommandAnswer = () => undefined,
+): Promise<Setup> {
+  const host = installFakeHost((cmd, args) => {
+    const given = answer(cmd, args);
+    if (given !== undefined) return given;
+    const path = String(args['path']);
+    if (cmd === 'sftp_active_connections') return [];
+    if (cmd === 'sftp_connect') return 'u@h:22#1';
+    if (cmd.endsWith('list_dir')) return [];
+    if (cmd === 'sftp_stat')
+      return path in files ? { exists: true, isDir: false, size: files[path].length, mtime: 7 } : { exists: false };
+    if (cmd === 'sftp_read_text') {
+      if (!(path in files)) throw 'No such file';
+      return files[path].slice(0, Number(args['maxBytes']));
+    }
+    if (cmd === 'sftp_read_base64') return 'iVBORw0K';
+    if (cmd === 'sftp_write_text') {
+      files[path] = String(args['content']);
+      return null;
+    }
+    return null;
+  });
+  const tab = TestBed.inject(TabSessions).ensure();
+  const injector = createEnvironmentInjector(
+    [RemoteSession, PreviewDocs, { provide: TAB_SESSION_ID, useValue: tab.id }],
+    TestBed.inject(EnvironmentInjector),
+  );
+  onTestFinished(() => injector.destroy());
+  const remote = injector.get(RemoteSession);
+  tab.attach(remote, injector);
+  await remote.connect({ host: 'h', port: 22, user: 'u', anchor: '/srv', ...request });
+  return { docs: injector.get(PreviewDocs), host };
+}
+
+async function opened(docs: PreviewDocs, path: string): Promise<void> {
+  docs.openFile(path, path.slice(path.lastIndexOf('/') + 1));
+  await expect.poll(() => docs.active()?.kind).not.toBe('loading');
+}
+
+afterEach(() => sessionStorage.clear());
+
+describe('PreviewDocs', () => {
+  it.each([
+    ['a text', '/srv/a.txt', { kind: 'text', content: 'a\nb\n', readonly: false, size: 4, mtime: 7 }],
+    ['a CR LF text, read with line feeds', '/srv/win.txt', { kind: 'text', content: 'x\ny\n', eol: '\r\n' }],
+    ['a file holding NUL', '/srv/blob.bin', { kind: 'binary' }],
+    ['a file larger than the read', '/srv/big.log', { kind: 'text', truncated: true, readonly: true }],
+    ['a missing file', '/srv/gone.txt', { kind: 'error', error: 'Lecture impossible.' }],
+    ['a small image', '/srv/logo.png', { kind: 'image', imageSrc: 'data:image/png;base64,iVBORw0K' }],
+    ['an image too large to show whole', '/srv/huge.png', { kind: 'error', error: 'Aperçu impossible.' }],
+  ])('opens %s', async (_what, path, expected) => {
+    const { docs, host } = await setup({
+      '/srv/a.txt': 'a\nb\n',
+      '/srv/win.txt': 'x\r\ny\r\n',
+      '/srv/blob.bin': 'PK\0\u0003',
+      '/srv/big.log': 'x'.repeat(600 * 1024),
+      '/srv/logo.png': 'x'.repeat(10),
+      '/srv/huge.png': 'x'.repeat(4_194_305),
+    });
+    await opened(docs, path);
+    expect(docs.active()).toMatchObject(expected);
+    if (path === '/srv/huge.png') expect(host.callsTo('sftp_read_base64')).toEqual([]);
+  });
+
+  it('saves with the file’s own line ending, journals and toasts; a failure keeps the edit and the message', async () => {
+    let refuse = false;
+    const files = { '/srv/win.txt': 'x\r\ny\r\n' };
+    const { docs, host } = await setup(files, {}, (cmd) => {
+      if (cmd === 'sftp_write_text' && refuse) throw 'Permission denied';
+      return undefined;
+    });
+    await opened(docs, '/srv/win.txt');
+    expect(docs.canSave()).toBe(false);
+    docs.setContent('x\ny\nz\n');
+    expect(docs.canSave()).toBe(true);
+    expect(await docs.save()).toBe(true);
+    expect(files['/srv/win.txt']).toBe('x\r\ny\r\nz\r\n');
+    expect(docs.active()).toMatchObject({ original: 'x\ny\nz\n', size: 9 });
+    expect(docs.canSave()).toBe(false);
+    expect(TestBed.inject(ActivityJournal).entries()[0]).toMatchObject({ kind: 'edit', detail: 'enregistré via l’aperçu' });
+    expect(TestBed.inject(ToastCenter).toasts().at(-1)).toMatchObject({ message: 'Enregistré sur le serveur' });
+
+    refuse = true;
+    docs.setContent('changed\n');
+    expect(await docs.save()).toBe(false);
+    expect(docs.active()).toMatchObject({ content: 'changed\n', error: 'Permission denied' });
+    expect(docs.canSave()).toBe(true);
+    expect(host.callsTo('sftp_write_text')).toHaveLength(2);
+  });
+
+  it('on a "confirm" server saves only when the host is typed', async () => {
+    const files = { '/srv/a.txt': 'a\n' };
+    const { docs, host } = await setup(files, { protection: 'confirm' });
+    await opened(docs, '/srv/a.txt');
+    docs.setContent('b\n');
+    const dialogs = TestBed.inject(DialogService);
+    for (const [typed, saved] of [
+      ['hh', false],
+      [' h ', true],
+    ] as const) {
+      const saving = docs.save();
+      await expect.poll(() => dialogs.state()?.kind).toBe('prompt');
+      dialogs.settle(typed);
+      expect(await saving).toBe(saved);
+      expect(host.callsTo('sftp_write_text')).toHaveLength(saved ? 1 : 0);
+    }
+    expect(files['/srv/a.txt']).toBe('b\n');
+  });
+
+  it('reopening reads an unmodified text again and keeps a modified one; closing a modified one asks', async () => {
+    const files = { '/srv/a.txt': 'one\n' };
+    const { docs } = await setup(files);
+    await opened(docs, '/srv/a.txt');
+    files['/srv/a.txt'] = 'two\n';
+    docs.openFile('/srv/a.txt', 'a.txt');
+    await expect.poll(() => docs.active()?.content).toBe('two\n');
+    docs.setContent('mine\n');
+    files['/srv/a.txt'] = 'three\n';
+    docs.openFile('/srv/a.txt', 'a.txt');
+    expect(docs.docs()).toHaveLength(1);
+    expect(docs.active()?.content).toBe('mine\n');
+
+    const dialogs = TestBed.inject(DialogService);
+    const id = docs.active()!.id;
+    const refused = docs.closeDoc(id);
+    await expect.poll(() => dialogs.state()?.title).toBe('Fermer « a.txt » sans enregistrer ?');
+    dialogs.settle(false);
+    expect(await refused).toBe(false);
+    const confirmed = docs.closeDoc(id);
+    await expect.poll(() => dialogs.state()?.kind).toBe('confirm');
+    dialogs.settle(true);
+    expect(await confirmed).toBe(true);
+    expect(docs.open()).toBe(false);
+  });
+});

@@ -1,0 +1,241 @@
+// The tab session's open files in the preview: each read from the server once opened, text edited here and saved
+// back byte for byte (bytes that were not UTF-8 travel as U+E000 + byte both ways), images shown, other files noted.
+import { Injectable, computed, inject, signal } from '@angular/core';
+import { DialogService } from '../../core/dialogs/dialog-service';
+import type { TextParams } from '../../core/i18n/dictionary';
+import { I18nService } from '../../core/i18n/i18n.service';
+import { ActivityJournal } from '../../core/journal/activity-journal';
+import { ToastCenter } from '../../core/toasts/toast-center';
+import type { PreviewOpener } from '../../sessions/preview-opener';
+import { RemoteSession } from '../../sessions/remote-session';
+import {
+  IMAGE_READ_BYTES,
+  TEXT_READ_BYTES,
+  imageTypeFor,
+  readTextDocument,
+  textForDisk,
+  writtenBytes,
+  type Eol,
+} from './preview-text';
+
+export type DocKind = 'loading' | 'text' | 'image' | 'binary' | 'error';
+
+export interface PreviewDoc {
+  readonly id: number;
+  readonly seq: number;
+  readonly path: string;
+  readonly name: string;
+  readonly kind: DocKind;
+  readonly content: string;
+  readonly original: string;
+  readonly imageSrc: string;
+  readonly readonly: boolean;
+  readonly truncated: boolean;
+  readonly error: string | null;
+  readonly size: number;
+  readonly mtime: number;
+  readonly eol: Eol;
+  readonly foreignBytes: boolean;
+  readonly saving: boolean;
+}
+
+// Shared by every tab: the strip orders documents of all sessions by opening.
+let lastId = 0;
+let lastSeq = 0;
+
+/** A text document whose content differs from what was last read or saved. */
+export function isModified(doc: PreviewDoc): boolean {
+  return doc.kind === 'text' && doc.content !== doc.original;
+}
+
+@Injectable()
+export class PreviewDocs implements PreviewOpener {
+  readonly #remote = inject(RemoteSession);
+  readonly #journal = inject(ActivityJournal);
+  readonly #toasts = inject(ToastCenter);
+  readonly #dialogs = inject(DialogService);
+  readonly #i18n = inject(I18nService);
+  readonly #docs = signal<readonly PreviewDoc[]>([]);
+  readonly #activeId = signal<number | null>(null);
+  readonly #openedAt = signal(0);
+
+  readonly sessionId = this.#remote.sessionId;
+  readonly docs = this.#docs.asReadonly();
+  readonly activeId = this.#activeId.asReadonly();
+  /** When a document was last opened or activated here: the preview follows the latest session. */
+  readonly openedAt = this.#openedAt.asReadonly();
+  readonly active = computed(() => this.#docs().find((doc) => doc.id === this.#activeId()) ?? null);
+  readonly open = computed(() => this.#docs().length > 0);
+  readonly dirty = computed(() => {
+    const doc = this.active();
+    return doc !== null && isModified(doc) && !doc.readonly;
+  });
+  readonly canSave = computed(() => {
+    const doc = this.active();
+    return doc !== null && this.dirty() && !doc.saving;
+  });
+
+  openFile(path: string, name: string): void {
+    this.#openedAt.set(Date.now());
+    const known = this.#docs().find((doc) => doc.path === path);
+    if (known) {
+      this.#activeId.set(known.id);
+      // An unmodified text is read again: the server's copy may have changed since.
+      if (known.kind === 'text' && !isModified(known)) void this.#load(known.id);
+      return;
+    }
+    const doc: PreviewDoc = {
+      id: ++lastId,
+      seq: ++lastSeq,
+      path,
+      name,
+      kind: 'loading',
+      content: '',
+      original: '',
+      imageSrc: '',
+      readonly: false,
+      truncated: false,
+      error: null,
+      size: 0,
+      mtime: 0,
+      eol: '\n',
+      foreignBytes: false,
+      saving: false,
+    };
+    this.#docs.update((docs) => [...docs, doc]);
+    this.#activeId.set(doc.id);
+    void this.#load(doc.id);
+  }
+
+  activate(id: number): void {
+    if (!this.#docs().some((doc) => doc.id === id)) return;
+    this.#openedAt.set(Date.now());
+    this.#activeId.set(id);
+  }
+
+  setContent(content: string): void {
+    const doc = this.active();
+    if (doc?.kind !== 'text' || doc.readonly) return;
+    this.#patch(doc.id, { content });
+  }
+
+  /** Closes a document; a modified one asks first. */
+  async closeDoc(id: number): Promise<boolean> {
+    const doc = this.#docs().find((candidate) => candidate.id === id);
+    if (!doc) return false;
+    if (isModified(doc) && !doc.readonly) {
+      const confirmed = await this.#dialogs.confirm({
+        title: this.#t('closeTitle', { name: doc.name }),
+        message: this.#t('closeMessage'),
+        confirmLabel: this.#t('closeButton'),
+        danger: true,
+      });
+      if (!confirmed) return false;
+    }
+    const left = this.#docs().filter((candidate) => candidate.id !== id);
+    this.#docs.set(left);
+    if (this.#activeId() === id) this.#activeId.set(left.at(-1)?.id ?? null);
+    return true;
+  }
+
+  async save(): Promise<boolean> {
+    const doc = this.active();
+    if (!doc || !this.canSave()) return false;
+    if (this.#remote.protection() === 'confirm') {
+      const host = this.#remote.host();
+      const typed = await this.#dialogs.prompt({
+        title: this.#t('confirmTitle', { name: doc.name }),
+        message: this.#t('confirmMessage', { host }),
+        placeholder: host,
+        confirmLabel: this.#t('saveButton'),
+        danger: true,
+      });
+      if (typed?.trim() !== host) return false;
+    }
+    const content = doc.content;
+    this.#patch(doc.id, { saving: true, error: null });
+    const text = textForDisk(content, doc.eol);
+    try {
+      await this.#remote.withConnection((connectionId) => this.#remote.fs().writeText(connectionId, doc.path, text));
+    } catch (error) {
+      this.#patch(doc.id, { saving: false, error: this.#i18n.errorText(error) });
+      return false;
+    }
+    this.#patch(doc.id, {
+      saving: false,
+      original: content,
+      size: writtenBytes(text),
+      mtime: Math.floor(Date.now() / 1000),
+    });
+    this.#journal.log('edit', 'remote', doc.path, this.#t('journalSaved'), true, this.sessionId);
+    this.#toasts.success(this.#t('saved'), { detail: doc.name });
+    await this.#remote.refreshIfCurrent(doc.path)?.catch(() => false);
+    return true;
+  }
+
+  async #load(id: number): Promise<void> {
+    const doc = this.#docs().find((candidate) => candidate.id === id);
+    if (!doc) return;
+    const mime = imageTypeFor(doc.name);
+    if (mime !== null && this.#remote.can.preview) {
+      // Stat first: a larger image would show cut.
+      const stat = await this.#remote.stat(doc.path);
+      if (!stat?.exists || (stat.size ?? 0) > IMAGE_READ_BYTES) {
+        this.#patch(id, { kind: 'error', error: this.#t('previewFailed') });
+        return;
+      }
+      try {
+        const data = await this.#remote.withConnection((connectionId) =>
+          this.#remote.fs().readBase64(connectionId, doc.path, IMAGE_READ_BYTES),
+        );
+        this.#patch(id, {
+          kind: 'image',
+          imageSrc: `data:${mime};base64,${data}`,
+          size: stat.size ?? 0,
+          mtime: stat.mtime ?? 0,
+          error: null,
+        });
+      } catch {
+        this.#patch(id, { kind: 'error', error: this.#t('previewFailed') });
+      }
+      return;
+    }
+    const stat = await this.#remote.stat(doc.path);
+    let text: string;
+    try {
+      text = await this.#remote.withConnection((connectionId) =>
+        this.#remote.fs().readText(connectionId, doc.path, TEXT_READ_BYTES),
+      );
+    } catch {
+      this.#patch(id, { kind: 'error', error: this.#t('readFailed') });
+      return;
+    }
+    const read = readTextDocument(text, stat?.size ?? text.length);
+    const size = stat?.size ?? text.length;
+    const mtime = stat?.mtime ?? 0;
+    if (read.kind === 'binary') {
+      this.#patch(id, { kind: 'binary', size, mtime, error: null });
+      return;
+    }
+    this.#patch(id, {
+      kind: 'text',
+      content: read.content,
+      original: read.content,
+      eol: read.eol,
+      foreignBytes: read.foreignBytes,
+      truncated: read.truncated,
+      readonly: read.truncated || this.#remote.protection() === 'readonly',
+      size,
+      mtime,
+      error: null,
+    });
+  }
+
+  #patch(id: number, change: Partial<PreviewDoc>): void {
+    this.#docs.update((docs) => docs.map((doc) => (doc.id === id ? { ...doc, ...change } : doc)));
+  }
+
+  #t(key: string, params?: TextParams): string {
+    return this.#i18n.t(`tools.preview.${key}`, params);
+  }
+}

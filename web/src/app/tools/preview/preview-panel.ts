@@ -1,0 +1,484 @@
+// The preview panel: a strip with the open documents of every tab, the active one's facts and tools, and its
+// content by kind (an editor for text, the picture, or a notice). It shows the tab that last opened a document.
+import { ChangeDetectionStrategy, Component, computed, effect, inject, signal, untracked } from '@angular/core';
+import { DIFF_READ_LIMIT, lineDiff } from '../../core/diff/line-diff';
+import { diffCounts, sideBySide, type SideBySideRow } from '../../core/diff/side-by-side';
+import { Icon } from '../../core/controls/icon';
+import type { TextParams } from '../../core/i18n/dictionary';
+import { formatSize } from '../../core/i18n/formats';
+import { I18nService } from '../../core/i18n/i18n.service';
+import { shownName } from '../../core/shown-name';
+import { ComparePick, type PickedFile } from '../../sessions/compare-pick';
+import { TabSessions } from '../../sessions/tab-sessions';
+import { PreviewDocs, isModified, type PreviewDoc } from './preview-docs';
+
+/** The tab whose documents the panel shows: the latest to open one, else the focused tab. */
+export function previewOwner(all: readonly (PreviewDocs | null)[], focused: PreviewDocs | null): PreviewDocs | null {
+  let owner: PreviewDocs | null = null;
+  for (const docs of all) {
+    if (docs?.open() && (owner === null || docs.openedAt() > owner.openedAt())) owner = docs;
+  }
+  return owner ?? focused;
+}
+
+/** A comparison of the active text (left) with another file (right). */
+export interface Comparison {
+  readonly label: string;
+  readonly otherPath: string;
+  readonly rows: readonly SideBySideRow[];
+  readonly added: number;
+  readonly removed: number;
+  /** The other file could not be read. */
+  readonly missing: boolean;
+  readonly identical: boolean;
+}
+
+/** Compares the two texts; `other` null when it could not be read. Over the diff's line limit: no rows, no counts. */
+export function compareTexts(content: string, other: string | null, label: string, otherPath: string): Comparison {
+  const base = { label, otherPath, rows: [], added: 0, removed: 0, missing: false, identical: false };
+  if (other === null) return { ...base, missing: true };
+  const lines = lineDiff(content, other.replaceAll('\r\n', '\n'));
+  if (lines === null) return base;
+  const { added, removed } = diffCounts(lines);
+  return { ...base, rows: sideBySide(lines), added, removed, identical: added === 0 && removed === 0 };
+}
+
+interface StripTab {
+  readonly docs: PreviewDocs;
+  readonly doc: PreviewDoc;
+}
+
+@Component({
+  selector: 'app-preview-panel',
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  imports: [Icon],
+  template: `
+    @if (strip().length > 0) {
+      <div class="strip" role="tablist">
+        @for (tab of strip(); track tab.doc.id) {
+          <div
+            class="tab"
+            role="tab"
+            data-testid="preview-tab"
+            [attr.data-path]="tab.doc.path"
+            [class.active]="tab.doc.id === active()?.id"
+            [attr.aria-selected]="tab.doc.id === active()?.id"
+            [title]="shownName(tab.doc.path)"
+            (click)="tab.docs.activate(tab.doc.id)"
+          >
+            <span class="tab-name">{{ shownName(tab.doc.name) }}</span>
+            @if (modified(tab.doc)) {
+              <span class="dot" [title]="t('modified')"></span>
+            }
+            <button
+              type="button"
+              class="tab-close"
+              data-testid="preview-tab-close"
+              [attr.aria-label]="t('closeNamed', { name: tab.doc.name })"
+              (click)="$event.stopPropagation(); tab.docs.closeDoc(tab.doc.id)"
+            >
+              <app-icon name="x" [size]="11" />
+            </button>
+          </div>
+        }
+      </div>
+    }
+    @if (active(); as doc) {
+      <div class="head">
+        <span class="path" data-testid="preview-path" [title]="shownName(doc.path)">{{ shownName(doc.path) }}</span>
+        @if (doc.kind !== 'loading' && doc.kind !== 'error') {
+          <span class="facts">{{ size(doc.size) }}</span>
+        }
+        @if (doc.kind === 'text' && !comparison() && !picking()) {
+          <button type="button" class="tool" data-testid="preview-compare" (click)="compare()">
+            {{ t('compare') }}
+          </button>
+        }
+        @if (doc.kind === 'text') {
+          <button
+            type="button"
+            class="tool"
+            data-testid="preview-save"
+            [disabled]="!owner()!.canSave()"
+            (click)="save()"
+          >
+            {{ doc.saving ? t('saving') : t('save') }}
+          </button>
+        }
+        <button
+          type="button"
+          class="tool"
+          data-testid="preview-close"
+          [title]="t('closePreview')"
+          [attr.aria-label]="t('closePreview')"
+          (click)="owner()!.closeDoc(doc.id)"
+        >
+          <app-icon name="x" [size]="13" />
+        </button>
+      </div>
+      @if (picking()) {
+        <div class="bar" data-testid="preview-pick-bar">
+          <span>{{ t('pickBar') }}</span>
+          <button type="button" class="tool" data-testid="preview-pick-cancel" (click)="cancelPick()">
+            {{ t('cancel') }}
+          </button>
+        </div>
+      }
+      @if (doc.error) {
+        <p class="error" data-testid="preview-error">{{ doc.error }}</p>
+      }
+      @if (comparison(); as diff) {
+        <div class="bar" data-testid="preview-compare-head">
+          <span class="counts" data-testid="preview-compare-counts">
+            @if (diff.missing) {
+              {{ t('missingHead', { where: diff.label }) }}
+            } @else if (diff.identical) {
+              {{ t('identicalHead') }}
+            } @else if (diff.rows.length > 0) {
+              <span class="added">+{{ diff.added }}</span> <span class="removed">−{{ diff.removed }}</span>
+            }
+          </span>
+          <button type="button" class="tool" data-testid="preview-compare-again" (click)="compare()">
+            {{ t('otherFile') }}
+          </button>
+          <button type="button" class="tool" data-testid="preview-compare-leave" (click)="leaveCompare()">
+            {{ t('leave') }}
+          </button>
+        </div>
+        @if (diff.missing) {
+          <p class="note" data-testid="preview-compare-missing">
+            {{ t('missingBody', { path: shownName(diff.otherPath), where: diff.label }) }}
+          </p>
+        } @else if (diff.identical) {
+          <p class="note" data-testid="preview-compare-identical">{{ t('identicalBody') }}</p>
+        } @else {
+          <div class="diff" data-testid="preview-diff">
+            <div class="column-head">{{ leftLabel() }}</div>
+            <div class="column-head">{{ rightLabel(diff, doc) }}</div>
+            @for (row of diff.rows; track $index) {
+              <div class="cell" [class.removed]="row.changed && row.left" data-side="left">
+                <span class="num">{{ row.left?.num ?? '' }}</span>{{ row.left?.text ?? '' }}
+              </div>
+              <div class="cell" [class.added]="row.changed && row.right" data-side="right">
+                <span class="num">{{ row.right?.num ?? '' }}</span>{{ row.right?.text ?? '' }}
+              </div>
+            }
+          </div>
+        }
+      } @else {
+      @switch (doc.kind) {
+        @case ('loading') {
+          <p class="note">{{ t('loading') }}</p>
+        }
+        @case ('text') {
+          @if (doc.truncated) {
+            <p class="warning" data-testid="preview-truncated">{{ t('truncated') }}</p>
+          } @else if (doc.readonly) {
+            <p class="warning" data-testid="preview-readonly">{{ t('readonly') }}</p>
+          }
+          <textarea
+            class="editor"
+            data-testid="preview-editor"
+            spellcheck="false"
+            autocomplete="off"
+            autocapitalize="off"
+            wrap="off"
+            [readOnly]="doc.readonly"
+            [value]="doc.content"
+            (input)="onInput($event)"
+            (compositionend)="onInput($event)"
+            (keydown)="onKeydown($event)"
+          ></textarea>
+        }
+        @case ('image') {
+          <div class="image">
+            <img data-testid="preview-image" [src]="doc.imageSrc" [alt]="doc.name" />
+          </div>
+        }
+        @case ('binary') {
+          <p class="note" data-testid="preview-binary">{{ t('binary') }}</p>
+        }
+      }
+      }
+    } @else {
+      <div class="empty" data-testid="preview-empty">
+        <p class="title">{{ t('none') }}</p>
+        <p class="note">{{ t('noneHint') }}</p>
+      </div>
+    }
+  `,
+  styles: `
+    :host {
+      display: flex;
+      flex-direction: column;
+      height: 100%;
+      min-height: 0;
+      font-size: 12px;
+    }
+    .strip {
+      display: flex;
+      flex: none;
+      overflow-x: auto;
+      border-bottom: 1px solid var(--border);
+    }
+    .tab {
+      display: flex;
+      align-items: center;
+      gap: 4px;
+      padding: 3px 6px;
+      border-right: 1px solid var(--border);
+      color: var(--text-muted);
+      cursor: pointer;
+      white-space: nowrap;
+    }
+    .tab.active {
+      background: var(--surface-hover);
+      color: var(--text);
+    }
+    .tab-close,
+    .tool {
+      display: inline-flex;
+      align-items: center;
+      padding: 2px 4px;
+      border: 0;
+      border-radius: var(--radius-sm);
+      background: transparent;
+      color: inherit;
+      font: inherit;
+      cursor: pointer;
+    }
+    .tool {
+      border: 1px solid var(--border);
+    }
+    .tool:disabled {
+      opacity: 0.5;
+      cursor: default;
+    }
+    .dot {
+      width: 6px;
+      height: 6px;
+      border-radius: 50%;
+      background: var(--accent);
+    }
+    .head {
+      display: flex;
+      flex: none;
+      align-items: center;
+      gap: var(--space-xs);
+      padding: var(--space-xs);
+    }
+    .path {
+      flex: 1;
+      min-width: 0;
+      overflow: hidden;
+      text-overflow: ellipsis;
+      white-space: nowrap;
+    }
+    .facts,
+    .note {
+      color: var(--text-faint);
+    }
+    .note,
+    .error,
+    .warning {
+      margin: var(--space-xs) var(--space-sm);
+    }
+    .error {
+      color: var(--danger);
+    }
+    .warning {
+      color: var(--warning, var(--text-muted));
+    }
+    .editor {
+      flex: 1;
+      min-height: 0;
+      margin: 0;
+      padding: var(--space-xs);
+      border: 0;
+      border-top: 1px solid var(--border);
+      outline: none;
+      background: transparent;
+      color: var(--text);
+      font-family: var(--font-mono, monospace);
+      font-size: 12px;
+      line-height: 1.5;
+      white-space: pre;
+      resize: none;
+      tab-size: 4;
+    }
+    .image {
+      flex: 1;
+      min-height: 0;
+      overflow: auto;
+      padding: var(--space-sm);
+    }
+    .image img {
+      max-width: 100%;
+    }
+    .bar {
+      display: flex;
+      flex: none;
+      align-items: center;
+      gap: var(--space-xs);
+      padding: var(--space-xs);
+      border-top: 1px solid var(--border);
+    }
+    .bar > span {
+      flex: 1;
+      min-width: 0;
+    }
+    .added {
+      color: var(--success, var(--accent));
+    }
+    .removed {
+      color: var(--danger);
+    }
+    .diff {
+      display: grid;
+      flex: 1;
+      grid-template-columns: 1fr 1fr;
+      grid-auto-rows: min-content;
+      min-height: 0;
+      overflow: auto;
+      font-family: var(--font-mono, monospace);
+      white-space: pre;
+    }
+    .column-head {
+      position: sticky;
+      top: 0;
+      padding: 2px var(--space-xs);
+      background: var(--surface);
+      color: var(--text-muted);
+      font-family: inherit;
+    }
+    .cell {
+      padding: 0 var(--space-xs);
+      overflow: hidden;
+    }
+    .cell.removed {
+      background: var(--danger-bg);
+    }
+    .cell.added {
+      background: color-mix(in srgb, var(--accent) 13%, transparent);
+    }
+    .num {
+      display: inline-block;
+      min-width: 3em;
+      color: var(--text-faint);
+    }
+    .empty {
+      margin: auto;
+      text-align: center;
+    }
+    .title {
+      margin: 0;
+      color: var(--text-muted);
+    }
+  `,
+})
+export class PreviewPanel {
+  protected readonly shownName = shownName;
+  readonly #tabs = inject(TabSessions);
+  readonly #i18n = inject(I18nService);
+  readonly #pick = inject(ComparePick);
+  readonly #comparison = signal<Comparison | null>(null);
+  readonly #picking = signal(false);
+
+  readonly #all = computed(() => this.#tabs.sessions().map((session) => session.service(PreviewDocs)));
+  protected readonly owner = computed(() =>
+    previewOwner(this.#all(), this.#tabs.focused()?.service(PreviewDocs) ?? null),
+  );
+  protected readonly active = computed(() => this.owner()?.active() ?? null);
+  protected readonly strip = computed<StripTab[]>(() =>
+    this.#all()
+      .flatMap((docs) => (docs ? docs.docs().map((doc) => ({ docs, doc })) : []))
+      .sort((a, b) => a.doc.seq - b.doc.seq),
+  );
+
+  protected readonly comparison = this.#comparison.asReadonly();
+  /** This panel's pick is pending (another request would have settled it). */
+  protected readonly picking = computed(() => this.#picking() && this.#pick.armed());
+
+  constructor() {
+    // Another document ends the comparison and the pick.
+    effect(() => {
+      this.active()?.id;
+      untracked(() => {
+        this.#comparison.set(null);
+        if (this.#picking()) this.cancelPick();
+      });
+    });
+  }
+
+  protected async compare(): Promise<void> {
+    const doc = this.active();
+    if (!doc) return;
+    this.#picking.set(true);
+    const choice = await this.#pick.request();
+    this.#picking.set(false);
+    if (!choice || this.active()?.id !== doc.id) return;
+    await this.#compareWith(choice);
+  }
+
+  protected cancelPick(): void {
+    this.#picking.set(false);
+    this.#pick.settle(null);
+  }
+
+  protected leaveCompare(): void {
+    this.#comparison.set(null);
+  }
+
+  protected leftLabel(): string {
+    return this.owner()?.sessionId ? this.#sessionLabel(this.owner()!.sessionId) : '';
+  }
+
+  protected rightLabel(diff: Comparison, doc: PreviewDoc): string {
+    if (diff.otherPath === doc.path) return diff.label;
+    return `${diff.label} · ${diff.otherPath.slice(diff.otherPath.lastIndexOf('/') + 1)}`;
+  }
+
+  async #compareWith(choice: PickedFile): Promise<void> {
+    const doc = this.active();
+    if (!doc) return;
+    const remote = this.#tabs.sessions().find((session) => session.id === choice.session)?.remote() ?? null;
+    const other = (await remote?.readText(choice.path, DIFF_READ_LIMIT)) ?? null;
+    if (this.active()?.id !== doc.id) return;
+    const current = this.active()!;
+    this.#comparison.set(compareTexts(current.content, other, this.#sessionLabel(choice.session), choice.path));
+  }
+
+  #sessionLabel(sessionId: string): string {
+    const remote = this.#tabs.sessions().find((session) => session.id === sessionId)?.remote();
+    return remote?.host() ?? '';
+  }
+
+  protected t(key: string, params?: TextParams): string {
+    return this.#i18n.t(`tools.preview.${key}`, params);
+  }
+
+  protected size(bytes: number): string {
+    return formatSize(bytes);
+  }
+
+  protected modified(doc: PreviewDoc): boolean {
+    return isModified(doc) && !doc.readonly;
+  }
+
+  protected onInput(event: Event): void {
+    if ((event as InputEvent).isComposing) return;
+    this.owner()?.setContent((event.target as HTMLTextAreaElement).value);
+  }
+
+  protected onKeydown(event: KeyboardEvent): void {
+    if ((event.ctrlKey || event.metaKey) && !event.altKey && event.key.toLowerCase() === 's') {
+      event.preventDefault();
+      event.stopPropagation();
+      void this.save();
+    }
+  }
+
+  protected async save(): Promise<void> {
+    await this.owner()?.save();
+  }
+}
