@@ -69,6 +69,13 @@ export async function walkTo(app, path) {
   for (const name of path.split("/").filter(Boolean)) {
     here += `/${name}`;
     await endClickRun(app);
+    await el(app, serverRow(name));
+    // A row below the fold is brought to the middle first and left a frame to settle: the list draws only the rows
+    // in view, so a double-click that scrolls as it lands can meet a row redrawn under it.
+    await app.main.exec(async (selector) => {
+      document.querySelector(selector)?.scrollIntoView({ block: "center" });
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    }, serverRow(name));
     await (await el(app, serverRow(name))).doubleClick();
     await app.browser.waitUntil(async () => (await serverPath(app)) === here, {
       timeout: 45000,

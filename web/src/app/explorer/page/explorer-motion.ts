@@ -1,6 +1,6 @@
 // The explorer's short motions: a cut when a second tab joins the first side by side, a switch when the shown tabs
 // change, a swap on a panel that opens. Nothing moves when the system asks for reduced motion.
-import { Injector, afterNextRender, effect, untracked, type Signal } from '@angular/core';
+import { Injector, afterEveryRender, afterNextRender, effect, untracked, type Signal } from '@angular/core';
 
 export type ExplorerMotion = 'cut' | 'switch' | 'swap';
 
@@ -56,7 +56,7 @@ export function prefersReducedMotion(): boolean {
 
 /**
  * Plays the motions on the dock element while the caller's injector lives. The first state plays nothing: a page
- * that opens is not a change.
+ * that opens is not a change. A panel is built a moment after it opens, so its swap waits for its element.
  */
 export function playExplorerMotions(
   dock: () => HTMLElement | null,
@@ -65,31 +65,42 @@ export function playExplorerMotions(
   reducedMotion: () => boolean = prefersReducedMotion,
 ): void {
   let before: ShownState | null = null;
+  const awaitingSwap = new Set<string>();
   effect(
     () => {
       const after = shown();
       const previous = before;
       before = after;
+      for (const panel of awaitingSwap) if (!after.panels.includes(panel)) awaitingSwap.delete(panel);
       if (previous === null) return;
       const motion = motionBetween(previous, after);
       if (motion === null || untracked(reducedMotion)) return;
-      const panels = motion === 'swap' ? newlyOpen(previous, after) : [];
-      afterNextRender(
-        {
-          write: () => {
-            const root = dock();
-            if (!root) return;
-            const { keyframes, ...timing } = FRAMES[motion];
-            const targets =
-              motion === 'swap'
-                ? panels.flatMap((panel) => [...root.querySelectorAll<HTMLElement>(`[data-dock-panel="${panel}"]`)])
-                : [root];
-            for (const target of targets) target.animate?.(keyframes, timing);
-          },
-        },
-        { injector },
-      );
+      if (motion === 'swap') {
+        for (const panel of newlyOpen(previous, after)) awaitingSwap.add(panel);
+        return;
+      }
+      afterNextRender({ write: () => play(dock(), motion) }, { injector });
     },
     { injector },
   );
+  afterEveryRender(
+    {
+      write: () => {
+        const root = awaitingSwap.size > 0 ? dock() : null;
+        if (!root) return;
+        for (const panel of [...awaitingSwap]) {
+          const targets = [...root.querySelectorAll<HTMLElement>(`[data-dock-panel="${panel}"]`)];
+          if (targets.length === 0) continue;
+          awaitingSwap.delete(panel);
+          for (const target of targets) play(target, 'swap');
+        }
+      },
+    },
+    { injector },
+  );
+}
+
+function play(target: HTMLElement | null, motion: ExplorerMotion): void {
+  const { keyframes, ...timing } = FRAMES[motion];
+  target?.animate?.(keyframes, timing);
 }
