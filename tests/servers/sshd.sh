@@ -138,6 +138,7 @@ dashsh_user="${tag}dash" dashsh_user_password="$(random_secret)"
 zsh_user="${tag}zsh" zsh_user_password="$(random_secret)"
 mksh_user="${tag}mksh" mksh_user_password="$(random_secret)"
 notty_user="${tag}notty" notty_user_password="$(random_secret)"
+bare_user="${tag}bare" bare_user_password="$(random_secret)"
 make_user "$password_user" "$password_user_password"
 make_user "$key_user" "" "$scratch/client/id_ed25519" "$scratch/client/id_ed25519_passphrase" \
   "$scratch/client/id_rsa_pem_passphrase" "$scratch/client/id_rsa" "$scratch/client/id_ecdsa" \
@@ -157,6 +158,13 @@ if command -v zsh >/dev/null; then usermod -s "$(command -v zsh)" "$zsh_user"; e
 make_user "$mksh_user" "$mksh_user_password"
 if command -v mksh >/dev/null; then usermod -s "$(command -v mksh)" "$mksh_user"; else log "mksh is not installed"; fi
 make_user "$notty_user" "$notty_user_password"
+make_user "$bare_user" "$bare_user_password" "$scratch/client/id_ed25519"
+usermod -s /bin/sh "$bare_user"
+# A server without git or grep: the bare user's commands see only these tools.
+mkdir -m 755 "$scratch/bare-bin"
+for tool in nice head find sed stat wc date xargs cat printf; do
+  ln -s "$(type -P "$tool")" "$scratch/bare-bin/$tool"
+done
 
 # Owned by root and not writable by the test users.
 install -d -m 755 -o root -g root "$scratch/rootonly"
@@ -240,6 +248,8 @@ Match User $forcesh_user
   ForceCommand $scratch/forced-sh
 Match User $notty_user
   PermitTTY no
+Match User $bare_user
+  SetEnv PATH=$scratch/bare-bin
 EOF
   } >"$scratch/$name.config"
   /usr/sbin/sshd -t -f "$scratch/$name.config"
@@ -369,6 +379,8 @@ export VELMAR_SSH_MKSH_USER="$mksh_user" VELMAR_SSH_MKSH_PASSWORD="$mksh_user_pa
 export VELMAR_SSH_MKSH_KEY="" VELMAR_SSH_MKSH_KEY_PASSPHRASE=""
 export VELMAR_SSH_NOTTY_USER="$notty_user" VELMAR_SSH_NOTTY_PASSWORD="$notty_user_password"
 export VELMAR_SSH_NOTTY_KEY="" VELMAR_SSH_NOTTY_KEY_PASSPHRASE=""
+export VELMAR_SSH_BARE_USER="$bare_user" VELMAR_SSH_BARE_PASSWORD="$bare_user_password"
+export VELMAR_SSH_BARE_KEY="$scratch/client/id_ed25519" VELMAR_SSH_BARE_KEY_PASSPHRASE=""
 
 log "sshd listening on 127.0.0.1:$port, one session per connection on 127.0.0.1:$limited_port, ECDSA host key only on 127.0.0.1:$ecdsa_port (users ${tag}*)"
 # In the background so that an interrupt reaches the trap at once instead of
