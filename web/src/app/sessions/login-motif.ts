@@ -1,0 +1,138 @@
+// The connect page's motif: a muted looping clip on black, painted into two canvases at opposite corners with black
+// made transparent. The page never shows the video itself; each new frame is converted once and drawn twice.
+import {
+  ChangeDetectionStrategy,
+  Component,
+  DestroyRef,
+  ElementRef,
+  afterNextRender,
+  inject,
+  input,
+  viewChildren,
+} from '@angular/core';
+import { blackToTransparent } from './login-motif-pixels';
+
+const CLIP = 'assets/animate/items_tornel.mp4';
+
+type FrameVideo = HTMLVideoElement & { requestVideoFrameCallback?: (paint: () => void) => number };
+
+@Component({
+  selector: 'app-login-motif',
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  host: { 'aria-hidden': 'true', 'data-testid': 'login-motif', '[class.lit]': 'lit()' },
+  template: `
+    <canvas #corner class="corner start" data-testid="login-motif-canvas"></canvas>
+    <canvas #corner class="corner end" data-testid="login-motif-canvas"></canvas>
+  `,
+  styles: `
+    :host {
+      position: absolute;
+      inset: 0;
+      z-index: 0;
+      overflow: hidden;
+      pointer-events: none;
+      opacity: 0;
+      transition: opacity 1s ease;
+    }
+    :host(.lit) {
+      opacity: 0.55;
+    }
+    .corner {
+      position: absolute;
+      width: min(30vw, 260px);
+      aspect-ratio: 1;
+    }
+    .start {
+      top: 0;
+      left: 0;
+    }
+    .end {
+      right: 0;
+      bottom: 0;
+      transform: rotate(180deg);
+    }
+  `,
+})
+export class LoginMotif {
+  readonly lit = input(false);
+
+  protected readonly corners = viewChildren<ElementRef<HTMLCanvasElement>>('corner');
+  readonly #video = document.createElement('video') as FrameVideo;
+  readonly #scratch = document.createElement('canvas');
+  #stopped = false;
+
+  constructor() {
+    const destroyRef = inject(DestroyRef);
+    afterNextRender(() => this.#start());
+    const resume = (): void => this.#resume();
+    const resumeWhenShown = (): void => {
+      if (document.visibilityState === 'visible') this.#resume();
+    };
+    window.addEventListener('focus', resume);
+    window.addEventListener('pointerdown', resume, true);
+    window.addEventListener('keydown', resume, true);
+    document.addEventListener('visibilitychange', resumeWhenShown);
+    destroyRef.onDestroy(() => {
+      this.#stopped = true;
+      window.removeEventListener('focus', resume);
+      window.removeEventListener('pointerdown', resume, true);
+      window.removeEventListener('keydown', resume, true);
+      document.removeEventListener('visibilitychange', resumeWhenShown);
+      this.#video.pause();
+      this.#video.removeAttribute('src');
+      this.#video.load();
+    });
+  }
+
+  #start(): void {
+    const video = this.#video;
+    video.muted = true;
+    video.loop = true;
+    video.playsInline = true;
+    video.preload = 'auto';
+    video.src = CLIP;
+    this.#schedule();
+    this.#resume();
+  }
+
+  #resume(): void {
+    if (this.#stopped || !this.#video.paused) return;
+    // A refused play (the page hidden, no frame yet) is tried again on the next focus, press or key.
+    void this.#video.play().catch(() => undefined);
+  }
+
+  #schedule(): void {
+    if (this.#stopped) return;
+    const paint = (): void => {
+      this.#paint();
+      this.#schedule();
+    };
+    if (this.#video.requestVideoFrameCallback) this.#video.requestVideoFrameCallback(paint);
+    else requestAnimationFrame(paint);
+  }
+
+  #paint(): void {
+    const video = this.#video;
+    const width = video.videoWidth;
+    const height = video.videoHeight;
+    if (width === 0 || height === 0 || document.visibilityState !== 'visible') return;
+    const scratch = this.#scratch;
+    if (scratch.width !== width || scratch.height !== height) {
+      scratch.width = width;
+      scratch.height = height;
+    }
+    const source = scratch.getContext('2d', { willReadFrequently: true });
+    if (!source) return;
+    source.drawImage(video, 0, 0, width, height);
+    const frame = source.getImageData(0, 0, width, height);
+    blackToTransparent(frame.data);
+    for (const corner of this.corners()) {
+      const canvas = corner.nativeElement;
+      if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+      }
+      canvas.getContext('2d')?.putImageData(frame, 0, 0);
+    }
+  }
+}
