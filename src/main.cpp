@@ -6,7 +6,6 @@
 #include "app/shutdown.hpp"
 #include "app/shared_state.hpp"
 #include "config/app_context.hpp"
-#include "platform/asset_scheme.hpp"
 #include "platform/password_prompt.hpp"
 #include "platform/process_restart.hpp"
 #include "platform/termination_signals.hpp"
@@ -69,7 +68,6 @@ velmar::config::AppContext build_context_on_big_stack() {
     if (std::string_view(argv[i]) == "--automation") automation = true;
   }
   velmar::platform::remember_command_line(argc, argv);
-  velmar::platform::allow_media_from_asset_scheme();
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "error while running velmar: cannot open the display\n");
     std::exit(1);

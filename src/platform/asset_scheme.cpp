@@ -55,16 +55,6 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
 
 }  // namespace
 
-void allow_media_from_asset_scheme() {
-  constexpr const char* kVariable = "WEBKIT_GST_ALLOWED_URI_PROTOCOLS";
-  std::string scheme(config::kScheme);
-  const char* current = g_getenv(kVariable);
-  std::string allowed = current ? current : "";
-  if (("," + allowed + ",").find("," + scheme + ",") != std::string::npos) return;
-  allowed = allowed.empty() ? scheme : allowed + "," + scheme;
-  g_setenv(kVariable, allowed.c_str(), TRUE);
-}
-
 void register_asset_scheme(WebKitWebContext* context) {
   std::string scheme(config::kScheme);
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve, nullptr, nullptr);

@@ -1,5 +1,6 @@
 // The connect page's motif: a muted looping clip on black, painted into two canvases at opposite corners with black
 // made transparent. The page never shows the video itself; each new frame is converted once and drawn twice.
+// WebKitGTK's media player reads no custom scheme, so the clip is fetched and played from a blob of the page's own.
 import {
   ChangeDetectionStrategy,
   Component,
@@ -60,10 +61,11 @@ export class LoginMotif {
   readonly #video = document.createElement('video') as FrameVideo;
   readonly #scratch = document.createElement('canvas');
   #stopped = false;
+  #clipUrl: string | null = null;
 
   constructor() {
     const destroyRef = inject(DestroyRef);
-    afterNextRender(() => this.#start());
+    afterNextRender(() => void this.#start());
     const resume = (): void => this.#resume();
     const resumeWhenShown = (): void => {
       if (document.visibilityState === 'visible') this.#resume();
@@ -81,22 +83,29 @@ export class LoginMotif {
       this.#video.pause();
       this.#video.removeAttribute('src');
       this.#video.load();
+      if (this.#clipUrl) URL.revokeObjectURL(this.#clipUrl);
     });
   }
 
-  #start(): void {
+  async #start(): Promise<void> {
+    // Without the clip the corners stay empty: it is decoration, nothing to report.
+    const clip = await fetch(CLIP)
+      .then((answer) => (answer.ok ? answer.blob() : null))
+      .catch(() => null);
+    if (this.#stopped || !clip) return;
+    this.#clipUrl = URL.createObjectURL(clip);
     const video = this.#video;
     video.muted = true;
     video.loop = true;
     video.playsInline = true;
     video.preload = 'auto';
-    video.src = CLIP;
+    video.src = this.#clipUrl;
     this.#schedule();
     this.#resume();
   }
 
   #resume(): void {
-    if (this.#stopped || !this.#video.paused) return;
+    if (this.#stopped || !this.#clipUrl || !this.#video.paused) return;
     // A refused play (the page hidden, no frame yet) is tried again on the next focus, press or key.
     void this.#video.play().catch(() => undefined);
   }
