@@ -15,8 +15,6 @@ import { blackToTransparent } from './login-motif-pixels';
 
 const CLIP = 'assets/animate/items_tornel.mp4';
 
-type FrameVideo = HTMLVideoElement & { requestVideoFrameCallback?: (paint: () => void) => number };
-
 @Component({
   selector: 'app-login-motif',
   changeDetection: ChangeDetectionStrategy.OnPush,
@@ -58,9 +56,10 @@ export class LoginMotif {
   readonly lit = input(false);
 
   protected readonly corners = viewChildren<ElementRef<HTMLCanvasElement>>('corner');
-  readonly #video = document.createElement('video') as FrameVideo;
+  readonly #video = document.createElement('video');
   readonly #scratch = document.createElement('canvas');
   #stopped = false;
+  #paintedTime = -1;
   #clipUrl: string | null = null;
 
   constructor() {
@@ -110,14 +109,14 @@ export class LoginMotif {
     void this.#video.play().catch(() => undefined);
   }
 
+  // Animation frames rather than the video's frame callback: WebKitGTK does not call that one for a video that is
+  // never drawn. Frames stop while the page is hidden; a frame whose clip time has not moved is not redrawn.
   #schedule(): void {
     if (this.#stopped) return;
-    const paint = (): void => {
-      this.#paint();
+    requestAnimationFrame(() => {
+      if (this.#video.currentTime !== this.#paintedTime) this.#paint();
       this.#schedule();
-    };
-    if (this.#video.requestVideoFrameCallback) this.#video.requestVideoFrameCallback(paint);
-    else requestAnimationFrame(paint);
+    });
   }
 
   #paint(): void {
@@ -133,6 +132,7 @@ export class LoginMotif {
     const source = scratch.getContext('2d', { willReadFrequently: true });
     if (!source) return;
     source.drawImage(video, 0, 0, width, height);
+    this.#paintedTime = video.currentTime;
     const frame = source.getImageData(0, 0, width, height);
     blackToTransparent(frame.data);
     for (const corner of this.corners()) {
