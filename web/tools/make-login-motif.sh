@@ -12,5 +12,5 @@ glow() { # phase speed radius
 a="$(glow 0 1 52)" b="$(glow 0.33 -1 38)" c="$(glow 0.66 2 60)"
 ffmpeg -hide_banner -loglevel error -y -f lavfi -i "color=c=black:s=192x192:r=24:d=6" \
   -vf "geq=r='255*min(1,1.0*($a)+0.3*($c))':g='255*min(1,0.5*($a)+0.9*($b)+0.6*($c))':b='255*min(1,0.2*($b)+1.0*($c))',format=yuv420p" \
-  -an -c:v libx264 -profile:v main -preset veryslow -crf 30 -g 144 -tune animation -movflags +faststart "$out"
+  -an -c:v libx264 -profile:v main -preset veryslow -crf 20 -g 144 -tune animation -movflags +faststart "$out"
 ls -l "$out"

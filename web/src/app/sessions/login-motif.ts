@@ -34,7 +34,7 @@ const CLIP = 'assets/animate/items_tornel.mp4';
       transition: opacity 1s ease;
     }
     :host(.lit) {
-      opacity: 0.55;
+      opacity: 0.4;
     }
     .corner {
       position: absolute;
