@@ -54,4 +54,18 @@ export const toolsEn = {
     emptyMany: '{count} items will be deleted for good.',
     emptyButton: 'Empty',
   },
+  search: {
+    contentNeedsSsh: 'Searching contents needs an SSH (SFTP) session.',
+    invalidPattern: 'Invalid pattern: {error}',
+    notPortable: 'The server will not understand this pattern: {what}.',
+    prodTitle: 'Production server',
+    prodMessage:
+      'Searching all the contents of this server may keep it busy for a long time. Type “{host}” to confirm.',
+    prodConfirm: 'Search',
+    footerRunning: 'Searching… {n} result(s)',
+    footerComplete: '{n} result(s)',
+    footerCap: 'Limit reached: the first {n} results are shown',
+    footerTimeout: 'Time limit passed: {n} partial result(s)',
+    footerCancelled: 'Stopped: {n} result(s)',
+  },
 } as const satisfies DictionaryTree;

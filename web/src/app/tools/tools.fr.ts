@@ -54,4 +54,18 @@ export const toolsFr = {
     emptyMany: '{count} éléments seront supprimés définitivement.',
     emptyButton: 'Vider',
   },
+  search: {
+    contentNeedsSsh: 'La recherche de contenu demande une session SSH (SFTP).',
+    invalidPattern: 'Motif invalide : {error}',
+    notPortable: 'Le serveur ne comprendra pas ce motif : {what}.',
+    prodTitle: 'Serveur de production',
+    prodMessage:
+      'Chercher dans tout le contenu de ce serveur peut le faire travailler longtemps. Tape « {host} » pour confirmer.',
+    prodConfirm: 'Chercher',
+    footerRunning: 'Recherche en cours… {n} résultat(s)',
+    footerComplete: '{n} résultat(s)',
+    footerCap: 'Plafond atteint : les {n} premiers résultats sont affichés',
+    footerTimeout: 'Délai dépassé : {n} résultat(s) partiels',
+    footerCancelled: 'Arrêtée : {n} résultat(s)',
+  },
 } as const satisfies DictionaryTree;
