@@ -190,7 +190,8 @@ TEST_F(SearchTest, ExactlyAThousandEndsCapAndStopEndsCancelled) {
   // Long lines: the channel's window holds the server back, so a stop at the first hit lands mid-run.
   std::string long_lines;
   for (int i = 0; i < 1500; ++i) long_lines += "needle " + std::string(20000, 'x') + "\n";
-  make_file(tree / "long.txt", long_lines);
+  make_dir(tree / "long");
+  make_file(tree / "long/long.txt", long_lines);
   std::string stopped;
   std::mutex stopped_mutex;
   events_.on_event = [&](const std::string& event, const Json& payload) {
@@ -199,7 +200,7 @@ TEST_F(SearchTest, ExactlyAThousandEndsCapAndStopEndsCancelled) {
   };
   {
     std::lock_guard lock(stopped_mutex);
-    stopped = start(request(id, (tree / "long.txt").string(), "needle", true));
+    stopped = start(request(id, (tree / "long").string(), "needle", true));
   }
   end = events_.wait_end(stopped);
   EXPECT_EQ(end.first, "search:done");
