@@ -181,7 +181,7 @@ asio::awaitable<void> run_ssh_search(SshRun run, ssh::ConnectionLease held) {
 asio::awaitable<void> run_walk_search(SearchEvents events, SearchRegistry* registry, std::string id, std::string root,
                                       std::string query, bool case_sensitive, FolderLister list,
                                       std::shared_ptr<std::atomic<bool>> stop, Clock::duration limit) {
-  WalkEnd end = co_await walk_folders(std::move(root), std::move(query), case_sensitive, list, stop,
+  WalkEnd end = co_await walk_folders(std::move(root), std::move(query), case_sensitive, std::move(list), stop,
                                       Clock::now() + limit,
                                       [&](std::vector<SearchHit> hits) { emit_hits(events, id, hits); });
   end_walk(*registry, events, id, end);

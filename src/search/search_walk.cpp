@@ -27,8 +27,8 @@ std::string child_path(std::string_view folder, std::string_view name) {
 }
 
 asio::awaitable<WalkEnd> walk_folders(std::string root, std::string query, bool case_sensitive,
-                                      const FolderLister& list, std::shared_ptr<const std::atomic<bool>> stop,
-                                      std::chrono::steady_clock::time_point deadline, const HitBatchSink& emit) {
+                                      FolderLister list, std::shared_ptr<const std::atomic<bool>> stop,
+                                      std::chrono::steady_clock::time_point deadline, HitBatchSink emit) {
   const std::string pattern = case_sensitive ? std::move(query) : text::lower_case(query);
   std::vector<std::pair<std::string, unsigned>> stack{{std::move(root), 0}};
   WalkEnd end;

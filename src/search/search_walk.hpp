@@ -42,10 +42,11 @@ struct WalkEnd {
 // named node_modules, vendor, .git or .svn neither reported nor entered, a hit
 // for every name that contains `query` (both lower-cased unless
 // `case_sensitive`), one batch per folder, the stop flag and the deadline
-// read before each folder, an end at the 1,000th hit.
+// read before each folder, an end at the 1,000th hit. The lister and the sink
+// are held by the walk itself: a coroutine outlives the caller's temporaries.
 asio::awaitable<WalkEnd> walk_folders(std::string root, std::string query, bool case_sensitive,
-                                      const FolderLister& list, std::shared_ptr<const std::atomic<bool>> stop,
-                                      std::chrono::steady_clock::time_point deadline, const HitBatchSink& emit);
+                                      FolderLister list, std::shared_ptr<const std::atomic<bool>> stop,
+                                      std::chrono::steady_clock::time_point deadline, HitBatchSink emit);
 
 // A folder by the type field of its mode (mode & 0170000 == 0040000): the
 // folder bit alone is also set for sockets (0140000) and block devices (0060000).
