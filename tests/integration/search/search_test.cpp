@@ -252,7 +252,8 @@ TEST_F(SearchTest, OneVeryLongLine) {
   }
   own(tree / "bundle.min.js");
   make_file(tree / "after.txt", "needle after\n");
-  const std::string search = start(request(id, tree, "needle", true));
+  // Reading 200 MiB is not what is measured: a busy machine must not turn it into a time-out.
+  const std::string search = start(request(id, tree, "needle", true), SearchLimits{std::chrono::hours(1)});
   auto end = events_.wait_end(search);
   EXPECT_EQ(end.second["reason"], "complete");
   auto hits = events_.hits_of(search);
