@@ -36,6 +36,16 @@ class Registry {
     return true;
   }
 
+  // Puts `value` in place of the entry of `id` only while that entry exists, so a
+  // removal cannot fall between the look and the swap. False when it is gone.
+  bool replace(std::string_view id, Value value) {
+    std::lock_guard lock(mutex_);
+    auto found = entries_.find(id);
+    if (found == entries_.end()) return false;
+    found->second = std::move(value);
+    return true;
+  }
+
   std::optional<Value> take(std::string_view id) {
     std::lock_guard lock(mutex_);
     auto found = entries_.find(id);

@@ -8,7 +8,6 @@
 #include <string>
 
 namespace velmar::text {
-namespace {
 
 std::string lower_case(std::string_view text) {
   // The root locale: no language-specific rules, but the final-sigma context holds.
@@ -19,8 +18,6 @@ std::string lower_case(std::string_view text) {
   unicode.toUTF8String(lowered);
   return lowered;
 }
-
-}  // namespace
 
 bool name_less_ignoring_case(std::string_view a, std::string_view b) { return bytes_less(lower_case(a), lower_case(b)); }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <ranges>
 #include <string_view>
 #include <utility>
@@ -25,6 +26,8 @@ inline bool bytes_less(std::string_view a, std::string_view b) {
 // Both texts lower-cased by the full Unicode mapping (final sigma included),
 // then compared as UTF-8 bytes. Allocates two lower-cased copies per call.
 bool name_less_ignoring_case(std::string_view a, std::string_view b);
+// The full Unicode lower-case mapping in the root locale (final sigma included).
+std::string lower_case(std::string_view text);
 
 namespace detail {
 

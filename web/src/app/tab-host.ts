@@ -14,6 +14,7 @@ import { RemoteTree } from './explorer/tree/remote-tree';
 import { LogTail } from './explorer/logs/log-tail';
 import { TerminalIntegration } from './explorer/terminal/terminal-integration';
 import { TabSession } from './sessions/tab-session';
+import { RemoteSearch } from './tools/search/remote-search';
 
 @Component({
   selector: 'app-tab-host',
@@ -30,6 +31,7 @@ import { TabSession } from './sessions/tab-session';
     TerminalIntegration,
     ClipboardBridge,
     LogTail,
+    RemoteSearch,
     { provide: TAB_SESSION_ID, useFactory: () => inject(TabHost).session().id },
   ],
   host: { '[attr.data-session]': 'session().id' },

@@ -29,6 +29,29 @@ export interface LocalProgressEvent {
   bytesTotal: number;
 }
 
+/** One hit of a remote search: a name hit has no line and no text. */
+export interface SearchHit {
+  path: string;
+  line: number | null;
+  text: string | null;
+  isDir: boolean;
+}
+
+/** The payloads of "search:hit", "search:done" and "search:error". */
+export interface SearchHitEvent {
+  id: string;
+  hits: SearchHit[];
+}
+export interface SearchDoneEvent {
+  id: string;
+  total: number;
+  reason: 'complete' | 'cancelled' | 'timeout' | 'cap';
+}
+export interface SearchErrorEvent {
+  id: string;
+  message: string;
+}
+
 /** What the cron probe found on a server. */
 export interface CronEnvironment {
   hasCommand: boolean;
@@ -186,6 +209,12 @@ export interface Commands {
   cron_status: Command<Connection, CronEnvironment>;
   cron_scan: Command<Connection & { dir: string }, string>;
   cron_tail: Command<OnPath & { lines: number }, string>;
+  // Remote search: the id, then its events.
+  search_start: Command<
+    Connection & { root: string; pattern: string; content: boolean; caseSensitive: boolean; plain: string | null },
+    string
+  >;
+  search_stop: Command<{ searchId: string }, void>;
   // Transfers.
   sftp_upload: Command<TransferArgs, number>;
   sftp_download: Command<TransferArgs, number>;

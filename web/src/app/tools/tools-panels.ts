@@ -10,5 +10,11 @@ export function toolsPanels(): PanelDescriptor[] {
       load: () => import('./preview/preview-panel').then((m) => m.PreviewPanel),
     },
     { id: 'trash', icon: 'trash', home: 'bottom', load: () => import('./trash/trash-pane').then((m) => m.TrashPane) },
+    {
+      id: 'search',
+      icon: 'search',
+      home: 'right',
+      load: () => import('./search/search-pane').then((m) => m.SearchPane),
+    },
   ];
 }

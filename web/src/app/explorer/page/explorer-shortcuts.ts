@@ -190,6 +190,18 @@ export function explorerShortcuts(hooks: ExplorerShortcutHooks): ShortcutEntry[]
       when: () => state.connected(),
       run: hooks.focusFilter,
     },
+    {
+      // The panel's own search state is the tab's; opening it is what this floor can do.
+      keys: 'mod+shift+f',
+      label: t('deepSearch'),
+      group: NAVIGATE,
+      when: () => state.connected() && offered('search'),
+      run: () => {
+        dock.openPanel('search');
+        dock.reveal('search');
+        dock.focusPanel('search');
+      },
+    },
     ...['f2', 'mod+enter'].map<ShortcutEntry>((keys, index) => ({
       keys,
       label: t(index === 0 ? 'rename' : 'renameAlt'),

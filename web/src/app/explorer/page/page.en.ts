@@ -12,6 +12,7 @@ export const pageEn: SameShape<typeof pageFr> = {
     refresh: 'Refresh the folder',
     hidden: 'Show hidden files',
     filter: 'Filter the folder, or find in the open file',
+    deepSearch: 'Search the server recursively',
     rename: 'Rename',
     renameAlt: 'Rename (alternative)',
     trash: 'Move to the trash (delete, on the local side)',

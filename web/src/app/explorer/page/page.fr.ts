@@ -9,6 +9,7 @@ export const pageFr = {
     refresh: 'Actualiser le dossier',
     hidden: 'Afficher les fichiers cachés',
     filter: 'Filtrer le dossier, ou chercher dans le fichier ouvert',
+    deepSearch: 'Chercher récursivement sur le serveur',
     rename: 'Renommer',
     renameAlt: 'Renommer (variante)',
     trash: 'Mettre à la corbeille (supprimer, côté local)',

@@ -1,0 +1,184 @@
+// The tab session's remote search: the query and its options, the search under way on the server, and its hits as
+// they stream in. Only the events of the search this tab started count.
+import { Injectable, computed, effect, inject, signal, untracked } from '@angular/core';
+import {
+  call,
+  type SearchDoneEvent,
+  type SearchErrorEvent,
+  type SearchHit,
+  type SearchHitEvent,
+} from '../../core/commands';
+import { DialogService } from '../../core/dialogs/dialog-service';
+import { I18nService } from '../../core/i18n/i18n.service';
+import { listenWhileAlive } from '../../core/owned-listen';
+import { RemoteSession } from '../../sessions/remote-session';
+import { checkPattern, escapePattern } from './pattern-check';
+
+export type SearchMode = 'names' | 'content';
+export type SearchReason = SearchDoneEvent['reason'];
+
+export interface LaunchedSearch {
+  readonly query: string;
+  readonly regex: boolean;
+  readonly caseSensitive: boolean;
+}
+
+/** The last non-empty component of a path, and the folder before its last "/" ("/" when none). */
+export function hitName(path: string): string {
+  return (
+    path
+      .split('/')
+      .filter((part) => part !== '')
+      .pop() ?? path
+  );
+}
+export function hitFolder(path: string): string {
+  const cut = path.lastIndexOf('/');
+  return cut <= 0 ? '/' : path.slice(0, cut);
+}
+
+@Injectable()
+export class RemoteSearch {
+  readonly #remote = inject(RemoteSession);
+  readonly #i18n = inject(I18nService);
+  readonly #dialogs = inject(DialogService);
+
+  readonly query = signal('');
+  readonly mode = signal<SearchMode>('names');
+  readonly regex = signal(false);
+  readonly caseSensitive = signal(false);
+  /** null: the displayed folder; "/": the whole server; else that folder. */
+  readonly scope = signal<string | null>(null);
+  readonly launched = signal<LaunchedSearch | null>(null);
+  readonly running = signal(false);
+  readonly hits = signal<readonly SearchHit[]>([]);
+  readonly total = computed(() => this.hits().length);
+  readonly searchedRoot = signal('');
+  readonly doneReason = signal<SearchReason | null>(null);
+  readonly error = signal<string | null>(null);
+  // A content search runs a command line on the server, as a shell does: only connections that run commands offer it.
+  readonly contentAvailable = computed(() => this.#remote.can.shell);
+  readonly searchId = signal<string | null>(null);
+
+  constructor() {
+    listenWhileAlive<SearchHitEvent>('search:hit', ({ payload }) => {
+      if (payload.id === this.searchId()) this.hits.update((hits) => [...hits, ...payload.hits]);
+    });
+    listenWhileAlive<SearchDoneEvent>('search:done', ({ payload }) => {
+      if (payload.id !== this.searchId()) return;
+      this.running.set(false);
+      this.doneReason.set(payload.reason);
+    });
+    listenWhileAlive<SearchErrorEvent>('search:error', ({ payload }) => {
+      if (payload.id !== this.searchId()) return;
+      this.running.set(false);
+      this.error.set(payload.message);
+    });
+    effect(() => {
+      if (this.#remote.connectionId() === null) untracked(() => this.reset());
+    });
+  }
+
+  /** A non-empty query replaces the current one; the scope is set either way. */
+  seed(query = '', scope: string | null = null): void {
+    if (query !== '') this.query.set(query);
+    this.scope.set(scope);
+  }
+
+  async start(): Promise<void> {
+    const query = this.query().trim();
+    const connectionId = this.#remote.connectionId();
+    if (query === '' || this.running() || connectionId === null) return;
+    const content = this.mode() === 'content';
+    if (content && !this.contentAvailable()) {
+      this.error.set(this.#i18n.t('tools.search.contentNeedsSsh'));
+      return;
+    }
+    let pattern: string;
+    let plain: string | null;
+    if (this.regex()) {
+      const check = checkPattern(query);
+      if (!check.valid) {
+        this.error.set(this.#i18n.t('tools.search.invalidPattern', { error: check.error ?? '' }));
+        return;
+      }
+      if (check.posix === null) {
+        this.error.set(this.#i18n.t('tools.search.notPortable', { what: check.notPortable.join(', ') }));
+        return;
+      }
+      pattern = check.posix;
+      plain = null;
+    } else {
+      pattern = escapePattern(query);
+      plain = query;
+    }
+    const root = this.scope() ?? this.#remote.currentPath();
+    if (content && root === '/' && this.#remote.environment() === 'prod' && !(await this.#confirmProd())) return;
+    this.hits.set([]);
+    this.error.set(null);
+    this.doneReason.set(null);
+    this.searchedRoot.set(root);
+    this.launched.set({ query, regex: this.regex(), caseSensitive: this.caseSensitive() });
+    this.running.set(true);
+    this.searchId.set(null);
+    try {
+      const caseSensitive = this.caseSensitive();
+      this.searchId.set(await call('search_start', { connectionId, root, pattern, content, caseSensitive, plain }));
+    } catch (failure) {
+      this.running.set(false);
+      this.error.set(failure instanceof Error ? failure.message : String(failure));
+    }
+  }
+
+  async stop(): Promise<void> {
+    const searchId = this.searchId();
+    if (!this.running() || searchId === null) return;
+    try {
+      await call('search_stop', { searchId });
+    } catch {
+      // The search ends by its own event either way.
+    }
+  }
+
+  reset(): void {
+    void this.stop();
+    this.searchId.set(null);
+    this.hits.set([]);
+    this.error.set(null);
+    this.doneReason.set(null);
+    this.running.set(false);
+    this.scope.set(null);
+    this.launched.set(null);
+  }
+
+  /** The line under the results, with its tone; none while an error shows. */
+  readonly footer = computed<{ text: string; tone: 'pending' | 'success' | 'warning' | 'muted' } | null>(() => {
+    if (this.error() !== null) return null;
+    const n = this.total();
+    if (this.running()) return { text: this.#i18n.t('tools.search.footerRunning', { n }), tone: 'pending' };
+    switch (this.doneReason()) {
+      case 'complete':
+        return { text: this.#i18n.t('tools.search.footerComplete', { n }), tone: 'success' };
+      case 'cap':
+        return { text: this.#i18n.t('tools.search.footerCap', { n }), tone: 'warning' };
+      case 'timeout':
+        return { text: this.#i18n.t('tools.search.footerTimeout', { n }), tone: 'warning' };
+      case 'cancelled':
+        return { text: this.#i18n.t('tools.search.footerCancelled', { n }), tone: 'muted' };
+      default:
+        return null;
+    }
+  });
+
+  async #confirmProd(): Promise<boolean> {
+    const host = this.#remote.host();
+    const typed = await this.#dialogs.prompt({
+      title: this.#i18n.t('tools.search.prodTitle'),
+      message: this.#i18n.t('tools.search.prodMessage', { host }),
+      placeholder: host,
+      confirmLabel: this.#i18n.t('tools.search.prodConfirm'),
+      danger: true,
+    });
+    return typed !== null && typed.trim() === host;
+  }
+}
