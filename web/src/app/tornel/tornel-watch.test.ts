@@ -1,0 +1,176 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { TestBed } from '@angular/core/testing';
+import { ActivityJournal } from '../core/journal/activity-journal';
+import { TAB_SESSION_ID } from '../core/session-scope';
+import { SystemNotifier } from '../core/toasts/system-notifier';
+import { ToastCenter } from '../core/toasts/toast-center';
+import { RemoteSession } from '../sessions/remote-session';
+import { TabSessions } from '../sessions/tab-sessions';
+import { installFakeHost, type FakeHost } from '../../testing/fake-host';
+import { waitForState } from '../../testing/wait-for-state';
+import { logPathOf, taskCommand, upsertTask } from './crontab-model';
+import { TornelWatch, WATCH_TICK_MS } from './tornel-watch';
+
+const ID = 'ana@h:22#1';
+const ROOT = '/home/ana/scripts';
+const SCRIPT = `${ROOT}/db/backup.sh`;
+const LOG = logPathOf(ROOT, SCRIPT);
+const T0 = Date.UTC(2026, 4, 10, 12, 0, 30);
+
+interface Server {
+  crontab: string;
+  log: string;
+  mtime: number;
+  offset: number | null;
+  writes: string[];
+}
+
+interface Setup {
+  host: FakeHost;
+  server: Server;
+  watch: TornelWatch;
+  tabId: string;
+}
+
+async function watching(crontab: string, server: Partial<Server> = {}): Promise<Setup> {
+  const state: Server = { crontab, log: '', mtime: 0, offset: 120, writes: [], ...server };
+  const host = installFakeHost((cmd, args) => {
+    if (cmd === 'sftp_active_connections') return [];
+    if (cmd === 'sftp_connect') return ID;
+    if (cmd.endsWith('_list_dir')) return [];
+    if (cmd === 'sftp_home_dir') return '/home/ana';
+    if (cmd === 'cron_list') return state.crontab;
+    if (cmd === 'cron_write') {
+      state.crontab = String(args['content']);
+      state.writes.push(state.crontab);
+      return null;
+    }
+    if (cmd === 'cron_status') {
+      return {
+        hasCommand: true,
+        daemon: true,
+        loginPath: null,
+        hasFlock: true,
+        clock: null,
+        tzOffsetMinutes: state.offset,
+      };
+    }
+    if (cmd === 'cron_scan') return state.mtime > 0 ? `${LOG} ${state.mtime} 100\n` : '';
+    if (cmd === 'cron_tail') return state.log;
+    return null;
+  });
+  TestBed.configureTestingModule({ providers: [RemoteSession, { provide: TAB_SESSION_ID, useValue: 's1' }] });
+  const remote = TestBed.inject(RemoteSession);
+  await remote.connect({ host: 'h', port: 22, user: 'ana', authMethod: 'password', password: 'p' });
+  const tab = TestBed.inject(TabSessions).ensure();
+  tab.attach(remote);
+  const watch = TestBed.inject(TornelWatch);
+  TestBed.tick();
+  await waitForState(() => expect(watch.state(tab.id).home).toBe('/home/ana'));
+  return { host, server: state, watch, tabId: tab.id };
+}
+
+const record = (at: number, code: number) => `[tornel] ${Math.floor(at / 1000)} code=${code} dur=1`;
+const daily = (expression: string) =>
+  upsertTask('MAILTO=x\n', ROOT, SCRIPT, expression, undefined, LOG, { flock: true });
+
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ['Date', 'setInterval', 'clearInterval'] });
+  vi.setSystemTime(T0);
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllEnvs();
+});
+
+describe('TornelWatch', () => {
+  it('reads a log silently first, then journals each new run, alerting only on an alert streak', async () => {
+    const { host, server, watch, tabId } = await watching(daily('* * * * *'), {
+      log: ['old failure', record(T0 - 60_000, 1)].join('\n'),
+      mtime: Math.floor(T0 / 1000),
+    });
+    const notifier = vi.spyOn(TestBed.inject(SystemNotifier), 'send').mockResolvedValue();
+    const journal = TestBed.inject(ActivityJournal);
+    const scriptEntries = () => journal.entries().filter((entry) => entry.kind === 'script');
+    const toasts = TestBed.inject(ToastCenter);
+    await watch.tick();
+    expect(watch.passes.map((pass) => pass.code)).toEqual([1]);
+    expect([notifier.mock.calls.length, toasts.toasts().length, scriptEntries().length]).toEqual([0, 0, 0]);
+
+    server.log += '\n' + [1, 2, 3].map((n) => `out ${n}\n${record(T0 + n * 1000, n)}`).join('\n');
+    server.mtime += 60;
+    vi.setSystemTime(T0 + 5000);
+    await watch.tick();
+    expect(watch.streaksOf(tabId).get(SCRIPT)).toBe(4);
+    expect(scriptEntries().map((entry) => [entry.detail, entry.ok])).toEqual(
+      expect.arrayContaining([
+        ['automatique · code 1', false],
+        ['automatique · code 2', false],
+        ['automatique · code 3', false],
+      ]),
+    );
+    expect(scriptEntries()).toHaveLength(3);
+    // Only the streak after all three counts: 4 is no alert streak, so no alert at all.
+    expect(notifier).not.toHaveBeenCalled();
+    expect(host.callsTo('cron_tail').map((c) => (c.args as { lines: number }).lines)).toEqual([2000, 200]);
+  });
+
+  it('alerts three times for three failures ending on an alert streak, leaving one toast', async () => {
+    const { server, watch } = await watching(daily('* * * * *'), {
+      log: record(T0 - 60_000, 0),
+      mtime: Math.floor(T0 / 1000),
+    });
+    const notifier = vi.spyOn(TestBed.inject(SystemNotifier), 'send').mockResolvedValue();
+    await watch.tick();
+    server.log += '\n' + [1, 2, 3].map((n) => `line ${n}\r\n${record(T0 + n * 1000, 9)}`).join('\n');
+    server.mtime += 60;
+    await watch.tick();
+    expect(notifier.mock.calls).toEqual([
+      ['« backup.sh » échoue depuis 3 passages', 'line 1'],
+      ['« backup.sh » échoue depuis 3 passages', 'line 2'],
+      ['« backup.sh » échoue depuis 3 passages', 'line 3'],
+    ]);
+    expect(TestBed.inject(ToastCenter).toasts()).toHaveLength(1);
+  });
+
+  it('finds a late run on the server clock, not the page one', async () => {
+    // The page runs in UTC; the server is two hours ahead, its 03:00 is 01:00 UTC.
+    vi.stubEnv('TZ', 'UTC');
+    vi.setSystemTime(Date.UTC(2026, 4, 10, 1, 1));
+    const { server, watch, tabId } = await watching(daily('0 3 * * *'), {
+      log: record(Date.UTC(2026, 4, 9, 1, 0), 0),
+      mtime: Math.floor(Date.UTC(2026, 4, 9, 1, 0, 5) / 1000),
+    });
+    await watch.tick();
+    expect(watch.lateOf(tabId).size).toBe(0);
+    vi.setSystemTime(Date.UTC(2026, 4, 10, 1, 3));
+    server.offset = 120;
+    await watch.tick();
+    expect([...watch.lateOf(tabId)]).toEqual([SCRIPT]);
+    expect(TestBed.inject(ToastCenter).toasts()[0]).toMatchObject({ message: '« backup.sh » n’est pas passée' });
+  });
+
+  it('sweeps a past one-shot task from a fresh read, keeping the other lines', async () => {
+    const once = `5 12 10 5 * ${taskCommand(SCRIPT, LOG, { once: T0 - 400_000 })}`;
+    const { server, watch } = await watching(`MAILTO=x\r\n${once}\n`);
+    server.crontab = `MAILTO=x\r\n# added meanwhile\n${once}\n`;
+    await watch.tick();
+    expect(server.writes).toEqual(['MAILTO=x\r\n# added meanwhile\n']);
+    expect(
+      TestBed.inject(ActivityJournal)
+        .entries()
+        .find((entry) => entry.kind === 'script'),
+    ).toMatchObject({ detail: 'rendez-vous honoré, tâche retirée' });
+  });
+
+  it('calls nothing while the window is hidden', async () => {
+    const { host, watch } = await watching(daily('* * * * *'));
+    const before = host.calls.length;
+    const visibility = vi.spyOn(document, 'visibilityState', 'get').mockReturnValue('hidden');
+    vi.advanceTimersByTime(3 * WATCH_TICK_MS);
+    await watch.tick();
+    expect(host.calls.length).toBe(before);
+    visibility.mockRestore();
+  });
+});
