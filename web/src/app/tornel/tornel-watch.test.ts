@@ -1,74 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { TestBed } from '@angular/core/testing';
 import { ActivityJournal } from '../core/journal/activity-journal';
-import { TAB_SESSION_ID } from '../core/session-scope';
 import { SystemNotifier } from '../core/toasts/system-notifier';
 import { ToastCenter } from '../core/toasts/toast-center';
-import { RemoteSession } from '../sessions/remote-session';
-import { TabSessions } from '../sessions/tab-sessions';
-import { installFakeHost, type FakeHost } from '../../testing/fake-host';
-import { waitForState } from '../../testing/wait-for-state';
-import { logPathOf, taskCommand, upsertTask } from './crontab-model';
-import { TornelWatch, WATCH_TICK_MS } from './tornel-watch';
-
-const ID = 'ana@h:22#1';
-const ROOT = '/home/ana/scripts';
-const SCRIPT = `${ROOT}/db/backup.sh`;
-const LOG = logPathOf(ROOT, SCRIPT);
-const T0 = Date.UTC(2026, 4, 10, 12, 0, 30);
-
-interface Server {
-  crontab: string;
-  log: string;
-  mtime: number;
-  offset: number | null;
-  writes: string[];
-}
-
-interface Setup {
-  host: FakeHost;
-  server: Server;
-  watch: TornelWatch;
-  tabId: string;
-}
-
-async function watching(crontab: string, server: Partial<Server> = {}): Promise<Setup> {
-  const state: Server = { crontab, log: '', mtime: 0, offset: 120, writes: [], ...server };
-  const host = installFakeHost((cmd, args) => {
-    if (cmd === 'sftp_active_connections') return [];
-    if (cmd === 'sftp_connect') return ID;
-    if (cmd.endsWith('_list_dir')) return [];
-    if (cmd === 'sftp_home_dir') return '/home/ana';
-    if (cmd === 'cron_list') return state.crontab;
-    if (cmd === 'cron_write') {
-      state.crontab = String(args['content']);
-      state.writes.push(state.crontab);
-      return null;
-    }
-    if (cmd === 'cron_status') {
-      return {
-        hasCommand: true,
-        daemon: true,
-        loginPath: null,
-        hasFlock: true,
-        clock: null,
-        tzOffsetMinutes: state.offset,
-      };
-    }
-    if (cmd === 'cron_scan') return state.mtime > 0 ? `${LOG} ${state.mtime} 100\n` : '';
-    if (cmd === 'cron_tail') return state.log;
-    return null;
-  });
-  TestBed.configureTestingModule({ providers: [RemoteSession, { provide: TAB_SESSION_ID, useValue: 's1' }] });
-  const remote = TestBed.inject(RemoteSession);
-  await remote.connect({ host: 'h', port: 22, user: 'ana', authMethod: 'password', password: 'p' });
-  const tab = TestBed.inject(TabSessions).ensure();
-  tab.attach(remote);
-  const watch = TestBed.inject(TornelWatch);
-  TestBed.tick();
-  await waitForState(() => expect(watch.state(tab.id).home).toBe('/home/ana'));
-  return { host, server: state, watch, tabId: tab.id };
-}
+import { taskCommand, upsertTask } from './crontab-model';
+import { WATCH_TICK_MS } from './tornel-watch';
+import { LOG, ROOT, SCRIPT, T0, watching } from './tornel-test-kit';
 
 const record = (at: number, code: number) => `[tornel] ${Math.floor(at / 1000)} code=${code} dur=1`;
 const daily = (expression: string) =>
