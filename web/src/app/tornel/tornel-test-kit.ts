@@ -24,6 +24,8 @@ export interface Server {
   writes: string[];
   listFails: boolean;
   loginPath: string | null;
+  /** Runs started, which numbers their ids. */
+  runs: number;
 }
 
 export interface Setup {
@@ -47,6 +49,7 @@ export async function watching(
     writes: [],
     listFails: false,
     loginPath: null,
+    runs: 0,
     ...server,
   };
   const host = installFakeHost((cmd, args) => {
@@ -75,6 +78,8 @@ export async function watching(
     }
     if (cmd === 'cron_scan') return state.mtime > 0 ? `${LOG} ${state.mtime} 100\n` : '';
     if (cmd === 'cron_tail') return state.log;
+    if (cmd === 'script_run') return `run-${++state.runs}`;
+    if (cmd === 'sftp_stat') return { exists: true, isDir: false, size: 42, mtime: 1_700_000_000 };
     return null;
   });
   TestBed.configureTestingModule({

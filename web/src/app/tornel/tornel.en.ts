@@ -19,6 +19,17 @@ export const tornelEn: SameShape<typeof tornelFr> = {
     sinceHours: '{n} h',
     sinceDays: '{n} d',
   },
+  runs: {
+    full: '{n} scripts already running',
+    fullDetail: 'The server limits the channels of a session. Stop one before starting another.',
+    started: 'started',
+    rehearsal: 'rehearsal',
+    stopped: 'stopped',
+    code: 'code {code}',
+    failed: '“{name}” failed (code {code})',
+    rehearsalFailed: 'The rehearsal of “{name}” failed (code {code})',
+    refused: 'The server refuses to execute it (permissions, or a file system mounted noexec).',
+  },
   line: {
     control: 'A control character (line feed, tab…) would make cron read another line: nothing was written.',
     args: 'These arguments hold a character runs refuse ($ & ( ) ; < > ` | or a line feed): nothing was written.',

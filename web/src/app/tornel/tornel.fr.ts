@@ -16,6 +16,17 @@ export const tornelFr = {
     sinceHours: '{n} h',
     sinceDays: '{n} j',
   },
+  runs: {
+    full: 'Déjà {n} scripts en cours',
+    fullDetail: 'Le serveur limite le nombre de canaux d’une session. Arrête-en un avant d’en lancer un autre.',
+    started: 'lancé',
+    rehearsal: 'répétition',
+    stopped: 'arrêté',
+    code: 'code {code}',
+    failed: '« {name} » a échoué (code {code})',
+    rehearsalFailed: 'La répétition de « {name} » a échoué (code {code})',
+    refused: 'Le serveur refuse de l’exécuter (droits, ou système de fichiers monté noexec).',
+  },
   line: {
     control:
       'Un caractère de contrôle (saut de ligne, tabulation…) ferait lire à cron une autre ligne : rien n’a été écrit.',
