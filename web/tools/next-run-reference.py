@@ -41,13 +41,16 @@ def field(text, low, high, names=None, first=0):
     """The set of values a field allows (crontab(5): lists, ranges, steps, names)."""
     out = set()
     for part in text.split(","):
-        rng, _, step = part.partition("/")
+        rng, slash, step = part.partition("/")
+        step_given = bool(slash)
         step = int(step) if step else 1
         if step <= 0:
             raise ValueError(part)
         if rng == "*":
             a, b = low, high
         else:
+            if step_given and "-" not in rng:
+                raise ValueError(part)  # crontab(5): a step follows a range
             a_text, _, b_text = rng.partition("-")
             a = value(a_text, names, first)
             b = value(b_text, names, first) if b_text else a

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import fixture from './next-runs.fixture.json';
-import { describeSchedule, explainFields, matchCronField, nextRunOf, untilText } from './schedule';
+import { compileSchedule, describeSchedule, explainFields, matchCronField, nextRunOf, untilText } from './schedule';
 
 afterEach(() => {
   vi.unstubAllEnvs();
@@ -31,6 +31,35 @@ describe('nextRunOf against the reference walk (tools/next-run-reference.py)', (
     expect(nextRunOf('0 3 * * *', from, null)).toBe(Date.UTC(2026, 2, 29, 1, 0));
     // A server at a fixed +01:00 knows no summer time: its 03:00 that night is 02:00 UTC.
     expect(nextRunOf('0 3 * * *', Date.UTC(2026, 2, 29, 1, 30), 60)).toBe(Date.UTC(2026, 2, 29, 2, 0));
+  });
+});
+
+describe('compileSchedule', () => {
+  // As Debian's crontab took or refused each line when it was given it.
+  it.each<[string, boolean]>([
+    ['*/15 * * * *', true],
+    ['0 4 * * 7', true],
+    ['0 4 * * SUN', true],
+    ['0 4 * * mon-wed', true],
+    ['0 0 * * sun-7', true],
+    ['0 4 1 JUL *', true],
+    ['0 4 1 jan-mar/2 *', true],
+    ['0 4 * * 5-7', true],
+    ['@daily', true],
+    ['10-5 * * * *', true],
+    ['0 0 30 2 *', true],
+    ['0 4 * * Sunday', false],
+    ['@DAILY', false],
+    ['@every5m', false],
+    ['0 0 * 13 *', false],
+    ['0 0 0 * *', false],
+    ['*/0 * * * *', false],
+    ['5/10 * * * *', false],
+    ['0 4 * * 8', false],
+    ['0 24 * * *', false],
+    ['0 0 1,,2 * *', false],
+  ])('%j is taken: %s', (expression, taken) => {
+    expect(compileSchedule(expression) !== null).toBe(taken);
   });
 });
 

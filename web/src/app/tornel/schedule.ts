@@ -162,6 +162,8 @@ function compileField(field: string, low: number, high: number, names: readonly 
       if (!/^\d+$/.test(stepText) || Number(stepText) <= 0) return null;
       step = Number(stepText);
     }
+    // A step needs a range: cron refuses "5/10".
+    if (slash >= 0 && range !== '*' && !range.includes('-')) return null;
     let first: number;
     let last: number;
     if (range === '*') {
