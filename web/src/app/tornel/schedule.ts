@@ -224,6 +224,19 @@ export function compileSchedule(expression: string): CompiledSchedule | null {
   };
 }
 
+const compiledCache = new Map<string, CompiledSchedule | null>();
+
+/** Each tick re-reads the same few schedules: compile each once. */
+function compiled(expression: string): CompiledSchedule | null {
+  let s = compiledCache.get(expression);
+  if (s === undefined) {
+    if (compiledCache.size >= 1000) compiledCache.clear();
+    s = compileSchedule(expression);
+    compiledCache.set(expression, s);
+  }
+  return s;
+}
+
 export function matchCronField(field: string, value: number, base = 0): boolean {
   return field.split(',').some((part) => {
     const [range, stepText] = part.split('/');
@@ -246,11 +259,18 @@ const SEARCH_DAYS = 8 * 366;
 
 const zoneOffset = (instant: number): number => -new Date(instant).getTimezoneOffset() * MINUTE;
 
-function dayMatches(s: CompiledSchedule, year: number, month: number, day: number): boolean {
-  const weekday = new Date(Date.UTC(year, month - 1, day)).getUTCDay();
-  const d = s.dom.allowed[day];
-  const w = s.dow[weekday];
-  return s.eitherDay ? d || w : d && w;
+const isLeap = (year: number): boolean => (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0;
+const MONTH_DAYS = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
+const daysIn = (year: number, month: number): number => (month === 2 && isLeap(year) ? 29 : MONTH_DAYS[month - 1]);
+
+/** Whether the day field can ever be met in the allowed months (a 30 February cannot). */
+function dayPossible(s: CompiledSchedule): boolean {
+  if (s.eitherDay && s.dow.some(Boolean)) return true;
+  for (let month = 1; month <= 12; month++) {
+    if (!s.months[month]) continue;
+    for (let day = 1; day <= (month === 2 ? 29 : MONTH_DAYS[month - 1]); day++) if (s.dom.allowed[day]) return true;
+  }
+  return false;
 }
 
 /** The instants the page's zone shows a wall time at: none in a skipped hour, two in a repeated one. */
@@ -296,8 +316,8 @@ function changingDayRuns(s: CompiledSchedule, dayWall: number): number[] {
  * keeps that fixed offset; otherwise the server is taken to share the page's zone, time changes included.
  */
 export function nextRunOf(expression: string, from: number, serverOffsetMinutes: number | null = null): number | null {
-  const s = compileSchedule(expression);
-  if (!s || s.minutes.length === 0 || s.hours.length === 0) return null;
+  const s = compiled(expression);
+  if (!s || s.minutes.length === 0 || s.hours.length === 0 || !dayPossible(s)) return null;
   const start = Math.floor(from / MINUTE) * MINUTE + MINUTE;
   const fixed =
     serverOffsetMinutes !== null && serverOffsetMinutes * MINUTE !== zoneOffset(from)
@@ -309,9 +329,12 @@ export function nextRunOf(expression: string, from: number, serverOffsetMinutes:
   let year = first.getUTCFullYear();
   let month = first.getUTCMonth() + 1;
   let day = first.getUTCDate();
+  let weekday = first.getUTCDay();
   for (let n = 0; n <= SEARCH_DAYS;) {
     if (!s.months[month]) {
-      n += new Date(Date.UTC(year, month, 0)).getUTCDate() - day + 1;
+      const skipped = daysIn(year, month) - day + 1;
+      n += skipped;
+      weekday = (weekday + skipped) % 7;
       month += 1;
       day = 1;
       if (month > 12) {
@@ -321,7 +344,9 @@ export function nextRunOf(expression: string, from: number, serverOffsetMinutes:
       continue;
     }
     const dayWall = Date.UTC(year, month - 1, day);
-    if (dayMatches(s, year, month, day)) {
+    const d = s.dom.allowed[day];
+    const w = s.dow[weekday];
+    if (s.eitherDay ? d || w : d && w) {
       const before = offsetNear(dayWall - 14 * HOUR);
       const after = offsetNear(dayWall + DAY + 14 * HOUR);
       if (before === after) {
@@ -340,7 +365,8 @@ export function nextRunOf(expression: string, from: number, serverOffsetMinutes:
     }
     n += 1;
     day += 1;
-    if (day > new Date(Date.UTC(year, month, 0)).getUTCDate()) {
+    weekday = (weekday + 1) % 7;
+    if (day > daysIn(year, month)) {
       day = 1;
       month += 1;
       if (month > 12) {
