@@ -22,6 +22,7 @@ import { TabHost } from './tab-host';
 import { TabSessions } from './sessions/tab-sessions';
 import { WindowCloseGuard } from './sessions/window-close-guard';
 import { toolsPanels } from './tools/tools-panels';
+import { TornelWatch } from './tornel/tornel-watch';
 import { PanelRegistry } from './workbench/panel-registry';
 
 // The window's root: the tabs, each with its own session (the connect page until it is settled), the status bar,
@@ -164,6 +165,8 @@ export class App {
   protected readonly tabs = inject(TabSessions);
   readonly #shortcuts = inject(ShortcutRegistry);
   readonly #closeGuard = inject(WindowCloseGuard);
+  // Scheduled scripts are watched whether or not the Tornel page is open, in every window.
+  readonly #tornelWatch = inject(TornelWatch);
 
   #workbenchOpened = false;
   /** True once any tab is settled, and never false again: the workbench is kept for the window's whole life. */
