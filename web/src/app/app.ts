@@ -1,4 +1,4 @@
-import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
+import { ChangeDetectionStrategy, Component, DestroyRef, Injector, computed, inject } from '@angular/core';
 import { appShortcuts } from './app-shortcuts';
 import { Icon } from './core/controls/icon';
 import { DialogHost } from './core/dialogs/dialog-host';
@@ -22,7 +22,6 @@ import { TabHost } from './tab-host';
 import { TabSessions } from './sessions/tab-sessions';
 import { WindowCloseGuard } from './sessions/window-close-guard';
 import { toolsPanels } from './tools/tools-panels';
-import { TornelWatch } from './tornel/tornel-watch';
 import { PanelRegistry } from './workbench/panel-registry';
 
 // The window's root: the tabs, each with its own session (the connect page until it is settled), the status bar,
@@ -165,8 +164,6 @@ export class App {
   protected readonly tabs = inject(TabSessions);
   readonly #shortcuts = inject(ShortcutRegistry);
   readonly #closeGuard = inject(WindowCloseGuard);
-  // Scheduled scripts are watched whether or not the Tornel page is open, in every window.
-  readonly #tornelWatch = inject(TornelWatch);
 
   #workbenchOpened = false;
   /** True once any tab is settled, and never false again: the workbench is kept for the window's whole life. */
@@ -182,6 +179,17 @@ export class App {
     // Kept for the window's whole life, like the root itself.
     inject(PanelRegistry).register(toolsPanels());
     this.tabs.restore();
+    this.#startTornelWatch();
+  }
+
+  /** Scheduled scripts are watched in every window, Tornel open or not; the watch comes in its own chunk. */
+  #startTornelWatch(): void {
+    const injector = inject(Injector);
+    let alive = true;
+    inject(DestroyRef).onDestroy(() => (alive = false));
+    void import('./tornel/tornel-watch').then(({ TornelWatch }) => {
+      if (alive) injector.get(TornelWatch);
+    });
   }
 
   protected isDisplayed(id: string): boolean {
