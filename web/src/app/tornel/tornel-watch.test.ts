@@ -3,7 +3,7 @@ import { TestBed } from '@angular/core/testing';
 import { ActivityJournal } from '../core/journal/activity-journal';
 import { SystemNotifier } from '../core/toasts/system-notifier';
 import { ToastCenter } from '../core/toasts/toast-center';
-import { taskCommand, upsertTask } from './crontab-model';
+import { setTaskPaused, taskCommand, upsertTask } from './crontab-model';
 import { WATCH_TICK_MS } from './tornel-watch';
 import { LOG, ROOT, SCRIPT, T0, watching } from './tornel-test-kit';
 
@@ -86,6 +86,19 @@ describe('TornelWatch', () => {
     await watch.tick();
     expect([...watch.lateOf(tabId)]).toEqual([SCRIPT]);
     expect(TestBed.inject(ToastCenter).toasts()[0]).toMatchObject({ message: '« backup.sh » n’est pas passée' });
+  });
+
+  it('tells once that a paused task will not run, and never reports it late', async () => {
+    const { watch, tabId } = await watching(setTaskPaused(daily('*/5 * * * *'), ROOT, SCRIPT, true), {
+      log: record(T0 - 8 * 60_000, 0),
+      mtime: Math.floor((T0 - 8 * 60_000) / 1000),
+    });
+    await watch.tick();
+    await watch.tick();
+    expect(watch.lateOf(tabId).size).toBe(0);
+    expect(TestBed.inject(ToastCenter).toasts()).toEqual([
+      expect.objectContaining({ message: '« backup.sh » est en pause', key: `cron-paused:${tabId}:${SCRIPT}` }),
+    ]);
   });
 
   it('sweeps a past one-shot task from a fresh read, keeping the other lines', async () => {
