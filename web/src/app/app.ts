@@ -1,4 +1,4 @@
-import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
+import { ChangeDetectionStrategy, Component, DestroyRef, Injector, computed, inject } from '@angular/core';
 import { appShortcuts } from './app-shortcuts';
 import { Icon } from './core/controls/icon';
 import { DialogHost } from './core/dialogs/dialog-host';
@@ -179,6 +179,17 @@ export class App {
     // Kept for the window's whole life, like the root itself.
     inject(PanelRegistry).register(toolsPanels());
     this.tabs.restore();
+    this.#startTornelWatch();
+  }
+
+  /** Scheduled scripts are watched in every window, Tornel open or not; the watch comes in its own chunk. */
+  #startTornelWatch(): void {
+    const injector = inject(Injector);
+    let alive = true;
+    inject(DestroyRef).onDestroy(() => (alive = false));
+    void import('./tornel/tornel-watch').then(({ TornelWatch }) => {
+      if (alive) injector.get(TornelWatch);
+    });
   }
 
   protected isDisplayed(id: string): boolean {

@@ -114,6 +114,8 @@ export interface RemoteFs {
   /** Asks whether the connection still stands, after a failure; the answer comes as a lost-connection event. */
   probe(connectionId: string): Promise<void>;
   systemStats(connectionId: string): Promise<unknown>;
+  /** The account's home folder; a connection without a shell has none to tell. */
+  homeDir(connectionId: string): Promise<string>;
   diskUsage(connectionId: string, path: string): Promise<unknown>;
   sudo(connectionId: string, task: SudoTask): Promise<void>;
   sudoBatch(connectionId: string, tasks: readonly SudoTask[]): Promise<SudoResult[] | null>;

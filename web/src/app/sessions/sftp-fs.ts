@@ -94,6 +94,10 @@ abstract class PrefixedFs implements RemoteFs {
     return Promise.reject(sftpOnly('system_stats'));
   }
 
+  homeDir(_connectionId: string): Promise<string> {
+    return Promise.reject(sftpOnly('home_dir'));
+  }
+
   diskUsage(_connectionId: string, _path: string): Promise<unknown> {
     return Promise.reject(sftpOnly('disk_usage'));
   }
@@ -192,6 +196,10 @@ class SftpFs extends PrefixedFs {
 
   override systemStats(connectionId: string): Promise<unknown> {
     return call('sftp_system_stats', { connectionId });
+  }
+
+  override homeDir(connectionId: string): Promise<string> {
+    return call('sftp_home_dir', { connectionId });
   }
 
   override diskUsage(connectionId: string, path: string): Promise<unknown> {
