@@ -17,7 +17,6 @@ namespace {
 // How many later seconds are tried before giving up on a free stored name.
 constexpr int kNameAttempts = 64;
 
-
 bool is_missing(const ssh::sftp::SftpError& error) {
   return error.kind() == ssh::sftp::SftpErrorKind::status && error.status_code() == ssh::sftp::kStatusNoSuchFile;
 }
