@@ -17,11 +17,6 @@ namespace {
 // How many later seconds are tried before giving up on a free stored name.
 constexpr int kNameAttempts = 64;
 
-// The exact type bits: a listing's folder test also lets devices and sockets through.
-bool is_real_folder(const ssh::sftp::SftpAttributes& attrs) {
-  return attrs.permissions && (*attrs.permissions & 0170000) == ssh::sftp::kModeTypeDirectory;
-}
-
 bool is_missing(const ssh::sftp::SftpError& error) {
   return error.kind() == ssh::sftp::SftpErrorKind::status && error.status_code() == ssh::sftp::kStatusNoSuchFile;
 }
@@ -59,7 +54,7 @@ asio::awaitable<Json> sftp_trash(ssh::ConnectionPool& pool, std::string connecti
   // A link planted under the trash's name would send the entry into a folder someone else chose.
   try {
     auto attrs = co_await sftp.lstat(trash);
-    if (!is_real_folder(attrs)) {
+    if (!attrs.is_dir()) {
       throw CommandError(
           fmt::format("Mise à la corbeille de {} impossible : {} n’est pas un vrai dossier", name, admin::kTrashFolderName));
     }

@@ -43,7 +43,7 @@ asio::awaitable<Json> sftp_trash_list(ssh::ConnectionPool& pool, std::string con
   try {
     // Only a real folder is a trash: through a planted link, a purge would remove another's files.
     auto attrs = co_await connection->sftp().lstat(trash);
-    if (!attrs.permissions || (*attrs.permissions & 0170000) != ssh::sftp::kModeTypeDirectory) co_return Json::array();
+    if (!attrs.is_dir()) co_return Json::array();
     listed = co_await connection->sftp().read_dir(trash);
   } catch (const ssh::sftp::SftpError&) {
     // No trash yet, or none we may read: nothing to show.

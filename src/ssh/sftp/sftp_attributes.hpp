@@ -15,6 +15,7 @@ inline constexpr std::uint32_t kAttrPermissions = 0x00000004;
 inline constexpr std::uint32_t kAttrAcModTime = 0x00000008;
 inline constexpr std::uint32_t kAttrExtended = 0x80000000;
 
+inline constexpr std::uint32_t kModeTypeMask = 0170000;
 inline constexpr std::uint32_t kModeTypeDirectory = 0040000;
 
 struct SftpOwnerIds {
@@ -37,8 +38,9 @@ struct SftpAttributes {
   std::optional<SftpTimes> times;
   std::vector<std::pair<std::string, std::string>> extended;
 
-  // The folder test of the listings: permissions present with bit 0o040000.
-  bool is_dir() const { return permissions && (*permissions & kModeTypeDirectory) != 0; }
+  // The folder test of the listings: the whole type field, since sockets (0140000)
+  // and block devices (0060000) share the folder's bit.
+  bool is_dir() const { return permissions && (*permissions & kModeTypeMask) == kModeTypeDirectory; }
   bool operator==(const SftpAttributes&) const = default;
 };
 
