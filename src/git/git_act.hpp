@@ -1,7 +1,7 @@
 #pragma once
 // The scripts of the git actions and the reading of a failed one into a "VELMAR_GIT_" code with git's last lines.
 #include "git/git_action.hpp"
-#include "git/git_script.hpp"
+#include "git/git_output.hpp"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "git/git_commit.hpp"
 
-#include "git/git_script.hpp"
+#include "git/git_output.hpp"
 #include "git/git_text.hpp"
 #include "runtime/command_error.hpp"
 #include "text/unicode_space.hpp"

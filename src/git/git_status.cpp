@@ -2,7 +2,7 @@
 
 #include "git/git_branches.hpp"
 #include "git/git_commit.hpp"
-#include "git/git_script.hpp"
+#include "git/git_output.hpp"
 #include "git/git_text.hpp"
 #include "ssh/shell_quote.hpp"
 #include "text/text_codec.hpp"

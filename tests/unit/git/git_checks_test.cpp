@@ -2,7 +2,8 @@
 // detail lines and the failure codes.
 #include "git/git_act.hpp"
 #include "git/git_checks.hpp"
-#include "git/git_script.hpp"
+#include "git/git_output.hpp"
+#include "git/git_text.hpp"
 #include "runtime/command_error.hpp"
 #include "ssh/shell_quote.hpp"
 

@@ -4,7 +4,7 @@
 #include "git/git_commit.hpp"
 #include "git/git_diff.hpp"
 #include "git/git_log.hpp"
-#include "git/git_script.hpp"
+#include "git/git_output.hpp"
 #include "git/git_status.hpp"
 #include "runtime/command_error.hpp"
 
