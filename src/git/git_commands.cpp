@@ -16,8 +16,12 @@ namespace {
 // The run of a read view; the connection's handle is let go before the parsing.
 asio::awaitable<GitRun> read(ssh::ConnectionPool& pool, const std::string& connection_id, std::string body, bool peek,
                              bool lossless = false) {
-  auto connection = peek ? co_await ssh::peek_connection(pool, connection_id)
-                         : co_await ssh::get_connection(pool, connection_id);
+  std::shared_ptr<ssh::SshConnection> connection;
+  if (peek) {
+    connection = co_await ssh::peek_connection(pool, connection_id);
+  } else {
+    connection = co_await ssh::get_connection(pool, connection_id);
+  }
   co_return co_await run_git_read(*connection, body, peek, lossless);
 }
 

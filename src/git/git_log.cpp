@@ -6,16 +6,24 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace velmar::git {
+namespace {
+
+// git reads --skip as a signed int: a larger value would wrap and skip nothing. No history is that long, so the
+// largest int already gives the empty page.
+constexpr std::uint32_t kGitSkipMax = 2'147'483'647;
+
+}  // namespace
 
 std::string log_body(std::string_view root, std::uint32_t skip) {
   return fmt::format(
       "{}g log -n {} --skip={} --format='%H%x1f%h%x1f%s%x1f%an%x1f%ct%x1f%D' HEAD 2>/dev/null; echo '{}'; "
       "g rev-list -n 500 '@{{upstream}}..HEAD' 2>/dev/null || {{ [ -n \"$(g remote)\" ] && g rev-list -n 500 HEAD "
       "--not --remotes 2>/dev/null; }}",
-      enter_folder(root), kLogPage + 1, skip, kGitSeparator);
+      enter_folder(root), kLogPage + 1, std::min<std::uint32_t>(skip, kGitSkipMax), kGitSeparator);
 }
 
 Json parse_log(std::string_view output, bool cut) {

@@ -15,8 +15,12 @@ asio::awaitable<GitRun> run_git_script(ssh::SshConnection& connection, std::stri
   auto input = runtime::SecretText::copy_of(options.input);
   ssh::ExecResult result;
   try {
-    result = options.peek ? co_await ssh::ssh_exec(connection, std::move(script), std::move(input), exec)
-                          : co_await ssh::ssh_exec_touching(connection, std::move(script), std::move(input), exec);
+    // Two statements, not one conditional: g++ 12 mishandles the temporaries of co_await inside ?:.
+    if (options.peek) {
+      result = co_await ssh::ssh_exec(connection, std::move(script), std::move(input), exec);
+    } else {
+      result = co_await ssh::ssh_exec_touching(connection, std::move(script), std::move(input), exec);
+    }
   } catch (const ssh::ExecTimedOut&) {
     throw CommandError(std::string(kGitTimedOut));
   }

@@ -181,6 +181,11 @@ std::string log_line(int i, const std::string& refs = "") {
   return hash + U + "abc" + U + "subject " + std::to_string(i) + U + "Ann" + U + std::to_string(1000 + i) + U + refs + "\n";
 }
 
+TEST(GitLogParser, ASkipPastWhatGitCanCountStaysPastTheEnd) {
+  EXPECT_NE(log_body("/r", 4294967295u).find(" --skip=2147483647 "), std::string::npos);
+  EXPECT_NE(log_body("/r", 7).find("g log -n 51 --skip=7 "), std::string::npos);
+}
+
 TEST(GitLogParser, PagesAndLocalCommits) {
   for (int count : {50, 51}) {
     std::string output;
