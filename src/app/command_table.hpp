@@ -51,6 +51,7 @@ std::span<const CommandEntry> remote_admin_command_entries();   // commands_remo
 std::span<const CommandEntry> transfer_command_entries();       // commands_transfer.cpp
 std::span<const CommandEntry> shell_command_entries();          // commands_shell.cpp
 std::span<const CommandEntry> search_command_entries();         // commands_search.cpp
+std::span<const CommandEntry> git_command_entries();            // commands_git.cpp
 const CommandEntry* find_command(std::string_view name);
 
 // Runs on the main thread. Answers false, without answering the call, when

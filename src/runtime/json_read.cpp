@@ -20,10 +20,10 @@ std::string float_text(double number) {
 
 }  // namespace
 
-std::string describe_unexpected(const Json& value) {
+std::string describe_unexpected(const Json& value, std::string_view null_text) {
   switch (value.type()) {
     case Json::value_t::null:
-      return "null";
+      return std::string(null_text);
     case Json::value_t::boolean:
       return fmt::format("boolean `{}`", value.get<bool>() ? "true" : "false");
     case Json::value_t::number_integer:

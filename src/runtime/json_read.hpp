@@ -20,8 +20,9 @@ class JsonReadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// "integer `5`", "string \"x\"", "boolean `true`", "null", "sequence", "map", ...
-std::string describe_unexpected(const Json& value);
+// "integer `5`", "string \"x\"", "boolean `true`", "null", "sequence", "map", ...; some readers name null
+// otherwise ("unit value").
+std::string describe_unexpected(const Json& value, std::string_view null_text = "null");
 
 [[noreturn]] void throw_invalid_type(const Json& value, std::string_view expected);
 [[noreturn]] void throw_invalid_value(const Json& value, std::string_view expected);

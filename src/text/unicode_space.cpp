@@ -1,17 +1,15 @@
 #include "text/unicode_space.hpp"
 
 #include <cstdint>
+#include <utility>
 
 namespace velmar::text {
 
-namespace {
-
-bool is_white_space(char32_t c) {
+bool is_unicode_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-// The code point at `at` and its length in bytes; invalid bytes count as one non-space byte.
 std::pair<char32_t, std::size_t> decode_at(std::string_view text, std::size_t at) {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   unsigned char lead = byte(at);
@@ -24,6 +22,10 @@ std::pair<char32_t, std::size_t> decode_at(std::string_view text, std::size_t at
   }
   return {c, length};
 }
+
+namespace {
+
+bool is_white_space(char32_t c) { return is_unicode_space(c); }
 
 }  // namespace
 
@@ -51,6 +53,33 @@ std::string_view first_word(std::string_view text) {
     at += length;
   }
   return rest;
+}
+
+std::string_view trim_unicode_space_end(std::string_view text) {
+  std::size_t end = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    auto [c, length] = decode_at(text, at);
+    at += length;
+    if (!is_white_space(c)) end = at;
+  }
+  return text.substr(0, end);
+}
+
+std::vector<std::string_view> unicode_words(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t start = std::string_view::npos;
+  for (std::size_t at = 0; at < text.size();) {
+    auto [c, length] = decode_at(text, at);
+    if (is_white_space(c)) {
+      if (start != std::string_view::npos) words.push_back(text.substr(start, at - start));
+      start = std::string_view::npos;
+    } else if (start == std::string_view::npos) {
+      start = at;
+    }
+    at += length;
+  }
+  if (start != std::string_view::npos) words.push_back(text.substr(start));
+  return words;
 }
 
 }  // namespace velmar::text

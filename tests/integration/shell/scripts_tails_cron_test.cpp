@@ -380,14 +380,7 @@ TEST_F(ShellRunsTest, AListingCutOffIsAnErrorAndAStalledPollEnds) {
   test::StallRelay relay(sshd_port());
   auto p = params("KEY", relay.port());
   p.key_path = env("VELMAR_SSHD_CLIENT_KEY_ED25519");
-  {
-    std::ofstream hosts(known_hosts(), std::ios::app);
-    std::ifstream keys(env("VELMAR_SSHD_KNOWN_HOSTS"));
-    const std::string from = fmt::format("[127.0.0.1]:{}", sshd_port());
-    for (std::string line; std::getline(keys, line);) {
-      if (line.starts_with(from)) hosts << fmt::format("[127.0.0.1]:{}", relay.port()) << line.substr(from.size()) << '\n';
-    }
-  }
+  trust_relay(relay.port());
   const std::string id = connect(std::move(p));
   EXPECT_EQ(sync(runtime_, shell::cron_write(pool_, id, "0 1 * * * true")), nullptr);
   relay.stall();

@@ -50,6 +50,15 @@ class SshTest : public ::testing::Test {
     fs::copy_file(env("VELMAR_SSHD_KNOWN_HOSTS"), known_hosts(), fs::copy_options::overwrite_existing);
   }
   fs::path known_hosts() const { return home_ / ".ssh" / "known_hosts"; }
+  // Also trusts the server's keys as they come through a relay on `port`.
+  void trust_relay(std::uint16_t port) {
+    std::ofstream hosts(known_hosts(), std::ios::app);
+    std::ifstream keys(env("VELMAR_SSHD_KNOWN_HOSTS"));
+    const std::string from = "[127.0.0.1]:" + std::to_string(sshd_port());
+    for (std::string line; std::getline(keys, line);) {
+      if (line.starts_with(from)) hosts << "[127.0.0.1]:" << port << line.substr(from.size()) << '\n';
+    }
+  }
 
   ConnectEnvironment environment() {
     ConnectEnvironment environment;
