@@ -1,4 +1,5 @@
 import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
+import { appCommands } from './app-commands';
 import { appShortcuts } from './app-shortcuts';
 import { Icon } from './core/controls/icon';
 import { DialogHost } from './core/dialogs/dialog-host';
@@ -23,6 +24,8 @@ import { TabSessions } from './sessions/tab-sessions';
 import { WindowCloseGuard } from './sessions/window-close-guard';
 import { toolsPanels } from './tools/tools-panels';
 import { PanelRegistry } from './workbench/panel-registry';
+import { CommandPalette } from './workbench/palette/command-palette';
+import { PaletteCommands } from './workbench/palette/palette-commands';
 
 // The window's root: the tabs, each with its own session (the connect page until it is settled), the status bar,
 // and the window-wide overlays.
@@ -44,6 +47,7 @@ import { PanelRegistry } from './workbench/panel-registry';
     PermissionsDialog,
     OverwriteDialog,
     FavoriteDialog,
+    CommandPalette,
   ],
   host: {
     '(document:keydown)': 'onKeydown($event)',
@@ -98,6 +102,7 @@ import { PanelRegistry } from './workbench/panel-registry';
     <app-favorite-dialog />
     <app-overwrite-dialog />
     <app-shortcuts-sheet />
+    <app-command-palette />
     <app-context-menu />
     <app-dialog-host />
     <app-toast-host />
@@ -178,6 +183,7 @@ export class App {
     this.#shortcuts.register(appShortcuts());
     // Kept for the window's whole life, like the root itself.
     inject(PanelRegistry).register(toolsPanels());
+    inject(PaletteCommands).register(appCommands());
     this.tabs.restore();
   }
 

@@ -4,6 +4,7 @@ import { coreEn } from './core/i18n/en';
 import { explorerEn } from './explorer/explorer.en';
 import { sessionsEn } from './sessions/sessions.en';
 import { toolsEn } from './tools/tools.en';
+import { paletteEn } from './workbench/palette/palette.en';
 import { workbenchEn } from './workbench/workbench.en';
 import type { FrenchDictionary } from './dictionary.fr';
 
@@ -13,4 +14,5 @@ export const en: SameShape<FrenchDictionary> = {
   workbench: workbenchEn,
   explorer: explorerEn,
   tools: toolsEn,
+  palette: paletteEn,
 };

@@ -4,6 +4,7 @@ import { coreFr } from './core/i18n/fr';
 import { explorerFr } from './explorer/explorer.fr';
 import { sessionsFr } from './sessions/sessions.fr';
 import { toolsFr } from './tools/tools.fr';
+import { paletteFr } from './workbench/palette/palette.fr';
 import { workbenchFr } from './workbench/workbench.fr';
 
 export const fr = {
@@ -12,6 +13,7 @@ export const fr = {
   workbench: workbenchFr,
   explorer: explorerFr,
   tools: toolsFr,
+  palette: paletteFr,
 } as const satisfies DictionaryTree;
 
 export type FrenchDictionary = typeof fr;
