@@ -1,6 +1,9 @@
 import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
 import { appCommands } from './app-commands';
 import { appShortcuts } from './app-shortcuts';
+import { DockIconSync } from './look/dock-icon-sync';
+import { lookCommands } from './look/look-commands';
+import { ThemeService } from './look/theme-service';
 import { Icon } from './core/controls/icon';
 import { DialogHost } from './core/dialogs/dialog-host';
 import { I18nService } from './core/i18n/i18n.service';
@@ -163,6 +166,8 @@ import { PaletteCommands } from './workbench/palette/palette-commands';
 export class App {
   // Window-wide services, started in the root's order for the window's whole life.
   readonly #configSync = inject(WindowConfigSync);
+  // The look is on the root element before anything is drawn.
+  readonly #themes = inject(ThemeService);
   protected readonly settings = inject(SettingsStore);
   readonly #toasts = inject(ToastCenter);
   protected readonly i18n = inject(I18nService);
@@ -184,6 +189,8 @@ export class App {
     // Kept for the window's whole life, like the root itself.
     inject(PanelRegistry).register(toolsPanels());
     inject(PaletteCommands).register(appCommands());
+    inject(PaletteCommands).register(lookCommands());
+    inject(DockIconSync).start();
     this.tabs.restore();
   }
 

@@ -4,6 +4,7 @@ import { coreEn } from './core/i18n/en';
 import { explorerEn } from './explorer/explorer.en';
 import { sessionsEn } from './sessions/sessions.en';
 import { toolsEn } from './tools/tools.en';
+import { lookEn } from './look/look.en';
 import { paletteEn } from './workbench/palette/palette.en';
 import { workbenchEn } from './workbench/workbench.en';
 import type { FrenchDictionary } from './dictionary.fr';
@@ -15,4 +16,5 @@ export const en: SameShape<FrenchDictionary> = {
   explorer: explorerEn,
   tools: toolsEn,
   palette: paletteEn,
+  look: lookEn,
 };

@@ -4,6 +4,7 @@ import { coreFr } from './core/i18n/fr';
 import { explorerFr } from './explorer/explorer.fr';
 import { sessionsFr } from './sessions/sessions.fr';
 import { toolsFr } from './tools/tools.fr';
+import { lookFr } from './look/look.fr';
 import { paletteFr } from './workbench/palette/palette.fr';
 import { workbenchFr } from './workbench/workbench.fr';
 
@@ -14,6 +15,7 @@ export const fr = {
   explorer: explorerFr,
   tools: toolsFr,
   palette: paletteFr,
+  look: lookFr,
 } as const satisfies DictionaryTree;
 
 export type FrenchDictionary = typeof fr;
