@@ -86,7 +86,7 @@ import { PaletteService } from './palette-service';
                     [attr.data-command]="item.id"
                     [class.selected]="indexOf(item) === selected()"
                     [attr.aria-selected]="indexOf(item) === selected()"
-                    (mouseenter)="selected.set(indexOf(item))"
+                    (mousemove)="selected.set(indexOf(item))"
                     (click)="run(item, false)"
                   >
                     <app-icon [name]="item.icon" [size]="14" />
@@ -265,6 +265,7 @@ export class CommandPalette {
   readonly #check = inject(PALETTE_PATTERN_CHECK);
   private readonly field = viewChild<ElementRef<HTMLInputElement>>('field');
 
+  /** Only a moving pointer selects: a list redrawn under a still one keeps the keyboard's row. */
   protected readonly selected = signal(0);
   readonly #expanded = signal<ReadonlySet<PaletteCategory>>(new Set());
 
