@@ -1,11 +1,13 @@
 // The window root's own shortcuts, registered first so that for the same chord they win while their condition holds.
-import { inject } from '@angular/core';
+import { DOCUMENT, inject } from '@angular/core';
+import { isModalOpen } from './core/root-shortcuts';
 import { openWindow } from './core/window';
 import { I18nService } from './core/i18n/i18n.service';
 import { SettingsStore } from './core/settings/settings-store';
 import { ShortcutRegistry, type ShortcutEntry } from './core/shortcuts/shortcut-registry';
 import { TabBarModel } from './sessions/tab-bar-model';
 import { TabSessions } from './sessions/tab-sessions';
+import { PaletteService } from './workbench/palette/palette-service';
 
 const APPLICATION = 'shortcuts.groups.application';
 
@@ -16,6 +18,8 @@ export function appShortcuts(): ShortcutEntry[] {
   const settings = inject(SettingsStore);
   const tabs = inject(TabSessions);
   const tabBar = inject(TabBarModel);
+  const palette = inject(PaletteService);
+  const document = inject(DOCUMENT);
   const t = (key: string) => () => i18n.t(`explorer.page.shortcuts.${key}`);
   const severalTabs = () => tabs.sessions().length > 1;
   return [
@@ -25,6 +29,16 @@ export function appShortcuts(): ShortcutEntry[] {
       group: APPLICATION,
       evenWithOverlay: true,
       run: () => registry.toggleList(),
+    },
+    // Typing in the palette's own field closes it again; over another dialog it stays shut.
+    {
+      keys: 'mod+k',
+      label: () => i18n.t('palette.label'),
+      group: APPLICATION,
+      evenWhileTyping: true,
+      evenWithOverlay: true,
+      when: () => palette.available() && (palette.open() || !isModalOpen(document)),
+      run: () => palette.toggle(),
     },
     { keys: 'mod+,', label: () => i18n.t('shortcuts.settings'), group: APPLICATION, run: () => settings.openPanel() },
     {

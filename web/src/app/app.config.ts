@@ -1,5 +1,6 @@
 import { provideDictionaries } from './dictionaries';
 import { provideExportSources } from './export-sources';
+import { provideLookSync } from './look/look-sync';
 import { provideClosedPanels } from './workbench/closed-panels-provider';
 import { provideActiveTransferCount } from './explorer/transfers/window-transfers';
 import {
@@ -20,5 +21,6 @@ export const appConfig: ApplicationConfig = {
     provideDictionaries(),
     provideExportSources(),
     provideClosedPanels(),
+    provideLookSync(),
   ],
 };

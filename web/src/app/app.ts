@@ -1,5 +1,9 @@
 import { ChangeDetectionStrategy, Component, DestroyRef, Injector, computed, inject } from '@angular/core';
+import { appCommands } from './app-commands';
 import { appShortcuts } from './app-shortcuts';
+import { DockIconSync } from './look/dock-icon-sync';
+import { lookCommands } from './look/look-commands';
+import { ThemeService } from './look/theme-service';
 import { Icon } from './core/controls/icon';
 import { DialogHost } from './core/dialogs/dialog-host';
 import { I18nService } from './core/i18n/i18n.service';
@@ -23,6 +27,8 @@ import { TabSessions } from './sessions/tab-sessions';
 import { WindowCloseGuard } from './sessions/window-close-guard';
 import { toolsPanels } from './tools/tools-panels';
 import { PanelRegistry } from './workbench/panel-registry';
+import { CommandPalette } from './workbench/palette/command-palette';
+import { PaletteCommands } from './workbench/palette/palette-commands';
 
 // The window's root: the tabs, each with its own session (the connect page until it is settled), the status bar,
 // and the window-wide overlays.
@@ -44,6 +50,7 @@ import { PanelRegistry } from './workbench/panel-registry';
     PermissionsDialog,
     OverwriteDialog,
     FavoriteDialog,
+    CommandPalette,
   ],
   host: {
     '(document:keydown)': 'onKeydown($event)',
@@ -98,6 +105,7 @@ import { PanelRegistry } from './workbench/panel-registry';
     <app-favorite-dialog />
     <app-overwrite-dialog />
     <app-shortcuts-sheet />
+    <app-command-palette />
     <app-context-menu />
     <app-dialog-host />
     <app-toast-host />
@@ -158,6 +166,8 @@ import { PanelRegistry } from './workbench/panel-registry';
 export class App {
   // Window-wide services, started in the root's order for the window's whole life.
   readonly #configSync = inject(WindowConfigSync);
+  // The look is on the root element before anything is drawn.
+  readonly #themes = inject(ThemeService);
   protected readonly settings = inject(SettingsStore);
   readonly #toasts = inject(ToastCenter);
   protected readonly i18n = inject(I18nService);
@@ -178,6 +188,9 @@ export class App {
     this.#shortcuts.register(appShortcuts());
     // Kept for the window's whole life, like the root itself.
     inject(PanelRegistry).register(toolsPanels());
+    inject(PaletteCommands).register(appCommands());
+    inject(PaletteCommands).register(lookCommands());
+    inject(DockIconSync).start();
     this.tabs.restore();
     this.#startTornelWatch();
   }

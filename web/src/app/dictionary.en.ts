@@ -5,6 +5,8 @@ import { explorerEn } from './explorer/explorer.en';
 import { sessionsEn } from './sessions/sessions.en';
 import { toolsEn } from './tools/tools.en';
 import { tornelEn } from './tornel/tornel.en';
+import { lookEn } from './look/look.en';
+import { paletteEn } from './workbench/palette/palette.en';
 import { workbenchEn } from './workbench/workbench.en';
 import type { FrenchDictionary } from './dictionary.fr';
 
@@ -15,4 +17,6 @@ export const en: SameShape<FrenchDictionary> = {
   explorer: explorerEn,
   tools: toolsEn,
   tornel: tornelEn,
+  palette: paletteEn,
+  look: lookEn,
 };

@@ -5,6 +5,8 @@ import { explorerFr } from './explorer/explorer.fr';
 import { sessionsFr } from './sessions/sessions.fr';
 import { toolsFr } from './tools/tools.fr';
 import { tornelFr } from './tornel/tornel.fr';
+import { lookFr } from './look/look.fr';
+import { paletteFr } from './workbench/palette/palette.fr';
 import { workbenchFr } from './workbench/workbench.fr';
 
 export const fr = {
@@ -14,6 +16,8 @@ export const fr = {
   explorer: explorerFr,
   tools: toolsFr,
   tornel: tornelFr,
+  palette: paletteFr,
+  look: lookFr,
 } as const satisfies DictionaryTree;
 
 export type FrenchDictionary = typeof fr;

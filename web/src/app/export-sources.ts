@@ -2,11 +2,12 @@
 // profiles. The profiles are read again from the back end, so the file holds the list as it is now; a list that
 // cannot be read fails the export instead of writing none.
 import { inject, type Provider } from '@angular/core';
-import { DEFAULT_ACCENT, DEFAULT_APPEARANCE, systemTheme } from './core/settings/appearance-defaults';
+import { DEFAULT_APPEARANCE } from './core/settings/appearance-defaults';
 import { EXPORT_SOURCES, type ExportSources } from './core/settings/settings-exporter';
 import type { Profile } from './sessions/profile';
 import { ProfileStore } from './sessions/profile-store';
 import { DockLayout } from './workbench/dock/dock-service';
+import { ThemeService } from './look/theme-service';
 
 /** A profile as it may leave the machine: script variables keep their names, never their values. */
 export function exportedProfile(profile: Profile): Profile {
@@ -26,11 +27,12 @@ export function provideExportSources(): Provider {
     useFactory: (): ExportSources => {
       const profiles = inject(ProfileStore);
       const dock = inject(DockLayout);
+      const themes = inject(ThemeService);
       return {
-        // No theme engine yet: the look in effect is the default one.
+        // The appearance record is still the default one: only the theme and the accent can be chosen yet.
         appearance: () => ({
-          theme: systemTheme(),
-          accent: DEFAULT_ACCENT,
+          theme: themes.theme(),
+          accent: themes.accent(),
           ...DEFAULT_APPEARANCE,
           themeSurMesure: null,
         }),

@@ -1,15 +1,27 @@
 // Keeps look and settings equal across windows: this window announces its changes (80 ms after the last one), and
 // reloads from local storage when another window announces its own.
-import { DestroyRef, Injectable, Injector, effect, inject, signal } from '@angular/core';
+import { DestroyRef, Injectable, InjectionToken, Injector, effect, inject, signal } from '@angular/core';
 import { announce, onAnnounced } from './cross-window';
 import { SettingsStore } from './settings/settings-store';
 
 export const CONFIG_ANNOUNCE_DELAY_MS = 80;
 
+/** Shared state kept by an area above the core (the look): what to watch, and how to read it again from storage. */
+export interface ConfigSyncSource {
+  readonly watched: () => unknown;
+  readonly reload: () => void;
+}
+
+export const CONFIG_SYNC_SOURCES = new InjectionToken<readonly ConfigSyncSource[]>('CONFIG_SYNC_SOURCES', {
+  providedIn: 'root',
+  factory: () => [],
+});
+
 @Injectable({ providedIn: 'root' })
 export class WindowConfigSync {
   readonly #settings = inject(SettingsStore);
   readonly #injector = inject(Injector);
+  readonly #sources = inject(CONFIG_SYNC_SOURCES);
   #timer: ReturnType<typeof setTimeout> | null = null;
   #started = false;
 
@@ -59,11 +71,12 @@ export class WindowConfigSync {
 
   /** Reads everything announced; the theme, accent, appearance and custom theme join the settings here. */
   #watched(): unknown {
-    return [this.#settings.settings(), this.#designOpen()];
+    return [this.#settings.settings(), this.#designOpen(), ...this.#sources.map((source) => source.watched())];
   }
 
   /** Each source replaces its state only when the stored value differs; theme and appearance join here. */
   #reloadAll(): void {
     this.#settings.reloadFromStorage();
+    for (const source of this.#sources) source.reload();
   }
 }

@@ -38,6 +38,8 @@ import { LocalFiles } from '../local/local-files';
 import { ServerPane } from '../server-pane/server-pane';
 import { ShortcutRegistry } from '../../core/shortcuts/shortcut-registry';
 import { explorerShortcuts } from './explorer-shortcuts';
+import { explorerCommands } from '../explorer-commands';
+import { PaletteCommands } from '../../workbench/palette/palette-commands';
 import { ExplorerState, scopeOfPanel } from './explorer-state';
 import type { LocalPanel } from './local-panel';
 import { explorerPanels } from '../explorer-panels';
@@ -171,6 +173,8 @@ export class ExplorerPage {
     );
     inject(DestroyRef).onDestroy(unregister);
     inject(DestroyRef).onDestroy(inject(PanelRegistry).register(explorerPanels()));
+    const commands = inject(PaletteCommands);
+    for (const source of explorerCommands()) inject(DestroyRef).onDestroy(commands.register(source));
 
     // Two tabs shown side by side: the second one's pane gets its own panel beside the first, a little after the
     // pair appears; it goes again when the pair ends.

@@ -1,0 +1,24 @@
+// The window root's own palette commands. Call in an injection context.
+import { inject } from '@angular/core';
+import { I18nService } from './core/i18n/i18n.service';
+import { SettingsStore } from './core/settings/settings-store';
+import { PALETTE_RANK, type PaletteSource } from './workbench/palette/palette-commands';
+
+export function appCommands(): PaletteSource {
+  const i18n = inject(I18nService);
+  const settings = inject(SettingsStore);
+  return {
+    rank: PALETTE_RANK.app,
+    commands: () => [
+      {
+        id: 'settings',
+        category: 'commandes',
+        label: i18n.t('palette.commands.settings.label'),
+        keywords: i18n.t('palette.commands.settings.keywords'),
+        icon: 'settings',
+        hint: i18n.t('palette.hints.app'),
+        run: () => settings.openPanel(),
+      },
+    ],
+  };
+}
