@@ -3,6 +3,8 @@ import { provideExportSources } from './export-sources';
 import { provideLookSync } from './look/look-sync';
 import { provideClosedPanels } from './workbench/closed-panels-provider';
 import { provideActiveTransferCount } from './explorer/transfers/window-transfers';
+import { checkPattern } from './tools/search/pattern-check';
+import { PALETTE_PATTERN_CHECK } from './workbench/palette/palette-pattern-check';
 import {
   ApplicationConfig,
   inject,
@@ -22,5 +24,7 @@ export const appConfig: ApplicationConfig = {
     provideExportSources(),
     provideClosedPanels(),
     provideLookSync(),
+    // The palette's regex filter warns of what the server's search would not understand.
+    { provide: PALETTE_PATTERN_CHECK, useValue: (pattern: string) => checkPattern(pattern).notPortable },
   ],
 };
