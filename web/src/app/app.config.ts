@@ -4,6 +4,7 @@ import { provideLookSync } from './look/look-sync';
 import { provideClosedPanels } from './workbench/closed-panels-provider';
 import { provideActiveTransferCount } from './explorer/transfers/window-transfers';
 import { checkPattern } from './tools/search/pattern-check';
+import { provideTornelWatch } from './tornel/tornel-watch-start';
 import { PALETTE_PATTERN_CHECK } from './workbench/palette/palette-pattern-check';
 import {
   ApplicationConfig,
@@ -24,6 +25,7 @@ export const appConfig: ApplicationConfig = {
     provideExportSources(),
     provideClosedPanels(),
     provideLookSync(),
+    provideTornelWatch(),
     // The palette's regex filter warns of what the server's search would not understand.
     { provide: PALETTE_PATTERN_CHECK, useValue: (pattern: string) => checkPattern(pattern).notPortable },
   ],

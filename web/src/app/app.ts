@@ -1,4 +1,4 @@
-import { ChangeDetectionStrategy, Component, DestroyRef, Injector, computed, inject } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
 import { appCommands } from './app-commands';
 import { appShortcuts } from './app-shortcuts';
 import { DockIconSync } from './look/dock-icon-sync';
@@ -192,17 +192,6 @@ export class App {
     inject(PaletteCommands).register(lookCommands());
     inject(DockIconSync).start();
     this.tabs.restore();
-    this.#startTornelWatch();
-  }
-
-  /** Scheduled scripts are watched in every window, Tornel open or not; the watch comes in its own chunk. */
-  #startTornelWatch(): void {
-    const injector = inject(Injector);
-    let alive = true;
-    inject(DestroyRef).onDestroy(() => (alive = false));
-    void import('./tornel/tornel-watch').then(({ TornelWatch }) => {
-      if (alive) injector.get(TornelWatch);
-    });
   }
 
   protected isDisplayed(id: string): boolean {
