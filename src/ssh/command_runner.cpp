@@ -47,7 +47,9 @@ asio::awaitable<ExecResult> run_exec(SshSession& session, std::string command, r
     try {
       co_await channel->write(std::move(bytes), secret);
     } catch (const SshError& error) {
-      throw CommandError(fmt::format("Écriture stdin impossible : {}", error.what()));
+      // A command may end without reading its input (sudo that runs nothing): its channel is closed by then, and
+      // its status and output still wait in the channel's events. Only a lost session makes the write the answer.
+      if (session.ended()) throw CommandError(fmt::format("Écriture stdin impossible : {}", error.what()));
     }
   }
   channel->send_eof();

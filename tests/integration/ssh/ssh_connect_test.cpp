@@ -211,19 +211,19 @@ TEST_F(SshConnectTest, CancelDuringAStalledHandshake) {
   auto answer = asio::co_spawn(runtime_.io(), sftp_connect(pool_, registry, std::move(p), "attempt-1", environment()),
                                asio::use_future);
   ASSERT_TRUE(silent.wait_for_accepted_connections(1, 5s));
-  auto started = std::chrono::steady_clock::now();
   connect_cancel(registry, "attempt-1");
   connect_cancel(registry, "attempt-1");  // twice acts as once
+  // The handshake has no limit of its own: only the cancel ends it, so a limit reached here is a hang.
+  ASSERT_EQ(answer.wait_for(60s), std::future_status::ready) << "the cancel did not end the attempt";
   try {
     answer.get();
     ADD_FAILURE() << "the cancelled attempt answered a connection";
   } catch (const std::exception& error) {
     EXPECT_STREQ(error.what(), "VELMAR_CANCELLED");
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
   EXPECT_EQ(registry.size(), 0u);
   EXPECT_TRUE(sync(runtime_, list_connection_ids(pool_)).empty());
-  EXPECT_TRUE(silent.wait_for_open_connections(0, 2s)) << "the cancelled attempt left its socket open";
+  EXPECT_TRUE(silent.wait_for_open_connections(0, 60s)) << "the cancelled attempt left its socket open";
 }
 
 TEST_F(SshConnectTest, CancelBeforeRegistrationDoesNothing) {

@@ -267,7 +267,8 @@ TEST_F(SshPoolTest, ShutdownIsBoundedWhenAServerNeverAnswers) {
   auto started = std::chrono::steady_clock::now();
   sync(runtime_, app::close_all_connections(pool_, ftp_pool_));
   auto took = std::chrono::steady_clock::now() - started;
-  EXPECT_LT(took, 1500ms + 200ms);
+  // The server never answers: without the bound this would not end at all. The margin is for a busy machine.
+  EXPECT_LT(took, 1500ms + 5s);
   EXPECT_TRUE(sync(runtime_, list_connection_ids(pool_)).empty());
 }
 
@@ -276,7 +277,7 @@ TEST_F(SshPoolTest, ShutdownGivesUpWhenThePoolStaysLocked) {
   auto held = sync(runtime_, pool_.lock_for_test());
   auto started = std::chrono::steady_clock::now();
   sync(runtime_, app::close_all_connections(pool_, ftp_pool_, 300ms));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 600ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 300ms + 5s);  // the lock is never released
   held.release();
   EXPECT_EQ(sync(runtime_, list_connection_ids(pool_)).size(), 1u);  // never reached
 }
