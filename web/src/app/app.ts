@@ -28,6 +28,7 @@ import { WindowCloseGuard } from './sessions/window-close-guard';
 import { toolsPanels } from './tools/tools-panels';
 import { PanelRegistry } from './workbench/panel-registry';
 import { CommandPalette } from './workbench/palette/command-palette';
+import { PaletteService } from './workbench/palette/palette-service';
 import { PaletteCommands } from './workbench/palette/palette-commands';
 
 // The window's root: the tabs, each with its own session (the connect page until it is settled), the status bar,
@@ -105,7 +106,10 @@ import { PaletteCommands } from './workbench/palette/palette-commands';
     <app-favorite-dialog />
     <app-overwrite-dialog />
     <app-shortcuts-sheet />
-    <app-command-palette />
+    <!-- The palette comes in its own chunk the first time it opens. -->
+    @defer (when palette.open()) {
+      <app-command-palette />
+    }
     <app-context-menu />
     <app-dialog-host />
     <app-toast-host />
@@ -169,6 +173,7 @@ export class App {
   // The look is on the root element before anything is drawn.
   readonly #themes = inject(ThemeService);
   protected readonly settings = inject(SettingsStore);
+  protected readonly palette = inject(PaletteService);
   readonly #toasts = inject(ToastCenter);
   protected readonly i18n = inject(I18nService);
   protected readonly tabs = inject(TabSessions);
