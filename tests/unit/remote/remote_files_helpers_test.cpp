@@ -24,8 +24,9 @@ TEST(EntryInfoFromSftp, AttributesBecomeTheRecord) {
       {"folder keeps the server's size", {.size = 4096, .permissions = 040755},
        R"({"name":"n","is_dir":true,"size":4096,"mode":493})"},
       {"link to anything is a file", {.size = 3, .permissions = 0120777}, R"({"name":"n","is_dir":false,"size":3,"mode":511})"},
-      {"bit 14 alone decides: block device", {.permissions = 060660}, R"({"name":"n","is_dir":true,"size":0,"mode":432})"},
-      {"bit 14 alone decides: socket", {.permissions = 0140755}, R"({"name":"n","is_dir":true,"size":0,"mode":493})"},
+      // They share the folder's bit; the whole type field decides.
+      {"a block device is no folder", {.permissions = 060660}, R"({"name":"n","is_dir":false,"size":0,"mode":432})"},
+      {"a socket is no folder", {.permissions = 0140755}, R"({"name":"n","is_dir":false,"size":0,"mode":493})"},
       {"set-id bits stay in the mode", {.permissions = 0104755}, R"({"name":"n","is_dir":false,"size":0,"mode":2541})"},
       {"nothing announced", {}, R"({"name":"n","is_dir":false,"size":0})"},
   };
