@@ -80,7 +80,9 @@ class SearchTest : public ssh::testing::SshTest {
     if (user == nullptr) ADD_FAILURE() << "no user for " << role;
     uid_ = user->pw_uid;
     gid_ = user->pw_gid;
-    tree_ = fs::path(user->pw_dir) / ("search-tree-" + std::to_string(counter_++));
+    // ctest runs each test in its own process, several at once: the pid keeps their trees apart.
+    tree_ = fs::path(user->pw_dir) /
+            ("search-tree-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     make_dir(tree_);
     return tree_;
   }
