@@ -14,12 +14,10 @@ std::string content_security_policy() {
     script_src += digest;
   }
   // The bridge is a script-message handler, not a fetchable origin, so
-  // connect-src names no command scheme. WebKitGTK's media player reads no
-  // custom scheme, so the page hands its clips over as blobs of its own.
+  // connect-src names no command scheme.
   return "default-src 'self'; " + script_src +
          "; style-src 'self' 'unsafe-inline'; connect-src 'self' ipc:; img-src 'self' data:; "
-         "font-src 'self' data:; media-src 'self' blob:; worker-src blob:; frame-src 'none'; form-action 'none'; "
-         "base-uri 'none'";
+         "font-src 'self' data:; worker-src blob:; frame-src 'none'; form-action 'none'; base-uri 'none'";
 }
 
 std::string_view mime_type_for(std::string_view path) {

@@ -115,6 +115,5 @@ suite.test('index.html carries the policy with one digest per script file', asyn
     `the loaded script's ${served.loadedScriptDigest} is not listed`,
   );
   assert.deepEqual(policy.get('worker-src'), ['blob:']);
-  assert.deepEqual(policy.get('media-src'), ["'self'", 'blob:']);
   for (const directive of ['frame-src', 'form-action', 'base-uri']) assert.deepEqual(policy.get(directive), ["'none'"]);
 });

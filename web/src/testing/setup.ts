@@ -13,13 +13,6 @@ import { cancelLeftoverTimers, trackTimers } from './leftover-timers';
 @NgModule({ providers: [provideZonelessChangeDetection(), provideDictionaries(), provideExportSources()] })
 class ZonelessTestingModule {}
 
-// jsdom plays no media: a clip there loads nothing and its controls do nothing, as a browser without the codec.
-Object.assign(HTMLMediaElement.prototype, {
-  play: () => Promise.resolve(),
-  pause: () => undefined,
-  load: () => undefined,
-});
-
 TestBed.initTestEnvironment([BrowserTestingModule, ZonelessTestingModule], platformBrowserTesting());
 trackTimers();
 
