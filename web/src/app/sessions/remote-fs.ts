@@ -89,6 +89,8 @@ export interface RemoteCapabilities {
   readonly transferSlots: number;
   /** An interactive shell can be opened over the connection (the terminal pane). */
   readonly shell: boolean;
+  /** The account's crontab can be read and written and its scripts run (Tornel). */
+  readonly cron: boolean;
 }
 
 export interface RemoteFs {
@@ -150,4 +152,5 @@ export const NOTHING_MORE: RemoteCapabilities = {
   cancelConnect: false,
   transferSlots: 1,
   shell: false,
+  cron: false,
 };

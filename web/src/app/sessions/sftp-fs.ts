@@ -156,6 +156,7 @@ class SftpFs extends PrefixedFs {
       cancelConnect: true,
       transferSlots: MAX_SFTP_SLOTS,
       shell: true,
+      cron: true,
     });
   }
 

@@ -54,7 +54,7 @@ export class TornelCrontab {
 
   /** Re-reads the crontab into the watch's cache (a failed read throws), then the cron environment. */
   async reload(session: WatchedSession): Promise<void> {
-    if (session.remote.protocol() !== 'sftp') return;
+    if (!session.remote.can.cron) return;
     await this.#watch.readCrontabOf(session);
     this.#readAt = Date.now();
     try {
@@ -66,7 +66,7 @@ export class TornelCrontab {
 
   /** Writes transform(the text just read); nothing is written when the read fails or the result is refused. */
   async write(session: WatchedSession, transform: (text: string, env: TaskOptions) => string): Promise<void> {
-    if (session.remote.protocol() !== 'sftp') return;
+    if (!session.remote.can.cron) return;
     await this.reload(session);
     const content = transform(this.raw(session), this.env());
     if (new TextEncoder().encode(content).length >= CRONTAB_MAX_BYTES) throw new CrontabTooBig();

@@ -94,7 +94,7 @@ export class TornelWatch {
   readonly watched = computed<WatchedSession[]>(() =>
     this.#tabs.sessions().flatMap((tab) => {
       const remote = tab.remote();
-      if (!remote || !remote.settled() || remote.protocol() !== 'sftp' || remote.connectionId() === null) return [];
+      if (!remote || !remote.settled() || !remote.can.cron || remote.connectionId() === null) return [];
       return [{ id: tab.id, remote }];
     }),
   );
