@@ -5,6 +5,7 @@
 #include "app/idle_watchdog.hpp"
 #include "app/shutdown.hpp"
 #include "app/shared_state.hpp"
+#include "app/start_hook.hpp"
 #include "config/app_context.hpp"
 #include "platform/password_prompt.hpp"
 #include "platform/process_restart.hpp"
@@ -78,6 +79,7 @@ velmar::config::AppContext build_context_on_big_stack() {
   velmar::runtime::Runtime runtime;
   velmar::app::StateRegistry state;
   velmar::app::register_shared_state(state);
+  velmar::app::handle_start();
   velmar::app::AppServices services{state, runtime, host, host, host};
 
   host.set_focus_listener(

@@ -52,6 +52,7 @@ std::span<const CommandEntry> transfer_command_entries();       // commands_tran
 std::span<const CommandEntry> shell_command_entries();          // commands_shell.cpp
 std::span<const CommandEntry> search_command_entries();         // commands_search.cpp
 std::span<const CommandEntry> git_command_entries();            // commands_git.cpp
+std::span<const CommandEntry> edit_command_entries();           // commands_edit.cpp
 const CommandEntry* find_command(std::string_view name);
 
 // Runs on the main thread. Answers false, without answering the call, when

@@ -1,4 +1,5 @@
 #include "app/shutdown.hpp"
+#include "edit/edit_sessions.hpp"
 
 #include "platform/folders.hpp"
 #include "runtime/block_on.hpp"
@@ -70,10 +71,7 @@ asio::awaitable<void> close_all_connections(ssh::ConnectionPool& pool, ftp::FtpP
 void handle_exit(AppServices& app) {
   runtime::block_on(app.runtime, close_all_connections(app.state.get<ssh::ConnectionPool>(),
                                                        app.state.get<ftp::FtpPool>()));
-  if (auto cache = platform::cache_dir()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(*cache / "edits", ignored);
-  }
+  edit::purge_edit_cache(platform::cache_dir());
 }
 
 }  // namespace velmar::app

@@ -23,6 +23,48 @@ std::string open_uri_with_desktop(std::string_view uri) {
   return message;
 }
 
+namespace {
+
+std::string take_message(GError* error, const char* fallback) {
+  std::string message = error ? error->message : fallback;
+  if (error) g_error_free(error);
+  return message;
+}
+
+// The application for a copy of a server file: never one that would run it.
+GAppInfo* editor_for(const std::string& path) {
+  gboolean uncertain = FALSE;
+  char* type = g_content_type_guess(path.c_str(), nullptr, 0, &uncertain);
+  bool runnable = type == nullptr || g_content_type_can_be_executable(type) ||
+                  g_content_type_is_a(type, "application/x-desktop");
+  GAppInfo* app = runnable ? nullptr : g_app_info_get_default_for_type(type, FALSE);
+  g_free(type);
+  return app != nullptr ? app : g_app_info_get_default_for_type("text/plain", FALSE);
+}
+
+}  // namespace
+
+std::string open_in_editor(const std::string& path, const std::string& app) {
+  GError* error = nullptr;
+  if (!app.empty()) {
+    const char* argv[] = {app.c_str(), path.c_str(), nullptr};
+    if (g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                      &error)) {
+      return "";
+    }
+    return take_message(error, "échec");
+  }
+  GAppInfo* editor = editor_for(path);
+  if (editor == nullptr) return "aucune application pour ce type de fichier";
+  GFile* file = g_file_new_for_path(path.c_str());
+  GList* files = g_list_append(nullptr, file);
+  bool launched = g_app_info_launch(editor, files, nullptr, &error);
+  g_list_free(files);
+  g_object_unref(file);
+  g_object_unref(editor);
+  return launched ? "" : take_message(error, "échec");
+}
+
 std::string reveal_in_file_manager(const std::string& path) {
   GFile* file = g_file_new_for_path(path.c_str());
   char* uri = g_file_get_uri(file);

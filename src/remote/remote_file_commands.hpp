@@ -39,12 +39,6 @@ asio::awaitable<Json> sftp_read_base64(ssh::ConnectionPool& pool, std::string co
 asio::awaitable<Json> sftp_write_text(ssh::ConnectionPool& pool, std::string connection_id, std::string path,
                                       std::string content);
 
-// Writes the whole file (created when missing, emptied first when present,
-// its mode and owner kept), flushed when the server offers fsync. Counts as
-// use of the connection. Throws CommandError.
-asio::awaitable<void> write_remote_file(std::shared_ptr<ssh::SshConnection> connection, std::string path,
-                                        std::string bytes);
-
 // Creating, renaming, removing one entry.
 asio::awaitable<Json> sftp_mkdir(ssh::ConnectionPool& pool, std::string connection_id, std::string path);
 asio::awaitable<Json> sftp_create_file(ssh::ConnectionPool& pool, std::string connection_id, std::string path);

@@ -21,6 +21,7 @@ import { ShortcutRegistry } from './core/shortcuts/shortcut-registry';
 import { ShortcutsSheet } from './core/shortcuts/shortcuts-sheet';
 import { SessionRecap } from './sessions/session-recap';
 import { StatusBar } from './sessions/status-bar';
+import { RemoteEditBar } from './tools/edit/remote-edit-bar';
 import { TabBar } from './sessions/tab-bar';
 import { TabHost } from './tab-host';
 import { TabSessions } from './sessions/tab-sessions';
@@ -44,6 +45,7 @@ import { PaletteCommands } from './workbench/palette/palette-commands';
     TabBar,
     TabHost,
     StatusBar,
+    RemoteEditBar,
     SessionRecap,
     ExplorerPage,
     ContextMenu,
@@ -82,6 +84,7 @@ import { PaletteCommands } from './workbench/palette/palette-commands';
       </main>
       @if (tabs.focused().settled()) {
         <app-status-bar />
+        <app-remote-edit-bar />
       } @else {
         <div class="corner">
           <button

@@ -15,6 +15,8 @@ import { LogTail } from './explorer/logs/log-tail';
 import { TerminalIntegration } from './explorer/terminal/terminal-integration';
 import { TabSession } from './sessions/tab-session';
 import { RemoteSearch } from './tools/search/remote-search';
+import { REMOTE_EDITOR } from './sessions/remote-editor';
+import { RemoteEditTracker } from './tools/edit/remote-edit-tracker';
 
 @Component({
   selector: 'app-tab-host',
@@ -32,6 +34,8 @@ import { RemoteSearch } from './tools/search/remote-search';
     ClipboardBridge,
     LogTail,
     RemoteSearch,
+    RemoteEditTracker,
+    { provide: REMOTE_EDITOR, useExisting: RemoteEditTracker },
     { provide: TAB_SESSION_ID, useFactory: () => inject(TabHost).session().id },
   ],
   host: { '[attr.data-session]': 'session().id' },
@@ -60,6 +64,8 @@ export class TabHost implements OnInit {
     this.#injector.get(TransferQueue);
     // Made now too: it purges each listed folder's old trash entries, whether or not anything was trashed yet.
     this.#injector.get(RemoteTrash);
+    // Made now as well: the tab's close has to stop whatever it edits, and only the tracker knows.
+    this.#injector.get(RemoteEditTracker);
     this.#destroyRef.onDestroy(detach);
   }
 }

@@ -37,6 +37,12 @@ export interface SearchHit {
   isDir: boolean;
 }
 
+/** The payload of "edit:synced" (the bytes written, in decimal) and "edit:error" (the failure). */
+export interface EditEvent {
+  id: string;
+  message: string;
+}
+
 /** The payloads of "search:hit", "search:done" and "search:error". */
 export interface SearchHitEvent {
   id: string;
@@ -215,6 +221,9 @@ export interface Commands {
     string
   >;
   search_stop: Command<{ searchId: string }, void>;
+  // External edit sessions: a local copy kept in step with the server, its uploads as events.
+  edit_open: Command<Connection & { remotePath: string; opener: string | null }, { id: string; localPath: string }>;
+  edit_stop: Command<{ editId: string }, void>;
   // Transfers.
   sftp_upload: Command<TransferArgs, number>;
   sftp_download: Command<TransferArgs, number>;

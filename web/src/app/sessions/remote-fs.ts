@@ -91,6 +91,8 @@ export interface RemoteCapabilities {
   readonly shell: boolean;
   /** The account's crontab can be read and written and its scripts run (Tornel). */
   readonly cron: boolean;
+  /** A file can be edited in a program of this computer, kept in step with the server. */
+  readonly externalEdit: boolean;
 }
 
 export interface RemoteFs {
@@ -153,4 +155,5 @@ export const NOTHING_MORE: RemoteCapabilities = {
   transferSlots: 1,
   shell: false,
   cron: false,
+  externalEdit: false,
 };

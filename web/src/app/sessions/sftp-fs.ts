@@ -157,6 +157,7 @@ class SftpFs extends PrefixedFs {
       transferSlots: MAX_SFTP_SLOTS,
       shell: true,
       cron: true,
+      externalEdit: true,
     });
   }
 

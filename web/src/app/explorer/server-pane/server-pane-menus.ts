@@ -27,6 +27,7 @@ import { ServerFolderMenu } from '../tree/server-folder-menu';
 import { permissionText } from './server-rows';
 import { LogTail } from '../logs/log-tail';
 import { DockLayout } from '../../workbench/dock/dock-service';
+import { REMOTE_EDITOR } from '../../sessions/remote-editor';
 
 export interface PaneMenu {
   readonly items: MenuItem[];
@@ -93,6 +94,14 @@ export class ServerPaneMenus {
             this.#dock.openPanel('logs');
             void tail.open(path);
           },
+        });
+      }
+      const editor = session.service(REMOTE_EDITOR);
+      if (editor && remote.can.externalEdit && !readOnly) {
+        items.push({
+          label: this.#t('editExternal'),
+          icon: 'square-pen',
+          action: () => void editor.start(path, entry.name),
         });
       }
     }

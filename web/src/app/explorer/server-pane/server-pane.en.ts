@@ -34,6 +34,7 @@ export const serverPaneEn: SameShape<typeof serverPaneFr> = {
     download: 'Download',
     downloadTo: 'Download to…',
     followLive: 'Follow live',
+    editExternal: 'Edit (system editor)',
     permissions: 'Permissions…',
     rename: 'Rename…',
     trash: 'Move to the trash',

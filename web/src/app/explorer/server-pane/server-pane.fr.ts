@@ -31,6 +31,7 @@ export const serverPaneFr = {
     download: 'Télécharger',
     downloadTo: 'Télécharger vers…',
     followLive: 'Suivre en direct',
+    editExternal: 'Éditer (éditeur système)',
     permissions: 'Permissions…',
     rename: 'Renommer…',
     trash: 'Mettre à la corbeille',

@@ -9,6 +9,7 @@ import { formatSize } from '../../core/i18n/formats';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { shownName } from '../../core/shown-name';
 import { ComparePick, type PickedFile } from '../../sessions/compare-pick';
+import { RemoteEditTracker } from '../edit/remote-edit-tracker';
 import { TabSessions } from '../../sessions/tab-sessions';
 import { PreviewDocs, isModified, type PreviewDoc } from './preview-docs';
 
@@ -92,6 +93,11 @@ interface StripTab {
         @if (doc.kind === 'text' && !comparison() && !picking()) {
           <button type="button" class="tool" data-testid="preview-compare" (click)="compare()">
             {{ t('compare') }}
+          </button>
+        }
+        @if (doc.kind !== 'loading' && doc.kind !== 'error' && editor()) {
+          <button type="button" class="tool" data-testid="preview-system-editor" (click)="editExternally(doc)">
+            {{ t('systemEditor') }}
           </button>
         }
         @if (doc.kind === 'text') {
@@ -395,6 +401,14 @@ export class PreviewPanel {
       .sort((a, b) => a.doc.seq - b.doc.seq),
   );
 
+  /** The owning tab's edit sessions, when its connection can edit in a program of this computer. */
+  protected readonly editor = computed(() => {
+    const session = this.#tabs.sessions().find((each) => each.id === this.owner()?.sessionId);
+    const remote = session?.remote();
+    if (!remote || !remote.can.externalEdit || remote.protection() === 'readonly') return null;
+    return session?.service(RemoteEditTracker) ?? null;
+  });
+
   protected readonly comparison = this.#comparison.asReadonly();
   /** This panel's pick is pending (another request would have settled it). */
   protected readonly picking = computed(() => this.#picking() && this.#pick.armed());
@@ -418,6 +432,10 @@ export class PreviewPanel {
     this.#picking.set(false);
     if (!choice || this.active()?.id !== doc.id) return;
     await this.#compareWith(choice);
+  }
+
+  protected editExternally(doc: PreviewDoc): void {
+    void this.editor()?.start(doc.path, doc.name);
   }
 
   protected cancelPick(): void {

@@ -1,0 +1,58 @@
+#include "edit/edit_sync.hpp"
+
+#include "runtime/blocking_job.hpp"
+#include "runtime/command_error.hpp"
+#include "runtime/os_error.hpp"
+#include "ssh/remote_file_write.hpp"
+
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+
+namespace velmar::edit {
+
+namespace {
+
+std::string read_local_copy(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw CommandError(fmt::format("Relecture du fichier local impossible : {}", runtime::os_error_text(errno)));
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw CommandError(fmt::format("Relecture du fichier local impossible : {}", runtime::os_error_text(errno)));
+  return bytes;
+}
+
+}  // namespace
+
+asio::awaitable<std::uint64_t> upload_local_copy(const EditEnvironment& environment, const std::string& connection_id,
+                                                 const std::filesystem::path& local_path, const std::string& remote_path) {
+  // Looked up again each time: a connection closed meanwhile is an error, never the lease's share.
+  auto connection = co_await ssh::get_connection(*environment.pool, connection_id);
+  std::string bytes = co_await runtime::run_blocking(*environment.blocking, [local_path] { return read_local_copy(local_path); });
+  const std::uint64_t size = bytes.size();
+  co_await ssh::write_remote_file(std::move(connection), remote_path, std::move(bytes));
+  co_return size;
+}
+
+asio::awaitable<void> edit_sync_task(EditSync sync, ssh::ConnectionLease lease) {
+  asio::steady_timer settle(co_await asio::this_coro::executor);
+  while (co_await sync.wake->wait()) {
+    // Counted from the first wake-up: a save that never pauses is still written every settle period.
+    settle.expires_after(sync.environment.settle);
+    co_await settle.async_wait(asio::use_awaitable);
+    sync.wake->discard();
+    try {
+      std::uint64_t written = co_await upload_local_copy(sync.environment, sync.connection_id, sync.local_path, sync.remote_path);
+      sync.environment.emit_all("edit:synced", Json{{"id", sync.edit_id}, {"message", std::to_string(written)}});
+    } catch (const std::exception& error) {
+      sync.environment.emit_all("edit:error", Json{{"id", sync.edit_id}, {"message", error.what()}});
+    }
+  }
+  (void)lease;  // released with this frame
+}
+
+}  // namespace velmar::edit
