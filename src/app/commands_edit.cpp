@@ -40,13 +40,15 @@ const CommandEntry kCommands[] = {
        auto connection_id = a.required<std::string>("connectionId");
        auto remote_path = a.required<std::string>("remotePath");
        auto opener = a.optional<std::string>("opener");
-       co_return co_await edit::edit_open(edit_environment(c), std::move(connection_id), std::move(remote_path),
+       edit::EditEnvironment environment = edit_environment(c);  // a named local: GCC 12 and co_await temporaries
+       co_return co_await edit::edit_open(std::move(environment), std::move(connection_id), std::move(remote_path),
                                           std::move(opener));
      }},
     {"edit_stop", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto edit_id = a.required<std::string>("editId");
-       co_return co_await edit::edit_stop(edit_environment(c), std::move(edit_id));
+       edit::EditEnvironment environment = edit_environment(c);
+       co_return co_await edit::edit_stop(std::move(environment), std::move(edit_id));
      }},
 };
 

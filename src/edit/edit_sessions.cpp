@@ -63,9 +63,11 @@ void write_all(int fd, const std::vector<std::uint8_t>& bytes) {
 // Streams the open remote file into the local copy, a chunk at a time.
 asio::awaitable<void> copy_to_local(asio::thread_pool& blocking, ssh::sftp::SftpFile& file, const std::string& remote_path,
                                     const fs::path& local_path) {
+  // Jobs are named locals: GCC 12 mishandles capturing lambda temporaries inside co_await.
+  auto create = [local_path] { return create_private_file(local_path); };
   platform::UniqueFd fd;
   try {
-    fd = co_await runtime::run_blocking(blocking, [local_path] { return create_private_file(local_path); });
+    fd = co_await runtime::run_blocking(blocking, std::move(create));
   } catch (const std::runtime_error& error) {
     throw CommandError(fmt::format("Écriture temporaire impossible : {}", error.what()));
   }
@@ -79,8 +81,9 @@ asio::awaitable<void> copy_to_local(asio::thread_pool& blocking, ssh::sftp::Sftp
     if (chunk.empty()) break;
     offset += chunk.size();
     const bool last = chunk.size() < kCopyChunk;
+    auto write = [&fd, chunk = std::move(chunk)] { write_all(fd.get(), chunk); };
     try {
-      co_await runtime::run_blocking(blocking, [&fd, chunk = std::move(chunk)] { write_all(fd.get(), chunk); });
+      co_await runtime::run_blocking(blocking, std::move(write));
     } catch (const std::runtime_error& error) {
       throw CommandError(fmt::format("Écriture temporaire impossible : {}", error.what()));
     }
@@ -119,8 +122,9 @@ asio::awaitable<Json> edit_open(EditEnvironment environment, std::string connect
   if (!cache) throw CommandError("Dossier cache introuvable : ni XDG_CACHE_HOME ni HOME ne désignent un dossier");
   const fs::path edits = *cache / "edits";
   const fs::path folder = edits / id;
+  auto make_folder = [&edits, &folder] { make_private_folder(edits, folder); };
   try {
-    co_await runtime::run_blocking(*environment.blocking, [&] { make_private_folder(edits, folder); });
+    co_await runtime::run_blocking(*environment.blocking, std::move(make_folder));
   } catch (const fs::filesystem_error& error) {
     throw CommandError(fmt::format("Création du dossier temporaire impossible : {}", runtime::os_error_text(error.code().value())));
   }
@@ -145,7 +149,9 @@ asio::awaitable<Json> edit_open(EditEnvironment environment, std::string connect
   EditSync sync{environment, connection_id, local_path, remote_path, id, wake};
   asio::co_spawn(executor, edit_sync_task(std::move(sync), std::move(lease)), asio::detached);
 
-  std::string failure = co_await environment.open_editor(local_path.string(), trimmed(opener.value_or("")));
+  std::string path_text = local_path.string();
+  std::string editor = trimmed(opener.value_or(""));
+  std::string failure = co_await environment.open_editor(std::move(path_text), std::move(editor));
   // On failure the watch goes with this frame, and the task ends by itself.
   if (!failure.empty()) throw CommandError(fmt::format("Ouverture dans l'éditeur impossible : {}", failure));
 
@@ -157,10 +163,11 @@ asio::awaitable<Json> edit_stop(EditEnvironment environment, std::string edit_id
   std::optional<std::shared_ptr<EditSession>> session = environment.registry->take(edit_id);
   if (!session) co_return Json(nullptr);
   fs::path folder = (*session)->folder;
-  co_await runtime::run_blocking(*environment.blocking, [folder] {
+  auto remove = [folder] {
     std::error_code ignored;
     fs::remove_all(folder, ignored);
-  });
+  };
+  co_await runtime::run_blocking(*environment.blocking, std::move(remove));
   session->reset();  // the watch ends, and with it the sync task's wake-ups
   co_return Json(nullptr);
 }

@@ -32,7 +32,8 @@ asio::awaitable<std::uint64_t> upload_local_copy(const EditEnvironment& environm
                                                  const std::filesystem::path& local_path, const std::string& remote_path) {
   // Looked up again each time: a connection closed meanwhile is an error, never the lease's share.
   auto connection = co_await ssh::get_connection(*environment.pool, connection_id);
-  std::string bytes = co_await runtime::run_blocking(*environment.blocking, [local_path] { return read_local_copy(local_path); });
+  auto read = [local_path] { return read_local_copy(local_path); };  // a named job: see copy_to_local
+  std::string bytes = co_await runtime::run_blocking(*environment.blocking, std::move(read));
   const std::uint64_t size = bytes.size();
   co_await ssh::write_remote_file(std::move(connection), remote_path, std::move(bytes));
   co_return size;

@@ -26,10 +26,10 @@ class EditWake {
 
   // True for a wake-up; false once closed with nothing queued.
   asio::awaitable<bool> wait() {
-    for (;;) {
-      if (closed_ && !channel_.ready()) co_return false;
-      if (co_await channel_.async_receive(asio::use_awaitable)) co_return true;
-    }
+    // One co_return at the end: GCC 12 miscompiled co_await inside the condition of a loop here.
+    bool woken = false;
+    while (!woken && !(closed_ && !channel_.ready())) woken = co_await channel_.async_receive(asio::use_awaitable);
+    co_return woken;
   }
 
   // Drops whatever is queued now.
