@@ -7,7 +7,7 @@
 // "first-paint-ms" when VELMAR_STARTUP_PROBE is set, with the marks on the way.
 //
 // Memory: the program started by WebKitWebDriver (as in the end-to-end tests), one window, one connection to the
-// sshd with its server folder listed, once the sum has settled: PSS (and RSS) from /proc/<pid>/smaps_rollup of the
+// sshd with the folder it opens on listed, once the sum has settled: PSS (and RSS) from /proc/<pid>/smaps_rollup of the
 // program and every process it started (web process, network process, their sandbox helpers).
 import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
@@ -18,8 +18,8 @@ import { programBinary } from '../tests/e2e/harness/binary.mjs';
 import { descendantsOf, executableOf, processRef, stopTree, track, waitUntil } from '../tests/e2e/harness/processes.mjs';
 import { createUserDirs } from '../tests/e2e/harness/user-dirs.mjs';
 import { startXvfb } from '../tests/e2e/harness/xvfb.mjs';
-import { el, serverRow, walkTo } from '../tests/e2e/harness/page-driver.mjs';
-import { connectByKey, remoteFolder } from '../tests/e2e/harness/server-fixtures.mjs';
+import { el, SHOWN_PANE } from '../tests/e2e/harness/page-driver.mjs';
+import { connectByKey } from '../tests/e2e/harness/server-fixtures.mjs';
 
 const env = process.env;
 const RUNS = Math.max(1, Number(env.RUNS ?? 5) || 5);
@@ -107,13 +107,13 @@ function treeMemory(program) {
 const sum = (parts, key) => parts.reduce((total, part) => total + part[key], 0);
 
 // One driven window with one connection; memory once three readings 250 ms apart agree within 1 %.
-async function connectedMemory(display, folder) {
+async function connectedMemory(display) {
   const app = new App(display);
   try {
     await app.start();
     await connectByKey(app);
-    await walkTo(app, folder);
-    await el(app, serverRow('listed.txt'));
+    // The folder the connection opens on, listed.
+    await el(app, `${SHOWN_PANE} [data-testid="server-row"]`);
     const readings = [];
     let parts = [];
     await waitUntil(
@@ -132,8 +132,6 @@ async function connectedMemory(display, folder) {
   }
 }
 
-// A folder of the key user's: its file's row says the folder has been listed.
-const folder = remoteFolder(env.VELMAR_SSH_KEY_USER, 'bench-startup', { 'listed.txt': 'listed\n' });
 
 const binary = programBinary();
 const xvfb = await startXvfb();
@@ -146,12 +144,6 @@ try {
   }
   dirs.remove();
 
-  const memories = [];
-  for (let run = 0; run <= RUNS && ONLY !== 'paint'; run++) {
-    const parts = await connectedMemory(xvfb.display, folder);
-    if (run > 0) memories.push(parts);
-  }
-
   const mb = (kib) => Math.round(kib / 1024);
   console.log(`velmar start-up, ${RUNS} runs after a warm-up (${binary})`);
   console.log('| measure | median | runs | goal | |');
@@ -163,6 +155,19 @@ try {
       `| first paint (process start to the connect page's first frame) | ${paint} ms | ${each.join(', ')} | ≤ ${GOALS.paintMs} ms | ${verdict(paint, GOALS.paintMs)} |`,
     );
   }
+  if (paints.length > 0) {
+    const names = [...new Set(paints.flatMap((marks) => Object.keys(marks)))];
+    const ordered = names
+      .map((name) => [name, median(paints.map((marks) => marks[name] ?? NaN))])
+      .sort((a, b) => a[1] - b[1]);
+    console.log(`marks, median ms after the process start: ${ordered.map(([name, ms]) => `${name} ${ms}`).join(', ')}`);
+  }
+  const memories = [];
+  for (let run = 0; run <= RUNS && ONLY !== 'paint'; run++) {
+    const parts = await connectedMemory(xvfb.display);
+    if (run > 0) memories.push(parts);
+  }
+
   if (memories.length > 0) {
     const pss = memories.map((parts) => mb(sum(parts, 'pss')));
     const rss = memories.map((parts) => mb(sum(parts, 'rss')));
@@ -170,13 +175,6 @@ try {
       `| PSS, one window, one connection (program + web processes) | ${median(pss)} MB | ${pss.join(', ')} | ≤ ${GOALS.pssMb} MB | ${verdict(median(pss), GOALS.pssMb)} |`,
     );
     console.log(`| RSS, the same | ${median(rss)} MB | ${rss.join(', ')} | | |`);
-  }
-  if (paints.length > 0) {
-    const names = [...new Set(paints.flatMap((marks) => Object.keys(marks)))];
-    const ordered = names
-      .map((name) => [name, median(paints.map((marks) => marks[name] ?? NaN))])
-      .sort((a, b) => a[1] - b[1]);
-    console.log(`marks, median ms after the process start: ${ordered.map(([name, ms]) => `${name} ${ms}`).join(', ')}`);
   }
   if (memories.length > 0) {
     const kinds = [...new Set(memories.flatMap((parts) => parts.map((part) => part.kind)))];
