@@ -3,8 +3,9 @@
 
 namespace velmar::platform {
 
-// With VELMAR_STARTUP_PROBE set, prints the time from process start to the
-// page's first painted frame once the view has loaded (used by bench/startup).
+// With VELMAR_STARTUP_PROBE set, prints how long after the process started
+// the connect page's first frame was painted ("first-paint-ms"), with the
+// marks on the way ("startup-mark"), for bench/startup.
 void watch_first_paint(WebKitWebView* view);
 
 }  // namespace velmar::platform
