@@ -750,6 +750,8 @@ export class TerminalPane {
     if (terminalId === null) return;
     this.#blocks?.input();
     this.#shell.write(terminalId, data);
+    // Keys for a full-screen program are not typed on the shell's line: leaving it must not find the shell busy.
+    if (this.#terminal?.buffer.active.type === 'alternate') return;
     // After the write: a folder change waiting for Enter goes behind the line the user sent.
     for (const char of data) {
       if (char === '\r' || char === '\n' || char === '\u0003') {
