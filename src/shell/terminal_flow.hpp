@@ -27,6 +27,8 @@ class TerminalFlow {
   TerminalFlow& operator=(const TerminalFlow&) = delete;
 
   std::atomic<std::uint64_t> unacked{0};
+  // The most `unacked` ever reached (written by the reader only).
+  std::atomic<std::uint64_t> peak{0};
   std::atomic<bool> closed{false};
 
   // Subtracts `bytes`, down to zero at most; wakes the reader (answers true) when at most

@@ -3,6 +3,9 @@
 
 #include <asio/this_coro.hpp>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace velmar::shell {
 
 namespace {
@@ -29,26 +32,36 @@ asio::awaitable<void> run_terminal_reader(ReaderParts parts) {
   auto executor = co_await asio::this_coro::executor;
   TerminalFlow& flow = *parts.flow;
   OutputCoalescer buffer;
-  auto flush = [&](std::string chunk) {
-    if (chunk.empty()) return;
-    flow.unacked += chunk.size();  // counted before it leaves, so an early acknowledgement finds it
-    parts.output->send(std::move(chunk));
+  // Reading nothing while gated leaves the bytes with the channel, whose bounded queue then holds
+  // the server back.
+  auto gate = [&]() -> asio::awaitable<void> {
+    if (flow.unacked.load() <= kGateAbove) co_return;
+    while (!flow.closed.load() && flow.unacked.load() > kResumeAt) {
+      co_await flow.wait_wake(executor, kGateRetest);
+    }
+  };
+  // A chunk can hold more than one piece (bytes libssh kept come back at once): it goes in pieces
+  // of at most kChunkAbove, each behind the gate, so no more than one piece passes the gate's mark.
+  // The last one at the end is not held: a page that went away must not keep the close waiting.
+  auto flush = [&](std::string chunk, bool gated = true) -> asio::awaitable<void> {
+    for (std::size_t at = 0; at < chunk.size(); at += OutputCoalescer::kChunkAbove) {
+      if (gated) co_await gate();
+      std::string piece = chunk.substr(at, OutputCoalescer::kChunkAbove);
+      // Counted before it leaves, so an early acknowledgement finds it.
+      auto now = flow.unacked += piece.size();
+      if (now > flow.peak.load()) flow.peak = now;
+      parts.output->send(std::move(piece));
+    }
   };
 
   for (;;) {
-    if (flow.unacked.load() > kGateAbove) {
-      // Reading nothing here leaves the bytes with the channel, whose bounded queue then holds
-      // the server back.
-      while (!flow.closed.load() && flow.unacked.load() > kResumeAt) {
-        co_await flow.wait_wake(executor, kGateRetest);
-      }
-    }
+    co_await gate();
     std::optional<ssh::ChannelEvent> event;
     if (auto due = buffer.due()) {
       auto left = *due - OutputCoalescer::Clock::now();
       event = co_await parts.channel->next_event_within(left > left.zero() ? left : left.zero());
       if (!event) {
-        flush(buffer.take_all());
+        co_await flush(buffer.take_all());
         continue;
       }
     } else {
@@ -56,17 +69,22 @@ asio::awaitable<void> run_terminal_reader(ReaderParts parts) {
     }
     if (event->kind == ssh::ChannelEvent::Data || event->kind == ssh::ChannelEvent::ExtendedData) {
       parts.connection->touch();
-      if (auto chunk = buffer.add(event->bytes, OutputCoalescer::Clock::now())) flush(std::move(*chunk));
+      if (auto chunk = buffer.add(event->bytes, OutputCoalescer::Clock::now())) co_await flush(std::move(*chunk));
       continue;
     }
     if (event->kind == ssh::ChannelEvent::Close || event->kind == ssh::ChannelEvent::SessionEnded) break;
   }
 
-  flush(buffer.take_all());
+  co_await flush(buffer.take_all(), false);
   auto own = parts.flow;
   parts.registry->take_if([&](const std::string& id, const std::shared_ptr<TerminalSession>& terminal) {
     return id == parts.terminal_id && terminal->flow == own;
   });
+  // bench/terminal_flood.sh reads the gate's high mark here.
+  if (std::getenv("VELMAR_TERMINAL_PROBE") != nullptr) {
+    std::fprintf(stderr, "terminal %s: peak unacknowledged %llu bytes\n", parts.terminal_id.c_str(),
+                 static_cast<unsigned long long>(flow.peak.load()));
+  }
   if (parts.events) parts.events("term:closed", stream_closed_payload(parts.terminal_id));
   parts.output.reset();  // the end marker
 }

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 
 import { e2eSuite } from "./harness/e2e.mjs";
 import { connectByKey, sshdSkip } from "./harness/server-fixtures.mjs";
-import { el } from "./harness/page-driver.mjs";
+import { dragFrom, el } from "./harness/page-driver.mjs";
 
 const suite = e2eSuite(import.meta.url);
 
@@ -29,32 +29,6 @@ async function measure(app) {
       alongVertical: { x: Math.round(vertical.left + vertical.width / 2), y: Math.round(vertical.top + vertical.height / 2) },
     };
   });
-}
-
-/** Presses the main button at a point of the viewport, moves by (dx, dy) in a few steps and lets go. */
-async function dragFrom(app, { x, y }, dx, dy) {
-  const steps = [1, 2, 3, 4].map((step) => ({
-    type: "pointerMove",
-    origin: "viewport",
-    x: x + Math.round((dx * step) / 4),
-    y: y + Math.round((dy * step) / 4),
-    duration: 50,
-  }));
-  await app.browser.performActions([
-    {
-      type: "pointer",
-      id: "mouse",
-      parameters: { pointerType: "mouse" },
-      actions: [
-        { type: "pointerMove", origin: "viewport", x, y, duration: 0 },
-        { type: "pointerMove", origin: "viewport", x: x + 1, y, duration: 20 },
-        { type: "pointerDown", button: 0 },
-        ...steps,
-        { type: "pointerUp", button: 0 },
-      ],
-    },
-  ]);
-  await app.browser.releaseActions();
 }
 
 async function settledNear(app, wanted, message) {

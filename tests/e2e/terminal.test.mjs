@@ -1,15 +1,30 @@
 // The tab's terminal in the real window against the harness's real sshd: what is typed reaches the shell and its
 // output is drawn, and a shell that exits offers "Relancer", which opens a new one. The shell and the explorer
 // follow each other's folder, and each login shell is either equipped (command blocks with their verdict) or left alone, with nothing of the equipment on screen.
+// The shell's size follows the dock, a full-screen program holds the explorer's folder change until it ends, a
+// crafted branch name or folder name runs nothing, and a reloaded page gets a clean shell that the old one's end
+// leaves alone.
 import assert from "node:assert/strict";
 
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawnSync } from "node:child_process";
 
 import { e2eSuite } from "./harness/e2e.mjs";
 import { connectByKey, homeOf, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
-import { click, connectedId, el, endClickRun, fillForm, serverPath, serverRow, submit, trustedHome } from "./harness/page-driver.mjs";
+import {
+  click,
+  connectedId,
+  dragFrom,
+  el,
+  endClickRun,
+  fillForm,
+  pasteIntoTerminal,
+  serverPath,
+  serverRow,
+  submit,
+  trustedHome,
+} from "./harness/page-driver.mjs";
 
 const suite = e2eSuite(import.meta.url);
 const env = process.env;
@@ -23,20 +38,9 @@ async function waitFor(app, condition, message, timeout = 45000) {
 const screenText = (app) =>
   app.main.exec((pane) => document.querySelector(`${pane} .xterm-rows`)?.textContent ?? null, PANE);
 
-// The line goes in as a paste and the Enter as a key: key actions sent one character at a time lose some of them
-// (a doubled letter, a space) in the web view, which a paste cannot.
+// The line goes in as a paste and the Enter as a key.
 async function typeLine(app, line) {
-  await (await el(app, `${PANE} [data-testid="terminal-screen"]`)).click();
-  await app.main.exec(
-    (pane, text) => {
-      const area = document.querySelector(`${pane} .xterm-helper-textarea`);
-      const data = new DataTransfer();
-      data.setData("text/plain", text);
-      area.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
-    },
-    PANE,
-    line,
-  );
+  await pasteIntoTerminal(app, PANE, line);
   await app.browser.keys(["Enter"]);
 }
 
@@ -59,7 +63,8 @@ suite.test(
     if (text !== null) await waitFor(app, async () => (await screenText(app)).includes("drawn-42"), "no output drawn");
 
     await typeLine(app, "exit");
-    await el(app, `${PANE} [data-testid="terminal-ended"]`);
+    const ended = await el(app, `${PANE} [data-testid="terminal-ended"]`);
+    assert.match(await ended.getText(), /^Session du terminal terminée\./);
     await (await el(app, `${PANE} [data-testid="terminal-restart"]`)).click();
     await waitFor(
       app,
@@ -189,3 +194,198 @@ for (const shell of SHELLS) {
     { skip: sshdSkip, budgetMs: 150000 },
   );
 }
+
+/** Runs `stty size` in the shell and answers [rows, cols]. */
+async function sttySize(app, home) {
+  const file = join(home, "e2e-stty");
+  rmSync(file, { force: true });
+  await typeLine(app, "stty size > ~/e2e-stty");
+  await waitFor(app, async () => existsSync(file) && readFileSync(file, "utf8").endsWith("\n"), "stty gave no size");
+  const size = readFileSync(file, "utf8").trim().split(" ").map(Number);
+  rmSync(file, { force: true });
+  return size;
+}
+
+/** Drags the dock handle along the top of the terminal's group by `dy` pixels. */
+async function dragTerminalTop(app, dy) {
+  const { x, y } = await app.main.exec(() => {
+    const group = document.querySelector('[data-dock-tab="terminal"]').closest("[data-dock-group]").getBoundingClientRect();
+    const handle = [...document.querySelectorAll('[data-dock-handle][data-axis="y"]')]
+      .map((element) => element.getBoundingClientRect())
+      .find((rect) => Math.abs(rect.bottom - group.top) <= 2 && rect.left <= group.left + 10 && rect.right >= group.left + 10);
+    return { x: Math.round(group.left + group.width / 2), y: Math.round(handle.top + handle.height / 2) };
+  });
+  await dragFrom(app, { x, y }, 0, dy);
+}
+
+const screenHeight = (app) =>
+  app.main.exec((pane) => document.querySelector(`${pane} [data-testid="terminal-screen"]`).getBoundingClientRect().height, PANE);
+
+suite.test(
+  "stty size follows a resize of the dock: a taller terminal has more rows, the same columns",
+  async (app) => {
+    const home = homeOf(env.VELMAR_SSH_KEY_USER);
+    await connectByKey(app);
+    await openTerminal(app);
+    const [rows, cols] = await sttySize(app, home);
+    assert.ok(rows > 0 && cols > 0);
+    const before = await screenHeight(app);
+    await dragTerminalTop(app, -150);
+    await waitFor(app, async () => (await screenHeight(app)) > before + 100, "the dock did not grow the terminal");
+    let now = [rows, cols];
+    await waitFor(
+      app,
+      async () => {
+        now = await sttySize(app, home);
+        return now[0] > rows;
+      },
+      "the shell kept its old size",
+    );
+    assert.equal(now[1], cols);
+  },
+  { skip: sshdSkip, budgetMs: 150000 },
+);
+
+const running = (user, program) => spawnSync("pgrep", ["-u", user, "-x", program]).status === 0;
+
+suite.test(
+  "while less shows, a folder opened in the explorer waits; it goes to the shell once less ends",
+  async (app) => {
+    const user = env.VELMAR_SSH_KEY_USER;
+    const home = homeOf(user);
+    const dir = remoteFolder(user, "e2e-less", {
+      "long.txt": Array.from({ length: 500 }, (_, i) => `line ${i}`).join("\n"),
+    });
+    mkdirSync(join(dir, "far"));
+    execFileSync("chown", ["-R", `${user}:`, dir]);
+    const report = join(home, "e2e-less-pwd");
+    rmSync(report, { force: true });
+    await connectByKey(app);
+    await openTerminal(app);
+    await typeLine(app, "cd ~/e2e-less");
+    await waitFor(app, async () => (await serverPath(app)) === dir, "the explorer did not follow the shell");
+    await typeLine(app, "less long.txt");
+    await waitFor(app, async () => running(user, "less"), "less did not start");
+
+    await endClickRun(app);
+    await (await el(app, serverRow("far"))).doubleClick();
+    await waitFor(app, async () => (await serverPath(app)) === `${dir}/far`, "far did not open");
+    await el(app, `${PANE} [data-testid="terminal-pending"]`);
+    assert.ok(running(user, "less"), "the cd reached less");
+
+    await (await el(app, `${PANE} [data-testid="terminal-screen"]`)).click();
+    await app.browser.keys(["q"]);
+    await waitFor(app, async () => !running(user, "less"), "less did not end");
+    await waitFor(
+      app,
+      async () => !(await (await app.browser.$(`${PANE} [data-testid="terminal-pending"]`)).isExisting()),
+      "the waiting change stayed",
+    );
+    await typeLine(app, "pwd > ~/e2e-less-pwd");
+    await waitForFile(app, report, `${dir}/far\n`, "the shell did not reach the folder once less ended");
+    rmSync(dir, { recursive: true, force: true });
+  },
+  { skip: sshdSkip, budgetMs: 150000 },
+);
+
+suite.test(
+  "a branch named $(touch${IFS}pwned) shows in the prompt with its specials replaced and runs nothing",
+  async (app) => {
+    const user = env.VELMAR_SSH_KEY_USER;
+    const home = homeOf(user);
+    const dir = remoteFolder(user, "e2e-branch");
+    execFileSync("git", ["init", "-q", dir]);
+    // Written as is: git run here as root would refuse a repository in another user's folder.
+    writeFileSync(join(dir, ".git", "HEAD"), "ref: refs/heads/$(touch${IFS}pwned)\n");
+    execFileSync("chown", ["-R", `${user}:`, dir]);
+    const done = join(home, "e2e-branch-done");
+    rmSync(done, { force: true });
+    rmSync(join(home, "pwned"), { force: true });
+    await connectByKey(app);
+    await openTerminal(app);
+    await typeLine(app, "cd ~/e2e-branch");
+    await waitFor(app, async () => (await serverPath(app)) === dir, "the explorer did not follow the shell");
+    // Each prompt drawn in the repository asked git for the branch; two more commands make sure one was.
+    await typeLine(app, "true");
+    await typeLine(app, "echo ok > ~/e2e-branch-done");
+    await waitForFile(app, done, "ok\n", "the shell stopped taking commands");
+    const text = await screenText(app);
+    if (text !== null) assert.ok(text.includes("__touch__IFS_pwned_"), `no branch segment: ${text}`);
+    assert.ok(!existsSync(join(dir, "pwned")) && !existsSync(join(home, "pwned")), "the branch name ran a command");
+    rmSync(dir, { recursive: true, force: true });
+  },
+  { skip: sshdSkip, budgetMs: 150000 },
+);
+
+suite.test(
+  "after a reload the terminal starts clean: none of the old output, and the old shell's end leaves it open",
+  async (app) => {
+    const home = homeOf(env.VELMAR_SSH_KEY_USER);
+    const first = join(home, "e2e-reload-first");
+    const after = join(home, "e2e-reload-after");
+    rmSync(first, { force: true });
+    rmSync(after, { force: true });
+    await connectByKey(app);
+    await openTerminal(app);
+    await typeLine(app, "echo stale-$((3*4)); touch ~/e2e-reload-first");
+    await waitFor(app, async () => existsSync(first), "the shell did not take input");
+    const text = await screenText(app);
+    if (text !== null) await waitFor(app, async () => (await screenText(app)).includes("stale-12"), "no output drawn");
+
+    await app.browser.refresh();
+    await app.main.waitForPage();
+    await app.main.recordEvents();
+    await connectedId(app);
+    await openTerminal(app);
+    // The new shell replaces the old one, whose end is announced under its own id.
+    const [closed] = await app.main.waitForEvents("term:closed");
+    await typeLine(app, "touch ~/e2e-reload-after");
+    await waitFor(app, async () => existsSync(after), "the new shell did not take input");
+    const opened = await app.main.exec((pane) => document.querySelector(pane)?.getAttribute("data-session-terminal"), PANE);
+    assert.ok(opened);
+    assert.equal(await (await app.browser.$(`${PANE} [data-testid="terminal-ended"]`)).isExisting(), false);
+    assert.ok(typeof closed.payload.id === "string");
+    const now = await screenText(app);
+    if (now !== null) assert.ok(!now.includes("stale-12"), `old output shows after the reload: ${now}`);
+    rmSync(first, { force: true });
+    rmSync(after, { force: true });
+  },
+  { skip: sshdSkip, budgetMs: 150000 },
+);
+
+suite.test(
+  "a folder named with Ctrl-C and \"touch pwned\" is never listed, and the shell inside it sends nothing back",
+  async (app) => {
+    const user = env.VELMAR_SSH_KEY_USER;
+    const home = homeOf(user);
+    const dir = remoteFolder(user, "e2e-ctrl");
+    const crafted = "\u0003touch pwned";
+    mkdirSync(join(dir, crafted));
+    mkdirSync(join(dir, "plain"));
+    execFileSync("chown", ["-R", `${user}:`, dir]);
+    const done = join(home, "e2e-ctrl-done");
+    rmSync(done, { force: true });
+    await connectByKey(app);
+    await openTerminal(app);
+    await typeLine(app, "cd ~/e2e-ctrl");
+    await waitFor(app, async () => (await serverPath(app)) === dir, "the explorer did not follow the shell");
+    await el(app, serverRow("plain"));
+    const names = await app.main.exec(
+      () => [...document.querySelectorAll('[data-dock-panel="server"] [data-entry]')].map((row) => row.getAttribute("data-entry")),
+    );
+    assert.ok(!names.some((name) => name.includes("\u0003") || name.includes("touch pwned")), `listed: ${names}`);
+    // The shell goes in by itself; its folder report comes back without the control character and leads nowhere.
+    await typeLine(app, "cd \"$(printf '\\003touch pwned')\"");
+    await typeLine(app, "cd ~/e2e-ctrl/plain");
+    await waitFor(app, async () => (await serverPath(app)) === `${dir}/plain`, "the explorer did not follow the shell");
+    await click(app, `[data-dock-panel="server"] [data-testid="server-crumb"][data-crumb="${dir}"]`);
+    await waitFor(app, async () => (await serverPath(app)) === dir, "the breadcrumb did not go back");
+    await typeLine(app, "pwd > ~/e2e-ctrl-done");
+    await waitForFile(app, done, `${dir}\n`, "the shell did not follow the explorer");
+    for (const where of [home, dir, join(dir, crafted), join(dir, "plain")]) {
+      assert.ok(!existsSync(join(where, "pwned")), `a command ran in ${where}`);
+    }
+    rmSync(dir, { recursive: true, force: true });
+  },
+  { skip: sshdSkip, budgetMs: 150000 },
+);

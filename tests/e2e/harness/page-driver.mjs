@@ -200,3 +200,47 @@ export async function dragBetween(app, fromSelector, toSelector) {
     toSelector,
   );
 }
+
+/** Presses the main button at a point of the viewport, moves by (dx, dy) in a few steps and lets go. */
+export async function dragFrom(app, { x, y }, dx, dy) {
+  const steps = [1, 2, 3, 4].map((step) => ({
+    type: "pointerMove",
+    origin: "viewport",
+    x: x + Math.round((dx * step) / 4),
+    y: y + Math.round((dy * step) / 4),
+    duration: 50,
+  }));
+  await app.browser.performActions([
+    {
+      type: "pointer",
+      id: "mouse",
+      parameters: { pointerType: "mouse" },
+      actions: [
+        { type: "pointerMove", origin: "viewport", x, y, duration: 0 },
+        { type: "pointerMove", origin: "viewport", x: x + 1, y, duration: 20 },
+        { type: "pointerDown", button: 0 },
+        ...steps,
+        { type: "pointerUp", button: 0 },
+      ],
+    },
+  ]);
+  await app.browser.releaseActions();
+}
+
+/**
+ * Pastes `text` into the terminal of the pane `pane` (a selector). Key actions sent one character at a time lose
+ * some of them (a doubled letter, a space) in the web view, which a paste cannot.
+ */
+export async function pasteIntoTerminal(app, pane, text) {
+  await (await el(app, `${pane} [data-testid="terminal-screen"]`)).click();
+  await app.main.exec(
+    (where, line) => {
+      const area = document.querySelector(`${where} .xterm-helper-textarea`);
+      const data = new DataTransfer();
+      data.setData("text/plain", line);
+      area.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+    },
+    pane,
+    text,
+  );
+}

@@ -48,6 +48,7 @@ import { localUploadItems } from './local-upload-items';
 import { OsDrops } from './os-drops';
 import { ServerSlots } from './server-slot';
 import { TerminalPane } from '../terminal/terminal-pane';
+import { TerminalLoan } from '../../workbench/terminal-loan';
 import { hasShell } from '../explorer-panels';
 import { splitIdentities } from './split-identities';
 import { playExplorerMotions } from './explorer-motion';
@@ -134,6 +135,7 @@ export class ExplorerPage {
   readonly #autoScroll = inject(DragAutoScroll);
   readonly #spring = inject(SpringOpen);
   readonly #slots = inject(ServerSlots);
+  readonly #loan = inject(TerminalLoan);
   protected readonly paneType = ServerPane;
 
   private readonly paneHolder = viewChild.required<ElementRef<HTMLElement>>('paneHolder');
@@ -234,9 +236,11 @@ export class ExplorerPage {
       const open = this.#dock.openPanels();
       const slots = this.#slots.slots();
       this.paneSessions();
-      this.terminalSessions();
+      const terminals = this.terminalSessions();
+      const borrowed = this.#loan.borrowed();
       this.#placePanes(displayed, open.includes('server2'), slots);
-      this.#placeTerminals(displayed, open.includes('terminal2'), slots);
+      untracked(() => this.#loan.keepOnly(terminals.map((session) => session.id)));
+      if (!borrowed) this.#placeTerminals(displayed, open.includes('terminal2'), slots);
     });
   }
 
@@ -358,8 +362,13 @@ export class ExplorerPage {
     const holder = this.paneHolder().nativeElement;
     const main = slots.get('terminal') ?? holder;
     const second = slots.get('terminal2') ?? holder;
+    // Registered first: a pane given back after a loan sits outside this page until it is moved home.
     for (const element of this.#host.nativeElement.querySelectorAll<HTMLElement>('[data-session-terminal]')) {
-      const index = displayed.findIndex((session) => session.id === element.getAttribute('data-session-terminal'));
+      const id = element.getAttribute('data-session-terminal') ?? '';
+      untracked(() => this.#loan.register(id, element));
+    }
+    for (const [id, element] of untracked(() => this.#loan.all())) {
+      const index = displayed.findIndex((session) => session.id === id);
       const home = index === 0 ? main : index === 1 && secondOpen ? second : holder;
       if (element.parentElement !== home) home.append(element);
     }

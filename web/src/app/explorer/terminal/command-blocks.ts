@@ -1,6 +1,7 @@
 // Each command of an integrated shell drawn as a block: a frame over its rows and, at the right end of its prompt
-// line, its verdict (a tick, or a cross and the exit code) and how long it ran. Built from the shell's prompt, start and
-// end markers; the pane's own commands (a followed folder, a prompt change) leave no block.
+// line, its actions (run again, copy for a ticket, pin), its verdict (a tick, or a cross and the exit code) and how
+// long it ran. Built from the shell's prompt, start and end markers; the pane's own commands (a followed folder, a
+// prompt change) leave no block.
 import type { IDecoration, IDisposable, IMarker, Terminal } from '@xterm/xterm';
 import { iconSvg } from '../../core/controls/icon';
 import { CORE_ICONS } from '../../core/controls/icons-core';
@@ -8,12 +9,127 @@ import { fileLineLinks } from './shell-texts';
 
 export const MAX_BLOCKS = 100;
 export const GUTTER_CELLS = 22;
+/** Output rows a ticket takes at most. */
+export const TICKET_ROWS = 300;
+/** How long the copy button shows its tick. */
+export const COPIED_MS = 1200;
+/** Parses of output after a prompt during which the column where typing starts is looked for. */
+const PROMPT_END_PARSES = 3;
 
 interface Block {
   prompt: IMarker;
+  promptX: number | null;
   output: IMarker | null;
+  command: string;
+  outputRows: number;
   decorations: IDecoration[];
+  elements: HTMLElement[];
   cwd: string | null;
+}
+
+/** What the pane gives the blocks: its labels and what their buttons do. */
+export interface BlockActions {
+  labels: { rerun: string; copy: string; pin: string };
+  duration(ms: number): string;
+  rerun(command: string): void;
+  copy(text: string): Promise<boolean>;
+  canPin(): boolean;
+  pin(command: string): void;
+  previewPin(command: string | null): void;
+}
+
+/** One screen row: its text and whether it continues the row above (a wrapped line). */
+export interface ScreenRow {
+  text: string;
+  wrapped: boolean;
+}
+
+const PROMPT_END = /^.*?[$#%\u203A\u276F>]\s/u;
+
+/**
+ * The command typed on a block's prompt: its rows from the prompt line to the row before the output, the first cut
+ * at `promptX` (unknown: everything up to the first prompt character and a blank removed), wrapped rows joined
+ * directly, others with a line feed.
+ */
+export function commandOfRows(rows: readonly ScreenRow[], promptX: number | null): string {
+  let text = '';
+  rows.forEach((row, index) => {
+    let line = row.text;
+    if (index === 0) line = promptX !== null ? line.slice(promptX) : line.replace(PROMPT_END, '');
+    text += index === 0 || row.wrapped ? line : `\n${line}`;
+  });
+  return text.trim();
+}
+
+/** A fenced console excerpt of a finished command, for a ticket. */
+export function ticketText(command: string, code: number, duration: string, output: readonly string[]): string {
+  return ['```console', `$ ${command}   # exit ${code} · ${duration}`, ...output.slice(0, TICKET_ROWS), '```'].join(
+    '\n',
+  );
+}
+
+/** The cells of a gutter: the actions, the verdict and the duration. Presses on it never reach the emulator. */
+export function gutterElement(
+  element: HTMLElement,
+  block: { command: string; code: number; duration: string },
+  actions: BlockActions,
+  ticket: () => string,
+): void {
+  const doc = element.ownerDocument;
+  for (const kind of ['mousedown', 'mouseup', 'pointerdown', 'pointerup', 'click', 'dblclick', 'wheel']) {
+    element.addEventListener(kind, (event) => event.stopPropagation());
+  }
+  const acts = doc.createElement('span');
+  acts.className = 'cb-acts';
+  const show = (self: HTMLElement, icon: string) => self.replaceChildren(iconSvg(doc, CORE_ICONS[icon], 12));
+  const button = (name: string, label: string, icon: string, run: (self: HTMLButtonElement) => void) => {
+    const self = doc.createElement('button');
+    self.type = 'button';
+    self.className = `cb-act cb-${name}`;
+    self.title = label;
+    self.setAttribute('aria-label', label);
+    self.setAttribute('data-testid', `command-block-${name}`);
+    self.setAttribute('data-icon', icon);
+    show(self, icon);
+    self.addEventListener('click', (event) => {
+      event.preventDefault();
+      run(self);
+    });
+    acts.append(self);
+    return self;
+  };
+  if (block.command !== '') {
+    button('rerun', actions.labels.rerun, 'rotate-ccw', () => actions.rerun(block.command));
+    button('copy', actions.labels.copy, 'copy', (self) => {
+      void actions.copy(ticket()).then((ok) => {
+        if (!ok) return;
+        self.setAttribute('data-icon', 'check');
+        show(self, 'check');
+        setTimeout(() => {
+          self.setAttribute('data-icon', 'copy');
+          show(self, 'copy');
+        }, COPIED_MS);
+      });
+    });
+    if (actions.canPin()) {
+      const pin = button('pin', actions.labels.pin, 'plus', () => actions.pin(block.command));
+      pin.addEventListener('mouseenter', () => actions.previewPin(block.command));
+      pin.addEventListener('mouseleave', () => actions.previewPin(null));
+    }
+  }
+  const verdict = doc.createElement('span');
+  verdict.className = block.code === 0 ? 'cb-verdict cb-verdict--ok' : 'cb-verdict cb-verdict--ko';
+  verdict.append(iconSvg(doc, CORE_ICONS[block.code === 0 ? 'check' : 'x'], 12));
+  if (block.code !== 0) {
+    const codeText = doc.createElement('span');
+    codeText.className = 'cb-code';
+    codeText.textContent = String(block.code);
+    verdict.append(codeText);
+  }
+  const time = doc.createElement('span');
+  time.className = 'cb-time';
+  time.textContent = block.duration;
+  element.append(acts, verdict, time);
 }
 
 /** Whether a git status concerns the folder a block ended in: its root holds it, or it was asked for that folder. */
@@ -34,30 +150,70 @@ export class CommandBlocks {
   #current: Block | null = null;
   #lastEnded: Block | null = null;
   #lastBranch: string | undefined = undefined;
+  #hovered: Block | null = null;
+  #watch: IDisposable | null = null;
 
   constructor(
     private readonly terminal: Terminal,
-    private readonly duration: (ms: number) => string,
+    private readonly actions: BlockActions,
   ) {}
 
   /** A prompt starts: a block opens at the cursor's line (never on the alternate screen). */
   prompt(): void {
     if (this.terminal.buffer.active.type !== 'normal') return;
     this.discard();
-    this.#current = { prompt: this.terminal.registerMarker(0), output: null, decorations: [], cwd: null };
+    const block: Block = {
+      prompt: this.terminal.registerMarker(0),
+      promptX: null,
+      output: null,
+      command: '',
+      outputRows: 0,
+      decorations: [],
+      elements: [],
+      cwd: null,
+    };
+    this.#current = block;
+    // The prompt is drawn by the output that follows its marker: where the cursor rests after it is where typing starts.
+    let parses = 0;
+    this.#watch = this.terminal.onWriteParsed(() => {
+      parses++;
+      if (this.#current !== block || block.output || block.promptX !== null || !this.#onPromptLine(block)) {
+        this.#stopWatch();
+        return;
+      }
+      const x = this.terminal.buffer.active.cursorX;
+      if (x > 0) block.promptX = x;
+      if (block.promptX !== null || parses >= PROMPT_END_PARSES) this.#stopWatch();
+    });
   }
 
-  /** The command started: its output begins on the cursor's line. */
+  /** A key was sent: while the prompt's end is unknown and the cursor is still on its line, it is here. */
+  input(): void {
+    const block = this.#current;
+    if (!block || block.output || block.promptX !== null || !this.#onPromptLine(block)) return;
+    block.promptX = this.terminal.buffer.active.cursorX;
+  }
+
+  /** The command started: its output begins on the cursor's line; the command is read from the rows above. */
   start(): void {
     const block = this.#current;
     if (!block || block.output || this.terminal.buffer.active.type !== 'normal') return;
+    this.#stopWatch();
     block.output = this.terminal.registerMarker(0);
+    const buffer = this.terminal.buffer.active;
+    const rows: ScreenRow[] = [];
+    for (let row = block.prompt.line; row >= 0 && row < block.output.line; row++) {
+      const line = buffer.getLine(row);
+      rows.push({ text: line?.translateToString(true) ?? '', wrapped: line?.isWrapped ?? false });
+    }
+    block.command = commandOfRows(rows, block.promptX);
   }
 
   /** The command ended with `code` after `ms`. */
   end(code: number, ms: number): void {
     const block = this.#current;
     this.#current = null;
+    this.#stopWatch();
     if (!block) return;
     if (!block.output || block.prompt.isDisposed || block.prompt.line < 0) {
       this.#release(block);
@@ -66,7 +222,8 @@ export class CommandBlocks {
     const buffer = this.terminal.buffer.active;
     const lastOutputRow = buffer.baseY + buffer.cursorY - 1;
     const lines = Math.max(1, lastOutputRow - block.prompt.line + 1);
-    this.#decorate(block, code, this.duration(ms), lines);
+    block.outputRows = Math.max(0, lastOutputRow - block.output.line + 1);
+    this.#decorate(block, code, this.actions.duration(ms), lines);
     this.#blocks.push(block);
     while (this.#blocks.length > MAX_BLOCKS) {
       const oldest = this.#blocks.shift();
@@ -77,8 +234,25 @@ export class CommandBlocks {
 
   /** The open block was the pane's own command: nothing of it stays. */
   discard(): void {
+    this.#stopWatch();
     if (this.#current) this.#release(this.#current);
     this.#current = null;
+  }
+
+  /** The pointer is over buffer row `row` (−1: outside): the block holding it is highlighted. */
+  hover(row: number): void {
+    const block =
+      row < 0
+        ? null
+        : (this.#blocks.find((candidate) => {
+            const first = candidate.prompt.line;
+            const last = candidate.output ? candidate.output.line + Math.max(candidate.outputRows, 1) - 1 : first;
+            return first >= 0 && row >= first && row <= last;
+          }) ?? null);
+    if (block === this.#hovered) return;
+    for (const element of this.#hovered?.elements ?? []) element.classList.remove('cb-on');
+    this.#hovered = block;
+    for (const element of block?.elements ?? []) element.classList.add('cb-on');
   }
 
   /** The last finished block takes the first folder reported after it. */
@@ -115,10 +289,32 @@ export class CommandBlocks {
     this.discard();
     this.#lastEnded = null;
     this.#lastBranch = undefined;
+    this.#hovered = null;
   }
 
   dispose(): void {
     this.reset();
+  }
+
+  #onPromptLine(block: Block): boolean {
+    const buffer = this.terminal.buffer.active;
+    return buffer.type === 'normal' && buffer.baseY + buffer.cursorY === block.prompt.line;
+  }
+
+  #stopWatch(): void {
+    this.#watch?.dispose();
+    this.#watch = null;
+  }
+
+  /** The ticket of a finished block: its command, verdict and output rows as they are on screen now. */
+  #ticket(block: Block, code: number, duration: string): string {
+    const buffer = this.terminal.buffer.active;
+    const rows: string[] = [];
+    const first = block.output?.line ?? -1;
+    for (let row = first; first >= 0 && row < first + Math.min(block.outputRows, TICKET_ROWS); row++) {
+      rows.push(buffer.getLine(row)?.translateToString(true) ?? '');
+    }
+    return ticketText(block.command, code, duration, rows);
   }
 
   #decorate(block: Block, code: number, duration: string, lines: number): void {
@@ -133,6 +329,7 @@ export class CommandBlocks {
       frame.onRender((element) => {
         element.classList.add('cb-frame');
         element.classList.toggle('cb-frame--ko', code !== 0);
+        if (!block.elements.includes(element)) block.elements.push(element);
       });
     }
     const gutter = this.terminal.registerDecoration({ marker: block.prompt, anchor: 'right', width: GUTTER_CELLS });
@@ -143,19 +340,10 @@ export class CommandBlocks {
       if (element.childElementCount > 0) return;
       element.classList.add('cb-gutter', `cb-gutter--${fit}`);
       element.setAttribute('data-testid', 'command-block');
-      const verdict = document.createElement('span');
-      verdict.className = code === 0 ? 'cb-verdict cb-verdict--ok' : 'cb-verdict cb-verdict--ko';
-      verdict.append(iconSvg(document, CORE_ICONS[code === 0 ? 'check' : 'x'], 12));
-      if (code !== 0) {
-        const codeText = document.createElement('span');
-        codeText.className = 'cb-code';
-        codeText.textContent = String(code);
-        verdict.append(codeText);
-      }
-      const time = document.createElement('span');
-      time.className = 'cb-time';
-      time.textContent = duration;
-      element.append(verdict, time);
+      gutterElement(element, { command: block.command, code, duration }, this.actions, () =>
+        this.#ticket(block, code, duration),
+      );
+      if (!block.elements.includes(element)) block.elements.push(element);
     });
   }
 
@@ -170,9 +358,11 @@ export class CommandBlocks {
   #release(block: Block): void {
     for (const decoration of block.decorations) decoration.dispose();
     block.decorations = [];
+    block.elements = [];
     block.prompt.dispose();
     block.output?.dispose();
     if (this.#lastEnded === block) this.#lastEnded = null;
+    if (this.#hovered === block) this.#hovered = null;
   }
 }
 

@@ -67,7 +67,14 @@ interface StreamClosed {
   selector: 'app-terminal-pane',
   changeDetection: ChangeDetectionStrategy.OnPush,
   imports: [Icon],
-  host: { '[attr.data-session-terminal]': 'session().id', class: 'terminal-pane', 'data-testid': 'terminal-pane' },
+  host: {
+    '[attr.data-session-terminal]': 'session().id',
+    class: 'terminal-pane',
+    '[class.terminal-pane--roll]': 'roll()',
+    'data-testid': 'terminal-pane',
+    '(mousemove)': 'pointerAt($event)',
+    '(mouseleave)': 'pointerLeft()',
+  },
   template: `
     <div class="bar" data-testid="terminal-bar">
       <app-icon name="folder" [size]="14" />
@@ -97,6 +104,11 @@ interface StreamClosed {
               </button>
             </span>
           }
+          @if (ghost(); as command) {
+            <span class="chip chip--ghost" data-testid="quick-command-ghost">
+              <app-icon name="plus" [size]="12" /><span class="ghost-text">{{ command }}</span>
+            </span>
+          }
           @if (adding()) {
             <input
               #quickInput
@@ -108,7 +120,7 @@ interface StreamClosed {
               (blur)="adding.set(false)"
             />
           } @else {
-            @if (quickCommands().length === 0) {
+            @if (quickCommands().length === 0 && ghost() === null) {
               <span class="hint">{{ t('quickHint') }}</span>
             }
             <button type="button" class="add" data-testid="quick-command-add" (click)="openAdd()">
@@ -118,7 +130,15 @@ interface StreamClosed {
         </div>
       }
     </div>
-    <div #screen class="screen" data-testid="terminal-screen"></div>
+    <div class="screen-box">
+      <div #screen class="screen" data-testid="terminal-screen"></div>
+      @if (opening() && !ended()) {
+        <div class="skeleton" role="status" data-testid="terminal-opening">
+          <span class="skeleton-line"></span><span class="skeleton-line skeleton-line--short"></span>
+          <span class="skeleton-label">{{ t('opening') }}</span>
+        </div>
+      }
+    </div>
     @if (ended()) {
       <div class="notice" role="status" data-testid="terminal-ended">
         <span>{{ error() ?? t('ended') }}</span>
@@ -221,11 +241,49 @@ interface StreamClosed {
       overflow: hidden;
       text-overflow: ellipsis;
     }
+    .screen-box {
+      position: relative;
+      flex: 1;
+      min-height: 0;
+      display: flex;
+    }
     .screen {
       flex: 1;
+      min-width: 0;
       min-height: 0;
       padding: 4px 0 0 6px;
       overflow: hidden;
+    }
+    /* Over the screen while the shell is equipped; presses go through to the emulator. */
+    .skeleton {
+      position: absolute;
+      inset: 0;
+      display: flex;
+      flex-direction: column;
+      gap: 8px;
+      padding: 10px 12px;
+      background: var(--surface);
+      pointer-events: none;
+    }
+    .skeleton-line {
+      display: block;
+      height: 10px;
+      width: 60%;
+      border-radius: 4px;
+      background: var(--surface-active);
+    }
+    .skeleton-line--short {
+      width: 35%;
+    }
+    .skeleton-label {
+      color: var(--text-muted);
+      font-size: 12px;
+    }
+    .chip--ghost {
+      border-style: dashed;
+      gap: 2px;
+      padding: 0 6px;
+      font-family: var(--font-mono, monospace);
     }
     .notice {
       display: flex;
@@ -247,7 +305,11 @@ interface StreamClosed {
     :host ::ng-deep .cb-frame--ko {
       box-shadow: inset 2px 0 0 var(--term-red, #e06c75);
     }
+    :host ::ng-deep .cb-frame.cb-on {
+      background: color-mix(in srgb, var(--accent) 8%, transparent);
+    }
     :host ::ng-deep .cb-gutter {
+      pointer-events: auto;
       display: flex;
       justify-content: flex-end;
       gap: 1ch;
@@ -277,6 +339,34 @@ interface StreamClosed {
       white-space: nowrap;
       overflow: hidden;
     }
+    :host ::ng-deep .cb-gutter.cb-on ~ .cb-branch {
+      visibility: hidden;
+    }
+    :host ::ng-deep .cb-acts {
+      display: inline-flex;
+      gap: 0.3ch;
+    }
+    :host ::ng-deep .cb-gutter:not(:hover):not(.cb-on) .cb-acts {
+      visibility: hidden;
+    }
+    :host ::ng-deep .cb-act {
+      font: inherit;
+      line-height: 1;
+      color: inherit;
+      background: none;
+      border: none;
+      padding: 0 0.2ch;
+      cursor: pointer;
+      display: inline-flex;
+      align-items: center;
+    }
+    :host ::ng-deep .cb-act:hover {
+      color: var(--accent);
+    }
+    /* The roll display: the blocks are still recorded, nothing of them is drawn. */
+    :host(.terminal-pane--roll) ::ng-deep :is(.cb-frame, .cb-gutter, .cb-branch) {
+      display: none;
+    }
   `,
 })
 export class TerminalPane {
@@ -298,6 +388,11 @@ export class TerminalPane {
   protected readonly pending = signal<string | null>(null);
   protected readonly adding = signal(false);
   protected readonly justPinned = signal<string | null>(null);
+  /** The shell is being equipped: the skeleton shows. */
+  protected readonly opening = signal(true);
+  /** A block's command previewed as a chip while its pin button is hovered. */
+  protected readonly ghost = signal<string | null>(null);
+  protected readonly roll = computed(() => this.#settings.terminalDisplay() === 'roll');
   readonly #profiles = inject(ProfileStore);
   protected readonly profileId = computed(() => this.#remote()?.profileId() ?? null);
   protected readonly quickCommands = computed(() => {
@@ -379,6 +474,15 @@ export class TerminalPane {
       const look = this.#look();
       untracked(() => this.#lookChanged(look));
     });
+    effect(() => {
+      const size = this.#settings.terminalFontSize();
+      const height = this.#settings.terminalLineHeight();
+      const cursor = this.#settings.terminalCursor();
+      untracked(() => this.#applyLook(size, height, cursor));
+    });
+    effect(() => {
+      if (this.roll()) untracked(() => this.#blocks?.hover(-1));
+    });
     inject(DestroyRef).onDestroy(() => this.#destroy());
   }
 
@@ -409,7 +513,8 @@ export class TerminalPane {
     const element = this.screen().nativeElement;
     if (element.clientWidth === 0 || element.clientHeight === 0) return;
     if (this.#terminal) {
-      this.#refit();
+      if (this.#remeasureWhenShown) this.#remeasure();
+      else this.#refit();
       return;
     }
     if (this.#creating) return;
@@ -422,9 +527,12 @@ export class TerminalPane {
     if (this.#destroyed) return;
     const style = getComputedStyle(document.documentElement);
     const options: ITerminalOptions = {
-      fontSize: 13,
+      fontSize: this.#settings.terminalFontSize(),
+      lineHeight: this.#settings.terminalLineHeight(),
       fontFamily: style.getPropertyValue('--font-mono').trim() || 'monospace',
       cursorBlink: true,
+      cursorStyle: this.#settings.terminalCursor(),
+      macOptionIsMeta: true,
       cursorInactiveStyle: 'outline',
       scrollback: 5000,
       allowTransparency: true,
@@ -437,10 +545,25 @@ export class TerminalPane {
     terminal.open(element);
     this.#terminal = terminal;
     this.#fit = fit;
-    this.#blocks = new CommandBlocks(terminal, (ms) => durationText(ms, this.#i18n.shownLang() === 'fr'));
+    this.#blocks = new CommandBlocks(terminal, {
+      labels: { rerun: this.t('blockRerun'), copy: this.t('blockCopy'), pin: this.t('blockPin') },
+      duration: (ms) => durationText(ms, this.#i18n.shownLang() === 'fr'),
+      rerun: (command) => this.rerun(command),
+      copy: (text) =>
+        navigator.clipboard.writeText(text).then(
+          () => true,
+          () => false,
+        ),
+      canPin: () => this.profileId() !== null,
+      pin: (command) => void this.#pin(command),
+      previewPin: (command) =>
+        this.ghost.set(command !== null && this.quickCommands().includes(command) ? null : command),
+    });
     void this.#loadGpuRenderer(terminal);
     this.#fitAndClamp();
     void this.#start();
+    // Cells measured before the page's fonts arrived are wrong once they do.
+    void document.fonts?.ready.then(() => this.#remeasure());
   }
 
   /** The GPU renderer when the machine has one; without it (no WebGL, a lost context) the DOM renderer draws. */
@@ -454,6 +577,51 @@ export class TerminalPane {
     } catch {
       // The DOM renderer stays.
     }
+  }
+
+  /** Settings changed: the live emulator takes them, then refits once they are drawn. */
+  #applyLook(fontSize: number, lineHeight: number, cursor: ITerminalOptions['cursorStyle']): void {
+    const terminal = this.#terminal;
+    if (!terminal) return;
+    const options = terminal.options;
+    if (options.fontSize === fontSize && options.lineHeight === lineHeight && options.cursorStyle === cursor) return;
+    options.fontSize = fontSize;
+    options.lineHeight = lineHeight;
+    options.cursorStyle = cursor;
+    requestAnimationFrame(() => this.#refit());
+  }
+
+  #remeasure(): void {
+    const terminal = this.#terminal;
+    if (!terminal || this.#destroyed) return;
+    const element = this.screen().nativeElement;
+    if (element.clientWidth === 0 || element.clientHeight === 0) {
+      this.#remeasureWhenShown = true;
+      return;
+    }
+    this.#remeasureWhenShown = false;
+    const size = terminal.options.fontSize ?? this.#settings.terminalFontSize();
+    terminal.options.fontSize = size + 1;
+    terminal.options.fontSize = size;
+    this.#refit();
+  }
+
+  #remeasureWhenShown = false;
+
+  /** The buffer row under the pointer goes to the blocks (not in the roll display). */
+  protected pointerAt(event: MouseEvent): void {
+    const terminal = this.#terminal;
+    if (!terminal || !this.#blocks || this.roll()) return;
+    const box = this.screen().nativeElement.getBoundingClientRect();
+    const inside = event.clientY >= box.top && event.clientY < box.bottom && box.height > 0;
+    const row = inside
+      ? Math.floor(((event.clientY - box.top) / box.height) * terminal.rows) + terminal.buffer.active.viewportY
+      : -1;
+    this.#blocks.hover(row);
+  }
+
+  protected pointerLeft(): void {
+    this.#blocks?.hover(-1);
   }
 
   #fitAndClamp(): void {
@@ -482,6 +650,7 @@ export class TerminalPane {
     this.ended.set(false);
     this.error.set(null);
     this.terminalId.set(null);
+    this.opening.set(true);
     this.#resetShellState();
     this.#wire(terminal);
     this.#shell.loginShell(connectionId).then(
@@ -579,7 +748,10 @@ export class TerminalPane {
   #typedByUser(data: string): void {
     const terminalId = this.terminalId();
     if (terminalId === null) return;
+    this.#blocks?.input();
     this.#shell.write(terminalId, data);
+    // Keys for a full-screen program are not typed on the shell's line: leaving it must not find the shell busy.
+    if (this.#terminal?.buffer.active.type === 'alternate') return;
     // After the write: a folder change waiting for Enter goes behind the line the user sent.
     for (const char of data) {
       if (char === '\r' || char === '\n' || char === '\u0003') {
@@ -756,6 +928,7 @@ export class TerminalPane {
 
   #endEquipment(): void {
     this.#equipping = false;
+    this.opening.set(false);
     this.#clearTimer('giveUp');
   }
 
@@ -804,6 +977,7 @@ export class TerminalPane {
     if (terminalId === null || command === '' || this.#busy() || this.#integration()?.running()) return;
     this.#enteredAt = Date.now();
     this.#commandRan = true;
+    this.#blocks?.input();
     this.#shell.write(terminalId, `${command}\r`);
     this.#terminal?.focus();
   }
@@ -826,6 +1000,7 @@ export class TerminalPane {
   }
 
   async #pin(command: string): Promise<void> {
+    this.ghost.set(null);
     const id = this.profileId();
     if (id === null || !(await this.#profiles.addQuickCommand(id, command))) return;
     this.justPinned.set(command);

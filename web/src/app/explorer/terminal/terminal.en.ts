@@ -1,6 +1,10 @@
 // The terminal pane's English texts, under explorer.terminal in the dictionary.
 export const terminalEn = {
-  ended: 'The shell has ended.',
+  ended: 'Terminal session ended.',
+  opening: 'Opening the terminal…',
+  blockRerun: 'Run the command again',
+  blockCopy: 'Copy for a ticket',
+  blockPin: 'Pin to quick commands',
   follow: 'Follow the folder',
   waiting: ' waiting ',
   busy: 'The shell is busy: {path} will go as soon as it hands back.',

@@ -1,6 +1,10 @@
 // The terminal pane's French texts, under explorer.terminal in the dictionary.
 export const terminalFr = {
-  ended: 'Le shell s’est terminé.',
+  ended: 'Session du terminal terminée.',
+  opening: 'Ouverture du terminal…',
+  blockRerun: 'Relancer la commande',
+  blockCopy: 'Copier pour un ticket',
+  blockPin: 'Épingler aux commandes rapides',
   follow: 'Suivre le dossier',
   waiting: ' en attente ',
   busy: "Le shell est occupé : {path} partira dès qu'il rendra la main.",

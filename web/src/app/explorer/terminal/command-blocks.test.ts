@@ -1,0 +1,130 @@
+import { describe, expect, it, vi } from 'vitest';
+import { COPIED_MS, TICKET_ROWS, commandOfRows, gutterElement, ticketText, type BlockActions } from './command-blocks';
+
+describe('commandOfRows', () => {
+  it.each([
+    ['cut at the known prompt end', [{ text: 'srv ~ $ ls -la', wrapped: false }], 8, 'ls -la'],
+    ['prompt end unknown: up to "$ "', [{ text: 'me@srv:~$ make all', wrapped: false }], null, 'make all'],
+    ['prompt end unknown: "# " of root', [{ text: 'root@srv:/# id', wrapped: false }], null, 'id'],
+    ['prompt end unknown: "\u276F "', [{ text: '~/src \u276F git status', wrapped: false }], null, 'git status'],
+    ['the first prompt character wins', [{ text: '% echo a > b', wrapped: false }], null, 'echo a > b'],
+    [
+      'a wrapped row joins directly',
+      [
+        { text: '$ echo abcdef', wrapped: false },
+        { text: 'ghij', wrapped: true },
+      ],
+      2,
+      'echo abcdefghij',
+    ],
+    [
+      'a continued line keeps its line feed',
+      [
+        { text: '$ for f in *; do', wrapped: false },
+        { text: '> echo "$f"; done', wrapped: false },
+      ],
+      2,
+      'for f in *; do\n> echo "$f"; done',
+    ],
+    ['blanks around are trimmed', [{ text: '$    top   ', wrapped: false }], 1, 'top'],
+    ['nothing typed', [{ text: '$ ', wrapped: false }], 2, ''],
+  ])('%s', (_, rows, promptX, command) => {
+    expect(commandOfRows(rows, promptX)).toBe(command);
+  });
+});
+
+describe('ticketText', () => {
+  it('is a fenced console excerpt with the command, its code and its duration', () => {
+    expect(ticketText('ls /nope', 2, '1,5 s', ['ls: cannot access'])).toBe(
+      '```console\n$ ls /nope   # exit 2 · 1,5 s\nls: cannot access\n```',
+    );
+  });
+
+  it(`keeps at most ${TICKET_ROWS} output rows`, () => {
+    const rows = Array.from({ length: TICKET_ROWS + 5 }, (_, i) => `row ${i}`);
+    const lines = ticketText('seq', 0, '12 ms', rows).split('\n');
+    expect(lines).toHaveLength(TICKET_ROWS + 3);
+    expect(lines.at(-2)).toBe(`row ${TICKET_ROWS - 1}`);
+  });
+});
+
+function actions(overrides: Partial<BlockActions> = {}): BlockActions {
+  return {
+    labels: { rerun: 'Relancer la commande', copy: 'Copier pour un ticket', pin: 'Épingler aux commandes rapides' },
+    duration: (ms) => `${ms} ms`,
+    rerun: vi.fn(),
+    copy: vi.fn(async () => true),
+    canPin: () => true,
+    pin: vi.fn(),
+    previewPin: vi.fn(),
+    ...overrides,
+  };
+}
+
+const buttons = (element: HTMLElement) =>
+  [...element.querySelectorAll<HTMLButtonElement>('.cb-acts button')].map((b) => b.getAttribute('data-testid'));
+
+describe('gutterElement', () => {
+  it.each([
+    ['a command with pinning', 'make', true, ['command-block-rerun', 'command-block-copy', 'command-block-pin']],
+    ['no profile to pin to', 'make', false, ['command-block-rerun', 'command-block-copy']],
+    ['an empty command has no actions', '', true, []],
+  ])('%s', (_, command, canPin, expected) => {
+    const element = document.createElement('div');
+    gutterElement(element, { command, code: 0, duration: '3 ms' }, actions({ canPin: () => canPin }), () => '');
+    expect(buttons(element)).toEqual(expected);
+  });
+
+  it('draws the verdict: a tick, or a cross with the code', () => {
+    const ok = document.createElement('div');
+    gutterElement(ok, { command: 'true', code: 0, duration: '3 ms' }, actions(), () => '');
+    expect(ok.querySelector('.cb-verdict--ok')).not.toBeNull();
+    expect(ok.querySelector('.cb-code')).toBeNull();
+    const ko = document.createElement('div');
+    gutterElement(ko, { command: 'false', code: 127, duration: '1,5 s' }, actions(), () => '');
+    expect(ko.querySelector('.cb-verdict--ko .cb-code')?.textContent).toBe('127');
+    expect(ko.querySelector('.cb-time')?.textContent).toBe('1,5 s');
+  });
+
+  it('reruns, pins and previews the pin with its command; presses never reach the emulator', () => {
+    const given = actions();
+    const emulator = document.createElement('div');
+    const element = document.createElement('div');
+    emulator.append(element);
+    const reached = vi.fn();
+    emulator.addEventListener('mousedown', reached);
+    emulator.addEventListener('click', reached);
+    gutterElement(element, { command: 'df -h', code: 0, duration: '3 ms' }, given, () => '');
+    const [rerun, , pin] = element.querySelectorAll<HTMLButtonElement>('.cb-acts button');
+    rerun.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+    rerun.click();
+    pin.dispatchEvent(new MouseEvent('mouseenter'));
+    pin.dispatchEvent(new MouseEvent('mouseleave'));
+    pin.click();
+    expect(given.rerun).toHaveBeenCalledWith('df -h');
+    expect(given.pin).toHaveBeenCalledWith('df -h');
+    expect(vi.mocked(given.previewPin).mock.calls).toEqual([['df -h'], [null]]);
+    expect(reached).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['a copy that worked shows a tick for a moment', true, 'check'],
+    ['a refused copy shows nothing', false, 'copy'],
+  ])('%s', async (_, copied, shown) => {
+    vi.useFakeTimers();
+    try {
+      const copy = vi.fn(async () => copied);
+      const element = document.createElement('div');
+      gutterElement(element, { command: 'uptime', code: 0, duration: '3 ms' }, actions({ copy }), () => 'TICKET');
+      const button = element.querySelector<HTMLButtonElement>('[data-testid="command-block-copy"]')!;
+      button.click();
+      await vi.advanceTimersByTimeAsync(0);
+      expect(copy).toHaveBeenCalledWith('TICKET');
+      expect(button.getAttribute('data-icon')).toBe(shown);
+      await vi.advanceTimersByTimeAsync(COPIED_MS);
+      expect(button.getAttribute('data-icon')).toBe('copy');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
