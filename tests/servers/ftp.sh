@@ -243,6 +243,8 @@ DefaultRoot ~
 RequireValidShell on
 UseFtpUsers off
 AllowOverwrite on
+# Uploads resume with REST before STOR, which ProFTPD refuses unless told.
+AllowStoreRestart on
 MaxInstances 100
 ListOptions "-A"
 TLSEngine on
