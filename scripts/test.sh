@@ -18,6 +18,7 @@ export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
 
 stage_setup() {
   install_debian_packages
+  unpack_proftpd
   build_interface
   npm_install "$VELMAR_ROOT/tests/e2e"
 }

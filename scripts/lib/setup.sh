@@ -27,6 +27,34 @@ install_debian_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# ProFTPD for the FTP tests, unpacked rather than installed: Debian's package conflicts with vsftpd's (both are the
+# system's FTP server). Its libraries come as ordinary packages (debian-packages.txt); tests/servers/ftp.sh runs it
+# from here.
+PROFTPD_ROOT="${VELMAR_PROFTPD_ROOT:-/opt/velmar-proftpd}"
+unpack_proftpd() {
+  if [[ -x "$PROFTPD_ROOT/usr/sbin/proftpd" && -e "$PROFTPD_ROOT/usr/lib/proftpd/mod_tls.so" ]]; then return; fi
+  if [[ $(id -u) -ne 0 ]]; then
+    log "not root: ProFTPD is not unpacked, its FTP tests will be skipped"
+    return
+  fi
+  log "unpacking ProFTPD into $PROFTPD_ROOT"
+  local scratch deb
+  scratch="$(mktemp -d)"
+  # apt fetches as its own user when it may write here.
+  if id _apt >/dev/null 2>&1; then chown _apt "$scratch"; fi
+  (cd "$scratch" && apt-get download -qq proftpd-core proftpd-mod-crypto 2>/dev/null) || {
+    rm -rf "$scratch"
+    log "could not download proftpd-core and proftpd-mod-crypto"
+    exit 1
+  }
+  # Whole or not at all: a half-unpacked tree would pass the check above next time.
+  rm -rf "$PROFTPD_ROOT.new"
+  mkdir -p "$PROFTPD_ROOT.new"
+  for deb in "$scratch"/*.deb; do dpkg-deb -x "$deb" "$PROFTPD_ROOT.new"; done
+  rm -rf "$scratch" "$PROFTPD_ROOT"
+  mv "$PROFTPD_ROOT.new" "$PROFTPD_ROOT"
+}
+
 # npm ci only when the lock file changed since the last install.
 npm_install() {
   local dir="$1"

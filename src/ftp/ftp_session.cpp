@@ -186,11 +186,13 @@ asio::awaitable<std::unique_ptr<FtpSession>> FtpSession::connect(std::string hos
   }
   if (!socket) throw connection_error(fmt::format("no connection within {}", seconds_text(timings.connect)));
   std::unique_ptr<FtpSession> session(new FtpSession(std::make_unique<Impl>(std::move(*socket)), timings));
-  // The greeting shares the connection's limit.
+  // The greeting shares the connection's limit, and a time-out names that limit, not what was left of it.
   const auto left = timings.connect - (std::chrono::steady_clock::now() - started);
-  auto greeting_task = session->read_reply_within(std::max(left, std::chrono::steady_clock::duration::zero()));
-  FtpReply greeting = co_await std::move(greeting_task);
-  if (greeting.code != 220) throw unexpected_reply(greeting);
+  auto greeting_task = runtime::with_deadline(session->read_reply_unbounded(),
+                                              std::max(left, std::chrono::steady_clock::duration::zero()));
+  std::optional<FtpReply> greeting = co_await std::move(greeting_task);
+  if (!greeting) throw connection_error(fmt::format("no greeting within {}", seconds_text(timings.connect)));
+  if (greeting->code != 220) throw unexpected_reply(*greeting);
   co_return session;
 }
 

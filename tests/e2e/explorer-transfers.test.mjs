@@ -17,6 +17,7 @@ import {
 import { join } from "node:path";
 
 import { e2eSuite } from "./harness/e2e.mjs";
+import { transferState } from "./harness/transfer-rows.mjs";
 import { connectByKey, heldOpen, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
 import { click, connectedId, dragBetween, el, fillForm, serverRow, submit, walkTo } from "./harness/page-driver.mjs";
 
@@ -109,21 +110,6 @@ async function digestOf(path) {
   const hash = createHash("sha256");
   for await (const chunk of createReadStream(path)) hash.update(chunk);
   return hash.digest("hex");
-}
-
-async function transferState(app, name) {
-  return app.main.exec((wanted) => {
-    const row = [...document.querySelectorAll('[data-testid="transfer-row"]')].find(
-      (item) => item.querySelector('[data-testid="transfer-name"]')?.textContent.trim() === wanted,
-    );
-    return row
-      ? {
-          status: row.getAttribute("data-status"),
-          text: row.querySelector('[data-testid="transfer-status"]')?.textContent.trim() ?? null,
-          progress: Number(row.querySelector('[data-testid="transfer-progress"]')?.getAttribute("aria-valuenow") ?? 0),
-        }
-      : null;
-  }, name);
 }
 
 /** A 384 MiB local file sent from the local pane into the remote folder, once its first bytes have gone. */

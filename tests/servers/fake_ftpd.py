@@ -11,9 +11,14 @@
   keeptarget refuses RNTO onto a file that exists, as servers that do not replace on rename do
   mdtm      answers MDTM by the last part of the path, whatever exists: feb30, hour24, second60 (impossible
             times), fraction (2021-03-04 05:06:07.250), before1970 (1969-12-31 23:59:59), plain (2021-03-04 05:06:07)
+  slowpwd   answers PWD 3 s late (a slow server)
+  cannedlist answers every LIST with CANNED_LIST: the Unix, DOS and fact forms mixed, lines no form reads, and a
+            last line without its line break
 
-Every user has the password "pw" and the same empty home. Usage: fake_ftpd.py HOME PORT_FILE TRAP_LOG; the port
-is written to PORT_FILE once the server listens. Runs on Debian's pyftpdlib, hence /usr/bin/python3.
+A second listener greets 3 s after each connection (a late greeting), then serves the same users.
+
+Every user has the password "pw" and the same empty home. Usage: fake_ftpd.py HOME PORT_FILE TRAP_LOG; once both
+listeners listen, PORT_FILE holds their ports, "MAIN LATE". Runs on Debian's pyftpdlib, hence /usr/bin/python3.
 """
 import os
 import socket
@@ -53,6 +58,24 @@ MDTM_REPLIES = {
     "before1970": "19691231235959",
     "plain": "20210304050607",
 }
+
+
+# How late the slow replies come: long beside the short limits the tests set, short beside the ordinary ones.
+LATE_SECONDS = 3
+
+CANNED_LIST = (
+    b"total 4\r\n"
+    b"drwxr-xr-x 2 u g 4096 Jan 05 2020 .\r\n"
+    b"drwxr-xr-x 2 u g 4096 Jan 05 2020 ..\r\n"
+    b"drwxr-xr-x 2 u g 4096 Jan 05 2020 unix dir\r\n"
+    b"lrwxrwxrwx 1 u g 7 Jan 05 2020 cur -> /var/x\r\n"
+    b"01-05-20  03:04PM       <DIR>          Dos Folder\r\n"
+    b"01-05-20  03:04AM             1,234 dos.txt\n"
+    b"type=file;size=12;modify=20200105101112;unix.mode=0644; facts.txt\r\n"
+    b"crw-rw-rw- 1 root root 0 Jan 05 2020 null\r\n"
+    b"-rw-r--r-- 1 u g 5 Jan 05 2020 a/b\r\n"
+    b"-rw-r--r-- 1 u g 5 Jan 05 2020 last"
+)
 
 
 class Handler(FTPHandler):
@@ -98,6 +121,9 @@ class Handler(FTPHandler):
         super().ftp_USER(line)
 
     def ftp_PWD(self, line):
+        if self.username == "slowpwd":
+            self.call_later(LATE_SECONDS, super().ftp_PWD, line)
+            return
         if self.username == "multipwd":
             self.respond('257-The current folder is\r\n257-shown below:\r\n257 "/" is the current directory.')
             return
@@ -118,16 +144,27 @@ class Handler(FTPHandler):
         if self.username == "slowlist":
             self.respond("150 Here it comes, some day.")
             return
+        if self.username == "cannedlist":
+            self.push_dtp_data(CANNED_LIST, cmd="LIST")
+            return path
         return super().ftp_LIST(path)
 
 
+class LateGreeting(Handler):
+    def handle(self):
+        self.call_later(LATE_SECONDS, super().handle)
+
+
 authorizer = DummyAuthorizer()
-for name in ("foreign", "nopass", "multipwd", "slowlist", "throttled", "norest", "sizedir", "mdtm", "keeptarget"):
+for name in ("foreign", "nopass", "multipwd", "slowlist", "throttled", "norest", "sizedir", "mdtm", "keeptarget",
+             "slowpwd", "cannedlist"):
     authorizer.add_user(name, "pw", home, perm="elradfmw")
 Handler.authorizer = authorizer
 Handler.banner = "fake ready"
 server = FTPServer(("127.0.0.1", 0), Handler)
+# Both listeners share the one loop that serve_forever runs.
+late = FTPServer(("127.0.0.1", 0), LateGreeting)
 with open(port_file + ".part", "w") as out:
-    out.write(str(server.socket.getsockname()[1]))
+    out.write("%d %d" % (server.socket.getsockname()[1], late.socket.getsockname()[1]))
 os.rename(port_file + ".part", port_file)
 server.serve_forever()

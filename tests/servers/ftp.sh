@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs a command next to private vsftpd servers on 127.0.0.1 (free ports): one plain FTP, one that requires
-# explicit TLS with a certificate of a test CA for localhost and 127.0.0.1, one whose certificate names another
-# host, and one with a self-signed certificate, all for one throw-away user chrooted in its home. Then stops them
-# and removes everything it created, also on failure or interrupt.
+# Runs a command next to private FTP servers on 127.0.0.1 (free ports): vsftpd plain, plain held to 4 MiB/s, with
+# explicit TLS and a certificate of a test CA for localhost and 127.0.0.1, with a certificate naming another host and
+# with a self-signed certificate; ProFTPD with explicit TLS; and the scriptable fake. All serve one throw-away user
+# chrooted in its home. Then stops them and removes everything it created, also on failure or interrupt.
 #
 #   tests/servers/ftp.sh tests/servers/sshd.sh ctest --preset ci -L integration
 #
@@ -60,9 +60,9 @@ stop_everything() {
   fi
   if ((status != 0)); then
     local name
-    for name in plain tls; do
+    for name in plain tls proftpd proftpd-tls proftpd-system; do
       [[ -s "$scratch/$name.log" ]] || continue
-      local kept="${TMPDIR:-/tmp}/velmar-vsftpd-$name-$tag.log"
+      local kept="${TMPDIR:-/tmp}/velmar-ftpd-$name-$tag.log"
       cp "$scratch/$name.log" "$kept" && log "server log kept in $kept"
     done
   fi
@@ -149,18 +149,18 @@ tls_options() {
     force_local_logins_ssl=YES force_local_data_ssl=YES require_ssl_reuse=YES ssl_ciphers=HIGH
 }
 
-# start_vsftpd NAME [OPTION LINE...]: an instance on a free port, put in $started_port. A port is free when the
-# server's bind succeeds: it writes "500 OOPS: could not bind" to descriptor 0 otherwise.
-start_vsftpd() {
-  local name="$1"
-  shift
+# start_on_free_port NAME BUSY CONFIGURE COMMAND...: writes the configuration for a free port (`CONFIGURE PORT`),
+# starts COMMAND and puts the port in $started_port. A port is free when the server listens on it; BUSY is what the
+# server writes (on descriptor 0, 1 or 2) when the port is taken.
+start_on_free_port() {
+  local name="$1" busy="$2" configure="$3"
+  shift 3
   local attempt candidate server
-  install -d -m 755 /var/run/vsftpd/empty
   for attempt in 1 2 3 4 5; do
     candidate=$((20000 + RANDOM % 40000))
-    write_config "$name" "$candidate" "$@"
+    "$configure" "$candidate"
     : >"$scratch/$name.err"
-    /usr/sbin/vsftpd "$scratch/$name.conf" 0<>"$scratch/$name.err" >/dev/null 2>&1 &
+    "$@" 0<>"$scratch/$name.err" >&0 2>&0 &
     server=$!
     servers+=("$server")
     for _ in $(seq 100); do
@@ -178,7 +178,7 @@ start_vsftpd() {
     fi
     wait "$server" 2>/dev/null || true
     unset 'servers[-1]'
-    if ! grep -q 'could not bind' "$scratch/$name.err"; then
+    if ! grep -q -i "$busy" "$scratch/$name.err"; then
       log "$name exited during start-up: $(cat "$scratch/$name.err")"
       exit 1
     fi
@@ -188,17 +188,84 @@ start_vsftpd() {
   exit 1
 }
 
+# start_vsftpd NAME [OPTION LINE...]: an instance on a free port, put in $started_port. vsftpd writes "500 OOPS:
+# could not bind" to descriptor 0 when the port is taken.
+start_vsftpd() {
+  local name="$1"
+  shift
+  install -d -m 755 /var/run/vsftpd/empty
+  vsftpd_options=("$@")
+  vsftpd_name="$name"
+  start_on_free_port "$name" 'could not bind' configure_vsftpd /usr/sbin/vsftpd "$scratch/$name.conf"
+}
+configure_vsftpd() { write_config "$vsftpd_name" "$1" "${vsftpd_options[@]}"; }
+
 start_vsftpd plain
 plain_port="$started_port"
 mapfile -t tls_lines < <(tls_options localhost)
 start_vsftpd tls "${tls_lines[@]}"
 tls_port="$started_port"
+# Plain, with every session's data held to 4 MiB/s: transfers long enough to cancel or cut off, on any machine.
+start_vsftpd slow local_max_rate=4194304
+slow_port="$started_port"
 mapfile -t tls_lines < <(tls_options other)
 start_vsftpd tls-other "${tls_lines[@]}"
 other_port="$started_port"
 mapfile -t tls_lines < <(tls_options self)
 start_vsftpd tls-self "${tls_lines[@]}"
 self_port="$started_port"
+
+# ProFTPD, unpacked by scripts/lib/setup.sh (its package conflicts with vsftpd's): explicit TLS required for the
+# login and the data, the test CA's certificate for localhost and 127.0.0.1, every command and reply logged.
+proftpd_root="${VELMAR_PROFTPD_ROOT:-/opt/velmar-proftpd}"
+proftpd_port=""
+# write_proftpd_config PORT: $scratch/proftpd.conf.
+write_proftpd_config() {
+  cat >"$scratch/proftpd.conf" <<EOF
+ServerName "velmar test"
+ServerType standalone
+Port $1
+DefaultAddress 127.0.0.1
+SocketBindTight on
+UseIPv6 off
+User nobody
+Group nogroup
+PidFile $scratch/proftpd.pid
+ScoreboardFile $scratch/proftpd.scoreboard
+DelayTable $scratch/proftpd.delay
+ModulePath $proftpd_root/usr/lib/proftpd
+LoadModule mod_tls.c
+WtmpLog off
+UseReverseDNS off
+AuthPAM off
+AuthOrder mod_auth_unix.c
+DefaultRoot ~
+RequireValidShell on
+UseFtpUsers off
+AllowOverwrite on
+# Uploads resume with REST before STOR, which ProFTPD refuses unless told.
+AllowStoreRestart on
+MaxInstances 100
+ListOptions "-A"
+TLSEngine on
+TLSRequired on
+TLSProtocol TLSv1.2 TLSv1.3
+TLSRSACertificateFile $certs/localhost.pem
+TLSRSACertificateKeyFile $certs/localhost.key
+TLSTimeoutHandshake 10
+TLSLog $scratch/proftpd-tls.log
+SystemLog $scratch/proftpd-system.log
+LogFormat protocol "%{iso8601} [%P] %m \"%r\" %s \"%S\""
+ExtendedLog $scratch/proftpd.log ALL protocol
+EOF
+}
+if [[ -x "$proftpd_root/usr/sbin/proftpd" ]]; then
+  start_on_free_port proftpd 'address already in use' write_proftpd_config \
+    "$proftpd_root/usr/sbin/proftpd" --nodaemon -c "$scratch/proftpd.conf"
+  proftpd_port="$started_port"
+else
+  log "ProFTPD is not unpacked in $proftpd_root (scripts/lib/setup.sh does it): its FTP tests will be skipped"
+fi
 
 # The scriptable fake for what real servers will not do (tests/servers/fake_ftpd.py).
 fake_port=""
@@ -214,8 +281,10 @@ if /usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null; then
     sleep 0.05
   done
   if [[ -s "$scratch/fake.port" ]]; then
-    fake_port="$(cat "$scratch/fake.port")"
-    export VELMAR_FAKE_FTP_PORT="$fake_port" VELMAR_FAKE_FTP_TRAP_LOG="$scratch/fake-trap.log"
+    # One line without its line break: read answers 1 at its end.
+    read -r fake_port fake_late_port <"$scratch/fake.port" || true
+    export VELMAR_FAKE_FTP_PORT="$fake_port" VELMAR_FAKE_FTP_LATE_PORT="$fake_late_port"
+    export VELMAR_FAKE_FTP_TRAP_LOG="$scratch/fake-trap.log"
     export VELMAR_FAKE_FTP_ROOT="$scratch/fake-home"
   else
     log "the fake FTP server did not start: $(cat "$scratch/fake.log")"
@@ -228,14 +297,17 @@ fi
 export VELMAR_TEST_FTP=1
 export VELMAR_FTP_USER="$user" VELMAR_FTP_PASSWORD="$password"
 export VELMAR_FTP_ROOT="$home"
-export VELMAR_FTP_PLAIN_PORT="$plain_port" VELMAR_FTP_TLS_PORT="$tls_port"
+export VELMAR_FTP_PLAIN_PORT="$plain_port" VELMAR_FTP_TLS_PORT="$tls_port" VELMAR_FTP_SLOW_PORT="$slow_port"
 export VELMAR_FTP_TLS_OTHER_NAME_PORT="$other_port" VELMAR_FTP_TLS_SELF_SIGNED_PORT="$self_port"
 export VELMAR_FTP_PLAIN_LOG="$scratch/plain.log" VELMAR_FTP_TLS_LOG="$scratch/tls.log"
 export VELMAR_FTP_CA_FILE="$certs/ca.pem"
+if [[ -n "$proftpd_port" ]]; then
+  export VELMAR_PROFTPD_PORT="$proftpd_port" VELMAR_PROFTPD_LOG="$scratch/proftpd.log"
+fi
 # Our program takes its roots from OpenSSL's default paths.
 export SSL_CERT_FILE="$certs/trusted.pem"
 
-log "vsftpd on 127.0.0.1: plain $plain_port, TLS $tls_port, TLS other name $other_port, TLS self-signed $self_port (user $user); fake ${fake_port:-none}"
+log "vsftpd on 127.0.0.1: plain $plain_port, slow $slow_port, TLS $tls_port, TLS other name $other_port, TLS self-signed $self_port (user $user); ProFTPD TLS ${proftpd_port:-none}; fake ${fake_port:-none}"
 "$@" <&0 &
 command_pid=$!
 trap 'kill -TERM "$command_pid" 2>/dev/null; wait "$command_pid" 2>/dev/null; exit 130' INT

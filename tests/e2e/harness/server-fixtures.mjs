@@ -4,7 +4,17 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 
-import { connectedId, el, fillForm, pressKeys, submit, trustedHome } from "./page-driver.mjs";
+import {
+  click,
+  connectPage,
+  connectedId,
+  el,
+  fillForm,
+  pressKeys,
+  submit,
+  trustedHome,
+  type,
+} from "./page-driver.mjs";
 
 const env = process.env;
 
@@ -83,4 +93,57 @@ export async function openSecondTabByPassword(app) {
     async () => (await app.main.exec(() => document.querySelectorAll("[data-session-pane]").length)) === 2,
     { timeout: 20000, interval: 100, timeoutMsg: "the second tab did not connect" },
   );
+}
+
+export const ftpSkip =
+  env.VELMAR_TEST_FTP === "1" ? false : "no loopback FTP servers: run under tests/servers/ftp.sh as root";
+
+/** A fresh folder at the FTP user's root ("/name" on the servers) holding the files, all owned by that user. */
+export function ftpFolder(name, files = {}) {
+  const dir = join(env.VELMAR_FTP_ROOT, name);
+  rmSync(dir, { recursive: true, force: true });
+  mkdirSync(dir, { recursive: true });
+  for (const [file, content] of Object.entries(files)) {
+    mkdirSync(dirname(join(dir, file)), { recursive: true });
+    writeFileSync(join(dir, file), content);
+  }
+  execFileSync("chown", ["-R", `${env.VELMAR_FTP_USER}:`, dir]);
+  return dir;
+}
+
+/** The FTP choice of the focused tab's connect form, filled for the FTP user on the port and sent. */
+export async function connectFtp(app, { port = Number(env.VELMAR_FTP_PLAIN_PORT), password = env.VELMAR_FTP_PASSWORD } = {}) {
+  await chooseFtp(app);
+  await type(app, "connect-host", "127.0.0.1");
+  await type(app, "connect-user", env.VELMAR_FTP_USER);
+  await type(app, "connect-port", String(port));
+  await type(app, "connect-password", password);
+  await submit(app);
+}
+
+/** The connect form switched to FTP, once it shows the FTP password field. */
+export async function chooseFtp(app) {
+  await connectPage(app);
+  await click(app, '[role="radiogroup"] [data-value="ftp"]');
+  await el(app, '[data-testid="connect-password"] input');
+}
+
+/**
+ * An FTPS profile for the FTP user on the TLS server, saved with its password through the bridge (the page makes FTPS
+ * profiles only from saved ones) and shown in the servers list; returns its id.
+ */
+export async function saveFtpsProfile(app, name) {
+  const port = Number(env.VELMAR_FTP_TLS_PORT);
+  const id = `ftps://${env.VELMAR_FTP_USER}@127.0.0.1:${port}`;
+  await connectPage(app);
+  await app.main.value("profile_save", {
+    profile: { id, name, host: "127.0.0.1", port, user: env.VELMAR_FTP_USER, hasSecret: true, protocol: "ftps", authMethod: "password" },
+    secret: env.VELMAR_FTP_PASSWORD,
+    migrateSecretFrom: null,
+  });
+  // Saved behind the page's back: it reloads the list when told, as when another window saves.
+  await app.main.value("plugin:event|emit", { event: "flotte:profiles-changed", payload: { origin: "e2e" } });
+  await click(app, '[data-testid="panel-servers"]');
+  await el(app, `[data-profile="${id}"] [data-testid="server-row"]`);
+  return id;
 }

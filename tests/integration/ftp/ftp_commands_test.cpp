@@ -1,4 +1,4 @@
-// The FTP commands against the harness's real vsftpd servers, plain and with explicit TLS.
+// The FTP commands against the harness's real servers: vsftpd plain and with explicit TLS, ProFTPD with explicit TLS.
 #include "ftp_test_support.hpp"
 
 #include "runtime/command_error.hpp"
@@ -44,6 +44,14 @@ TEST_F(FtpTest, ConnectFailuresAnswerTheirOwnTexts) {
                    "VELMAR_ERR:auth\x1fInvalid response: [530] 530 Non-anonymous sessions must use encryption.", ""});
   cases.push_back({"line break in the host, before any lookup", std::move(bad_host), "Hôte" + kLineBreakRefusal, ""});
   cases.push_back({"host and user both bad: the host is named", std::move(bad_user), "Hôte" + kLineBreakRefusal, ""});
+  if (server_runs(kProftpdTls)) {
+    auto proftpd_password = params(env_port(kProftpdTls.port_variable), true);
+    proftpd_password.password = runtime::SecretText::copy_of("not-the-password");
+    cases.push_back({"ProFTPD: wrong password", std::move(proftpd_password),
+                     "VELMAR_ERR:auth\x1fInvalid response: [530] 530 ", ""});
+    cases.push_back({"ProFTPD refuses a plain login", params(env_port(kProftpdTls.port_variable), false),
+                     "VELMAR_ERR:auth\x1fInvalid response: [550] 550 ", "SSL/TLS required"});
+  }
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string error = connect_error(std::move(c.params));
@@ -99,11 +107,27 @@ TEST_F(FtpTest, GuardsComeBeforeTheLookupAndThePasswordOneBeforeUser) {
   EXPECT_EQ(sync(runtime_, pool_.size()), 1u);
 }
 
-class FtpBrowse : public FtpTest, public ::testing::WithParamInterface<bool> {};
+// One real server per case; a server the harness does not run is skipped.
+class FtpOnEachServer : public FtpTest, public ::testing::WithParamInterface<FtpServer> {
+ protected:
+  void SetUp() override {
+    FtpTest::SetUp();
+    if (!IsSkipped() && !server_runs(GetParam())) GTEST_SKIP() << GetParam().name << " does not run in this harness";
+  }
+  std::string connect_here(std::string host = "127.0.0.1") {
+    return connect(params(env_port(GetParam().port_variable), GetParam().secure, std::move(host)));
+  }
+};
+
+std::string server_case_name(const ::testing::TestParamInfo<FtpServer>& info) {
+  const std::string tag = info.param.tag;
+  return tag == "plain" ? "Plain" : tag == "tls" ? "Tls" : "ProftpdTls";
+}
+
+using FtpBrowse = FtpOnEachServer;
 
 TEST_P(FtpBrowse, ListsCreatesRenamesAndRemoves) {
-  const bool secure = GetParam();
-  const std::string id = connect(params(secure ? tls_port() : plain_port(), secure));
+  const std::string id = connect_here();
   EXPECT_EQ(sync(runtime_, ftp_home_dir(pool_, id)).get<std::string>(), "/");
 
   const std::string base = folder_;
@@ -149,28 +173,28 @@ TEST_P(FtpBrowse, ListsCreatesRenamesAndRemoves) {
   EXPECT_EQ(sync(runtime_, ftp_remove_all(pool_, id, base + "/x")), Json(5));
   EXPECT_FALSE(fs::exists(disk(base + "/x")));
   EXPECT_TRUE(fs::exists(disk(base + "/.hidden")));
-  if (!secure) {
-    auto sent = session_commands(env("VELMAR_FTP_PLAIN_LOG"), "LIST " + base + "/x");
-    std::vector<std::string> removal;
-    bool started = false;
-    for (const auto& command : sent) {
-      if (command == "LIST " + base + "/x") started = true;
-      if (started && command != "PASV") removal.push_back(command);
-    }
-    // vsftpd lists a folder's entries by name; the order of the walk follows that listing.
-    EXPECT_EQ(removal, (std::vector<std::string>{"LIST " + base + "/x", "LIST " + base + "/x/d", "DELE " + base + "/x/a",
-                                                 "DELE " + base + "/x/b", "DELE " + base + "/x/d/c",
-                                                 "RMD " + base + "/x/d", "RMD " + base + "/x"}));
+  auto sent = session_commands(env(GetParam().log_variable), "LIST " + base + "/x");
+  std::vector<std::string> removal;
+  bool started = false;
+  for (const auto& command : sent) {
+    if (command == "LIST " + base + "/x") started = true;
+    if (started && command != "PASV") removal.push_back(command);
   }
+  // Both servers list a folder's entries by name; the order of the walk follows that listing.
+  EXPECT_EQ(removal, (std::vector<std::string>{"LIST " + base + "/x", "LIST " + base + "/x/d", "DELE " + base + "/x/a",
+                                               "DELE " + base + "/x/b", "DELE " + base + "/x/d/c",
+                                               "RMD " + base + "/x/d", "RMD " + base + "/x"}));
   EXPECT_EQ(sync(runtime_, pool_.size()), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(PlainAndTls, FtpBrowse, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Tls" : "Plain"; });
+INSTANTIATE_TEST_SUITE_P(RealServers, FtpBrowse, ::testing::Values(kVsftpdPlain, kVsftpdTls, kProftpdTls),
+                         server_case_name);
 
-// vsftpd refuses a data connection that does not resume the control connection's TLS session.
-TEST_F(FtpTest, TlsDataConnectionsResumeTheControlSession) {
-  const std::string id = connect(params(tls_port(), true, "localhost"));
+using FtpTlsReuse = FtpOnEachServer;
+
+// Both servers refuse a data connection that does not resume the control connection's TLS session.
+TEST_P(FtpTlsReuse, DataConnectionsResumeTheControlSession) {
+  const std::string id = connect_here("localhost");
   EXPECT_TRUE(connection(id)->session().tls13());
   make_file(folder_ + "/f");
   for (int round = 0; round < 8; ++round) {
@@ -180,6 +204,8 @@ TEST_F(FtpTest, TlsDataConnectionsResumeTheControlSession) {
     EXPECT_EQ(listing[0]["name"], "f");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(TlsServers, FtpTlsReuse, ::testing::Values(kVsftpdTls, kProftpdTls), server_case_name);
 
 TEST_F(FtpTest, DisconnectGivesUpOnAHeldLockAndForgetsTheId) {
   const std::string id = connect(params(plain_port(), false));

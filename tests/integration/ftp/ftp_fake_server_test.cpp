@@ -49,5 +49,58 @@ TEST_F(FtpFake, AListingWhoseDataNeverComesEndsAtTheLimit) {
   EXPECT_EQ(sync(runtime_, pool_.size()), 1u);  // broken, yet pooled until the NOOP check drops it
 }
 
+TEST_F(FtpFake, AGreetingPastTheLimitFailsTheConnectAndOneWithinItIsWaitedFor) {
+  // The late listener greets 3 s after the connection.
+  auto late = [this] {
+    FtpConnectParams p = as("multipwd");
+    p.port = env_port("VELMAR_FAKE_FTP_LATE_PORT");
+    return p;
+  };
+  FtpTimings short_connect;
+  short_connect.connect = 1s;
+  FtpPool hasty(short_connect);
+  EXPECT_EQ(error_of(runtime_, ftp_connect(hasty, runtime_.blocking_pool(), late(), {})),
+            "VELMAR_ERR:connect\x1f" "Connection error: no greeting within 1 s");
+  EXPECT_EQ(sync(runtime_, hasty.size()), 0u);
+  const std::string id = connect(late());
+  EXPECT_EQ(sync(runtime_, ftp_home_dir(pool_, id)), Json("/"));
+}
+
+TEST_F(FtpFake, AReplyPastTheLimitBreaksTheSessionAndOneWithinItIsRead) {
+  // PWD is answered 3 s late.
+  const std::string hasty = connect(as("slowpwd"));
+  FtpTimings timings;
+  timings.reply = 1s;
+  connection(hasty)->session().set_timings(timings);
+  EXPECT_EQ(error_of(runtime_, ftp_home_dir(pool_, hasty)),
+            "Dossier d'arrivée introuvable : Connection error: no reply within 1 s");
+  // Broken: the late 257 is never taken for the answer to what follows.
+  EXPECT_EQ(error_of(runtime_, ftp_list_dir(pool_, hasty, "/")),
+            "VELMAR_ERR:read_dir\x1f/ : Connection error: no reply within 1 s");
+  const std::string patient = connect(as("slowpwd"));
+  EXPECT_EQ(sync(runtime_, ftp_home_dir(pool_, patient)), Json("/"));
+}
+
+TEST_F(FtpFake, ACannedListingOfEveryFormReadsAsItsEntries) {
+  const std::string id = connect(as("cannedlist"));
+  const Json listing = sync(runtime_, ftp_list_dir(pool_, id, "/"));
+  struct Expected {
+    const char* name;
+    bool is_dir;
+    std::uint64_t size;
+  };
+  // Folders first, then name bytes; ".", "..", "total", a device and a name with a slash give nothing.
+  const std::vector<Expected> expected = {{"Dos Folder", true, 0}, {"unix dir", true, 4096}, {"cur", false, 7},
+                                          {"dos.txt", false, 1234}, {"facts.txt", false, 12}, {"last", false, 5}};
+  ASSERT_EQ(listing.size(), expected.size()) << listing.dump();
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(listing[i]["name"], expected[i].name);
+    EXPECT_EQ(listing[i]["is_dir"], expected[i].is_dir);
+    EXPECT_EQ(listing[i]["size"], expected[i].size);
+  }
+  EXPECT_EQ(listing[4]["mode"], 0644);
+}
+
 }  // namespace
 }  // namespace velmar::ftp::testing

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <utility>
@@ -26,16 +27,27 @@ using velmar::test::sync;
 
 inline std::uint16_t env_port(const char* name) { return static_cast<std::uint16_t>(std::stoi(env(name))); }
 
-// The commands one session sent, read from a server's protocol log: the session that sent `marker`.
-inline std::vector<std::string> session_commands(const std::string& log_path, const std::string& marker) {
+// Every command a server logged, with the pid of the session process that took it, in the log's order. vsftpd
+// writes `[pid N] ... FTP command: Client "ADDRESS", "LINE"`, ProFTPD (the harness's LogFormat) `[N] WORD "LINE"
+// CODE "REPLY"`.
+inline std::vector<std::pair<std::string, std::string>> logged_commands(const std::string& log_path) {
   std::ifstream log(log_path);
   std::vector<std::pair<std::string, std::string>> commands;  // pid, command
   std::string line;
-  const std::regex command_line(R"re(\[pid (\d+)\].*FTP command: Client "[^"]*", "(.*)"$)re");
+  const std::regex vsftpd(R"re(\[pid (\d+)\].*FTP command: Client "[^"]*", "(.*)"$)re");
+  const std::regex proftpd(R"re(^\S+ \S+ \[(\d+)\] \S+ "(.*?)" (?:\d{3}|-) ".*"$)re");
   while (std::getline(log, line)) {
     std::smatch match;
-    if (std::regex_search(line, match, command_line)) commands.emplace_back(match[1], match[2]);
+    if (std::regex_search(line, match, vsftpd) || std::regex_search(line, match, proftpd)) {
+      commands.emplace_back(match[1], match[2]);
+    }
   }
+  return commands;
+}
+
+// The commands one session sent, read from a server's protocol log: the session that sent `marker`.
+inline std::vector<std::string> session_commands(const std::string& log_path, const std::string& marker) {
+  const auto commands = logged_commands(log_path);
   std::string pid;
   for (const auto& [who, command] : commands) {
     if (command == marker) pid = who;
@@ -45,6 +57,35 @@ inline std::vector<std::string> session_commands(const std::string& log_path, co
     if (who == pid && !pid.empty()) sent.push_back(command);
   }
   return sent;
+}
+
+// A real server of the harness, and where it logs what it was sent.
+struct FtpServer {
+  const char* name;
+  const char* tag;  // in file names, so the servers of one table never meet on the disk
+  const char* port_variable;
+  bool secure;
+  const char* log_variable;
+};
+inline const FtpServer kVsftpdPlain{"vsftpd plain", "plain", "VELMAR_FTP_PLAIN_PORT", false, "VELMAR_FTP_PLAIN_LOG"};
+inline const FtpServer kVsftpdTls{"vsftpd explicit TLS", "tls", "VELMAR_FTP_TLS_PORT", true, "VELMAR_FTP_TLS_LOG"};
+inline const FtpServer kProftpdTls{"ProFTPD explicit TLS", "proftpd", "VELMAR_PROFTPD_PORT", true, "VELMAR_PROFTPD_LOG"};
+
+inline void PrintTo(const FtpServer& server, std::ostream* out) { *out << server.name; }
+
+// Whether the harness runs this server: ProFTPD only where setup.sh could unpack it.
+inline bool server_runs(const FtpServer& server) { return !env(server.port_variable).empty(); }
+
+// vsftpd plain and TLS, for the tables ProFTPD cannot pass yet: our TLS uploads gain no new TLS 1.3 ticket from it,
+// so after a few uploads a data connection cannot resume the session and it refuses it (425); and a download we
+// stop without the TLS shutdown makes it drop the whole session.
+inline std::vector<FtpServer> vsftpd_servers() { return {kVsftpdPlain, kVsftpdTls}; }
+
+// The servers a table runs over: vsftpd plain and TLS, and ProFTPD when it runs.
+inline std::vector<FtpServer> real_servers() {
+  std::vector<FtpServer> servers{kVsftpdPlain, kVsftpdTls};
+  if (server_runs(kProftpdTls)) servers.push_back(kProftpdTls);
+  return servers;
 }
 
 class FtpTest : public ::testing::Test {

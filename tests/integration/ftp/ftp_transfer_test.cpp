@@ -1,5 +1,5 @@
-// Downloads and uploads against the harness's real vsftpd servers, plain and with explicit TLS, and the fake
-// server for a refused REST.
+// Downloads and uploads against the harness's real servers (vsftpd plain and with explicit TLS, ProFTPD with
+// explicit TLS), and the fake server for a refused REST.
 #include "ftp_test_support.hpp"
 
 #include "ftp/ftp_transfer.hpp"
@@ -14,17 +14,6 @@ namespace velmar::ftp::testing {
 namespace {
 
 constexpr std::uint64_t kMiB = 1u << 20;
-
-struct Server {
-  const char* name;
-  const char* port_variable;
-  bool secure;
-  const char* log_variable;
-};
-const Server kServers[] = {
-    {"vsftpd plain", "VELMAR_FTP_PLAIN_PORT", false, "VELMAR_FTP_PLAIN_LOG"},
-    {"vsftpd explicit TLS", "VELMAR_FTP_TLS_PORT", true, "VELMAR_FTP_TLS_LOG"},
-};
 
 std::string random_bytes(std::uint64_t length, unsigned seed) {
   std::mt19937 generator(seed);
@@ -42,13 +31,9 @@ void write_all(const fs::path& path, const std::string& bytes) { std::ofstream(p
 
 // The pid that logged `marker` (the session process that handles the commands), or 0.
 pid_t session_pid(const std::string& log_path, const std::string& marker) {
-  std::ifstream log(log_path);
-  std::string line;
-  const std::regex command_line(R"re(\[pid (\d+)\].*FTP command: Client "[^"]*", "(.*)"$)re");
   pid_t pid = 0;
-  while (std::getline(log, line)) {
-    std::smatch match;
-    if (std::regex_search(line, match, command_line) && match[2] == marker) pid = std::stoi(match[1]);
+  for (const auto& [who, command] : logged_commands(log_path)) {
+    if (command == marker) pid = std::stoi(who);
   }
   return pid;
 }
@@ -67,7 +52,7 @@ class FtpTransfer : public FtpTest {
     if (!local_.empty()) fs::remove_all(local_, ignored);
   }
 
-  std::string connect_to(const Server& server) { return connect(params(env_port(server.port_variable), server.secure)); }
+  std::string connect_to(const FtpServer& server) { return connect(params(env_port(server.port_variable), server.secure)); }
 
   // Each event is kept; `on_event` runs inside the transfer, before it goes on.
   FtpTransferServices services() {
@@ -117,12 +102,12 @@ class FtpTransfer : public FtpTest {
 
 TEST_F(FtpTransfer, EverySizeGoesDownAndUpByteForByte) {
   const std::uint64_t sizes[] = {0, kMiB, kMiB + 1, 7 * kMiB};
-  for (const Server& server : kServers) {
+  for (const FtpServer& server : vsftpd_servers()) {
     const std::string id = connect_to(server);
     for (std::uint64_t size : sizes) {
       SCOPED_TRACE(std::string(server.name) + ", " + std::to_string(size) + " bytes");
       const std::string bytes = random_bytes(size, static_cast<unsigned>(size) + (server.secure ? 1 : 0));
-      const std::string name = std::to_string(size) + (server.secure ? "-tls" : "-plain");
+      const std::string name = std::to_string(size) + "-" + std::string(server.tag);
       const std::string remote = put_remote(name + ".down", bytes);
       const fs::path local = local_ / (name + ".down");
       forget_events();
@@ -146,11 +131,11 @@ TEST_F(FtpTransfer, EverySizeGoesDownAndUpByteForByte) {
 
 TEST_F(FtpTransfer, ResumesFromHandMadePartialsBothWays) {
   const std::uint64_t kept = kMiB + 5;
-  for (const Server& server : kServers) {
+  for (const FtpServer& server : real_servers()) {
     SCOPED_TRACE(server.name);
     const std::string id = connect_to(server);
     const std::string bytes = random_bytes(3 * kMiB, server.secure ? 7 : 8);
-    const std::string remote = put_remote(std::string("resume-") + (server.secure ? "tls" : "plain"), bytes);
+    const std::string remote = put_remote(std::string("resume-") + server.tag, bytes);
     const fs::path local = local_ / fs::path(remote).filename();
     write_all(local.string() + ".velmarpart", bytes.substr(0, kept));
     forget_events();
@@ -183,12 +168,12 @@ TEST_F(FtpTransfer, ResumesFromHandMadePartialsBothWays) {
 }
 
 TEST_F(FtpTransfer, PartialsLongerThanTheSourceStartOver) {
-  for (const Server& server : kServers) {
+  for (const FtpServer& server : real_servers()) {
     SCOPED_TRACE(server.name);
     const std::string id = connect_to(server);
     const std::string bytes = random_bytes(kMiB + 3, 11);
     const std::string longer = random_bytes(2 * kMiB, 12);
-    const std::string remote = put_remote(std::string("longer-") + (server.secure ? "tls" : "plain"), bytes);
+    const std::string remote = put_remote(std::string("longer-") + server.tag, bytes);
     const fs::path local = local_ / fs::path(remote).filename();
     write_all(local.string() + ".velmarpart", longer);
     EXPECT_EQ(sync(runtime_, download(id, remote, local, true)), bytes.size());
@@ -206,7 +191,7 @@ TEST_F(FtpTransfer, PartialsLongerThanTheSourceStartOver) {
 }
 
 TEST_F(FtpTransfer, MissingFileCreatesNothingAndCancelLeavesNothing) {
-  for (const Server& server : kServers) {
+  for (const FtpServer& server : vsftpd_servers()) {
     SCOPED_TRACE(server.name);
     const std::string id = connect_to(server);
     const fs::path missing = local_ / "missing";
@@ -220,7 +205,7 @@ TEST_F(FtpTransfer, MissingFileCreatesNothingAndCancelLeavesNothing) {
 
     // The cancel lands at the first progress event, before any data is read or sent.
     const std::string bytes = random_bytes(7 * kMiB, 21);
-    const std::string remote = put_remote(std::string("cancel-") + (server.secure ? "tls" : "plain"), bytes);
+    const std::string remote = put_remote(std::string("cancel-") + server.tag, bytes);
     const fs::path local = local_ / fs::path(remote).filename();
     on_event_ = [this](const transfer::TransferProgress& progress) { registry_.cancel(progress.id); };
     EXPECT_EQ(error_of(runtime_, download(id, remote, local)), "VELMAR_CANCELLED");
@@ -241,10 +226,10 @@ TEST_F(FtpTransfer, MissingFileCreatesNothingAndCancelLeavesNothing) {
 }
 
 TEST_F(FtpTransfer, ALocalWriteFailureLeavesTheConnectionWorking) {
-  for (const Server& server : kServers) {
+  for (const FtpServer& server : real_servers()) {
     SCOPED_TRACE(server.name);
     const std::string id = connect_to(server);
-    const std::string remote = put_remote(std::string("full-") + (server.secure ? "tls" : "plain"),
+    const std::string remote = put_remote(std::string("full-") + server.tag,
                                           random_bytes(7 * kMiB, 31));
     const fs::path local = local_ / fs::path(remote).filename();
     // Files of this process may not grow past 1 MiB for the length of the download.
@@ -267,11 +252,11 @@ TEST_F(FtpTransfer, ALocalWriteFailureLeavesTheConnectionWorking) {
 }
 
 TEST_F(FtpTransfer, AKilledSessionKeepsThePartialForTheResume) {
-  for (const Server& server : kServers) {
+  for (const FtpServer& server : real_servers()) {
     SCOPED_TRACE(server.name);
     const std::string id = connect_to(server);
     const std::string bytes = random_bytes(24 * kMiB, 41);
-    const std::string remote = put_remote(std::string("killed-") + (server.secure ? "tls" : "plain"), bytes);
+    const std::string remote = put_remote(std::string("killed-") + server.tag, bytes);
     const fs::path local = local_ / fs::path(remote).filename();
     const std::string log = env(server.log_variable);
     bool killed = false;
@@ -332,7 +317,7 @@ TEST_F(FtpTransfer, ATargetTheRenameMayNotReplaceGoesJustBefore) {
 }
 
 TEST_F(FtpTransfer, ThirtyTls13UploadsArriveWhole) {
-  const Server& server = kServers[1];
+  const FtpServer& server = kVsftpdTls;
   const std::string id = connect_to(server);
   ASSERT_TRUE(connection(id)->session().tls13());
   for (int round = 0; round < 30; ++round) {
@@ -347,10 +332,10 @@ TEST_F(FtpTransfer, ThirtyTls13UploadsArriveWhole) {
 }
 
 TEST_F(FtpTransfer, AnExistingTargetIsReplacedByTheRenameAlone) {
-  for (const Server& server : kServers) {
+  for (const FtpServer& server : real_servers()) {
     SCOPED_TRACE(server.name);
     const std::string id = connect_to(server);
-    const std::string target = put_remote(std::string("replaced-") + (server.secure ? "tls" : "plain"), "old");
+    const std::string target = put_remote(std::string("replaced-") + server.tag, "old");
     write_all(local_ / "new", "new contents");
     EXPECT_EQ(sync(runtime_, upload(id, local_ / "new", target)), 12u);
     EXPECT_EQ(read_all(disk(target)), "new contents");

@@ -144,5 +144,19 @@ TEST_F(FtpWatch, ExitSaysGoodbyeAndDoesNotWaitForASilentServer) {
   EXPECT_FALSE(sync(runtime_, kept->session().noop(10s)));
 }
 
+TEST_F(FtpWatch, ExitEndsAtItsLimitWhenQuitIsNeverAnswered) {
+  StallRelay relay(plain_port());
+  // The ordinary limits: a reply may take 60 s, so only the exit's own limit can end the wait.
+  const std::string silent = connect(params(static_cast<std::uint16_t>(relay.port()), false));
+  relay.stall();
+  const auto started = std::chrono::steady_clock::now();
+  sync(runtime_, app::close_all_connections(ssh_pool_, pool_));
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(took, 400ms);  // QUIT's reply was waited for, as long as a goodbye may take
+  // Within the exit's 1.5 s, far below the 60 s reply limit; the margin is for a busy machine.
+  EXPECT_LT(took, 1500ms + 5s);
+  EXPECT_EQ(sync(runtime_, pool_.size()), 0u);
+}
+
 }  // namespace
 }  // namespace velmar::ftp::testing
