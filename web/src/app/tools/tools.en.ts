@@ -42,7 +42,7 @@ export const toolsEn = {
     title: 'Remote editing',
     label: 'Edits in progress',
     waiting: ' waiting for a save ',
-    sentAt: ' sent  at {time}',
+    sentAt: ' sent  at {when}',
     stop: 'Stop editing',
     stopNamed: 'Stop editing {name}',
   },

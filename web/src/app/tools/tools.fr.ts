@@ -42,7 +42,7 @@ export const toolsFr = {
     title: 'Édition distante',
     label: 'Éditions en cours',
     waiting: ' en attente de sauvegarde ',
-    sentAt: ' envoyé  à {time}',
+    sentAt: ' envoyé  à {when}',
     stop: "Arrêter l'édition",
     stopNamed: 'Arrêter l’édition de {name}',
   },

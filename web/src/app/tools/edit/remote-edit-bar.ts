@@ -147,7 +147,7 @@ export class RemoteEditBar {
 
   stateText(row: EditSessionRow): string {
     if (row.status === 'error') return row.error ?? '';
-    if (row.status === 'synced' && row.lastSync !== null) return this.t('sentAt', { time: syncTime(row.lastSync) });
+    if (row.status === 'synced' && row.lastSync !== null) return this.t('sentAt', { when: syncTime(row.lastSync) });
     return this.t('waiting');
   }
 
