@@ -6,6 +6,16 @@
 
 namespace velmar::platform {
 
+namespace {
+
+std::string take_message(GError* error, const char* fallback) {
+  std::string message = error ? error->message : fallback;
+  if (error) g_error_free(error);
+  return message;
+}
+
+}  // namespace
+
 bool opener_may_open(std::string_view url) {
   std::string text(url);
   const char* scheme = g_uri_peek_scheme(text.c_str());  // lower-cased, nullptr when there is none
@@ -18,18 +28,10 @@ std::string open_uri_with_desktop(std::string_view uri) {
   std::string text(uri);
   GError* error = nullptr;
   if (g_app_info_launch_default_for_uri(text.c_str(), nullptr, &error)) return "";
-  std::string message = error ? error->message : "échec";
-  if (error) g_error_free(error);
-  return message;
+  return take_message(error, "échec");
 }
 
 namespace {
-
-std::string take_message(GError* error, const char* fallback) {
-  std::string message = error ? error->message : fallback;
-  if (error) g_error_free(error);
-  return message;
-}
 
 // The application for a copy of a server file: never one that would run it.
 GAppInfo* editor_for(const std::string& path) {

@@ -10,7 +10,7 @@ import { join } from "node:path";
 
 import { e2eSuite } from "./harness/e2e.mjs";
 import { connectByKey, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
-import { answerDialog, click, el, pressKeys, textOf, serverRow, type, walkTo } from "./harness/page-driver.mjs";
+import { answerDialog, chooseMenuItem, click, el, pressKeys, textOf, serverRow, type, walkTo } from "./harness/page-driver.mjs";
 
 const suite = e2eSuite(import.meta.url);
 const env = process.env;
@@ -47,19 +47,6 @@ async function waitFor(app, condition, message) {
 async function answerPrompt(app, text) {
   await type(app, "dialog-name", text);
   await app.browser.keys("Enter");
-}
-
-/** Chooses the context menu's item whose text holds the label. */
-async function chooseMenuItem(app, label) {
-  await el(app, 'app-context-menu [role="menu"]');
-  const found = await app.main.exec((wanted) => {
-    const item = [...document.querySelectorAll('app-context-menu [role="menuitem"]')].find((candidate) =>
-      candidate.textContent.includes(wanted),
-    );
-    item?.click();
-    return item !== undefined;
-  }, label);
-  assert.ok(found, `no menu item "${label}"`);
 }
 
 suite.test(

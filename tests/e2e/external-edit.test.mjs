@@ -7,23 +7,13 @@ import { join } from "node:path";
 
 import { e2eSuite } from "./harness/e2e.mjs";
 import { connectByKey, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
-import { click, el, serverRow, walkTo } from "./harness/page-driver.mjs";
+import { chooseMenuItem, click, el, serverRow, walkTo } from "./harness/page-driver.mjs";
 
 const suite = e2eSuite(import.meta.url);
 const env = process.env;
 
 async function waitFor(app, condition, message, timeout = 60000) {
   await app.browser.waitUntil(condition, { timeout, interval: 100, timeoutMsg: message });
-}
-
-async function chooseMenuItem(app, label) {
-  await el(app, 'app-context-menu [role="menu"]');
-  await app.main.exec((wanted) => {
-    const item = [...document.querySelectorAll('app-context-menu [role="menuitem"]')].find((candidate) =>
-      candidate.textContent.includes(wanted),
-    );
-    item?.click();
-  }, label);
 }
 
 const editStates = (app) =>

@@ -6,7 +6,7 @@ import { join } from "node:path";
 
 import { e2eSuite } from "./harness/e2e.mjs";
 import { connectByKey, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
-import { click, el, serverRow, walkTo } from "./harness/page-driver.mjs";
+import { chooseMenuItem, click, el, serverRow, walkTo } from "./harness/page-driver.mjs";
 
 const suite = e2eSuite(import.meta.url);
 const env = process.env;
@@ -21,16 +21,6 @@ const shownLines = (app) =>
     (pane) => [...document.querySelectorAll(`${pane} [data-testid="log-line"]`)].map((line) => line.textContent),
     PANE,
   );
-
-async function chooseMenuItem(app, label) {
-  await el(app, 'app-context-menu [role="menu"]');
-  await app.main.exec((wanted) => {
-    const item = [...document.querySelectorAll('app-context-menu [role="menuitem"]')].find((candidate) =>
-      candidate.textContent.includes(wanted),
-    );
-    item?.click();
-  }, label);
-}
 
 suite.test(
   "Suivre en direct shows a server file's last lines, then the lines appended to it; the follow stops and resumes",

@@ -102,6 +102,19 @@ export async function pressKeys(app, { key, ...modifiers }) {
   await app.browser.keys([...held, key]);
 }
 
+/** Chooses the context menu's item whose text holds the label. */
+export async function chooseMenuItem(app, label) {
+  await el(app, 'app-context-menu [role="menu"]');
+  const found = await app.main.exec((wanted) => {
+    const item = [...document.querySelectorAll('app-context-menu [role="menuitem"]')].find((candidate) =>
+      candidate.textContent.includes(wanted),
+    );
+    item?.click();
+    return item !== undefined;
+  }, label);
+  if (!found) throw new Error(`no menu item "${label}"`);
+}
+
 export async function click(app, selector) {
   await (await el(app, selector)).click();
 }
