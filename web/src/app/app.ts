@@ -3,6 +3,8 @@ import { appCommands } from './app-commands';
 import { appShortcuts } from './app-shortcuts';
 import { DockIconSync } from './look/dock-icon-sync';
 import { lookCommands } from './look/look-commands';
+import { AppearanceService } from './look/appearance-service';
+import { CustomThemeService } from './look/custom-theme-service';
 import { ThemeService } from './look/theme-service';
 import { Icon } from './core/controls/icon';
 import { DialogHost } from './core/dialogs/dialog-host';
@@ -175,6 +177,8 @@ export class App {
   readonly #configSync = inject(WindowConfigSync);
   // The look is on the root element before anything is drawn.
   readonly #themes = inject(ThemeService);
+  readonly #appearance = inject(AppearanceService);
+  readonly #customTheme = inject(CustomThemeService);
   protected readonly settings = inject(SettingsStore);
   protected readonly palette = inject(PaletteService);
   readonly #toasts = inject(ToastCenter);

@@ -2,11 +2,12 @@
 // profiles. The profiles are read again from the back end, so the file holds the list as it is now; a list that
 // cannot be read fails the export instead of writing none.
 import { inject, type Provider } from '@angular/core';
-import { DEFAULT_APPEARANCE } from './core/settings/appearance-defaults';
 import { EXPORT_SOURCES, type ExportSources } from './core/settings/settings-exporter';
 import type { Profile } from './sessions/profile';
 import { ProfileStore } from './sessions/profile-store';
 import { DockLayout } from './workbench/dock/dock-service';
+import { AppearanceService } from './look/appearance-service';
+import { CustomThemeService } from './look/custom-theme-service';
 import { ThemeService } from './look/theme-service';
 
 /** A profile as it may leave the machine: script variables keep their names, never their values. */
@@ -28,13 +29,14 @@ export function provideExportSources(): Provider {
       const profiles = inject(ProfileStore);
       const dock = inject(DockLayout);
       const themes = inject(ThemeService);
+      const appearance = inject(AppearanceService);
+      const custom = inject(CustomThemeService);
       return {
-        // The appearance record is still the default one: only the theme and the accent can be chosen yet.
         appearance: () => ({
           theme: themes.theme(),
           accent: themes.accent(),
-          ...DEFAULT_APPEARANCE,
-          themeSurMesure: null,
+          ...appearance.appearance(),
+          themeSurMesure: custom.custom(),
         }),
         layout: () => dock.tree(),
         profiles: async () => {

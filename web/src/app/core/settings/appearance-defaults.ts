@@ -1,9 +1,4 @@
-// The look in effect until the theme engine arrives: the system's light or dark scheme, the Velmar accent and the
-// default appearance record. The configuration export writes these, so they are the values the tokens draw.
-
-export type EffectiveTheme = 'light' | 'dark' | 'contrast';
-
-export const DEFAULT_ACCENT = 'velmar';
+// The look's defaults: the Velmar accent and the appearance record a window starts from when nothing is stored.
 
 export const DEFAULT_SPOTS = [
   { shape: 'spot', x: 10, y: 0, size: 55, angle: 112, color: 0, tint: null, alpha: 100 },
@@ -26,8 +21,3 @@ export const DEFAULT_APPEARANCE = {
   markImage: null,
   markMode: 'silhouette',
 } as const;
-
-/** Without a theme attribute the style sheet follows the system: light when it prefers light, else dark. */
-export function systemTheme(): EffectiveTheme {
-  return globalThis.matchMedia?.('(prefers-color-scheme: light)').matches ? 'light' : 'dark';
-}
