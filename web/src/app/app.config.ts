@@ -1,5 +1,6 @@
 import { provideDictionaries } from './dictionaries';
 import { provideExportSources } from './export-sources';
+import { provideDesignMode } from './look/design-service';
 import { provideLookSync } from './look/look-sync';
 import { provideClosedPanels } from './workbench/closed-panels-provider';
 import { provideActiveTransferCount } from './explorer/transfers/window-transfers';
@@ -25,6 +26,7 @@ export const appConfig: ApplicationConfig = {
     provideExportSources(),
     provideClosedPanels(),
     provideLookSync(),
+    provideDesignMode(),
     provideTornelWatch(),
     // The palette's regex filter warns of what the server's search would not understand.
     { provide: PALETTE_PATTERN_CHECK, useValue: (pattern: string) => checkPattern(pattern).notPortable },

@@ -5,6 +5,8 @@ import { DockIconSync } from './look/dock-icon-sync';
 import { lookCommands } from './look/look-commands';
 import { AppearanceService } from './look/appearance-service';
 import { CustomThemeService } from './look/custom-theme-service';
+import { DesignPanel } from './look/design/design-panel';
+import { DesignService } from './look/design-service';
 import { ThemeService } from './look/theme-service';
 import { Icon } from './core/controls/icon';
 import { DialogHost } from './core/dialogs/dialog-host';
@@ -42,6 +44,7 @@ import { PaletteCommands } from './workbench/palette/palette-commands';
   imports: [
     Icon,
     SettingsPanel,
+    DesignPanel,
     DialogHost,
     ToastHost,
     TabBar,
@@ -61,7 +64,7 @@ import { PaletteCommands } from './workbench/palette/palette-commands';
     '(document:keydown)': 'onKeydown($event)',
   },
   template: `
-    <div class="shell">
+    <div class="shell" [class.designing]="design.open()" [attr.inert]="design.open() ? '' : null">
       <app-tab-bar />
       @if (workbenchOpened()) {
         <!-- Its own chunk: the connect page needs none of it. Once there it stays, hidden while the focused tab is
@@ -106,6 +109,12 @@ import { PaletteCommands } from './workbench/palette/palette-commands';
     @if (settings.panelOpen()) {
       <app-settings-panel />
     }
+    <!-- Design mode comes in its own chunk; the rest of the window waits beside it. -->
+    @if (design.open()) {
+      @defer {
+        <app-design-panel />
+      }
+    }
     <app-session-recap />
     <app-permissions-dialog />
     <app-favorite-dialog />
@@ -124,6 +133,9 @@ import { PaletteCommands } from './workbench/palette/palette-commands';
       display: flex;
       flex-direction: column;
       height: 100vh;
+    }
+    .shell.designing {
+      margin-right: 340px;
     }
     .explorer {
       flex: 1;
@@ -179,6 +191,7 @@ export class App {
   readonly #themes = inject(ThemeService);
   readonly #appearance = inject(AppearanceService);
   readonly #customTheme = inject(CustomThemeService);
+  protected readonly design = inject(DesignService);
   protected readonly settings = inject(SettingsStore);
   protected readonly palette = inject(PaletteService);
   readonly #toasts = inject(ToastCenter);

@@ -1,7 +1,8 @@
 // Keeps look and settings equal across windows: this window announces its changes (80 ms after the last one), and
 // reloads from local storage when another window announces its own.
-import { DestroyRef, Injectable, InjectionToken, Injector, effect, inject, signal } from '@angular/core';
+import { DestroyRef, Injectable, InjectionToken, Injector, effect, inject } from '@angular/core';
 import { announce, onAnnounced } from './cross-window';
+import { DESIGN_MODE } from './design-mode';
 import { SettingsStore } from './settings/settings-store';
 
 export const CONFIG_ANNOUNCE_DELAY_MS = 80;
@@ -25,9 +26,8 @@ export class WindowConfigSync {
   #timer: ReturnType<typeof setTimeout> | null = null;
   #started = false;
 
-  // Design mode previews changes without storing them: while it is open nothing is announced or reloaded. The
-  // design service takes this flag over when it arrives.
-  readonly #designOpen = signal(false);
+  // Design mode previews changes without storing them: while it is open nothing is announced or reloaded.
+  readonly #designOpen = inject(DESIGN_MODE).open;
 
   /** Starts both directions; the root calls it once. */
   start(): void {

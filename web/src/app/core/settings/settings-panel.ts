@@ -14,6 +14,7 @@ import {
   type WritableSignal,
 } from '@angular/core';
 import { AppVersion } from '../app-version';
+import { DESIGN_MODE } from '../design-mode';
 import { isLocalFolder } from '../local-folders';
 import { Icon } from '../controls/icon';
 import { SegmentedControl, type SegmentOption } from '../controls/segmented-control';
@@ -85,8 +86,8 @@ const SWITCHES: readonly { key: SwitchKey; row: string; aria: boolean }[] = [
               [class.active]="tab() === entry.id"
               [attr.aria-current]="tab() === entry.id ? 'page' : null"
               [attr.data-tab]="entry.id"
-              [disabled]="entry.id === 'design'"
-              [attr.title]="entry.id === 'design' ? i18n.t('settingsPanel.designSoon') : null"
+              [disabled]="entry.id === 'design' && !design.available"
+              [attr.title]="entry.id === 'design' && !design.available ? i18n.t('settingsPanel.designSoon') : null"
               (click)="choose(entry.id)"
             >
               <app-icon [name]="entry.icon" [size]="16" />
@@ -430,6 +431,7 @@ export class SettingsPanel {
   protected readonly exporter = inject(SettingsExporter);
   protected readonly version = inject(AppVersion);
   protected readonly os = inject(OsLabel);
+  protected readonly design = inject(DESIGN_MODE);
 
   protected readonly tabs = TABS;
   protected readonly switches = SWITCHES;
@@ -490,8 +492,13 @@ export class SettingsPanel {
   }
 
   protected choose(tab: SettingsTab): void {
-    // Design mode is not part of this window yet: the tab stays listed, inactive.
-    if (tab === 'design') return;
+    // Design mode is a column of its own beside the window, not a tab of this panel.
+    if (tab === 'design') {
+      if (!this.design.available) return;
+      this.store.closePanel();
+      this.design.start();
+      return;
+    }
     this.tab.set(tab);
   }
 

@@ -1,0 +1,111 @@
+import { TestBed } from '@angular/core/testing';
+import { afterEach, describe, expect, it } from 'vitest';
+import { DialogService } from '../../core/dialogs/dialog-service';
+import { AppearanceService } from '../appearance-service';
+import { DesignService, provideDesignMode } from '../design-service';
+import { ThemeService } from '../theme-service';
+import { DesignPanel, foldForSearch } from './design-panel';
+
+afterEach(() => document.documentElement.removeAttribute('style'));
+
+async function drawn() {
+  TestBed.configureTestingModule({ providers: [provideDesignMode()] });
+  const design = TestBed.inject(DesignService);
+  design.start();
+  const fixture = TestBed.createComponent(DesignPanel);
+  await fixture.whenStable();
+  const host = fixture.nativeElement as HTMLElement;
+  const redraw = async () => {
+    fixture.changeDetectorRef.markForCheck();
+    await fixture.whenStable();
+  };
+  const search = async (text: string) => {
+    const field = host.querySelector<HTMLInputElement>('[data-design="search"]')!;
+    field.value = text;
+    field.dispatchEvent(new Event('input'));
+    await redraw();
+  };
+  const sections = () => [...host.querySelectorAll<HTMLElement>('[data-section]')].map((s) => s.dataset['section']);
+  const escape = async () => {
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+    await redraw();
+  };
+  return { design, host, redraw, search, sections, escape };
+}
+
+describe('the design panel', () => {
+  it.each([
+    ['contraste', ['colors']],
+    ['CONTRASTE', ['colors']],
+    ['degrade', ['fond']],
+    ['curseur', ['terminal']],
+    ['zzz', []],
+  ])('searching %j shows %j open', async (query, expected) => {
+    const { host, search, sections } = await drawn();
+    await search(query);
+    expect(sections()).toEqual(expected);
+    expect(host.querySelector('.templates')).toBeNull();
+    if (expected.length === 0) expect(host.textContent).toContain('Aucun réglage ne correspond.');
+    else expect(host.querySelectorAll('.section-body')).toHaveLength(expected.length);
+  });
+
+  it('folds accents and case for the search', () => {
+    expect(foldForSearch('Dégradé ÉTÉ')).toBe('degrade ete');
+  });
+
+  it('steps back with Escape: the search first, then the question, which keeps editing', async () => {
+    const { design, host, search, escape, redraw } = await drawn();
+    TestBed.inject(ThemeService).selectAccent('jade');
+    await search('fond');
+    await escape();
+    expect(host.querySelector<HTMLInputElement>('[data-design="search"]')!.value).toBe('');
+    expect(design.asking()).toBe(false);
+
+    await escape();
+    expect(design.asking()).toBe(true);
+    expect(host.querySelector('[role="alertdialog"]')?.textContent).toContain('Enregistrer ce thème ?');
+    await escape();
+    expect([design.open(), design.asking()]).toEqual([true, false]);
+
+    await escape();
+    host.querySelector<HTMLButtonElement>('[data-design="discard"]')!.click();
+    await redraw();
+    expect([design.open(), TestBed.inject(ThemeService).accent()]).toEqual([false, 'velmar']);
+  });
+
+  it('cancels at once without changes, and asks first with some', async () => {
+    const { design, host, redraw } = await drawn();
+    host.querySelector<HTMLButtonElement>('[data-design="cancel"]')!.click();
+    expect(design.open()).toBe(false);
+
+    design.start();
+    TestBed.inject(AppearanceService).update({ radius: 'rond' });
+    await redraw();
+    expect(host.querySelector('[data-design="state"]')!.textContent).toBe('Non enregistré');
+    host.querySelector<HTMLButtonElement>('[data-design="cancel"]')!.click();
+    const dialogs = TestBed.inject(DialogService);
+    expect(dialogs.state()).toMatchObject({ title: 'Es-tu sûr ?', confirmLabel: 'Abandonner', danger: true });
+    dialogs.settle(true);
+    await expect.poll(() => design.open()).toBe(false);
+    expect(TestBed.inject(AppearanceService).radius()).toBe('doux');
+  });
+
+  it('moves the slider to a free radius, and applies a ready-made look from its card', async () => {
+    const { design, host, redraw } = await drawn();
+    design.toggleSection('shapes');
+    await redraw();
+    const range = host.querySelector<HTMLInputElement>('[data-section="shapes"] input[type="range"]')!;
+    expect(range.value).toBe('16');
+    range.value = '5';
+    range.dispatchEvent(new Event('input'));
+    await redraw();
+    const appearance = TestBed.inject(AppearanceService);
+    expect([appearance.radius(), appearance.radiusPx()]).toEqual(['libre', 5]);
+    expect(host.querySelector('[data-section="shapes"] .summary')!.textContent).toContain('5 px');
+
+    host.querySelector<HTMLButtonElement>('[data-template="readable"]')!.click();
+    await redraw();
+    expect(TestBed.inject(ThemeService).preference()).toBe('contrast');
+    expect(host.querySelector('[data-template="readable"]')!.classList).toContain('active');
+  });
+});
