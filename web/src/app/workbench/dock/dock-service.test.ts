@@ -183,6 +183,16 @@ describe('DockLayout', () => {
       service.setPersisting(true);
       vi.advanceTimersByTime(TREE_WRITE_DELAY_MS);
       expect(sameShape(stored()!.tree, MINIMAL.build())).toBe(true);
+
+      // A pause with no change stores nothing; a change still waiting when the pause begins is stored at once.
+      localStorage.clear();
+      service.setPersisting(false);
+      service.setPersisting(true);
+      vi.advanceTimersByTime(1000);
+      expect(stored()).toBeNull();
+      service.reset();
+      service.setPersisting(false);
+      expect(stored()).toEqual({ version: 1, tree: service.tree() });
     });
 
     it('writes the hidden edges at once and keeps only known edges when reading them', () => {

@@ -87,6 +87,7 @@ export class DockService {
   readonly #asideMoving = signal(false);
   readonly #resizing = signal(false);
   readonly #persisting = signal(true);
+  #treeAtPause: LayoutNode | null = null;
   readonly #drag = signal<TabDrag | null>(null);
   readonly #dropTarget = signal<DropTarget | null>(null);
   readonly #nearCollapse = signal<ReadonlySet<string>>(new Set());
@@ -292,12 +293,18 @@ export class DockService {
     this.#setTree(tree);
   }
 
-  /** While false, changes are not stored; turning it back on stores the current tree. */
+  /** While false, changes are not stored; turning it back on stores the tree if it changed meanwhile. */
   setPersisting(flag: boolean): void {
     if (this.#persisting() === flag) return;
     this.#persisting.set(flag);
-    if (flag) this.#scheduleWrite();
-    else this.#cancelWrite();
+    if (flag) {
+      if (this.tree() !== this.#treeAtPause) this.#scheduleWrite();
+      this.#treeAtPause = null;
+    } else {
+      // A change made just before the pause is the user's, not the preview's: it is stored now.
+      if (this.#writeTimer !== null) this.#writeTree();
+      this.#treeAtPause = this.tree();
+    }
   }
 
   // ---- tab drag ----------------------------------------------------------------------------------------------------

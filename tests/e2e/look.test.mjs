@@ -1,0 +1,166 @@
+// Design mode in the real window: opened from the settings, the look changes live and is computed by the real style
+// sheet; Escape asks, "Abandonner" puts every stored key back as it was, and "Terminé" stores the look so that a
+// second window follows.
+import assert from "node:assert/strict";
+
+import { e2eSuite } from "./harness/e2e.mjs";
+
+const suite = e2eSuite(import.meta.url);
+
+async function waitFor(win, what, check) {
+  await win.select();
+  await win.browser.waitUntil(check, {
+    timeout: 45000,
+    interval: 100,
+    timeoutMsg: `window ${win.label}: ${what}`,
+  });
+}
+
+const clickIn = (win, selector) =>
+  win.exec((css) => {
+    const element = document.querySelector(css);
+    if (!element) throw new Error(`nothing matches ${css}`);
+    element.click();
+  }, selector);
+
+const designShown = (win) =>
+  win.exec(() => document.querySelector("app-design-panel") !== null);
+
+/** Every stored "velmar:" key but the open section, which design mode keeps at once. */
+const storedLook = (win) =>
+  win.exec(() =>
+    Object.fromEntries(
+      Object.keys(localStorage)
+        .filter(
+          (key) => key.startsWith("velmar:") && key !== "velmar:design-section",
+        )
+        .sort()
+        .map((key) => [key, localStorage.getItem(key)]),
+    ),
+  );
+
+/** A token's colour as the page computes it. */
+const computedColour = (win, token) =>
+  win.exec((name) => {
+    const probe = document.createElement("span");
+    probe.style.color = `var(--${name})`;
+    document.body.append(probe);
+    const colour = getComputedStyle(probe).color;
+    probe.remove();
+    return colour;
+  }, token);
+
+async function openDesign(win) {
+  await win.exec(() => document.activeElement?.blur());
+  await win.browser.keys(["Control", ","]);
+  await waitFor(win, "the settings panel did not open", () =>
+    win.exec(
+      () => document.querySelector('[data-testid="settings-panel"]') !== null,
+    ),
+  );
+  await clickIn(win, '[data-tab="design"]');
+  await waitFor(win, "design mode did not open", () => designShown(win));
+}
+
+/** Opens a section of the column unless it is open already. */
+async function openSection(win, id) {
+  const open = await win.exec(
+    (css) =>
+      document.querySelector(css)?.getAttribute("aria-expanded") === "true",
+    `[data-section="${id}"] .section-head`,
+  );
+  if (!open) await clickIn(win, `[data-section="${id}"] .section-head`);
+  await waitFor(win, `section ${id} did not open`, () =>
+    win.exec(
+      (css) => document.querySelector(css) !== null,
+      `[data-section="${id}"] .section-body`,
+    ),
+  );
+}
+
+suite.test(
+  'Contraste with Jade is drawn live; Escape asks, and "Abandonner" leaves every stored key as it was',
+  async (app) => {
+    const win = app.main;
+    const before = await storedLook(win);
+    await openDesign(win);
+    await openSection(win, "colors");
+    await clickIn(win, '[data-section="colors"] [data-value="contrast"]');
+    await clickIn(win, '[data-section="colors"] [data-value="jade"]');
+    await waitFor(
+      win,
+      "the look did not change",
+      async () => (await computedColour(win, "accent")) === "rgb(95, 199, 155)",
+    );
+    assert.equal(await computedColour(win, "elev-0"), "rgb(0, 0, 0)");
+    assert.equal(
+      await win.exec(
+        () => document.querySelector('[data-design="state"]').textContent,
+      ),
+      "Non enregistré",
+    );
+
+    await win.exec(() => document.activeElement?.blur());
+    await win.browser.keys(["Escape"]);
+    await waitFor(win, "Escape did not ask", () =>
+      win.exec(
+        () =>
+          document.querySelector('app-design-panel [role="alertdialog"]') !==
+          null,
+      ),
+    );
+    await clickIn(win, '[data-design="discard"]');
+    await waitFor(
+      win,
+      "design mode did not close",
+      async () => !(await designShown(win)),
+    );
+    assert.notEqual(
+      await win.exec(() => document.documentElement.dataset.theme),
+      "contrast",
+    );
+    assert.notEqual(
+      await win.exec(() => document.documentElement.dataset.accent),
+      "jade",
+    );
+    assert.deepEqual(await storedLook(win), before);
+  },
+);
+
+suite.test(
+  '"Terminé" stores the look at once, and a second window follows',
+  async (app) => {
+    assert.equal(await app.main.value("window_open", {}), "w2");
+    const w2 = await app.waitForWindow("w2");
+    const win = app.main;
+    await openDesign(win);
+    await openSection(win, "colors");
+    await clickIn(win, '[data-section="colors"] [data-value="unloved"]');
+    await openSection(win, "shapes");
+    await clickIn(win, '[data-section="shapes"] [data-value="grand"]');
+    await clickIn(win, '[data-design="done"]');
+    await waitFor(
+      win,
+      "design mode did not close",
+      async () => !(await designShown(win)),
+    );
+    assert.equal(
+      await win.exec(() => localStorage.getItem("velmar:accent")),
+      "unloved",
+    );
+    assert.equal(
+      await win.exec(
+        () => JSON.parse(localStorage.getItem("velmar:appearance")).text,
+      ),
+      "grand",
+    );
+
+    await waitFor(w2, "the second window did not follow", () =>
+      w2.exec(
+        () =>
+          document.documentElement.dataset.accent === "unloved" &&
+          document.documentElement.dataset.text === "grand",
+      ),
+    );
+  },
+);
