@@ -1,6 +1,6 @@
 // Design mode in the real window: opened from the settings, the look changes live and is computed by the real style
 // sheet; Escape asks, "Abandonner" puts every stored key back as it was, and "Terminé" stores the look so that a
-// second window follows.
+// second window follows. A hidden key sequence unlocks the stars, whose sky draws.
 import assert from "node:assert/strict";
 
 import { e2eSuite } from "./harness/e2e.mjs";
@@ -51,8 +51,7 @@ const computedColour = (win, token) =>
   }, token);
 
 async function openDesign(win) {
-  await win.exec(() => document.activeElement?.blur());
-  await win.browser.keys(["Control", ","]);
+  await clickIn(win, '[data-testid="open-settings"]');
   await waitFor(win, "the settings panel did not open", () =>
     win.exec(
       () => document.querySelector('[data-testid="settings-panel"]') !== null,
@@ -138,6 +137,16 @@ suite.test(
     await clickIn(win, '[data-section="colors"] [data-value="unloved"]');
     await openSection(win, "shapes");
     await clickIn(win, '[data-section="shapes"] [data-value="grand"]');
+    // A halo behind translucent panels, drawn by the real style sheet.
+    await openSection(win, "fond");
+    await clickIn(win, '[data-section="fond"] [data-value="halo"]');
+    await clickIn(win, '[data-section="fond"] [role="switch"]');
+    await waitFor(win, "the halo did not show", () =>
+      win.exec(
+        () => getComputedStyle(document.body, "::before").opacity === "0.35",
+      ),
+    );
+    assert.match(await computedColour(win, "surface"), /0\.66\)$/);
     await clickIn(win, '[data-design="done"]');
     await waitFor(
       win,
@@ -161,6 +170,88 @@ suite.test(
           document.documentElement.dataset.accent === "unloved" &&
           document.documentElement.dataset.text === "grand",
       ),
+    );
+  },
+);
+
+/** How many of the starfield's pixels are lit. */
+const litStars = (win) =>
+  win.exec(() => {
+    const canvas = document.querySelector("app-starfield canvas");
+    if (!canvas || canvas.width === 0) return 0;
+    const { data } = canvas
+      .getContext("2d")
+      .getImageData(0, 0, canvas.width, canvas.height);
+    let lit = 0;
+    for (let i = 3; i < data.length; i += 4) if (data[i] > 0) lit += 1;
+    return lit;
+  });
+
+suite.test(
+  "a hidden key sequence unlocks the stars, whose sky draws and outlives a reload",
+  async (app) => {
+    const win = app.main;
+    assert.equal(await litStars(win), 0);
+    await win.exec(() => document.activeElement?.blur());
+    // Typed by the page itself in one go: WebKitGTK's WebDriver delivers keys one to two seconds apart on a busy
+    // machine, longer than the pause that ends a sequence.
+    await win.exec(() => {
+      const keys = [
+        "ArrowDown",
+        "ArrowDown",
+        "ArrowUp",
+        ..."etoile",
+        "ArrowRight",
+        "ArrowLeft",
+        "ArrowRight",
+      ];
+      for (const key of keys) {
+        document.body.dispatchEvent(
+          new KeyboardEvent("keydown", {
+            key,
+            bubbles: true,
+            cancelable: true,
+          }),
+        );
+      }
+    });
+    await waitFor(win, "the stars accent was not unlocked", () =>
+      win.exec(() => document.documentElement.dataset.accent === "stars"),
+    );
+    await waitFor(
+      win,
+      "the starfield did not draw",
+      async () => (await litStars(win)) > 0,
+    );
+    assert.deepEqual(
+      await win.exec(() => JSON.parse(localStorage.getItem("velmar:secrets"))),
+      ["stars"],
+    );
+
+    // Another accent, then a reload: the hidden one is still offered.
+    await openDesign(win);
+    await openSection(win, "colors");
+    await clickIn(win, '[data-section="colors"] [data-value="jade"]');
+    await clickIn(win, '[data-design="done"]');
+    await waitFor(
+      win,
+      "the starfield did not clear",
+      async () => (await litStars(win)) === 0,
+    );
+    await win.exec(() => location.reload());
+    await waitFor(win, "the window did not come back", () =>
+      win.exec(() => document.documentElement.dataset.accent === "jade"),
+    );
+    await openDesign(win);
+    await openSection(win, "colors");
+    assert.equal(
+      await win.exec(
+        () =>
+          document.querySelector(
+            '[data-section="colors"] [data-value="stars"]',
+          ) !== null,
+      ),
+      true,
     );
   },
 );

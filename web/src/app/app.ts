@@ -2,6 +2,9 @@ import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/c
 import { appCommands } from './app-commands';
 import { appShortcuts } from './app-shortcuts';
 import { DockIconSync } from './look/dock-icon-sync';
+import { HiddenAccentKeys } from './look/hidden-accent-keys';
+import { Starfield } from './look/decor/starfield';
+import { Watermark } from './look/decor/watermark';
 import { lookCommands } from './look/look-commands';
 import { AppearanceService } from './look/appearance-service';
 import { CustomThemeService } from './look/custom-theme-service';
@@ -45,6 +48,8 @@ import { PaletteCommands } from './workbench/palette/palette-commands';
     Icon,
     SettingsPanel,
     DesignPanel,
+    Starfield,
+    Watermark,
     DialogHost,
     ToastHost,
     TabBar,
@@ -64,6 +69,10 @@ import { PaletteCommands } from './workbench/palette/palette-commands';
     '(document:keydown)': 'onKeydown($event)',
   },
   template: `
+    <app-starfield />
+    @if (appearance.watermark() && tabs.focused().settled()) {
+      <app-watermark />
+    }
     <div class="shell" [class.designing]="design.open()" [attr.inert]="design.open() ? '' : null">
       <app-tab-bar />
       @if (workbenchOpened()) {
@@ -189,7 +198,7 @@ export class App {
   readonly #configSync = inject(WindowConfigSync);
   // The look is on the root element before anything is drawn.
   readonly #themes = inject(ThemeService);
-  readonly #appearance = inject(AppearanceService);
+  protected readonly appearance = inject(AppearanceService);
   readonly #customTheme = inject(CustomThemeService);
   protected readonly design = inject(DesignService);
   protected readonly settings = inject(SettingsStore);
@@ -216,6 +225,7 @@ export class App {
     inject(PaletteCommands).register(appCommands());
     inject(PaletteCommands).register(lookCommands());
     inject(DockIconSync).start();
+    inject(HiddenAccentKeys).start();
     this.tabs.restore();
   }
 

@@ -12,7 +12,7 @@ export const lookEn = {
   },
   design: {
     title: 'Design',
-    titleHint: 'Everything shows live; nothing is saved before “Done”.',
+    titleHint: 'One workshop may hide another.',
     close: 'Close design',
     search: 'Find a setting',
     startFrom: 'Start from',
@@ -90,5 +90,18 @@ export const lookEn = {
     save: 'Save',
     cancelTitle: 'Are you sure?',
     cancelMessage: 'Every change made since design opened will be lost.',
+  },
+  secrets: {
+    unicorn: 'Accent unlocked',
+    unicornHint: 'A hidden accent has just joined the settings.',
+    stars: 'Starry sky',
+    starsHint: 'A hidden accent has lit up: look at the background.',
+    blahaj: 'Blåhaj',
+    blahajHint: 'The blue shark has taken the helm: the logo’s hue, shifted a notch.',
+    rainbow: 'Rainbow',
+    rainbowHint: 'Velmar cannot keep still: every hue goes by, one after the other.',
+    craft: 'Workshop unlocked',
+    craftHint: 'Open design mode: one more card lets you make your own theme.',
+    craftAgain: 'It is already open, in design mode.',
   },
 } as const satisfies DictionaryTree;

@@ -10,7 +10,7 @@ export const lookFr = {
   },
   design: {
     title: 'Design',
-    titleHint: 'Tout se voit en direct ; rien n’est enregistré avant « Terminé ».',
+    titleHint: 'Un atelier peut en cacher un autre.',
     close: 'Fermer le design',
     search: 'Chercher un réglage',
     startFrom: 'Partir de',
@@ -88,5 +88,18 @@ export const lookFr = {
     save: 'Enregistrer',
     cancelTitle: 'Es-tu sûr ?',
     cancelMessage: 'Tous les changements faits depuis l’ouverture du design seront perdus.',
+  },
+  secrets: {
+    unicorn: 'Accent débloqué',
+    unicornHint: 'Un accent caché vient de rejoindre les réglages.',
+    stars: 'Ciel étoilé',
+    starsHint: "Un accent caché s'est allumé : regarde le fond.",
+    blahaj: 'Blåhaj',
+    blahajHint: "Le requin bleu a pris la barre : c'est la teinte du logo, décalée d'un cran.",
+    rainbow: 'Rainbow',
+    rainbowHint: 'Velmar ne tient plus en place : toutes les teintes y passent, l’une après l’autre.',
+    craft: 'Atelier débloqué',
+    craftHint: 'Ouvre le mode design : une carte de plus permet de fabriquer ton thème.',
+    craftAgain: 'Il est déjà ouvert, dans le mode design.',
   },
 } as const;

@@ -38,7 +38,7 @@ export const coreEn: SameShape<typeof coreFr> = {
     title: 'Settings',
     sections: 'Settings sections',
     close: 'Close settings',
-    versionHint: 'Installed version of Velmar',
+    versionHint: 'The keyboard sometimes opens doors.',
     designSoon: 'Design mode is not available yet.',
     tabs: {
       design: 'Design',

@@ -38,7 +38,7 @@ export const coreFr = {
     title: 'Réglages',
     sections: 'Sections des réglages',
     close: 'Fermer les réglages',
-    versionHint: 'Version installée de Velmar',
+    versionHint: 'Le clavier ouvre parfois des portes.',
     designSoon: 'Le mode design n’est pas encore disponible.',
     tabs: {
       design: 'Design',
