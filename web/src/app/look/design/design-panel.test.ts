@@ -2,6 +2,7 @@ import { TestBed } from '@angular/core/testing';
 import { afterEach, describe, expect, it } from 'vitest';
 import { DialogService } from '../../core/dialogs/dialog-service';
 import { AppearanceService } from '../appearance-service';
+import { CustomThemeService } from '../custom-theme-service';
 import { DesignService, provideDesignMode } from '../design-service';
 import { ThemeService } from '../theme-service';
 import { DesignPanel, foldForSearch } from './design-panel';
@@ -107,5 +108,33 @@ describe('the design panel', () => {
     await redraw();
     expect(TestBed.inject(ThemeService).preference()).toBe('contrast');
     expect(host.querySelector('[data-template="readable"]')!.classList).toContain('active');
+  });
+});
+
+describe("the panel's workshop", () => {
+  it('shows only once found, starts from the theme in effect, and takes a colour picked for a token', async () => {
+    const { design, host, redraw, sections } = await drawn();
+    expect(sections()).not.toContain('atelier');
+    const custom = TestBed.inject(CustomThemeService);
+    custom.unlock();
+    await redraw();
+    expect(sections()).toContain('atelier');
+
+    design.toggleSection('atelier');
+    await redraw();
+    host.querySelector<HTMLButtonElement>('[data-design="atelier-begin"]')!.click();
+    await redraw();
+    expect(host.querySelectorAll('[data-token]')).toHaveLength(15);
+    const accent = host.querySelector<HTMLInputElement>('[data-token="accent"] input')!;
+    accent.value = '#12ab34';
+    accent.dispatchEvent(new Event('input'));
+    await redraw();
+    expect(custom.custom()?.tokens.accent).toBe('#12ab34');
+    expect(host.querySelector('[data-token="accent"] code')!.textContent).toBe('#12ab34');
+    expect(design.dirty()).toBe(true);
+
+    host.querySelector<HTMLButtonElement>('[data-design="atelier-reset"]')!.click();
+    await redraw();
+    expect(custom.custom()).toBeNull();
   });
 });

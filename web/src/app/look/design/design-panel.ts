@@ -12,18 +12,18 @@ import { DockLayout } from '../../workbench/dock/dock-service';
 import { ACCENTS, THEME_CHOICES, type Accent, type ThemePreference } from '../accents';
 import { GRADIENTS, RADII, TEXT_SIZES, type Appearance } from '../appearance-rules';
 import { AppearanceService } from '../appearance-service';
+import { CUSTOM_TOKEN_GROUPS, CustomThemeService } from '../custom-theme-service';
 import { DesignService, type DesignSection, type DesignTemplate } from '../design-service';
 import { ThemeService } from '../theme-service';
 
-type ShownSection = Exclude<DesignSection, 'atelier'>;
-
-const SECTIONS: readonly { id: ShownSection; title: string; keywords: string }[] = [
+const SECTIONS: readonly { id: DesignSection; title: string; keywords: string }[] = [
   { id: 'colors', title: 'colors', keywords: 'colorsKeywords' },
   { id: 'shapes', title: 'shapes', keywords: 'shapesKeywords' },
   { id: 'fond', title: 'tabBackground', keywords: 'backgroundKeywords' },
   { id: 'watermark', title: 'markTitle', keywords: 'markKeywords' },
   { id: 'terminal', title: 'tabTerminal', keywords: 'terminalKeywords' },
   { id: 'layout', title: 'sectionLayout', keywords: 'layoutKeywords' },
+  { id: 'atelier', title: 'atelier', keywords: 'atelierKeywords' },
 ];
 
 const PAPER: Record<string, string> = { light: '#ffffff', dark: '#151c23', contrast: '#000000' };
@@ -246,6 +246,32 @@ const RADIUS_SLIDER: Record<Appearance['radius'], number | null> = { net: 7, dou
                   />
                   <p class="hint">{{ t('displayDesc') }}</p>
                 }
+                @case ('atelier') {
+                  @if (custom.custom(); as theme) {
+                    @for (group of tokenGroups; track group[0]) {
+                      <h3>{{ t('tokenGroups.' + group[0]) }}</h3>
+                      @for (token of group[1]; track token) {
+                        <label class="token" [attr.data-token]="token">
+                          <input
+                            type="color"
+                            [value]="theme.tokens[token] ?? '#000000'"
+                            (input)="custom.setToken(token, $any($event.target).value)"
+                          />
+                          <span>{{ t('tokens.' + token) }}</span>
+                          <code>{{ theme.tokens[token] ?? '' }}</code>
+                        </label>
+                      }
+                    }
+                    <button type="button" class="danger" data-design="atelier-reset" (click)="custom.reset()">
+                      {{ t('atelierReset') }}
+                    </button>
+                  } @else {
+                    <p class="hint">{{ t('atelierIntro') }}</p>
+                    <button type="button" data-design="atelier-begin" (click)="custom.begin()">
+                      {{ t('atelierBegin') }}
+                    </button>
+                  }
+                }
                 @case ('layout') {
                   <div class="layouts">
                     @for (preset of dock.layouts; track preset.label) {
@@ -393,6 +419,25 @@ const RADIUS_SLIDER: Record<Appearance['radius'], number | null> = { net: 7, dou
       color: var(--text-muted);
       font-size: 12px;
     }
+    .token {
+      display: grid;
+      grid-template-columns: 28px 1fr auto;
+      align-items: center;
+      gap: var(--space-xs);
+      font-size: 13px;
+    }
+    .token input {
+      width: 28px;
+      height: 22px;
+      padding: 0;
+      border: 1px solid var(--border);
+      border-radius: var(--radius-sm);
+      background: none;
+    }
+    .token code {
+      color: var(--text-faint);
+      font-size: 12px;
+    }
     .layouts {
       display: flex;
       flex-wrap: wrap;
@@ -449,6 +494,8 @@ export class DesignPanel {
   protected readonly appearance = inject(AppearanceService);
   protected readonly settings = inject(SettingsStore);
   protected readonly dock = inject(DockLayout);
+  protected readonly custom = inject(CustomThemeService);
+  protected readonly tokenGroups = Object.entries(CUSTOM_TOKEN_GROUPS);
   protected readonly i18n = inject(I18nService);
   readonly #dialogs = inject(DialogService);
   protected readonly query = signal('');
@@ -459,8 +506,10 @@ export class DesignPanel {
 
   protected readonly shownSections = computed(() => {
     const query = foldForSearch(this.query().trim());
-    if (query === '') return SECTIONS;
-    return SECTIONS.filter((section) =>
+    // The workshop is there only once it has been found.
+    const sections = SECTIONS.filter((section) => section.id !== 'atelier' || this.custom.unlocked());
+    if (query === '') return sections;
+    return sections.filter((section) =>
       [this.t(section.title), this.summary(section.id), this.t(section.keywords)].some((text) =>
         foldForSearch(text).includes(query),
       ),
@@ -523,7 +572,7 @@ export class DesignPanel {
     return this.i18n.lang() === 'fr' ? text.replace('.', ',') : text;
   }
 
-  protected summary(id: ShownSection): string {
+  protected summary(id: DesignSection): string {
     const appearance = this.appearance.appearance();
     switch (id) {
       case 'colors': {
@@ -554,6 +603,8 @@ export class DesignPanel {
         const preset = this.dock.currentPreset();
         return preset ? this.i18n.t(preset.label) : this.t('customLayout');
       }
+      case 'atelier':
+        return this.t('atelierSummary');
     }
   }
 
