@@ -72,12 +72,33 @@ struct TlsState {
   std::string host;
   bool ip_literal = false;
   std::deque<SSL_SESSION*> unused;  // owned references
+  // An untouched copy of the last session a data connection resumed: OpenSSL offers a TLS 1.3 ticket only once,
+  // and servers that renew no ticket on an upload's connection (ProFTPD) expect the same ticket again.
+  SSL_SESSION* last_good = nullptr;
 
   TlsState() = default;
   TlsState(const TlsState&) = delete;
   TlsState& operator=(const TlsState&) = delete;
   ~TlsState() {
     for (SSL_SESSION* session : unused) SSL_SESSION_free(session);
+    if (last_good != nullptr) SSL_SESSION_free(last_good);
+  }
+
+  // The session the next data connection offers (an owned reference, or null): a ticket not used yet, else the
+  // last one that resumed, else the control connection's own.
+  SSL_SESSION* next_offer(SSL* control) {
+    if (!unused.empty()) {
+      SSL_SESSION* session = unused.front();
+      unused.pop_front();
+      return session;
+    }
+    if (last_good != nullptr) return SSL_SESSION_dup(last_good);
+    return SSL_get1_session(control);
+  }
+
+  void resumed_with(SSL_SESSION* pristine) {
+    if (last_good != nullptr) SSL_SESSION_free(last_good);
+    last_good = pristine;
   }
 
   static int keep_session(SSL* ssl, SSL_SESSION* session) {
@@ -354,16 +375,12 @@ asio::awaitable<DataHandle> FtpSession::open_data(std::string_view word,
     data->tls.emplace(data->socket, impl_->tls_state->context);
     SSL* ssl = data->tls->native_handle();
     impl_->tls_state->prepare(ssl);
-    SSL_SESSION* resumed = nullptr;
-    if (!impl_->tls_state->unused.empty()) {
-      resumed = impl_->tls_state->unused.front();
-      impl_->tls_state->unused.pop_front();
-    } else {
-      resumed = SSL_get1_session(impl_->tls->native_handle());
-    }
-    if (resumed != nullptr) {
-      SSL_set_session(ssl, resumed);
-      SSL_SESSION_free(resumed);
+    // Copied before the handshake: once offered, OpenSSL no longer offers the session itself.
+    std::unique_ptr<SSL_SESSION, decltype(&SSL_SESSION_free)> pristine(nullptr, &SSL_SESSION_free);
+    if (SSL_SESSION* offered = impl_->tls_state->next_offer(impl_->tls->native_handle()); offered != nullptr) {
+      pristine.reset(SSL_SESSION_dup(offered));
+      SSL_set_session(ssl, offered);
+      SSL_SESSION_free(offered);
     }
     auto shaking = [](TlsStream& stream) -> asio::awaitable<int> {
       asio::error_code error;
@@ -380,6 +397,7 @@ asio::awaitable<DataHandle> FtpSession::open_data(std::string_view word,
       throw;
     }
     if (!shaken) fail(connection_error(fmt::format("no TLS handshake within {}", seconds_text(timings_.handshake))));
+    if (pristine && SSL_session_reused(ssl) == 1) impl_->tls_state->resumed_with(pristine.release());
   }
   co_return data;
 }
@@ -455,6 +473,9 @@ asio::awaitable<void> FtpSession::end_data(DataHandle data) {
 
 namespace {
 
+// How long a stopped transfer's data is read on after ABOR, for the server to close it first.
+constexpr auto kAbortDrainLimit = std::chrono::seconds(2);
+
 // A TLS data connection dropped without the shutdown exchange: OpenSSL would take its sessions, the tickets we
 // keep among them, for broken and never resume them, and servers that require reuse would refuse the next data
 // connection ("522 SSL connection failed: session reuse required").
@@ -466,13 +487,42 @@ void drop_quietly(std::optional<TlsStream>& tls) {
 }  // namespace
 
 asio::awaitable<FtpReply> FtpSession::stop_data(DataHandle data) {
-  // No TLS shutdown: waiting for the server's close_notify would mean reading the rest of the data.
+  // ABOR before the data connection goes: a server that sees only the data's TLS cut (ProFTPD) ends the whole
+  // session. No TLS shutdown: waiting for the server's close_notify would mean reading the rest of the data.
+  std::optional<FtpError> unsent;
+  try {
+    co_await send_line("ABOR", std::nullopt);
+  } catch (const FtpError& error) {
+    unsent = error;
+  }
+  if (!unsent) {
+    // Read on for a moment: ProFTPD closes the data at ABOR, but one whose write fails before it has read ABOR
+    // ends the whole session. vsftpd reads ABOR only once the data is over: for it, the moment's limit ends this.
+    auto draining = [](FtpSession& session, DataConnection& connection) -> asio::awaitable<int> {
+      std::array<char, 65536> discard{};
+      while (co_await session.read_data(connection, discard) > 0) {
+      }
+      co_return 0;
+    };
+    auto task = draining(*this, *data);
+    try {
+      co_await runtime::with_deadline(std::move(task), kAbortDrainLimit);
+    } catch (const FtpError&) {
+      // A broken data connection ends the wait as well.
+    }
+  }
   asio::error_code ignored;
   data->socket.shutdown(tcp::socket::shutdown_both, ignored);
   drop_quietly(data->tls);
   data->socket.close(ignored);
   data.reset();
-  co_return co_await read_reply();
+  if (unsent) throw *unsent;
+  // Two replies, whatever they say: the transfer's (226, or 426 for the cut) and ABOR's own (226, or 225 when the
+  // transfer had already ended), ProFTPD's in the other order. The transfer's is the answer.
+  FtpReply first = co_await read_reply();
+  FtpReply second = co_await read_reply();
+  const bool abort_first = first.code == 226 && !Codes{225, 226}.has(second.code);
+  co_return abort_first ? second : first;
 }
 
 asio::awaitable<void> FtpSession::restart_at(std::uint64_t offset) {

@@ -69,8 +69,9 @@ class FtpSession {
   asio::awaitable<void> write_data(DataConnection& data, std::span<const char> bytes);
   // Closes the data connection (TLS shutdown first) and reads the closing reply.
   asio::awaitable<void> end_data(DataHandle data);
-  // Our own early end: the data connection closed without waiting for the server's side, then the closing reply,
-  // whatever its code (a cut transfer earns 426 or 451). Throws only when the reply does not come.
+  // Our own early end: ABOR, the data read on until the server closes it (2 s at most), the data connection closed
+  // without waiting for the server's TLS side, then the transfer's closing reply, whatever its code (a cut transfer
+  // earns 426 or 451), and ABOR's. Throws only when a reply does not come.
   asio::awaitable<FtpReply> stop_data(DataHandle data);
   // A data connection dropped without its end leaves the closing reply owed; the next command reads it.
   void abandon_data(DataHandle data);

@@ -76,11 +76,6 @@ inline void PrintTo(const FtpServer& server, std::ostream* out) { *out << server
 // Whether the harness runs this server: ProFTPD only where setup.sh could unpack it.
 inline bool server_runs(const FtpServer& server) { return !env(server.port_variable).empty(); }
 
-// vsftpd plain and TLS, for the tables ProFTPD cannot pass yet: our TLS uploads gain no new TLS 1.3 ticket from it,
-// so after a few uploads a data connection cannot resume the session and it refuses it (425); and a download we
-// stop without the TLS shutdown makes it drop the whole session.
-inline std::vector<FtpServer> vsftpd_servers() { return {kVsftpdPlain, kVsftpdTls}; }
-
 // The servers a table runs over: vsftpd plain and TLS, and ProFTPD when it runs.
 inline std::vector<FtpServer> real_servers() {
   std::vector<FtpServer> servers{kVsftpdPlain, kVsftpdTls};

@@ -102,7 +102,7 @@ class FtpTransfer : public FtpTest {
 
 TEST_F(FtpTransfer, EverySizeGoesDownAndUpByteForByte) {
   const std::uint64_t sizes[] = {0, kMiB, kMiB + 1, 7 * kMiB};
-  for (const FtpServer& server : vsftpd_servers()) {
+  for (const FtpServer& server : real_servers()) {
     const std::string id = connect_to(server);
     for (std::uint64_t size : sizes) {
       SCOPED_TRACE(std::string(server.name) + ", " + std::to_string(size) + " bytes");
@@ -191,7 +191,7 @@ TEST_F(FtpTransfer, PartialsLongerThanTheSourceStartOver) {
 }
 
 TEST_F(FtpTransfer, MissingFileCreatesNothingAndCancelLeavesNothing) {
-  for (const FtpServer& server : vsftpd_servers()) {
+  for (const FtpServer& server : real_servers()) {
     SCOPED_TRACE(server.name);
     const std::string id = connect_to(server);
     const fs::path missing = local_ / "missing";
@@ -316,18 +316,23 @@ TEST_F(FtpTransfer, ATargetTheRenameMayNotReplaceGoesJustBefore) {
   fs::remove(on_disk, ignored);
 }
 
+// vsftpd truncates TLS 1.3 uploads closed carelessly; ProFTPD renews no ticket on an upload's data connection, so
+// each later one must resume with a ticket already used.
 TEST_F(FtpTransfer, ThirtyTls13UploadsArriveWhole) {
-  const FtpServer& server = kVsftpdTls;
-  const std::string id = connect_to(server);
-  ASSERT_TRUE(connection(id)->session().tls13());
-  for (int round = 0; round < 30; ++round) {
-    SCOPED_TRACE(round);
-    const std::string bytes = random_bytes(kMiB, 100 + round);
-    write_all(local_ / "source", bytes);
-    const std::string target = folder_ + "/up-" + std::to_string(round);
-    EXPECT_EQ(sync(runtime_, upload(id, local_ / "source", target)), kMiB);
-    EXPECT_EQ(fs::file_size(disk(target)), kMiB);
-    EXPECT_TRUE(read_all(disk(target)) == bytes);
+  for (const FtpServer& server : real_servers()) {
+    if (!server.secure) continue;
+    SCOPED_TRACE(server.name);
+    const std::string id = connect_to(server);
+    ASSERT_TRUE(connection(id)->session().tls13());
+    for (int round = 0; round < 30; ++round) {
+      SCOPED_TRACE(round);
+      const std::string bytes = random_bytes(kMiB, 100 + round);
+      write_all(local_ / "source", bytes);
+      const std::string target = folder_ + "/up-" + server.tag + "-" + std::to_string(round);
+      ASSERT_EQ(sync(runtime_, upload(id, local_ / "source", target)), kMiB);
+      EXPECT_EQ(fs::file_size(disk(target)), kMiB);
+      EXPECT_TRUE(read_all(disk(target)) == bytes);
+    }
   }
 }
 
