@@ -87,7 +87,7 @@ interface ShownLabel extends DragLabel {
       @for (session of terminalSessions(); track session.id) {
         <app-terminal-pane [session]="session" />
       }
-      @for (aside of gitAsides(); track aside.name) {
+      @for (aside of gitAsides(); track aside.session.id) {
         <div class="git-aside" [attr.data-git-aside]="aside.name" [attr.data-dock-aside-panel]="aside.name">
           @if (gitPanelType(); as type) {
             <ng-container *ngComponentOutlet="type; inputs: { session: aside.session }" />
