@@ -7,6 +7,8 @@ import { provideActiveTransferCount } from './explorer/transfers/window-transfer
 import { checkPattern } from './tools/search/pattern-check';
 import { provideTornelWatch } from './tornel/tornel-watch-start';
 import { PALETTE_PATTERN_CHECK } from './workbench/palette/palette-pattern-check';
+import { GIT_WIDGETS } from './sessions/git-view';
+import { GIT_WIDGET_TYPES } from './tools/git/git-widgets';
 import {
   ApplicationConfig,
   inject,
@@ -29,6 +31,8 @@ export const appConfig: ApplicationConfig = {
     provideDesignMode(),
     provideTornelWatch(),
     // The palette's regex filter warns of what the server's search would not understand.
+    // The explorer draws each tab's git chip and panel with the git area's components.
+    { provide: GIT_WIDGETS, useValue: GIT_WIDGET_TYPES },
     { provide: PALETTE_PATTERN_CHECK, useValue: (pattern: string) => checkPattern(pattern).notPortable },
   ],
 };

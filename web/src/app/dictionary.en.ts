@@ -4,6 +4,7 @@ import { coreEn } from './core/i18n/en';
 import { explorerEn } from './explorer/explorer.en';
 import { sessionsEn } from './sessions/sessions.en';
 import { toolsEn } from './tools/tools.en';
+import { gitEn } from './tools/git/git.en';
 import { tornelEn } from './tornel/tornel.en';
 import { lookEn } from './look/look.en';
 import { paletteEn } from './workbench/palette/palette.en';
@@ -16,6 +17,7 @@ export const en: SameShape<FrenchDictionary> = {
   workbench: workbenchEn,
   explorer: explorerEn,
   tools: toolsEn,
+  git: gitEn,
   tornel: tornelEn,
   palette: paletteEn,
   look: lookEn,

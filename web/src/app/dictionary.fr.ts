@@ -4,6 +4,7 @@ import { coreFr } from './core/i18n/fr';
 import { explorerFr } from './explorer/explorer.fr';
 import { sessionsFr } from './sessions/sessions.fr';
 import { toolsFr } from './tools/tools.fr';
+import { gitFr } from './tools/git/git.fr';
 import { tornelFr } from './tornel/tornel.fr';
 import { lookFr } from './look/look.fr';
 import { paletteFr } from './workbench/palette/palette.fr';
@@ -15,6 +16,7 @@ export const fr = {
   workbench: workbenchFr,
   explorer: explorerFr,
   tools: toolsFr,
+  git: gitFr,
   tornel: tornelFr,
   palette: paletteFr,
   look: lookFr,

@@ -17,6 +17,8 @@ import { TabSession } from './sessions/tab-session';
 import { RemoteSearch } from './tools/search/remote-search';
 import { REMOTE_EDITOR } from './sessions/remote-editor';
 import { RemoteEditTracker } from './tools/edit/remote-edit-tracker';
+import { GitWatcher } from './tools/git/git-watcher';
+import { GIT_VIEW, SHELL_FOLDER } from './sessions/git-view';
 
 @Component({
   selector: 'app-tab-host',
@@ -31,6 +33,9 @@ import { RemoteEditTracker } from './tools/edit/remote-edit-tracker';
     TransferQueue,
     RemoteTree,
     TerminalIntegration,
+    { provide: SHELL_FOLDER, useExisting: TerminalIntegration },
+    GitWatcher,
+    { provide: GIT_VIEW, useExisting: GitWatcher },
     ClipboardBridge,
     LogTail,
     RemoteSearch,

@@ -1,6 +1,15 @@
 // The back end's commands as the page calls them: for each name, its arguments and its result. Services call them
 // through `call`; components never reach the bridge. A command missing here is not part of the page's contract.
 import { invoke, type Channel } from './bridge';
+import type {
+  GitAction,
+  GitBranch,
+  GitCommitDetail,
+  GitDiffSide,
+  GitFileDiff,
+  GitLogPage,
+  GitStatus,
+} from './git-records';
 
 /** A folder entry as the back end lists it. */
 export interface RawEntry {
@@ -187,6 +196,15 @@ export interface Commands {
   sftp_trash_size: Command<Connection & { dir: string }, unknown>;
   sftp_disk_usage: Command<OnPath, unknown>;
   sftp_system_stats: Command<Connection, unknown>;
+  // Git in a work tree on the server: a status that is null outside one; "VELMAR_NO_GIT" without git.
+  sftp_git_status: Command<OnPath & { detail: boolean }, GitStatus | null>;
+  /** Null when the file has no committed version. */
+  sftp_git_show_head: Command<Connection & { root: string; path: string }, string | null>;
+  sftp_git_log: Command<Connection & { root: string; skip: number }, GitLogPage>;
+  sftp_git_branches: Command<Connection & { root: string }, GitBranch[]>;
+  sftp_git_commit: Command<Connection & { root: string; hash: string }, GitCommitDetail>;
+  sftp_git_diff: Command<Connection & { root: string; path: string; side: GitDiffSide }, GitFileDiff>;
+  sftp_git_act: Command<Connection & { root: string; action: GitAction }, void>;
   // Terminals: output comes on the byte channel passed to shell_open.
   shell_login_shell: Command<Connection, string>;
   shell_open: Command<Connection & { cols: number; rows: number; output: Channel<Uint8Array> }, string>;

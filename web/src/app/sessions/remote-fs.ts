@@ -2,6 +2,15 @@
 // creating, renaming, removing, permissions, privileged retries, copies, transfers and leaving, with what the
 // connection can do. The explorer asks `can`, never the protocol; only the `*-fs.ts` files know which protocol's
 // commands serve what.
+import type {
+  GitAction,
+  GitBranch,
+  GitCommitDetail,
+  GitDiffSide,
+  GitFileDiff,
+  GitLogPage,
+  GitStatus,
+} from '../core/git-records';
 import type { ConnectRequest } from './connect-request';
 import type { RawEntry, StatResult } from './directory-listing';
 
@@ -136,6 +145,15 @@ export interface RemoteFs {
   serverTransfer(job: ServerTransferJob): Promise<number>;
   /** Asks a running transfer to stop; it then fails with the cancel marker. Unknown ids are ignored. */
   cancelTransfer(transferId: string): Promise<void>;
+  /** Git runs on the server over a shell (`can.shell`): the status of the work tree holding `path`, or null. */
+  gitStatus(connectionId: string, path: string, detail: boolean): Promise<GitStatus | null>;
+  /** The committed text of `path` (relative to `root`); null when it cannot be told whole. */
+  gitShowHead(connectionId: string, root: string, path: string): Promise<string | null>;
+  gitLog(connectionId: string, root: string, skip: number): Promise<GitLogPage>;
+  gitBranches(connectionId: string, root: string): Promise<GitBranch[]>;
+  gitCommit(connectionId: string, root: string, hash: string): Promise<GitCommitDetail>;
+  gitDiff(connectionId: string, root: string, path: string, side: GitDiffSide): Promise<GitFileDiff>;
+  gitAct(connectionId: string, root: string, action: GitAction): Promise<void>;
 }
 
 /** What a connection offers when it offers nothing beyond the plain set. */

@@ -1,6 +1,15 @@
 // The SFTP connection's files: the full set, with privileged retries, server copies, transfers and the admin reads;
 // and, until FTP has its own file here, the plain set FTP and FTPS share under the back end's "ftp_" commands.
 import { call } from '../core/commands';
+import type {
+  GitAction,
+  GitBranch,
+  GitCommitDetail,
+  GitDiffSide,
+  GitFileDiff,
+  GitLogPage,
+  GitStatus,
+} from '../core/git-records';
 import type { Protocol } from './connect-request';
 import type { RawEntry, StatResult } from './directory-listing';
 import {
@@ -53,6 +62,34 @@ abstract class PrefixedFs implements RemoteFs {
 
   readBase64(_connectionId: string, _path: string, _maxBytes: number): Promise<string> {
     return Promise.reject(sftpOnly('preview'));
+  }
+
+  gitStatus(_connectionId: string, _path: string, _detail: boolean): Promise<GitStatus | null> {
+    return Promise.reject(sftpOnly('git'));
+  }
+
+  gitShowHead(_connectionId: string, _root: string, _path: string): Promise<string | null> {
+    return Promise.reject(sftpOnly('git'));
+  }
+
+  gitLog(_connectionId: string, _root: string, _skip: number): Promise<GitLogPage> {
+    return Promise.reject(sftpOnly('git'));
+  }
+
+  gitBranches(_connectionId: string, _root: string): Promise<GitBranch[]> {
+    return Promise.reject(sftpOnly('git'));
+  }
+
+  gitCommit(_connectionId: string, _root: string, _hash: string): Promise<GitCommitDetail> {
+    return Promise.reject(sftpOnly('git'));
+  }
+
+  gitDiff(_connectionId: string, _root: string, _path: string, _side: GitDiffSide): Promise<GitFileDiff> {
+    return Promise.reject(sftpOnly('git'));
+  }
+
+  gitAct(_connectionId: string, _root: string, _action: GitAction): Promise<void> {
+    return Promise.reject(sftpOnly('git'));
   }
 
   async writeText(_connectionId: string, _path: string, _content: string): Promise<void> {
@@ -226,6 +263,34 @@ class SftpFs extends PrefixedFs {
 
   override sudoBatch(connectionId: string, tasks: readonly SudoTask[]): Promise<SudoResult[] | null> {
     return call('sftp_sudo_batch', { connectionId, tasks });
+  }
+
+  override gitStatus(connectionId: string, path: string, detail: boolean): Promise<GitStatus | null> {
+    return call('sftp_git_status', { connectionId, path, detail });
+  }
+
+  override gitShowHead(connectionId: string, root: string, path: string): Promise<string | null> {
+    return call('sftp_git_show_head', { connectionId, root, path });
+  }
+
+  override gitLog(connectionId: string, root: string, skip: number): Promise<GitLogPage> {
+    return call('sftp_git_log', { connectionId, root, skip });
+  }
+
+  override gitBranches(connectionId: string, root: string): Promise<GitBranch[]> {
+    return call('sftp_git_branches', { connectionId, root });
+  }
+
+  override gitCommit(connectionId: string, root: string, hash: string): Promise<GitCommitDetail> {
+    return call('sftp_git_commit', { connectionId, root, hash });
+  }
+
+  override gitDiff(connectionId: string, root: string, path: string, side: GitDiffSide): Promise<GitFileDiff> {
+    return call('sftp_git_diff', { connectionId, root, path, side });
+  }
+
+  override async gitAct(connectionId: string, root: string, action: GitAction): Promise<void> {
+    await call('sftp_git_act', { connectionId, root, action });
   }
 }
 

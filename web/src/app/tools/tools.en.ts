@@ -25,6 +25,7 @@ export const toolsEn = {
     previewFailed: 'Preview impossible.',
     systemEditor: 'System editor',
     compare: 'Compare',
+    compareHead: 'Compare with HEAD',
     pickBar: 'Click the file to compare with, in any server pane.',
     cancel: 'Cancel',
     otherFile: 'Other file',

@@ -25,6 +25,7 @@ export const toolsFr = {
     previewFailed: 'Aperçu impossible.',
     systemEditor: 'Éditeur système',
     compare: 'Comparer',
+    compareHead: 'Comparer à HEAD',
     pickBar: "Clique le fichier à comparer, dans n'importe quel panneau serveur.",
     cancel: 'Annuler',
     otherFile: 'Autre fichier',

@@ -152,6 +152,7 @@ export const coreEn: SameShape<typeof coreFr> = {
     sftp_only_checksum: 'Checksums are available over SFTP only.',
     sftp_only_preview: 'Image preview is available over SFTP only.',
     sftp_only_trash: 'The trash is available over SFTP only.',
+    sftp_only_git: 'Git is available over SSH only.',
     read_dir: 'Could not read the folder',
     mkdir: 'Could not create',
     remove: 'Could not delete',

@@ -152,6 +152,7 @@ export const coreFr = {
     sftp_only_checksum: 'Empreinte disponible en SFTP uniquement.',
     sftp_only_preview: 'Aperçu d’image disponible en SFTP uniquement.',
     sftp_only_trash: 'Corbeille disponible en SFTP uniquement.',
+    sftp_only_git: 'Git disponible en SSH uniquement.',
     read_dir: 'Lecture du dossier impossible',
     mkdir: 'Création impossible',
     remove: 'Suppression impossible',

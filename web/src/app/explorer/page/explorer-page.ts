@@ -17,6 +17,7 @@ import {
   untracked,
   viewChild,
   viewChildren,
+  type Type,
 } from '@angular/core';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { listenWhileAlive } from '../../core/owned-listen';
@@ -51,6 +52,8 @@ import { TerminalPane } from '../terminal/terminal-pane';
 import { TerminalLoan } from '../../workbench/terminal-loan';
 import { hasShell } from '../explorer-panels';
 import { splitIdentities } from './split-identities';
+import { gitAsideMap, openGitAsides, placeGitAsides } from './git-asides';
+import { GIT_WIDGETS } from '../../sessions/git-view';
 import { playExplorerMotions } from './explorer-motion';
 
 /** How long after two tabs are paired their second pane opens beside the first. */
@@ -84,6 +87,13 @@ interface ShownLabel extends DragLabel {
       @for (session of terminalSessions(); track session.id) {
         <app-terminal-pane [session]="session" />
       }
+      @for (aside of gitAsides(); track aside.session.id) {
+        <div class="git-aside" [attr.data-git-aside]="aside.name" [attr.data-dock-aside-panel]="aside.name">
+          @if (gitPanelType(); as type) {
+            <ng-container *ngComponentOutlet="type; inputs: { session: aside.session }" />
+          }
+        </div>
+      }
     </div>
     @if (shownLabel(); as label) {
       <app-drag-label [text]="label.text" [x]="label.x" [y]="label.y" [source]="label.source" />
@@ -96,6 +106,9 @@ interface ShownLabel extends DragLabel {
       flex-direction: column;
       height: 100%;
       min-height: 0;
+    }
+    .git-aside {
+      height: 100%;
     }
     .explorer-dock {
       flex: 1;
@@ -137,6 +150,9 @@ export class ExplorerPage {
   readonly #slots = inject(ServerSlots);
   readonly #loan = inject(TerminalLoan);
   protected readonly paneType = ServerPane;
+  protected readonly gitAsides = computed(() => openGitAsides(this.#tabs.displayed()));
+  protected readonly gitPanelType = signal<Type<unknown> | null>(null);
+  readonly #gitWidgets = inject(GIT_WIDGETS);
 
   private readonly paneHolder = viewChild.required<ElementRef<HTMLElement>>('paneHolder');
   private readonly outlets = viewChildren(NgComponentOutlet);
@@ -231,6 +247,21 @@ export class ExplorerPage {
       });
     });
 
+    effect(() => {
+      const asides = this.gitAsides();
+      untracked(() => this.#dock.setAsides(gitAsideMap(asides)));
+      // The panel's code is loaded the first time one opens.
+      if (asides.length > 0 && untracked(this.gitPanelType) === null)
+        void this.#gitWidgets?.panel().then((type) => this.gitPanelType.set(type));
+    });
+    inject(DestroyRef).onDestroy(() => this.#dock.setAsides(new Map()));
+    afterRenderEffect(() => {
+      this.gitAsides();
+      this.gitPanelType();
+      this.#dock.asides();
+      this.#dock.structure();
+      placeGitAsides(this.#host.nativeElement, this.paneHolder().nativeElement);
+    });
     afterRenderEffect(() => {
       const displayed = this.#tabs.displayed();
       const open = this.#dock.openPanels();

@@ -4,6 +4,9 @@ import { ChangeDetectionStrategy, Component, computed, inject, input, output } f
 import { Icon } from '../../core/controls/icon';
 import { I18nService } from '../../core/i18n/i18n.service';
 import type { RemoteSession } from '../../sessions/remote-session';
+import type { TabSession } from '../../sessions/tab-session';
+import { GIT_WIDGETS } from '../../sessions/git-view';
+import { NgComponentOutlet } from '@angular/common';
 import { shownName } from '../../core/shown-name';
 
 export interface SplitChip {
@@ -15,7 +18,7 @@ export interface SplitChip {
 @Component({
   selector: 'app-server-pane-header',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [Icon],
+  imports: [Icon, NgComponentOutlet],
   host: { class: 'server-pane-header' },
   template: `
     @let listing = remote();
@@ -84,6 +87,9 @@ export interface SplitChip {
       }
     </nav>
 
+    @if (gitChip && session(); as session) {
+      <ng-container *ngComponentOutlet="gitChip; inputs: { session: session, place: 'pane' }" />
+    }
     @if (split(); as chip) {
       <span class="split-chip" data-testid="server-split-chip" [style.--tone]="'var(--session-' + chip.tone + ')'">
         {{ chip.title }}
@@ -182,6 +188,8 @@ export interface SplitChip {
 })
 export class ServerPaneHeader {
   readonly remote = input.required<RemoteSession>();
+  readonly session = input<TabSession | null>(null);
+  protected readonly gitChip = inject(GIT_WIDGETS)?.chip ?? null;
   readonly filterOpen = input(false);
   /** Only during a split. */
   readonly split = input<SplitChip | null>(null);

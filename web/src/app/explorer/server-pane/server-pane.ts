@@ -88,6 +88,7 @@ const FORWARD_BUTTON = 4;
     @if (remote(); as listing) {
       <app-server-pane-header
         [remote]="listing"
+        [session]="session()"
         [filterOpen]="serverFilterOpen()"
         [split]="splitChip()"
         (filterToggle)="toggleServerFilter()"

@@ -27,6 +27,8 @@ import { SettingsStore } from '../../core/settings/settings-store';
 import { ProfileStore } from '../../sessions/profile-store';
 import type { RemoteSession } from '../../sessions/remote-session';
 import type { TabSession } from '../../sessions/tab-session';
+import { GIT_VIEW, GIT_WIDGETS } from '../../sessions/git-view';
+import { NgComponentOutlet } from '@angular/common';
 import { AckBatcher, windowTimers } from './ack-batcher';
 import { Carrier } from './carrier';
 import { CommandBlocks } from './command-blocks';
@@ -66,7 +68,7 @@ interface StreamClosed {
 @Component({
   selector: 'app-terminal-pane',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [Icon],
+  imports: [Icon, NgComponentOutlet],
   host: {
     '[attr.data-session-terminal]': 'session().id',
     class: 'terminal-pane',
@@ -129,6 +131,11 @@ interface StreamClosed {
           }
         </div>
       }
+      @if (gitChip) {
+        <span class="git-end">
+          <ng-container *ngComponentOutlet="gitChip; inputs: { session: session(), place: 'terminal' }" />
+        </span>
+      }
     </div>
     <div class="screen-box">
       <div #screen class="screen" data-testid="terminal-screen"></div>
@@ -156,6 +163,10 @@ interface StreamClosed {
       min-height: 0;
       height: 100%;
       background: var(--surface);
+    }
+    .git-end {
+      display: inline-flex;
+      margin-left: auto;
     }
     .bar {
       display: flex;
@@ -371,6 +382,7 @@ interface StreamClosed {
 })
 export class TerminalPane {
   readonly session = input.required<TabSession>();
+  protected readonly gitChip = inject(GIT_WIDGETS)?.chip ?? null;
 
   readonly #i18n = inject(I18nService);
   readonly #shell = inject(TerminalShell);
@@ -863,6 +875,8 @@ export class TerminalPane {
       const last = integration.lastExit();
       if (!this.#ownCommandRunning && last) this.#blocks?.end(last.code, last.ms);
       void this.#remote()?.refreshQuietly();
+      // A command may have changed the repository the git chip shows.
+      this.session().service(GIT_VIEW)?.poke();
     }
   }
 

@@ -8,6 +8,8 @@ import { ActivityJournal } from '../../core/journal/activity-journal';
 import { ToastCenter } from '../../core/toasts/toast-center';
 import type { PreviewOpener } from '../../sessions/preview-opener';
 import { RemoteSession } from '../../sessions/remote-session';
+import type { GitStatus } from '../../core/git-records';
+import { GitWatcher } from '../git/git-watcher';
 import {
   IMAGE_READ_BYTES,
   TEXT_READ_BYTES,
@@ -58,6 +60,8 @@ export class PreviewDocs implements PreviewOpener {
   readonly #docs = signal<readonly PreviewDoc[]>([]);
   readonly #activeId = signal<number | null>(null);
   readonly #openedAt = signal(0);
+  readonly #git = inject(GitWatcher, { optional: true });
+  readonly #headAsk = signal<string | null>(null);
 
   readonly sessionId = this.#remote.sessionId;
   readonly docs = this.#docs.asReadonly();
@@ -74,6 +78,33 @@ export class PreviewDocs implements PreviewOpener {
     const doc = this.active();
     return doc !== null && this.dirty() && !doc.saving;
   });
+
+  /** The path whose comparison with its committed version was asked, until the panel takes it. */
+  readonly headAsk = this.#headAsk.asReadonly();
+
+  /** Asks the panel to compare the file with HEAD once it shows it. */
+  askHeadDiff(path: string): void {
+    this.#headAsk.set(path);
+  }
+
+  takeHeadAsk(path: string): boolean {
+    if (this.#headAsk() !== path) return false;
+    this.#headAsk.set(null);
+    return true;
+  }
+
+  /** The repository that holds the file, when the server has git and the watcher knows one. */
+  headRepo(path: string): GitStatus | null {
+    return this.#git?.repoFor(path) ?? null;
+  }
+
+  /** The file's committed text; null outside a repository or when it has none. */
+  async headText(path: string): Promise<string | null> {
+    const repo = this.headRepo(path);
+    if (!repo || !this.#git) return null;
+    const root = repo.root.replace(/\/$/, '');
+    return this.#git.headContent(path.slice(root.length + 1), repo.root);
+  }
 
   openFile(path: string, name: string): void {
     this.#openedAt.set(Date.now());

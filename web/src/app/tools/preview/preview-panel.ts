@@ -94,6 +94,11 @@ interface StripTab {
           <button type="button" class="tool" data-testid="preview-compare" (click)="compare()">
             {{ t('compare') }}
           </button>
+          @if (owner()?.headRepo(doc.path)) {
+            <button type="button" class="tool" data-testid="preview-compare-head-button" (click)="compareHead()">
+              {{ t('compareHead') }}
+            </button>
+          }
         }
         @if (doc.kind !== 'loading' && doc.kind !== 'error' && editor()) {
           <button type="button" class="tool" data-testid="preview-system-editor" (click)="editExternally(doc)">
@@ -414,6 +419,16 @@ export class PreviewPanel {
   protected readonly picking = computed(() => this.#picking() && this.#pick.armed());
 
   constructor() {
+    // A comparison with HEAD asked from the git views runs once the document is read.
+    effect(() => {
+      const docs = this.owner();
+      const doc = this.active();
+      const asked = docs?.headAsk();
+      if (!docs || !doc || doc.kind !== 'text' || asked !== doc.path) return;
+      untracked(() => {
+        if (docs.takeHeadAsk(doc.path)) void this.compareHead();
+      });
+    });
     // Another document ends the comparison and the pick.
     effect(() => {
       this.active()?.id;
@@ -422,6 +437,15 @@ export class PreviewPanel {
         if (this.#picking()) this.cancelPick();
       });
     });
+  }
+
+  protected async compareHead(): Promise<void> {
+    const docs = this.owner();
+    const doc = this.active();
+    if (!docs || doc?.kind !== 'text') return;
+    const committed = await docs.headText(doc.path);
+    if (this.active()?.id !== doc.id) return;
+    this.#comparison.set(compareTexts(this.active()!.content, committed, 'HEAD', doc.path));
   }
 
   protected async compare(): Promise<void> {
