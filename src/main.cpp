@@ -5,7 +5,7 @@
 #include "app/idle_watchdog.hpp"
 #include "app/shutdown.hpp"
 #include "app/shared_state.hpp"
-#include "app/start_hook.hpp"
+#include "app/setup_hook.hpp"
 #include "config/app_context.hpp"
 #include "platform/password_prompt.hpp"
 #include "platform/process_restart.hpp"
@@ -79,7 +79,6 @@ velmar::config::AppContext build_context_on_big_stack() {
   velmar::runtime::Runtime runtime;
   velmar::app::StateRegistry state;
   velmar::app::register_shared_state(state);
-  velmar::app::handle_start();
   velmar::app::AppServices services{state, runtime, host, host, host};
 
   host.set_focus_listener(
@@ -100,10 +99,7 @@ velmar::config::AppContext build_context_on_big_stack() {
   auto context = build_context_on_big_stack();
   (void)context;
 
-  runtime.spawn(velmar::app::idle_watchdog(velmar::app::WatchdogTargets{
-      state.get<velmar::ssh::ConnectionPool>(), state.get<velmar::ftp::FtpPool>(), state.get<velmar::ssh::IdleConfig>(),
-      [&host](std::string_view event, const std::string& id) { host.emit_all(event, velmar::Json(id)); },
-      [&services](const std::string& id) { velmar::app::close_connection_shells(services, id); }}));
+  velmar::app::setup_application(services);
 
   bool shut_down = false;
   auto shutdown = [&] {

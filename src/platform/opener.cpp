@@ -31,6 +31,15 @@ std::string open_uri_with_desktop(std::string_view uri) {
   return take_message(error, "échec");
 }
 
+std::string open_folder_with_desktop(const std::string& path) {
+  GFile* folder = g_file_new_for_path(path.c_str());
+  char* uri = g_file_get_uri(folder);
+  g_object_unref(folder);
+  std::string error = open_uri_with_desktop(uri);
+  g_free(uri);
+  return error;
+}
+
 namespace {
 
 // The application for a copy of a server file: never one that would run it.

@@ -15,6 +15,8 @@ std::string open_uri_with_desktop(std::string_view uri);
 // type the desktop could run (a script, an executable, a launcher) opens in the plain-text application instead.
 // Answers the error text or "".
 std::string open_in_editor(const std::string& path, const std::string& app);
+// Opens a local folder with the desktop's default handler: its file manager.
+std::string open_folder_with_desktop(const std::string& path);
 // Shows a file in the file manager (FileManager1 over D-Bus, else its folder).
 std::string reveal_in_file_manager(const std::string& path);
 
