@@ -7,5 +7,4 @@ add_executable(report_answer_fuzz "${CMAKE_CURRENT_SOURCE_DIR}/report_answer_fuz
   "${VELMAR_SRC}/report/report_send.cpp" "${VELMAR_SRC}/platform/https_client.cpp"
   "${VELMAR_SRC}/text/unicode_space.cpp" "${VELMAR_SRC}/runtime/json_read.cpp")
 target_include_directories(report_answer_fuzz PRIVATE "${VELMAR_SRC}")
-target_compile_definitions(report_answer_fuzz PRIVATE VELMAR_VERSION="fuzz")
 target_link_libraries(report_answer_fuzz PRIVATE CURL::libcurl fmt::fmt nlohmann_json::nlohmann_json ICU::uc)

@@ -8,5 +8,4 @@ add_executable(update_feed_fuzz "${CMAKE_CURRENT_SOURCE_DIR}/update_feed_fuzz.cp
   "${VELMAR_SRC}/platform/https_client.cpp"
   "${VELMAR_SRC}/text/version.cpp" "${VELMAR_SRC}/runtime/json_read.cpp")
 target_include_directories(update_feed_fuzz PRIVATE "${VELMAR_SRC}")
-target_compile_definitions(update_feed_fuzz PRIVATE VELMAR_VERSION="fuzz")
 target_link_libraries(update_feed_fuzz PRIVATE PkgConfig::SODIUM CURL::libcurl fmt::fmt nlohmann_json::nlohmann_json)

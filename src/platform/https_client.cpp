@@ -158,12 +158,9 @@ long https_stream(const HttpsRequest& request, const HttpsLimits& limits, const 
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<std::int64_t>(1, limits.stall.count())));
   if (limits.total.count() > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
-  curl_easy_setopt(h, CURLOPT_USERAGENT, "Velmar/" VELMAR_VERSION);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &write_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-  // No proxy from the environment: a report's key and an update go to the configured host only.
-  curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
   set_trust(h);
 
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, &curl_slist_free_all);
