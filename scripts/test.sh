@@ -41,7 +41,7 @@ stage_display() {
 
 # Both server stages end with a scan of their output, the sshd logs and the program logs for the test passwords.
 stage_integration() {
-  VELMAR_PASSWORD_SCAN_PATHS="$BUILD/Testing/Temporary/LastTest.log" tests/servers/ftp.sh tests/servers/sshd.sh \
+  VELMAR_PASSWORD_SCAN_PATHS="$BUILD/Testing/Temporary/LastTest.log" tests/servers/https.sh tests/servers/ftp.sh tests/servers/sshd.sh \
     tests/servers/secret_service.sh tests/servers/password_scan.sh ctest --preset "$TREE" -j "$(nproc)" -L integration
 }
 
@@ -50,7 +50,7 @@ stage_program() {
 }
 
 stage_e2e() {
-  (cd tests/e2e && VELMAR_BINARY="$VELMAR_ROOT/build/$PROGRAM_TREE/velmar" ../servers/ftp.sh ../servers/sshd.sh ../servers/secret_service.sh ../servers/password_scan.sh npm test --silent)
+  (cd tests/e2e && VELMAR_BINARY="$VELMAR_ROOT/build/$PROGRAM_TREE/velmar" ../servers/https.sh ../servers/ftp.sh ../servers/sshd.sh ../servers/secret_service.sh ../servers/password_scan.sh npm test --silent)
 }
 
 stage_fuzz() {

@@ -6,10 +6,13 @@
 #include "app/shutdown.hpp"
 #include "app/shared_state.hpp"
 #include "app/setup_hook.hpp"
+#include "config/app_config.hpp"
 #include "config/app_context.hpp"
+#include "config/build_settings.hpp"
 #include "platform/password_prompt.hpp"
 #include "platform/process_restart.hpp"
 #include "platform/termination_signals.hpp"
+#include "platform/updater/updater_service.hpp"
 #include "platform/web_host.hpp"
 #include "runtime/diag.hpp"
 #include "runtime/runtime.hpp"
@@ -77,6 +80,15 @@ velmar::config::AppContext build_context_on_big_stack() {
   velmar::platform::WebHost host(velmar::platform::HostOptions{automation});
   velmar::platform::allow_test_password_from_environment(automation);
   velmar::runtime::Runtime runtime;
+  velmar::config::allow_build_settings_from_environment(automation);
+  {
+    const auto& built = velmar::config::build_settings();
+    velmar::platform::UpdaterSettings updater{.endpoint = built.updater_endpoint,
+                                              .public_key = built.updater_public_key,
+                                              .current_version = std::string(velmar::config::kVersion),
+                                              .executable = velmar::platform::executable_path()};
+    host.set_updater(std::make_shared<velmar::platform::UpdaterService>(runtime.blocking_pool(), std::move(updater)));
+  }
   velmar::app::StateRegistry state;
   velmar::app::register_shared_state(state);
   velmar::app::AppServices services{state, runtime, host, host, host};

@@ -113,7 +113,7 @@ std::span<const CommandEntry> command_entries() {
     for (auto area : {core_command_entries(), ssh_command_entries(), ftp_command_entries(), remote_file_command_entries(),
                       remote_admin_command_entries(), transfer_command_entries(), shell_command_entries(),
                       search_command_entries(), git_command_entries(), edit_command_entries(),
-                      module_command_entries()}) {
+                      module_command_entries(), report_command_entries()}) {
       entries.insert(entries.end(), area.begin(), area.end());
     }
     return entries;

@@ -54,6 +54,7 @@ std::span<const CommandEntry> search_command_entries();         // commands_sear
 std::span<const CommandEntry> git_command_entries();            // commands_git.cpp
 std::span<const CommandEntry> edit_command_entries();           // commands_edit.cpp
 std::span<const CommandEntry> module_command_entries();         // commands_modules.cpp
+std::span<const CommandEntry> report_command_entries();         // commands_report.cpp
 const CommandEntry* find_command(std::string_view name);
 
 // Runs on the main thread. Answers false, without answering the call, when

@@ -6,9 +6,13 @@
 #include "platform/notifications.hpp"
 #include "platform/opener.hpp"
 #include "platform/process_restart.hpp"
+#include "platform/updater/updater_service.hpp"
 #include "platform/web_host.hpp"
 
 #include <fmt/format.h>
+
+#include <atomic>
+#include <memory>
 
 namespace velmar::platform {
 namespace {
@@ -17,6 +21,17 @@ std::string text_arg(const Json& args, const char* key) {
   if (!args.is_object() || !args.contains(key) || !args[key].is_string())
     throw std::runtime_error(fmt::format("argument `{}` manquant", key));
   return args[key].get<std::string>();
+}
+
+// A page channel given as "__CHANNEL__:<id>".
+std::uint64_t channel_arg(const Json& args, const char* key) {
+  std::string text = text_arg(args, key);
+  constexpr std::string_view kPrefix = "__CHANNEL__:";
+  std::string_view digits = std::string_view(text).substr(std::min(text.size(), kPrefix.size()));
+  if (!text.starts_with(kPrefix) || digits.empty() || digits.size() > 19 ||
+      digits.find_first_not_of("0123456789") != std::string_view::npos)
+    throw std::runtime_error(fmt::format("argument `{}` invalide : un canal est attendu", key));
+  return std::stoull(std::string(digits));
 }
 
 }  // namespace
@@ -88,6 +103,25 @@ void WebHost::route_plugin(const BridgeCall& call, std::function<void(bool, Json
       const Json& options = args.contains("options") ? args["options"] : args;
       open_file_dialog(GTK_WINDOW(window(call.window_label).gtk_window), options,
                        [respond](Json result) { respond(true, std::move(result)); });
+      return;
+    }
+    if (group == "updater" && (operation == "check" || operation == "download_and_install")) {
+      if (!updater_) return respond(false, "mises à jour indisponibles dans ce programme");
+      if (operation == "check") return updater_->check(respond);
+      if (!args.is_object() || !args.contains("rid") || !args["rid"].is_number_unsigned())
+        throw std::runtime_error("argument `rid` manquant");
+      auto rid = args["rid"].get<std::uint64_t>();
+      auto channel = channel_arg(args, "onEvent");
+      auto next = std::make_shared<std::atomic<std::uint64_t>>(0);
+      std::string label = call.window_label;
+      auto on_event = [this, label, channel, next](const Json& event) {
+        send_channel(label, channel, next->fetch_add(1), Json{{"message", event}});
+      };
+      // The channel ends before the answer, so the page has every event once the call settles.
+      updater_->download_and_install(rid, on_event, [this, label, channel, next, respond](bool ok, Json value) {
+        end_channel(label, channel, next->fetch_add(1));
+        respond(ok, std::move(value));
+      });
       return;
     }
     if (group == "process" && operation == "restart") {

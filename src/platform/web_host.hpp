@@ -17,6 +17,8 @@
 
 namespace velmar::platform {
 
+class UpdaterService;
+
 struct HostOptions {
   bool automation = false;  // allow WebKitWebDriver to drive the windows
 };
@@ -45,6 +47,8 @@ class WebHost final : public platform::EventSink, public platform::WindowSystem,
   WebHost& operator=(const WebHost&) = delete;
 
   void set_command_router(CommandRouter router) { router_ = std::move(router); }
+  // Serves "plugin:updater|…"; without it those operations answer an error.
+  void set_updater(std::shared_ptr<UpdaterService> updater) { updater_ = std::move(updater); }
   // Called when a window gains the focus (the window-event hook).
   void set_focus_listener(std::function<void(const std::string&)> listener) { focus_listener_ = std::move(listener); }
   // Called once when the last window has closed.
@@ -103,6 +107,7 @@ class WebHost final : public platform::EventSink, public platform::WindowSystem,
   WebKitWebContext* context_ = nullptr;
   std::map<std::string, std::unique_ptr<Window>> windows_;
   CommandRouter router_;
+  std::shared_ptr<UpdaterService> updater_;
   std::function<void(const std::string&)> focus_listener_;
   std::function<void()> last_window_closed_;
   bool main_opened_ = false;

@@ -26,6 +26,8 @@ import { ExplorerPage } from './explorer/page/explorer-page';
 import { FavoriteDialog } from './explorer/panes/favorite-dialog';
 import { ShortcutRegistry } from './core/shortcuts/shortcut-registry';
 import { ShortcutsSheet } from './core/shortcuts/shortcuts-sheet';
+import { UpdateAnnouncement } from './core/updates/update-announcement';
+import { UpdateService } from './core/updates/update.service';
 import { SessionRecap } from './sessions/session-recap';
 import { StatusBar } from './sessions/status-bar';
 import { RemoteEditBar } from './tools/edit/remote-edit-bar';
@@ -226,6 +228,8 @@ export class App {
     inject(PaletteCommands).register(lookCommands());
     inject(DockIconSync).start();
     inject(HiddenAccentKeys).start();
+    inject(UpdateService).start();
+    inject(UpdateAnnouncement).start();
     this.tabs.restore();
   }
 

@@ -138,4 +138,34 @@ describe('settings panel', () => {
     );
     fixture.nativeElement.remove();
   });
+
+  it('checks from the Updates tab, shows the release and its notes, and reveals the log', async () => {
+    const { host, store, page, settle, openTab, fixture } = await renderApp((cmd) => {
+      if (cmd === 'plugin:updater|check')
+        return { rid: 3, version: '99.0.0', currentVersion: '1.4.0', date: null, body: 'Corrections.\n' };
+      if (cmd === 'update_log_path') return '/home/u/.local/state/com.quorv.velmar/logs/updater.log';
+      return null;
+    });
+    store.openPanel();
+    await settle();
+    await openTab('updates');
+    const status = () => page.querySelector('[data-testid="settings-update-status"]')!.textContent!.replace(/\s+/g, ' ');
+    page.querySelector<HTMLButtonElement>('[data-testid="settings-update-check"] button')!.click();
+    await settle();
+    expect(status()).toContain('Version 99.0.0 disponible :');
+    expect(page.querySelector('[data-tab="updates"] [data-testid="settings-update-badge"]')).not.toBeNull();
+    expect(status()).toContain("l'installation vérifie la signature avant d'appliquer quoi que ce soit.");
+    expect(page.querySelector('[data-testid="settings-update-notes"]')!.textContent).toBe('Corrections.');
+    expect(page.querySelector('[data-testid="settings-update-install"]')!.textContent!.trim()).toBe(
+      'Installer et redémarrer',
+    );
+
+    page.querySelector<HTMLButtonElement>('[data-testid="settings-update-log"] button')!.click();
+    await settle();
+    await settle();
+    expect(host.callsTo('plugin:opener|reveal_item_in_dir').map((call) => call.args)).toEqual([
+      { path: '/home/u/.local/state/com.quorv.velmar/logs/updater.log' },
+    ]);
+    fixture.nativeElement.remove();
+  });
 });

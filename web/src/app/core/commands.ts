@@ -11,6 +11,21 @@ import type {
   GitStatus,
 } from './git-records';
 
+/** A newer release, as the shell's updater found it. */
+export interface UpdateRecord {
+  rid: number;
+  version: string;
+  currentVersion: string;
+  date: string | null;
+  body: string;
+}
+
+/** The updater's progress, on the channel of "plugin:updater|download_and_install". */
+export type UpdateEvent =
+  | { event: 'Started'; data: { contentLength: number | null } }
+  | { event: 'Progress'; data: { chunkLength: number } }
+  | { event: 'Finished' };
+
 /** A folder entry as the back end lists it. */
 export interface RawEntry {
   name: string;
@@ -117,6 +132,12 @@ export interface Commands {
   clip_clear: Command<void, void>;
   // The shell's own operations.
   'plugin:app|version': Command<void, string>;
+  'plugin:updater|check': Command<void, UpdateRecord | null>;
+  'plugin:updater|download_and_install': Command<{ rid: number; onEvent: Channel<UpdateEvent> }, void>;
+  'plugin:process|restart': Command<void, void>;
+  // The updater's trail.
+  update_log: Command<{ message: string }, void>;
+  update_log_path: Command<void, string>;
   'plugin:window|set_close_guard': Command<{ held: boolean }, void>;
   'plugin:window|close': Command<void, void>;
   'plugin:window|destroy': Command<void, void>;

@@ -25,6 +25,7 @@ import { ModalStack } from '../forms/modal-stack';
 import { I18nService } from '../i18n/i18n.service';
 import { OsLabel } from '../os-label';
 import { ShortcutsList } from '../shortcuts/shortcuts-list';
+import { UpdateService, downloadPercent } from '../updates/update.service';
 import type { Lang, Settings } from './settings-record';
 import { idleMinutesFromInput, parallelFromInput, trashDaysFromInput } from './settings-record';
 import { SettingsExporter } from './settings-exporter';
@@ -92,6 +93,9 @@ const SWITCHES: readonly { key: SwitchKey; row: string; aria: boolean }[] = [
             >
               <app-icon [name]="entry.icon" [size]="16" />
               <span>{{ i18n.t('settingsPanel.tabs.' + entry.id) }}</span>
+              @if (entry.id === 'updates' && updates.updateAvailable()) {
+                <span class="update-badge" data-testid="settings-update-badge" aria-hidden="true"></span>
+              }
             </button>
           }
           <p class="version data" [attr.title]="i18n.t('settingsPanel.versionHint')">v.{{ version.current() }}</p>
@@ -249,6 +253,59 @@ const SWITCHES: readonly { key: SwitchKey; row: string; aria: boolean }[] = [
                   </div>
                   <span class="data">{{ version.current() }}</span>
                 </div>
+                <div class="row" data-testid="settings-update-status">
+                  <div class="row-text">
+                    @switch (updates.status().kind) {
+                      @case ('checking') {
+                        <span class="row-name">{{ i18n.t('settingsPanel.updates.checking') }}</span>
+                      }
+                      @case ('upToDate') {
+                        <span class="row-name">{{ i18n.t('settingsPanel.updates.upToDate') }}</span>
+                      }
+                      @case ('available') {
+                        <span class="row-name">{{ i18n.t('settingsPanel.updates.available', { version: availableVersion() }) }}</span>
+                        <span class="row-desc">{{ i18n.t('settingsPanel.updates.availableNote') }}</span>
+                      }
+                      @case ('downloading') {
+                        <span class="row-name">{{ i18n.t('settingsPanel.updates.downloading') }}{{ percentText() }}</span>
+                      }
+                      @case ('ready') {
+                        <span class="row-name">{{ i18n.t('settingsPanel.updates.ready') }}</span>
+                      }
+                      @case ('error') {
+                        <span class="row-name">{{ errorMessage() }}</span>
+                      }
+                    }
+                  </div>
+                  <app-button
+                    data-testid="settings-update-check"
+                    [loading]="updates.status().kind === 'checking'"
+                    [disabled]="updates.busy()"
+                    (click)="updates.checkForUpdates()"
+                  >
+                    {{ i18n.t('settingsPanel.updates.check') }}
+                  </app-button>
+                </div>
+                @if (updates.status().kind === 'available') {
+                  @if (updates.notes(); as notes) {
+                    <div class="row">
+                      <div class="row-text">
+                        <span class="row-name">{{ i18n.t('settingsPanel.updates.notes') }}</span>
+                        <span class="row-desc" data-testid="settings-update-notes">{{ notes }}</span>
+                      </div>
+                    </div>
+                  }
+                  <div class="row">
+                    <app-button data-testid="settings-update-install" (click)="updates.install()">
+                      {{ i18n.t('settingsPanel.updates.install') }}
+                    </app-button>
+                  </div>
+                }
+                <div class="row">
+                  <app-button data-testid="settings-update-log" (click)="updates.revealLog()">
+                    {{ i18n.t('settingsPanel.updates.log') }}
+                  </app-button>
+                </div>
               }
               @case ('about') {
                 <div class="row">
@@ -311,6 +368,13 @@ const SWITCHES: readonly { key: SwitchKey; row: string; aria: boolean }[] = [
     .nav-title {
       margin: 0 var(--space-xs) var(--space-sm);
       font-weight: 700;
+    }
+    .update-badge {
+      width: 7px;
+      height: 7px;
+      border-radius: 50%;
+      margin-left: auto;
+      background: var(--accent);
     }
     .nav-item {
       display: flex;
@@ -432,6 +496,19 @@ export class SettingsPanel {
   protected readonly version = inject(AppVersion);
   protected readonly os = inject(OsLabel);
   protected readonly design = inject(DESIGN_MODE);
+  protected readonly updates = inject(UpdateService);
+  protected readonly availableVersion = computed(() => {
+    const status = this.updates.status();
+    return status.kind === 'available' ? status.version : '';
+  });
+  protected readonly errorMessage = computed(() => {
+    const status = this.updates.status();
+    return status.kind === 'error' ? status.message : '';
+  });
+  protected readonly percentText = computed(() => {
+    const percent = downloadPercent(this.updates.status());
+    return percent === null ? '' : ` ${percent} %`;
+  });
 
   protected readonly tabs = TABS;
   protected readonly switches = SWITCHES;
