@@ -3,9 +3,8 @@ import { provideExportSources } from './export-sources';
 import { provideLookSync } from './look/look-sync';
 import { provideClosedPanels } from './workbench/closed-panels-provider';
 import { provideActiveTransferCount } from './explorer/transfers/window-transfers';
-import { checkPattern } from './tools/search/pattern-check';
+import { providePalettePatternCheck } from './tools/search/palette-pattern-names';
 import { provideTornelWatch } from './tornel/tornel-watch-start';
-import { PALETTE_PATTERN_CHECK } from './workbench/palette/palette-pattern-check';
 import {
   ApplicationConfig,
   inject,
@@ -27,6 +26,6 @@ export const appConfig: ApplicationConfig = {
     provideLookSync(),
     provideTornelWatch(),
     // The palette's regex filter warns of what the server's search would not understand.
-    { provide: PALETTE_PATTERN_CHECK, useValue: (pattern: string) => checkPattern(pattern).notPortable },
+    providePalettePatternCheck(),
   ],
 };

@@ -66,6 +66,20 @@ export const toolsEn = {
     emptyMany: '{count} items will be deleted for good.',
     emptyButton: 'Empty',
   },
+  // The constructions the server's search would not understand, as the search and the palette name them.
+  patterns: {
+    lookahead: 'a look-ahead (?=…)',
+    negativeLookahead: 'a negative look-ahead (?!…)',
+    lookbehind: 'a look-behind (?<=…)',
+    negativeLookbehind: 'a negative look-behind (?<!…)',
+    namedGroup: 'a named group (?<name>…)',
+    lazyQuantifier: 'a lazy quantifier (*?, +?, {n,m}?)',
+    backReference: 'a back-reference (\\1)',
+    anchor: 'an anchor \\A, \\z or \\Z',
+    negatedClassInBrackets: 'a class holding \\D, \\W or \\S',
+    noPosixClass: 'a character class with no POSIX equivalent',
+    invalid: 'invalid pattern',
+  },
   search: {
     contentNeedsSsh: 'Searching contents needs an SSH (SFTP) session.',
     invalidPattern: 'Invalid pattern: {error}',

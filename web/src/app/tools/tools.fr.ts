@@ -66,6 +66,20 @@ export const toolsFr = {
     emptyMany: '{count} éléments seront supprimés définitivement.',
     emptyButton: 'Vider',
   },
+  // The constructions the server's search would not understand, as the search and the palette name them.
+  patterns: {
+    lookahead: 'une anticipation (?=…)',
+    negativeLookahead: 'une anticipation négative (?!…)',
+    lookbehind: 'un retour arrière (?<=…)',
+    negativeLookbehind: 'un retour arrière négatif (?<!…)',
+    namedGroup: 'un groupe nommé (?<nom>…)',
+    lazyQuantifier: 'un quantificateur paresseux (*?, +?, {n,m}?)',
+    backReference: 'une référence arrière (\\1)',
+    anchor: 'une ancre \\A, \\z ou \\Z',
+    negatedClassInBrackets: 'une classe contenant \\D, \\W ou \\S',
+    noPosixClass: 'une classe de caractères sans équivalent POSIX',
+    invalid: 'motif invalide',
+  },
   search: {
     contentNeedsSsh: 'La recherche de contenu demande une session SSH (SFTP).',
     invalidPattern: 'Motif invalide : {error}',

@@ -15,7 +15,7 @@ import { RemoteSession } from '../../sessions/remote-session';
 import type { SearchSeeder } from '../../sessions/search-seeder';
 import { DockLayout } from '../../workbench/dock/dock-service';
 import { PreviewDocs } from '../preview/preview-docs';
-import { checkPattern, escapePattern } from './pattern-check';
+import { checkPattern, constructNames, escapePattern } from './pattern-check';
 
 export type SearchMode = 'names' | 'content';
 export type SearchReason = SearchDoneEvent['reason'];
@@ -140,11 +140,13 @@ export class RemoteSearch implements SearchSeeder {
     if (this.regex()) {
       const check = checkPattern(query);
       if (!check.valid) {
-        this.error.set(this.#i18n.t('tools.search.invalidPattern', { error: check.error ?? '' }));
+        const error = check.error ?? this.#i18n.t('tools.patterns.invalid');
+        this.error.set(this.#i18n.t('tools.search.invalidPattern', { error }));
         return;
       }
       if (check.posix === null) {
-        this.error.set(this.#i18n.t('tools.search.notPortable', { what: check.notPortable.join(', ') }));
+        const what = constructNames((key) => this.#i18n.t(key), check.notPortable).join(', ');
+        this.error.set(this.#i18n.t('tools.search.notPortable', { what }));
         return;
       }
       pattern = check.posix;
