@@ -4,9 +4,8 @@ import { provideDesignMode } from './look/design-service';
 import { provideLookSync } from './look/look-sync';
 import { provideClosedPanels } from './workbench/closed-panels-provider';
 import { provideActiveTransferCount } from './explorer/transfers/window-transfers';
-import { checkPattern } from './tools/search/pattern-check';
+import { providePalettePatternCheck } from './tools/search/palette-pattern-names';
 import { provideTornelWatch } from './tornel/tornel-watch-start';
-import { PALETTE_PATTERN_CHECK } from './workbench/palette/palette-pattern-check';
 import { GIT_WIDGETS } from './sessions/git-view';
 import { GIT_WIDGET_TYPES } from './tools/git/git-widgets';
 import {
@@ -33,6 +32,6 @@ export const appConfig: ApplicationConfig = {
     // The palette's regex filter warns of what the server's search would not understand.
     // The explorer draws each tab's git chip and panel with the git area's components.
     { provide: GIT_WIDGETS, useValue: GIT_WIDGET_TYPES },
-    { provide: PALETTE_PATTERN_CHECK, useValue: (pattern: string) => checkPattern(pattern).notPortable },
+    providePalettePatternCheck(),
   ],
 };

@@ -15,6 +15,7 @@ import { LogTail } from './explorer/logs/log-tail';
 import { TerminalIntegration } from './explorer/terminal/terminal-integration';
 import { TabSession } from './sessions/tab-session';
 import { RemoteSearch } from './tools/search/remote-search';
+import { SEARCH_SEEDER } from './sessions/search-seeder';
 import { REMOTE_EDITOR } from './sessions/remote-editor';
 import { RemoteEditTracker } from './tools/edit/remote-edit-tracker';
 import { GitWatcher } from './tools/git/git-watcher';
@@ -39,6 +40,7 @@ import { GIT_VIEW, SHELL_FOLDER } from './sessions/git-view';
     ClipboardBridge,
     LogTail,
     RemoteSearch,
+    { provide: SEARCH_SEEDER, useExisting: RemoteSearch },
     RemoteEditTracker,
     { provide: REMOTE_EDITOR, useExisting: RemoteEditTracker },
     { provide: TAB_SESSION_ID, useFactory: () => inject(TabHost).session().id },

@@ -15,6 +15,8 @@ import { DockLayout } from '../../workbench/dock/dock-service';
 import { LocalFiles } from '../local/local-files';
 import type { ShortcutEntry } from '../../core/shortcuts/shortcut-registry';
 import { TransferQueue } from '../actions/transfer-queue';
+import { SEARCH_SEEDER } from '../../sessions/search-seeder';
+import { PanelRegistry } from '../../workbench/panel-registry';
 import { explorerShortcuts } from './explorer-shortcuts';
 import { ExplorerState } from './explorer-state';
 import { PasteRouting } from './paste-routing';
@@ -25,6 +27,8 @@ interface Setup {
   clipboard: ClipboardBridge;
   host: FakeHost;
 }
+
+const seeds: unknown[][] = [];
 
 async function setup(request: Partial<ConnectRequest> = {}): Promise<Setup> {
   const host = installFakeHost((cmd, args) => {
@@ -37,7 +41,14 @@ async function setup(request: Partial<ConnectRequest> = {}): Promise<Setup> {
   });
   const tab = TestBed.inject(TabSessions).ensure();
   const injector = createEnvironmentInjector(
-    [RemoteSession, RemoteTrash, TransferQueue, ClipboardBridge, { provide: TAB_SESSION_ID, useValue: tab.id }],
+    [
+      RemoteSession,
+      RemoteTrash,
+      TransferQueue,
+      ClipboardBridge,
+      { provide: TAB_SESSION_ID, useValue: tab.id },
+      { provide: SEARCH_SEEDER, useValue: { seed: (...args: unknown[]) => void seeds.push(args) } },
+    ],
     TestBed.inject(EnvironmentInjector),
   );
   // Tab scopes are not children of the test module: their timers would outlive it.
@@ -159,5 +170,22 @@ describe('explorer delete shortcuts', () => {
     await expect.poll(() => dialogs.state()).toMatchObject({ title: 'Supprimer « a.txt » ?' });
     dialogs.settle(false);
     expect(host.callsTo('sftp_trash')).toEqual([]);
+  });
+});
+
+describe('the deep search shortcut', () => {
+  it('mod+shift+f seeds the tab\'s search from the displayed folder and opens its panel', async () => {
+    const { entry } = await setup();
+    const shortcut = entry('mod+shift+f');
+    expect(active(shortcut)).toBe(false);
+    TestBed.inject(PanelRegistry).register([{ id: 'search', icon: 'search', home: 'right', load: async () => Object }]);
+    expect(active(shortcut)).toBe(true);
+    const dock = TestBed.inject(DockLayout);
+    const opened = vi.spyOn(dock, 'openPanel');
+    seeds.length = 0;
+    shortcut.run();
+    expect(seeds).toEqual([[]]);
+    expect(opened).toHaveBeenCalledWith('search');
+    expect(dock.openPanels()).toContain('search');
   });
 });

@@ -12,6 +12,7 @@ import { PanelRegistry } from '../../workbench/panel-registry';
 import { FileActions } from '../actions/file-actions';
 import { trashAndReselect } from '../actions/trash-items';
 import { RemoteTrash } from '../../sessions/remote-trash';
+import { SEARCH_SEEDER } from '../../sessions/search-seeder';
 import { LocalFiles } from '../local/local-files';
 import type { ShortcutEntry } from '../../core/shortcuts/shortcut-registry';
 import { TransferQueue } from '../actions/transfer-queue';
@@ -191,12 +192,13 @@ export function explorerShortcuts(hooks: ExplorerShortcutHooks): ShortcutEntry[]
       run: hooks.focusFilter,
     },
     {
-      // The panel's own search state is the tab's; opening it is what this floor can do.
+      // The tab's search keeps its query and starts from the displayed folder.
       keys: 'mod+shift+f',
       label: t('deepSearch'),
       group: NAVIGATE,
       when: () => state.connected() && offered('search'),
       run: () => {
+        tabs.focused()?.service(SEARCH_SEEDER)?.seed();
         dock.openPanel('search');
         dock.reveal('search');
         dock.focusPanel('search');

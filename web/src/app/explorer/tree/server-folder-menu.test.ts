@@ -7,8 +7,13 @@ import { RemoteSession } from '../../sessions/remote-session';
 import { TabSession } from '../../sessions/tab-session';
 import { installFakeHost } from '../../../testing/fake-host';
 import { DockLayout } from '../../workbench/dock/dock-service';
+import { SEARCH_SEEDER, type SearchSeeder } from '../../sessions/search-seeder';
+import { PanelRegistry } from '../../workbench/panel-registry';
 import { TerminalIntegration } from '../terminal/terminal-integration';
 import { ServerFolderMenu } from './server-folder-menu';
+
+const seeds: [string | undefined, string | null | undefined][] = [];
+const seeder: SearchSeeder = { seed: (query, scope) => void seeds.push([query, scope]) };
 
 async function sessionOn(protocol: Protocol) {
   installFakeHost((cmd) => {
@@ -18,7 +23,12 @@ async function sessionOn(protocol: Protocol) {
     return null;
   });
   TestBed.configureTestingModule({
-    providers: [RemoteSession, TerminalIntegration, { provide: TAB_SESSION_ID, useValue: 's1' }],
+    providers: [
+      RemoteSession,
+      TerminalIntegration,
+      { provide: TAB_SESSION_ID, useValue: 's1' },
+      { provide: SEARCH_SEEDER, useValue: seeder },
+    ],
   });
   const remote = TestBed.inject(RemoteSession);
   await remote.connect({ host: 'h', port: protocol === 'sftp' ? 22 : 21, user: 'u', password: 'pw', protocol });
@@ -46,5 +56,22 @@ describe('the folder actions', () => {
       .folderActions(tab, '/srv')
       .map((item) => item.label);
     expect(labels).not.toContain('Ouvrir le terminal ici');
+  });
+});
+
+describe('the deep search of a folder', () => {
+  it('"Rechercher en profondeur…" seeds the tab\'s search with the folder and opens its panel, where one is drawn', async () => {
+    const tab = await sessionOn('ftp');
+    const menu = TestBed.inject(ServerFolderMenu);
+    const label = 'Rechercher en profondeur…';
+    expect(menu.folderActions(tab, '/srv').map((item) => item.label)).not.toContain(label);
+
+    TestBed.inject(PanelRegistry).register([{ id: 'search', icon: 'search', home: 'right', load: async () => Object }]);
+    const openPanel = vi.spyOn(TestBed.inject(DockLayout), 'openPanel').mockImplementation(() => {});
+    const deep = menu.folderActions(tab, "/srv/l'app").find((item) => item.label === label);
+    seeds.length = 0;
+    deep?.action?.();
+    expect(seeds).toEqual([['', "/srv/l'app"]]);
+    expect(openPanel).toHaveBeenCalledWith('search');
   });
 });

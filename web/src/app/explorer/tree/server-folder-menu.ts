@@ -5,6 +5,7 @@ import { Injectable, inject } from '@angular/core';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { ToastCenter } from '../../core/toasts/toast-center';
 import { ProfileStore } from '../../sessions/profile-store';
+import { SEARCH_SEEDER } from '../../sessions/search-seeder';
 import type { TabSession } from '../../sessions/tab-session';
 import type { MenuItem } from '../../core/context-menu/menu-item';
 import { DockLayout } from '../../workbench/dock/dock-service';
@@ -52,8 +53,23 @@ export class ServerFolderMenu {
             },
           ]
         : [];
+    const seeder = session.service(SEARCH_SEEDER);
+    const deep: MenuItem[] =
+      seeder !== null && this.#dock.provided('search')
+        ? [
+            {
+              label: this.#t('folder.deepSearch'),
+              icon: 'search',
+              action: () => {
+                seeder.seed('', path);
+                this.#dock.openPanel('search');
+                this.#dock.reveal('search');
+              },
+            },
+          ]
+        : [];
     const profileId = session.remote()?.profileId() ?? null;
-    if (profileId === null) return here;
+    if (profileId === null) return [...here, ...deep];
     const favourite = this.#profiles.favoritesOf(profileId).some((known) => known.path === path);
     const anchored = this.#profiles.anchorOf(profileId) === path;
     return [
@@ -65,6 +81,7 @@ export class ServerFolderMenu {
             action: () => void this.#removeFavorite(profileId, path),
           }
         : { label: this.#t('folder.addFavorite'), icon: 'star', action: () => void this.#addFavorite(profileId, path) },
+      ...deep,
       {
         label: this.#t(anchored ? 'folder.unanchor' : 'folder.anchor'),
         icon: 'anchor',

@@ -25,6 +25,7 @@ export const treeEn: SameShape<typeof treeFr> = {
     openTerminal: 'Open terminal here',
     addFavorite: 'Add to favorites',
     removeFavorite: 'Remove from favorites',
+    deepSearch: 'Search in depth…',
     anchor: 'Anchor for the connection',
     unanchor: 'Remove the connection anchor',
     favoriteFailed: 'The favorite could not be saved',

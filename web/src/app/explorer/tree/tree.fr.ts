@@ -22,6 +22,7 @@ export const treeFr = {
     openTerminal: 'Ouvrir le terminal ici',
     addFavorite: 'Ajouter aux favoris',
     removeFavorite: 'Retirer des favoris',
+    deepSearch: 'Rechercher en profondeur…',
     anchor: 'Ancrer pour la connexion',
     unanchor: "Retirer l'ancre de connexion",
     favoriteFailed: 'Le favori n’a pas pu être enregistré',

@@ -1,7 +1,7 @@
 import { TestBed } from '@angular/core/testing';
 import { describe, expect, it } from 'vitest';
 import { ComparePick } from '../../sessions/compare-pick';
-import { compareTexts } from './preview-panel';
+import { compareTexts, scrollForLine } from './preview-panel';
 
 describe('comparing the preview’s text with another file', () => {
   const many = Array.from({ length: 2001 }, (_, i) => `l${i}`).join('\n');
@@ -41,5 +41,15 @@ describe('ComparePick', () => {
     const later = new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true });
     document.dispatchEvent(later);
     expect(later.defaultPrevented).toBe(false);
+  });
+});
+
+describe('the scroll to a line', () => {
+  it.each([
+    ['puts the line a third of the way down', 101, 200, 4000, 300, 1900],
+    ['stops at the top for the first lines', 2, 200, 4000, 300, 0],
+    ['reads an empty text as one line', 1, 0, 0, 300, 0],
+  ])('%s', (_what, line, lines, scrollHeight, viewHeight, top) => {
+    expect(scrollForLine(line, lines, scrollHeight, viewHeight)).toBe(top);
   });
 });

@@ -9,7 +9,7 @@ import { ToastCenter } from '../../core/toasts/toast-center';
 import type { ConnectRequest } from '../../sessions/connect-request';
 import { RemoteSession } from '../../sessions/remote-session';
 import { TabSessions } from '../../sessions/tab-sessions';
-import { PreviewDocs } from './preview-docs';
+import { PreviewDocs, lineTarget } from './preview-docs';
 
 interface Setup {
   docs: PreviewDocs;
@@ -153,5 +153,59 @@ describe('PreviewDocs', () => {
     dialogs.settle(true);
     expect(await confirmed).toBe(true);
     expect(docs.open()).toBe(false);
+  });
+});
+
+describe('opening at a line', () => {
+  const text = 'alpha\nA.B here\naxb and a.b\nlast A.b\n';
+  const at = (start: number, end: number) => text.slice(start, end);
+  it.each([
+    ['the whole line without a query', { line: 2 }, 2, 'A.B here'],
+    ['the literal, case folded, on the line itself', { line: 2, query: 'a.b' }, 2, 'A.B'],
+    ['the first match on or after the line', { line: 3, query: 'a.b' }, 3, 'a.b'],
+    ['the literal only, with the case kept', { line: 3, query: 'A.b', caseSensitive: true }, 4, 'A.b'],
+    ['a regular expression, as the page reads it', { line: 1, query: 'a.b', regex: true }, 2, 'A.B'],
+    ['no match below the line: the line', { line: 4, query: 'alpha' }, 4, 'last A.b'],
+    ['an invalid expression: the line', { line: 3, query: '(', regex: true }, 3, 'axb and a.b'],
+    ['an expression matching nothing but empty text: the line', { line: 1, query: 'z*', regex: true }, 1, 'alpha'],
+    ['a line past the end: the last one', { line: 99 }, 5, ''],
+  ])('selects %s', (_what, target, line, selected) => {
+    const found = lineTarget(text, target);
+    expect(found.line).toBe(line);
+    expect(at(found.start, found.end)).toBe(selected);
+  });
+
+  it('selects once the text is read, and any other opening or switch forgets it', async () => {
+    const files = { '/srv/a.txt': 'one\ntwo\nthree two\n', '/srv/b.txt': 'b\n' };
+    const { docs } = await setup(files);
+    await docs.openFileAt('/srv/a.txt', 'a.txt', { line: 3, query: 'two' });
+    expect(docs.active()?.kind).toBe('text');
+    const jump = docs.jumpLine();
+    expect(jump).toMatchObject({ docId: docs.active()!.id, line: 3, start: 14, end: 17 });
+
+    // The same file again at another line: read again, a fresh stamp.
+    files['/srv/a.txt'] = 'x\none\ntwo\n';
+    await docs.openFileAt('/srv/a.txt', 'a.txt', { line: 2 });
+    expect(docs.jumpLine()).toMatchObject({ line: 2, start: 2, end: 5 });
+    expect(docs.jumpLine()!.stamp).toBeGreaterThan(jump!.stamp);
+
+    // An opening that lands after a later one never takes its place.
+    const late = docs.openFileAt('/srv/a.txt', 'a.txt', { line: 1 });
+    docs.openFile('/srv/b.txt', 'b.txt');
+    await late;
+    await expect.poll(() => docs.active()?.kind).toBe('text');
+    expect(docs.active()?.path).toBe('/srv/b.txt');
+    expect(docs.jumpLine()).toBeNull();
+
+    await docs.openFileAt('/srv/b.txt', 'b.txt', { line: 1 });
+    docs.activate(docs.docs()[0].id);
+    expect(docs.jumpLine()).toBeNull();
+  });
+
+  it('selects nothing in a file that is not text', async () => {
+    const { docs } = await setup({ '/srv/blob.bin': 'PK\0' });
+    await docs.openFileAt('/srv/blob.bin', 'blob.bin', { line: 1, query: 'PK' });
+    expect(docs.active()?.kind).toBe('binary');
+    expect(docs.jumpLine()).toBeNull();
   });
 });

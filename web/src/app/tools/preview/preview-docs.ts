@@ -45,6 +45,73 @@ export interface PreviewDoc {
 let lastId = 0;
 let lastSeq = 0;
 
+/** Where a search hit opens a file: its line, and the query that found it (with the options it was launched with). */
+export interface LineTarget {
+  readonly line: number;
+  readonly query?: string;
+  readonly regex?: boolean;
+  readonly caseSensitive?: boolean;
+}
+
+/** The range the editor selects and the line it scrolls to, once per stamp. */
+export interface JumpLine {
+  readonly docId: number;
+  readonly line: number;
+  readonly start: number;
+  readonly end: number;
+  readonly stamp: number;
+}
+
+let lastStamp = 0;
+
+/** Start offsets of every line of the text (line feeds only). */
+function lineStarts(content: string): number[] {
+  const starts = [0];
+  for (let at = content.indexOf('\n'); at !== -1; at = content.indexOf('\n', at + 1)) starts.push(at + 1);
+  return starts;
+}
+
+/** The first non-empty match of the query at or after the offset, or null (none, or not a valid expression). */
+function firstMatchFrom(content: string, from: number, target: LineTarget): { start: number; end: number } | null {
+  const query = target.query ?? '';
+  if (query === '') return null;
+  if (target.regex) {
+    let expression: RegExp;
+    try {
+      expression = new RegExp(query, target.caseSensitive ? 'g' : 'gi');
+    } catch {
+      return null;
+    }
+    expression.lastIndex = from;
+    for (let found = expression.exec(content); found !== null; found = expression.exec(content)) {
+      if (found[0] !== '') return { start: found.index, end: found.index + found[0].length };
+      expression.lastIndex = found.index + 1;
+    }
+    return null;
+  }
+  const haystack = target.caseSensitive ? content : content.toLowerCase();
+  const needle = target.caseSensitive ? query : query.toLowerCase();
+  const at = haystack.indexOf(needle, from);
+  return at === -1 ? null : { start: at, end: at + needle.length };
+}
+
+/**
+ * What opening the text at a line selects: the first match of the query on or after that line, else the whole
+ * line. A line past the end (a file cut at the read limit) stands for the last one.
+ */
+export function lineTarget(content: string, target: LineTarget): { line: number; start: number; end: number } {
+  const starts = lineStarts(content);
+  const index = Math.min(Math.max(Math.floor(target.line), 1), starts.length) - 1;
+  const match = firstMatchFrom(content, starts[index], target);
+  if (match !== null) {
+    let line = index;
+    while (line + 1 < starts.length && starts[line + 1] <= match.start) line++;
+    return { line: line + 1, ...match };
+  }
+  const end = index + 1 < starts.length ? starts[index + 1] - 1 : content.length;
+  return { line: index + 1, start: starts[index], end };
+}
+
 /** A text document whose content differs from what was last read or saved. */
 export function isModified(doc: PreviewDoc): boolean {
   return doc.kind === 'text' && doc.content !== doc.original;
@@ -62,12 +129,17 @@ export class PreviewDocs implements PreviewOpener {
   readonly #openedAt = signal(0);
   readonly #git = inject(GitWatcher, { optional: true });
   readonly #headAsk = signal<string | null>(null);
+  readonly #jumpLine = signal<JumpLine | null>(null);
+  /** Counts openings and switches: an opening at a line applies only if none came after it. */
+  #openings = 0;
 
   readonly sessionId = this.#remote.sessionId;
   readonly docs = this.#docs.asReadonly();
   readonly activeId = this.#activeId.asReadonly();
   /** When a document was last opened or activated here: the preview follows the latest session. */
   readonly openedAt = this.#openedAt.asReadonly();
+  /** The last opening at a line, for the panel to select and scroll to; reset by any other opening or switch. */
+  readonly jumpLine = this.#jumpLine.asReadonly();
   readonly active = computed(() => this.#docs().find((doc) => doc.id === this.#activeId()) ?? null);
   readonly open = computed(() => this.#docs().length > 0);
   readonly dirty = computed(() => {
@@ -107,13 +179,29 @@ export class PreviewDocs implements PreviewOpener {
   }
 
   openFile(path: string, name: string): void {
+    void this.#show(path, name);
+  }
+
+  /** Opens the file and, once its text is read, selects the first match of the query from the line, else the line. */
+  async openFileAt(path: string, name: string, target: LineTarget): Promise<void> {
+    const loaded = this.#show(path, name);
+    const opening = this.#openings;
+    await loaded;
+    const doc = this.active();
+    // Another opening or switch meanwhile has the last word.
+    if (doc === null || doc.kind !== 'text' || opening !== this.#openings) return;
+    this.#jumpLine.set({ docId: doc.id, ...lineTarget(doc.content, target), stamp: ++lastStamp });
+  }
+
+  /** Activates or appends the document; resolves once its read, if any, is over. */
+  #show(path: string, name: string): Promise<void> {
     this.#openedAt.set(Date.now());
+    this.#leaveJump();
     const known = this.#docs().find((doc) => doc.path === path);
     if (known) {
       this.#activeId.set(known.id);
       // An unmodified text is read again: the server's copy may have changed since.
-      if (known.kind === 'text' && !isModified(known)) void this.#load(known.id);
-      return;
+      return known.kind === 'text' && !isModified(known) ? this.#load(known.id) : Promise.resolve();
     }
     const doc: PreviewDoc = {
       id: ++lastId,
@@ -135,12 +223,13 @@ export class PreviewDocs implements PreviewOpener {
     };
     this.#docs.update((docs) => [...docs, doc]);
     this.#activeId.set(doc.id);
-    void this.#load(doc.id);
+    return this.#load(doc.id);
   }
 
   activate(id: number): void {
     if (!this.#docs().some((doc) => doc.id === id)) return;
     this.#openedAt.set(Date.now());
+    if (id !== this.#activeId()) this.#leaveJump();
     this.#activeId.set(id);
   }
 
@@ -165,7 +254,10 @@ export class PreviewDocs implements PreviewOpener {
     }
     const left = this.#docs().filter((candidate) => candidate.id !== id);
     this.#docs.set(left);
-    if (this.#activeId() === id) this.#activeId.set(left.at(-1)?.id ?? null);
+    if (this.#activeId() === id) {
+      this.#activeId.set(left.at(-1)?.id ?? null);
+      this.#leaveJump();
+    }
     return true;
   }
 
@@ -260,6 +352,11 @@ export class PreviewDocs implements PreviewOpener {
       mtime,
       error: null,
     });
+  }
+
+  #leaveJump(): void {
+    this.#openings++;
+    this.#jumpLine.set(null);
   }
 
   #patch(id: number, change: Partial<PreviewDoc>): void {

@@ -1,6 +1,17 @@
 // The preview panel: a strip with the open documents of every tab, the active one's facts and tools, and its
 // content by kind (an editor for text, the picture, or a notice). It shows the tab that last opened a document.
-import { ChangeDetectionStrategy, Component, computed, effect, inject, signal, untracked } from '@angular/core';
+import {
+  ChangeDetectionStrategy,
+  Component,
+  type ElementRef,
+  afterRenderEffect,
+  computed,
+  effect,
+  inject,
+  signal,
+  untracked,
+  viewChild,
+} from '@angular/core';
 import { DIFF_READ_LIMIT, lineDiff } from '../../core/diff/line-diff';
 import { diffCounts, sideBySide, type SideBySideRow } from '../../core/diff/side-by-side';
 import { Icon } from '../../core/controls/icon';
@@ -20,6 +31,11 @@ export function previewOwner(all: readonly (PreviewDocs | null)[], focused: Prev
     if (docs?.open() && (owner === null || docs.openedAt() > owner.openedAt())) owner = docs;
   }
   return owner ?? focused;
+}
+
+/** The scroll that puts the line a third of the way down the view, lines being of even height. */
+export function scrollForLine(line: number, lines: number, scrollHeight: number, viewHeight: number): number {
+  return Math.max(0, ((line - 1) * scrollHeight) / Math.max(lines, 1) - viewHeight / 3);
 }
 
 /** A comparison of the active text (left) with another file (right). */
@@ -188,6 +204,7 @@ interface StripTab {
             <p class="warning" data-testid="preview-readonly">{{ t('readonly') }}</p>
           }
           <textarea
+            #editor
             class="editor"
             data-testid="preview-editor"
             spellcheck="false"
@@ -394,6 +411,8 @@ export class PreviewPanel {
   readonly #pick = inject(ComparePick);
   readonly #comparison = signal<Comparison | null>(null);
   readonly #picking = signal(false);
+  private readonly editorField = viewChild<ElementRef<HTMLTextAreaElement>>('editor');
+  #jumped = 0;
 
   readonly #all = computed(() => this.#tabs.sessions().map((session) => session.service(PreviewDocs)));
   protected readonly owner = computed(() =>
@@ -436,6 +455,17 @@ export class PreviewPanel {
         this.#comparison.set(null);
         if (this.#picking()) this.cancelPick();
       });
+    });
+    // An opening at a line selects its range once drawn, and brings it into view.
+    afterRenderEffect(() => {
+      const jump = this.owner()?.jumpLine() ?? null;
+      const editor = this.editorField()?.nativeElement;
+      if (!jump || !editor || jump.stamp === this.#jumped || jump.docId !== this.active()?.id) return;
+      this.#jumped = jump.stamp;
+      editor.focus();
+      editor.setSelectionRange(jump.start, jump.end);
+      const lines = editor.value.split('\n').length;
+      editor.scrollTop = scrollForLine(jump.line, lines, editor.scrollHeight, editor.clientHeight);
     });
   }
 

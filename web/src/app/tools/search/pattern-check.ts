@@ -1,11 +1,30 @@
 // The user writes patterns in the page's own regular-expression syntax; the server's grep reads POSIX extended
 // ones. This checks a pattern, names what the server would not understand, and converts what it can.
 
+/** A construction the server's grep would not understand; its name is the dictionary's `tools.patterns.<id>`. */
+export type Construct =
+  | 'lookahead'
+  | 'negativeLookahead'
+  | 'lookbehind'
+  | 'negativeLookbehind'
+  | 'namedGroup'
+  | 'lazyQuantifier'
+  | 'backReference'
+  | 'anchor'
+  | 'negatedClassInBrackets'
+  | 'noPosixClass';
+
 export interface PatternCheck {
   valid: boolean;
+  /** The engine's own words, or null when it gave none (the dictionary's `tools.patterns.invalid` then). */
   error: string | null;
-  notPortable: string[];
+  notPortable: Construct[];
   posix: string | null;
+}
+
+/** The constructions' names in the user's language, joined as a list. */
+export function constructNames(t: (key: string) => string, constructs: readonly Construct[]): string[] {
+  return constructs.map((construct) => t(`tools.patterns.${construct}`));
 }
 
 const ESCAPES: Record<string, string> = {
@@ -17,16 +36,14 @@ const ESCAPES: Record<string, string> = {
   S: '[^[:space:]]',
 };
 
-const SKELETON_TESTS: [RegExp, string][] = [
-  [/\(\?=/, 'une anticipation (?=…)'],
-  [/\(\?!/, 'une anticipation négative (?!…)'],
-  [/\(\?<=/, 'un retour arrière (?<=…)'],
-  [/\(\?<!/, 'un retour arrière négatif (?<!…)'],
-  [/\(\?<[A-Za-z]/, 'un groupe nommé (?<nom>…)'],
-  [/[*+?}]\?/, 'un quantificateur paresseux (*?, +?, {n,m}?)'],
+const SKELETON_TESTS: [RegExp, Construct][] = [
+  [/\(\?=/, 'lookahead'],
+  [/\(\?!/, 'negativeLookahead'],
+  [/\(\?<=/, 'lookbehind'],
+  [/\(\?<!/, 'negativeLookbehind'],
+  [/\(\?<[A-Za-z]/, 'namedGroup'],
+  [/[*+?}]\?/, 'lazyQuantifier'],
 ];
-
-const NO_POSIX_CLASS = 'une classe de caractères sans équivalent POSIX';
 
 export function checkPattern(pattern: string): PatternCheck {
   if (pattern === '') return { valid: true, error: null, notPortable: [], posix: '' };
@@ -41,13 +58,13 @@ export function checkPattern(pattern: string): PatternCheck {
     };
   }
   const { skeleton, found } = skeletonOf(pattern);
-  const notPortable = SKELETON_TESTS.filter(([test]) => test.test(skeleton)).map(([, description]) => description);
-  for (const description of found) {
-    if (!notPortable.includes(description)) notPortable.push(description);
+  const notPortable = SKELETON_TESTS.filter(([test]) => test.test(skeleton)).map(([, construct]) => construct);
+  for (const construct of found) {
+    if (!notPortable.includes(construct)) notPortable.push(construct);
   }
   if (notPortable.length > 0) return { valid: true, error: null, notPortable, posix: null };
   const posix = toPosix(pattern);
-  if (posix === null) return { valid: true, error: null, notPortable: [NO_POSIX_CLASS], posix: null };
+  if (posix === null) return { valid: true, error: null, notPortable: ['noPosixClass'], posix: null };
   return { valid: true, error: null, notPortable: [], posix };
 }
 
@@ -57,17 +74,17 @@ export function escapePattern(text: string): string {
 }
 
 // JavaScriptCore says "Invalid regular expression: missing )", V8 adds "/(/: " before its own words.
-export function engineErrorText(message: string): string {
-  if (!message) return 'motif invalide';
+export function engineErrorText(message: string): string | null {
+  if (!message) return null;
   return message.replace(/^invalid regular expression:(?:\s*\/.*\/[a-z]*:)?\s*/i, '').toLowerCase();
 }
 
 // Escapes and bracket expressions become "0", so the tests of the table see only the rest.
-function skeletonOf(pattern: string): { skeleton: string; found: string[] } {
+function skeletonOf(pattern: string): { skeleton: string; found: Construct[] } {
   let skeleton = '';
-  const found: string[] = [];
-  const note = (description: string): void => {
-    if (!found.includes(description)) found.push(description);
+  const found: Construct[] = [];
+  const note = (construct: Construct): void => {
+    if (!found.includes(construct)) found.push(construct);
   };
   let inBrackets = false;
   for (let i = 0; i < pattern.length; i++) {
@@ -75,10 +92,10 @@ function skeletonOf(pattern: string): { skeleton: string; found: string[] } {
     if (c === '\\' && i + 1 < pattern.length) {
       const next = pattern[++i];
       if (inBrackets) {
-        if ('DWS'.includes(next)) note('une classe contenant \\D, \\W ou \\S');
+        if ('DWS'.includes(next)) note('negatedClassInBrackets');
       } else {
-        if (next >= '1' && next <= '9') note('une référence arrière (\\1)');
-        if ('AzZ'.includes(next)) note('une ancre \\A, \\z ou \\Z');
+        if (next >= '1' && next <= '9') note('backReference');
+        if ('AzZ'.includes(next)) note('anchor');
         skeleton += '0';
       }
     } else if (inBrackets) {

@@ -1,17 +1,20 @@
 import { EnvironmentInjector, createEnvironmentInjector } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { afterEach, describe, expect, it, onTestFinished } from 'vitest';
+import { afterEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { installFakeHost, type CommandAnswer, type FakeHost } from '../../../testing/fake-host';
 import { DialogService } from '../../core/dialogs/dialog-service';
 import { TAB_SESSION_ID } from '../../core/session-scope';
 import type { ConnectRequest } from '../../sessions/connect-request';
 import { RemoteSession } from '../../sessions/remote-session';
 import { TabSessions } from '../../sessions/tab-sessions';
+import { DockLayout } from '../../workbench/dock/dock-service';
+import { PreviewDocs } from '../preview/preview-docs';
 import { RemoteSearch, hitFolder, hitName } from './remote-search';
 
 interface Setup {
   search: RemoteSearch;
   remote: RemoteSession;
+  docs: PreviewDocs;
   host: FakeHost;
 }
 
@@ -25,7 +28,7 @@ async function setup(answer: CommandAnswer = () => 'search-7', request: Partial<
   });
   const tab = TestBed.inject(TabSessions).ensure();
   const injector = createEnvironmentInjector(
-    [RemoteSession, RemoteSearch, { provide: TAB_SESSION_ID, useValue: tab.id }],
+    [RemoteSession, PreviewDocs, RemoteSearch, { provide: TAB_SESSION_ID, useValue: tab.id }],
     TestBed.inject(EnvironmentInjector),
   );
   onTestFinished(() => injector.destroy());
@@ -35,7 +38,7 @@ async function setup(answer: CommandAnswer = () => 'search-7', request: Partial<
   await remote.connect({ host: 'h', port: 22, user: 'u', anchor: '/srv', ...request });
   // The event listeners are in place once their registration has settled.
   await new Promise((settled) => setTimeout(settled, 0));
-  return { search, remote, host };
+  return { search, remote, docs: injector.get(PreviewDocs), host };
 }
 
 const event = (name: string, payload: unknown) => window.__velmarEvent!(name, payload);
@@ -176,5 +179,75 @@ describe('RemoteSearch', () => {
     await search.start();
     expect(host.callsTo('search_start')).toHaveLength(1);
     expect(asked[0]).toContain('Tape « h » pour confirmer.');
+  });
+});
+
+describe('opening a hit', () => {
+  const server: Record<string, string | null> = {
+    '/srv/app/a.txt': 'one\nfirst A.B\nthen a.b\n',
+    '/srv/app/logs': null,
+    '/srv/app/notes.md': 'notes\n',
+  };
+  const answer: CommandAnswer = (cmd, args) => {
+    const path = String(args['path']);
+    if (cmd === 'search_start') return 'search-7';
+    if (cmd === 'sftp_stat' || cmd === 'ftp_stat') {
+      if (!(path in server)) return { exists: false };
+      return { exists: true, isDir: server[path] === null, size: server[path]?.length ?? 0, mtime: 1 };
+    }
+    if (cmd === 'sftp_read_text') return server[path];
+    return null;
+  };
+  const listed = (host: FakeHost) =>
+    host.calls.filter((c) => c.cmd.endsWith('list_dir')).map((c) => (c.args as { path: string }).path);
+
+  it('opens a content hit in the preview at its line, finding the launched query there', async () => {
+    const { search, host, docs } = await setup(answer);
+    const opened = vi.spyOn(TestBed.inject(DockLayout), 'openPanel').mockImplementation(() => {});
+    search.query.set('a.b');
+    search.mode.set('content');
+    await search.start();
+    search.query.set('changed since');
+    await search.open({ path: '/srv/app/a.txt', line: 3, text: 'then a.b', isDir: false });
+    expect(opened).toHaveBeenCalledWith('preview');
+    expect(host.callsTo('sftp_read_text').map((c) => (c.args as { path: string }).path)).toEqual(['/srv/app/a.txt']);
+    expect(docs.active()).toMatchObject({ path: '/srv/app/a.txt', name: 'a.txt' });
+    expect(docs.jumpLine()).toMatchObject({ line: 3, start: 19, end: 22 });
+  });
+
+  it.each([
+    ['a folder by its flag, without a stat', { path: '/srv/app/logs', isDir: true }, ['/srv/app/logs'], 0],
+    ['a folder the hit does not flag, by a stat', { path: '/srv/app/logs', isDir: false }, ['/srv/app/logs'], 1],
+  ])('lists %s in the explorer', async (_what, hit, paths, stats) => {
+    const { search, host } = await setup(answer);
+    const before = listed(host).length;
+    const statsBefore = host.callsTo('sftp_stat').length;
+    await search.open({ ...hit, line: null, text: null });
+    expect(listed(host).slice(before)).toEqual(paths);
+    expect(host.callsTo('sftp_stat').length - statsBefore).toBe(stats);
+  });
+
+  it('opens a file name hit in the preview; over FTP picks it in its listed folder', async () => {
+    const { search, docs } = await setup(answer);
+    await search.open({ path: '/srv/app/notes.md', line: null, text: null, isDir: false });
+    await expect.poll(() => docs.active()?.kind).toBe('text');
+    expect(docs.active()?.path).toBe('/srv/app/notes.md');
+    expect(docs.jumpLine()).toBeNull();
+
+    const ftp = await setup(answer, { protocol: 'ftp' });
+    await ftp.search.open({ path: '/srv/app/notes.md', line: null, text: null, isDir: false });
+    expect(ftp.remote.currentPath()).toBe('/srv/app');
+    expect([...ftp.remote.selection()]).toEqual(['notes.md']);
+    expect(ftp.docs.open()).toBe(false);
+  });
+
+  it('a seed asks the pane for the focus once, and sets the scope', async () => {
+    const { search } = await setup();
+    search.query.set('kept');
+    search.seed('', '/srv/app');
+    expect([search.query(), search.scope(), search.wantsFocus()]).toEqual(['kept', '/srv/app', true]);
+    search.focusTaken();
+    search.seed('new');
+    expect([search.query(), search.scope(), search.wantsFocus()]).toEqual(['new', null, true]);
   });
 });

@@ -12,7 +12,10 @@ import { DialogService } from '../../core/dialogs/dialog-service';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { listenWhileAlive } from '../../core/owned-listen';
 import { RemoteSession } from '../../sessions/remote-session';
-import { checkPattern, escapePattern } from './pattern-check';
+import type { SearchSeeder } from '../../sessions/search-seeder';
+import { DockLayout } from '../../workbench/dock/dock-service';
+import { PreviewDocs } from '../preview/preview-docs';
+import { checkPattern, constructNames, escapePattern } from './pattern-check';
 
 export type SearchMode = 'names' | 'content';
 export type SearchReason = SearchDoneEvent['reason'];
@@ -38,10 +41,13 @@ export function hitFolder(path: string): string {
 }
 
 @Injectable()
-export class RemoteSearch {
+export class RemoteSearch implements SearchSeeder {
   readonly #remote = inject(RemoteSession);
   readonly #i18n = inject(I18nService);
   readonly #dialogs = inject(DialogService);
+  readonly #preview = inject(PreviewDocs);
+  readonly #dock = inject(DockLayout);
+  readonly #wantsFocus = signal(false);
 
   readonly query = signal('');
   readonly mode = signal<SearchMode>('names');
@@ -79,10 +85,45 @@ export class RemoteSearch {
     });
   }
 
+  /** Set by a seed until the pane that shows it has put the focus in its field. */
+  readonly wantsFocus = this.#wantsFocus.asReadonly();
+
   /** A non-empty query replaces the current one; the scope is set either way. */
   seed(query = '', scope: string | null = null): void {
     if (query !== '') this.query.set(query);
     this.scope.set(scope);
+    this.#wantsFocus.set(true);
+  }
+
+  focusTaken(): void {
+    this.#wantsFocus.set(false);
+  }
+
+  /**
+   * A content hit opens in the preview at its line, with the launched query found there; a folder is listed in the
+   * explorer (a stat tells when the hit does not say); a file opens in the preview, or, where the connection cannot
+   * preview, is picked in its listed folder.
+   */
+  async open(hit: SearchHit): Promise<void> {
+    const name = hitName(hit.path);
+    if (hit.line !== null) {
+      const launched = this.launched();
+      this.#dock.openPanel('preview');
+      await this.#preview.openFileAt(hit.path, name, { line: hit.line, ...launched });
+      return;
+    }
+    if (hit.isDir || (await this.#remote.stat(hit.path))?.isDir === true) {
+      this.#dock.focusPanel('server');
+      await this.#remote.listDir(hit.path);
+      return;
+    }
+    if (!this.#remote.can.preview) {
+      this.#dock.focusPanel('server');
+      if (await this.#remote.listDir(hitFolder(hit.path))) this.#remote.selectOnly(name);
+      return;
+    }
+    this.#dock.openPanel('preview');
+    this.#preview.openFile(hit.path, name);
   }
 
   async start(): Promise<void> {
@@ -99,11 +140,13 @@ export class RemoteSearch {
     if (this.regex()) {
       const check = checkPattern(query);
       if (!check.valid) {
-        this.error.set(this.#i18n.t('tools.search.invalidPattern', { error: check.error ?? '' }));
+        const error = check.error ?? this.#i18n.t('tools.patterns.invalid');
+        this.error.set(this.#i18n.t('tools.search.invalidPattern', { error }));
         return;
       }
       if (check.posix === null) {
-        this.error.set(this.#i18n.t('tools.search.notPortable', { what: check.notPortable.join(', ') }));
+        const what = constructNames((key) => this.#i18n.t(key), check.notPortable).join(', ');
+        this.error.set(this.#i18n.t('tools.search.notPortable', { what }));
         return;
       }
       pattern = check.posix;

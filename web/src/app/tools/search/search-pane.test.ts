@@ -15,3 +15,4 @@ describe('content hits grouped by file', () => {
     expect(groupHits([])).toEqual([]);
   });
 });
+

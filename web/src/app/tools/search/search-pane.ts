@@ -1,7 +1,16 @@
 // The focused tab's remote search: the query, its options, and the hits grouped by file as they stream in. Hit
 // paths and texts come from the server: they are bound as text only.
-import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
+import {
+  ChangeDetectionStrategy,
+  Component,
+  type ElementRef,
+  afterRenderEffect,
+  computed,
+  inject,
+  viewChild,
+} from '@angular/core';
 import { Icon } from '../../core/controls/icon';
+import { radioStep } from '../../core/controls/radio-keys';
 import type { SearchHit } from '../../core/commands';
 import type { TextParams } from '../../core/i18n/dictionary';
 import { I18nService } from '../../core/i18n/i18n.service';
@@ -32,6 +41,7 @@ export function groupHits(hits: readonly SearchHit[]): HitGroup[] {
     @if (search(); as s) {
       <div class="bar">
         <input
+          #field
           data-testid="search-query"
           [attr.aria-label]="t('label')"
           [placeholder]="s.mode() === 'content' ? t('placeholderContent') : t('placeholderNames')"
@@ -92,28 +102,51 @@ export function groupHits(hits: readonly SearchHit[]): HitGroup[] {
       @if (s.error(); as error) {
         <p class="error" role="alert" data-testid="search-error">{{ error }}</p>
       }
-      <ul class="hits" data-testid="search-hits">
+      <ul class="hits" data-testid="search-hits" (keydown)="moveAmongHits($event)">
         @if (s.mode() === 'content') {
           @for (group of groups(); track $index) {
             <li class="group">
-              <div class="head" data-testid="search-group">
+              <button
+                type="button"
+                class="hit head"
+                data-testid="search-group"
+                [attr.data-path]="group.path"
+                [title]="group.path"
+                (click)="s.open(group.hits[0])"
+              >
                 <app-icon name="file" [size]="14" />
                 <span class="name">{{ name(group.path) }}</span>
                 <span class="folder">{{ folder(group.path) }}</span>
-              </div>
+              </button>
               @for (hit of group.hits; track $index) {
-                <div class="line">
+                <button
+                  type="button"
+                  class="hit line"
+                  data-testid="search-line"
+                  [attr.data-path]="hit.path"
+                  [attr.data-line]="hit.line"
+                  (click)="s.open(hit)"
+                >
                   <span class="number">{{ hit.line }}</span> <span class="text">{{ hit.text }}</span>
-                </div>
+                </button>
               }
             </li>
           }
         } @else {
           @for (hit of s.hits(); track $index) {
-            <li class="row" data-testid="search-hit">
-              <app-icon [name]="hit.isDir ? 'folder' : 'file'" [size]="14" />
-              <span class="name">{{ name(hit.path) }}</span>
-              <span class="folder">{{ folder(hit.path) }}</span>
+            <li>
+              <button
+                type="button"
+                class="hit row"
+                data-testid="search-hit"
+                [attr.data-path]="hit.path"
+                [title]="hit.path"
+                (click)="s.open(hit)"
+              >
+                <app-icon [name]="hit.isDir ? 'folder' : 'file'" [size]="14" />
+                <span class="name">{{ name(hit.path) }}</span>
+                <span class="folder">{{ folder(hit.path) }}</span>
+              </button>
             </li>
           }
         }
@@ -156,11 +189,32 @@ export function groupHits(hits: readonly SearchHit[]): HitGroup[] {
       overflow: auto;
       flex: 1;
     }
-    .head,
-    .row {
+    .hit {
       display: flex;
       gap: 6px;
       align-items: center;
+      width: 100%;
+      min-width: 0;
+      padding: 1px 2px;
+      border: 0;
+      background: transparent;
+      color: inherit;
+      font: inherit;
+      text-align: left;
+      cursor: pointer;
+    }
+    .hit:hover,
+    .hit:focus-visible {
+      background: var(--surface-hover);
+    }
+    .name {
+      white-space: nowrap;
+    }
+    .folder {
+      min-width: 0;
+      overflow: hidden;
+      text-overflow: ellipsis;
+      white-space: nowrap;
     }
     .folder,
     .number,
@@ -169,6 +223,9 @@ export function groupHits(hits: readonly SearchHit[]): HitGroup[] {
     }
     .line {
       padding-left: 20px;
+    }
+    .line .text {
+      min-width: 0;
       white-space: pre;
       overflow: hidden;
       text-overflow: ellipsis;
@@ -187,6 +244,19 @@ export function groupHits(hits: readonly SearchHit[]): HitGroup[] {
 export class SearchPane {
   readonly #tabs = inject(TabSessions);
   readonly #i18n = inject(I18nService);
+  private readonly field = viewChild<ElementRef<HTMLInputElement>>('field');
+
+  constructor() {
+    // A seed (the shortcut, a folder's deep search) puts the typing in the field.
+    afterRenderEffect(() => {
+      const search = this.search();
+      const field = this.field()?.nativeElement;
+      if (!search?.wantsFocus() || !field) return;
+      search.focusTaken();
+      field.focus();
+      field.select();
+    });
+  }
 
   protected readonly search = computed(() => this.#tabs.focused()?.service(RemoteSearch) ?? null);
   protected readonly modes = computed<SearchMode[]>(() =>
@@ -200,6 +270,18 @@ export class SearchPane {
   });
   protected readonly name = hitName;
   protected readonly folder = hitFolder;
+
+  protected moveAmongHits(event: KeyboardEvent): void {
+    const list = event.currentTarget as HTMLElement;
+    const buttons = [...list.querySelectorAll<HTMLButtonElement>('button.hit')];
+    // The arrows go round the hits as they go round a group of choices.
+    const at = Math.max(buttons.indexOf(event.target as HTMLButtonElement), 0);
+    const next = event.ctrlKey || event.altKey || event.metaKey ? null : radioStep(event.key, at, buttons.length);
+    if (next === null) return;
+    event.preventDefault();
+    buttons[next].focus();
+    buttons[next].scrollIntoView({ block: 'nearest' });
+  }
 
   protected t(key: string, params?: TextParams): string {
     return this.#i18n.t(`tools.searchPane.${key}`, params);

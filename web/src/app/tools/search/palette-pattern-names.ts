@@ -1,0 +1,15 @@
+// The palette's regex filter warns of what the server's search would not understand, named in the window's language.
+import { type Provider, inject } from '@angular/core';
+import { I18nService } from '../../core/i18n/i18n.service';
+import { PALETTE_PATTERN_CHECK } from '../../workbench/palette/palette-pattern-check';
+import { checkPattern, constructNames } from './pattern-check';
+
+export function providePalettePatternCheck(): Provider {
+  return {
+    provide: PALETTE_PATTERN_CHECK,
+    useFactory: () => {
+      const i18n = inject(I18nService);
+      return (pattern: string) => constructNames((key) => i18n.t(key), checkPattern(pattern).notPortable);
+    },
+  };
+}
