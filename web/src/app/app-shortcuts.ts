@@ -8,6 +8,7 @@ import { ShortcutRegistry, type ShortcutEntry } from './core/shortcuts/shortcut-
 import { TabBarModel } from './sessions/tab-bar-model';
 import { TabSessions } from './sessions/tab-sessions';
 import { PaletteService } from './workbench/palette/palette-service';
+import { TornelView } from './workbench/dock/tornel-view';
 
 const APPLICATION = 'shortcuts.groups.application';
 
@@ -20,6 +21,7 @@ export function appShortcuts(): ShortcutEntry[] {
   const tabBar = inject(TabBarModel);
   const palette = inject(PaletteService);
   const document = inject(DOCUMENT);
+  const tornel = inject(TornelView);
   const t = (key: string) => () => i18n.t(`explorer.page.shortcuts.${key}`);
   const severalTabs = () => tabs.sessions().length > 1;
   return [
@@ -39,6 +41,13 @@ export function appShortcuts(): ShortcutEntry[] {
       evenWithOverlay: true,
       when: () => palette.available() && (palette.open() || !isModalOpen(document)),
       run: () => palette.toggle(),
+    },
+    {
+      keys: 'mod+shift+d',
+      label: () => i18n.t('shortcuts.toggleTornel'),
+      group: APPLICATION,
+      when: () => tabs.sessions().some((session) => session.settled()),
+      run: () => tornel.toggle(),
     },
     { keys: 'mod+,', label: () => i18n.t('shortcuts.settings'), group: APPLICATION, run: () => settings.openPanel() },
     {

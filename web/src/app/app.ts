@@ -40,6 +40,9 @@ import { PanelRegistry } from './workbench/panel-registry';
 import { CommandPalette } from './workbench/palette/command-palette';
 import { PaletteService } from './workbench/palette/palette-service';
 import { PaletteCommands } from './workbench/palette/palette-commands';
+import { TornelView } from './workbench/dock/tornel-view';
+import { ViewSwitch } from './view-switch';
+import { TornelPage } from './tornel/tornel-page';
 
 // The window's root: the tabs, each with its own session (the connect page until it is settled), the status bar,
 // and the window-wide overlays.
@@ -66,6 +69,8 @@ import { PaletteCommands } from './workbench/palette/palette-commands';
     OverwriteDialog,
     FavoriteDialog,
     CommandPalette,
+    ViewSwitch,
+    TornelPage,
   ],
   host: {
     '(document:keydown)': 'onKeydown($event)',
@@ -83,9 +88,15 @@ import { PaletteCommands } from './workbench/palette/palette-commands';
         @defer {
           <app-explorer-page
             class="explorer"
-            [hidden]="!tabs.focused().settled()"
-            [attr.inert]="tabs.focused().settled() ? null : ''"
+            [hidden]="!tabs.focused().settled() || tornelShown()"
+            [attr.inert]="tabs.focused().settled() && !tornelShown() ? null : ''"
           />
+        }
+      }
+      <!-- Tornel's screen comes in its own chunk the first time it opens, and goes when it closes. -->
+      @if (tornelShown()) {
+        @defer {
+          <app-tornel-page class="explorer" />
         }
       }
       <main class="tabs" [class.pair]="tabs.displayed().length === 2" [hidden]="tabs.focused().settled()">
@@ -99,7 +110,7 @@ import { PaletteCommands } from './workbench/palette/palette-commands';
         }
       </main>
       @if (tabs.focused().settled()) {
-        <app-status-bar />
+        <app-status-bar><app-view-switch /></app-status-bar>
         <app-remote-edit-bar />
       } @else {
         <div class="corner">
@@ -213,6 +224,9 @@ export class App {
 
   #workbenchOpened = false;
   /** True once any tab is settled, and never false again: the workbench is kept for the window's whole life. */
+  readonly #tornel = inject(TornelView);
+  /** The Tornel screen stands in for the explorer while its view is open over a settled tab. */
+  protected readonly tornelShown = computed(() => this.#tornel.open() && this.tabs.focused()?.settled() === true);
   protected readonly workbenchOpened = computed(
     () => (this.#workbenchOpened ||= this.tabs.sessions().some((session) => session.settled())),
   );

@@ -43,6 +43,9 @@ import { TabSessions } from './tab-sessions';
           <app-icon name="log-out" [size]="13" />
         </button>
         <span class="spacer"></span>
+        <!-- The window's view switch, given by the root: this layer knows no screen. -->
+        <ng-content />
+        <span class="spacer"></span>
         @for (panel of closedPanels.list(); track panel.id) {
           <button
             type="button"

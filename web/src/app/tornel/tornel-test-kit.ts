@@ -1,5 +1,6 @@
 // A settled SFTP tab on a fake host whose crontab, log and cron environment a test sets and reads back.
 import type { Provider } from '@angular/core';
+import type { RawEntry } from '../core/commands';
 import { expect } from 'vitest';
 import { TestBed } from '@angular/core/testing';
 import { TAB_SESSION_ID } from '../core/session-scope';
@@ -26,6 +27,10 @@ export interface Server {
   loginPath: string | null;
   /** Runs started, which numbers their ids. */
   runs: number;
+  /** Folder listings by path; a folder not in it lists as empty. */
+  listing: Record<string, RawEntry[]>;
+  /** The error a crontab write fails with, or null. */
+  writeFails: string | null;
 }
 
 export interface Setup {
@@ -50,18 +55,21 @@ export async function watching(
     listFails: false,
     loginPath: null,
     runs: 0,
+    listing: {},
+    writeFails: null,
     ...server,
   };
   const host = installFakeHost((cmd, args) => {
     if (cmd === 'sftp_active_connections') return [];
     if (cmd === 'sftp_connect') return ID;
-    if (cmd.endsWith('_list_dir')) return [];
+    if (cmd.endsWith('_list_dir')) return state.listing[String(args['path'])] ?? [];
     if (cmd === 'sftp_home_dir') return '/home/ana';
     if (cmd === 'cron_list') {
       if (state.listFails) throw new Error('Crontab trop longue pour être lue en entier');
       return state.crontab;
     }
     if (cmd === 'cron_write') {
+      if (state.writeFails !== null) throw new Error(state.writeFails);
       state.crontab = String(args['content']);
       state.writes.push(state.crontab);
       return null;

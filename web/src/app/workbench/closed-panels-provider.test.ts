@@ -5,7 +5,8 @@ import { I18nService } from '../core/i18n/i18n.service';
 import { CLOSED_PANELS } from '../sessions/closed-panels';
 import { provideClosedPanels } from './closed-panels-provider';
 import { demoPanels } from './dock/dock-demo';
-import { DockLayout } from './dock/dock-service';
+import { DockLayout, TornelDockLayout } from './dock/dock-service';
+import { TornelView } from './dock/tornel-view';
 import { PanelRegistry } from './panel-registry';
 
 describe('the closed panels the status bar offers', () => {
@@ -36,5 +37,20 @@ describe('the closed panels the status bar offers', () => {
     closed.reopen('journal');
     expect(dock.openPanels()).toContain('journal');
     expect(offered().some((panel) => panel.startsWith('journal:'))).toBe(false);
+  });
+
+  it('offers the closed panels of the Tornel dock while its view is open, and reopens them there', () => {
+    TestBed.configureTestingModule({ providers: [provideClosedPanels()] });
+    TestBed.inject(PanelRegistry).register(demoPanels(['server', 'journal', 'tornelDeck', 'tornelRuns']));
+    const tornel = TestBed.inject(TornelDockLayout);
+    TestBed.inject(DockLayout).closePanel('journal');
+    tornel.closePanel('tornelRuns');
+    const closed = TestBed.inject(CLOSED_PANELS);
+    const ids = () => closed.list().map((panel) => panel.id);
+    expect(ids()).toContain('journal');
+    TestBed.inject(TornelView).show();
+    expect(ids()).toEqual(['tornelRuns']);
+    closed.reopen('tornelRuns');
+    expect(tornel.openPanels()).toContain('tornelRuns');
   });
 });

@@ -23,6 +23,7 @@ export const coreEn: SameShape<typeof coreFr> = {
       application: 'Application',
     },
     settings: 'Settings',
+    toggleTornel: 'Switch between Velmar and Tornel',
     none: 'No shortcuts in this context.',
   },
   app: {

@@ -23,6 +23,7 @@ export const coreFr = {
       application: 'Application',
     },
     settings: 'Réglages',
+    toggleTornel: 'Basculer entre Velmar et Tornel',
     none: 'Aucun raccourci dans ce contexte.',
   },
   app: {

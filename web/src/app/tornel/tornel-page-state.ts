@@ -1,0 +1,507 @@
+// The Tornel page's state and actions, shared by its panels: the focused tab's session and scripts root, the
+// listed scripts, the crontab as entries, the console's content and the task dialog. Every crontab change goes
+// through `TornelCrontab.write`, a transform of the text just read whole.
+import { DestroyRef, Injectable, computed, effect, inject, signal, untracked } from '@angular/core';
+import { DOCUMENT } from '@angular/common';
+import { call } from '../core/commands';
+import { DialogService } from '../core/dialogs/dialog-service';
+import type { TextParams } from '../core/i18n/dictionary';
+import { I18nService } from '../core/i18n/i18n.service';
+import { ActivityJournal } from '../core/journal/activity-journal';
+import { ToastCenter } from '../core/toasts/toast-center';
+import { ProfileStore } from '../sessions/profile-store';
+import { TabSessions } from '../sessions/tab-sessions';
+import { TornelDockLayout } from '../workbench/dock/dock-service';
+import { consoleLines, logText, paint, runText } from './console-text';
+import {
+  DEFAULT_CRON_PATH,
+  dropCrontabLine,
+  logPathOf,
+  parseCrontab,
+  setTaskPaused,
+  upsertTask,
+  type TaskEntry,
+  type TaskVar,
+} from './crontab-model';
+import { ScriptRuns, type Run } from './script-runs';
+import { diagnosticLines, type LogFacts } from './server-view';
+import { filterScripts, groupScripts, listScripts, type Script } from './script-list';
+import type { TaskResult } from './task-dialog';
+import { TornelCrontab } from './tornel-crontab';
+import { TornelWatch, type WatchedSession } from './tornel-watch';
+
+const CLOCK_MS = 1000;
+const fileName = (path: string): string => path.slice(path.lastIndexOf('/') + 1);
+const MISSING = /no such file|not found|introuvable/i;
+
+export interface FollowedLog {
+  path: string;
+  script: string;
+  missing: boolean;
+  error: string | null;
+  lines: string[];
+}
+
+export interface DialogFor {
+  script: Script;
+  entry: TaskEntry | null;
+  /** The script's variables when the dialog opened. */
+  vars: TaskVar[];
+  error: string | null;
+  busy: boolean;
+}
+
+@Injectable()
+export class TornelPageState {
+  readonly #tabs = inject(TabSessions);
+  readonly #watch = inject(TornelWatch);
+  readonly #crontab = inject(TornelCrontab);
+  readonly #runs = inject(ScriptRuns);
+  readonly #profiles = inject(ProfileStore);
+  readonly #dialogs = inject(DialogService);
+  readonly #toasts = inject(ToastCenter);
+  readonly #journal = inject(ActivityJournal);
+  readonly #dock = inject(TornelDockLayout);
+  readonly i18n = inject(I18nService);
+  #load = 0;
+
+  readonly now = signal(Date.now());
+  readonly scripts = signal<Script[]>([]);
+  readonly folders = signal<string[]>([]);
+  readonly loading = signal(false);
+  readonly listError = signal<string | null>(null);
+  readonly rootMissing = signal(false);
+  readonly filter = signal('');
+  readonly selectedRun = signal<string | null>(null);
+  readonly diagnostics = signal<string | null>(null);
+  readonly followed = signal<FollowedLog | null>(null);
+  readonly dialog = signal<DialogFor | null>(null);
+
+  /** The focused tab's session while it is settled. */
+  readonly session = computed<WatchedSession | null>(() => {
+    const tab = this.#tabs.focused();
+    const remote = tab?.remote();
+    if (!tab || !remote || !remote.settled() || remote.connectionId() === null) return null;
+    return { id: tab.id, remote };
+  });
+  readonly canExecute = computed(() => this.session()?.remote.can.cron === true);
+  readonly canWrite = computed(() => {
+    const session = this.session();
+    return session !== null && session.remote.protection() !== 'readonly';
+  });
+  readonly root = computed(() => {
+    const session = this.session();
+    return session ? this.#watch.rootOf(session) : '';
+  });
+  readonly cron = computed<TaskEntry[]>(() => {
+    const session = this.session();
+    if (!session || !this.canExecute()) return [];
+    return parseCrontab(
+      this.#watch.crontabOf(session),
+      this.root(),
+      this.now(),
+      this.#crontab.offsetMinutes(),
+      this.i18n.lang(),
+    );
+  });
+  readonly groups = computed(() => {
+    const profileId = this.session()?.remote.profileId() ?? null;
+    const order = profileId ? this.#profiles.scriptOrderOf(profileId) : [];
+    const rows = profileId ? this.#profiles.scriptRowOrderOf(profileId) : [];
+    return groupScripts(filterScripts(this.scripts(), this.filter()), this.folders(), order, rows);
+  });
+  readonly running = computed(() => {
+    const session = this.session();
+    this.#runs.runs();
+    return session ? this.#runs.running(session.id) : new Set<string>();
+  });
+  readonly sessionRuns = computed<Run[]>(() => {
+    const session = this.session();
+    return session ? this.#runs.runs().filter((run) => run.sessionId === session.id) : [];
+  });
+  /** The console's text: the diagnostic first, then a followed log, then the chosen (or newest) run. */
+  readonly consoleText = computed<{ id: string; text: string }>(() => {
+    if (!this.canExecute()) return { id: 'ftp', text: '' };
+    const diagnostics = this.diagnostics();
+    if (diagnostics !== null) return { id: 'diagnostics', text: diagnostics };
+    const log = this.followed();
+    if (log) {
+      const id = `log:${log.path}`;
+      if (log.missing) return { id, text: paint('dim', this.t('out.logNone')) + '\r\n' };
+      if (log.error !== null) return { id, text: paint('red', log.error) + '\r\n' };
+      return { id, text: logText(log.lines, this.t('out.logEmpty')) };
+    }
+    const runs = this.sessionRuns();
+    const run = runs.find((r) => r.id === this.selectedRun()) ?? runs[0];
+    if (!run) return { id: 'none', text: '' };
+    return { id: run.id, text: runText(run, { rehearsalPath: this.#rehearsalPath(run.scriptPath) }) };
+  });
+
+  constructor() {
+    const document = inject(DOCUMENT);
+    const clock = setInterval(() => {
+      if (document.visibilityState !== 'hidden') this.now.set(Date.now());
+    }, CLOCK_MS);
+    inject(DestroyRef).onDestroy(() => clearInterval(clock));
+    effect(() => {
+      const session = this.session();
+      const root = this.root();
+      untracked(() => {
+        this.followed.set(null);
+        this.diagnostics.set(null);
+        void this.reload(session, root);
+      });
+    });
+    // A followed log is read again whenever the watch sees it written.
+    effect(() => {
+      const session = this.session();
+      const log = untracked(() => this.followed());
+      if (!session || !log) return;
+      const written = this.#watch.lastRunOf(session.id).get(log.script);
+      if (written !== undefined) untracked(() => void this.#readLog(session, log.script));
+    });
+  }
+
+  t(key: string, params?: TextParams): string {
+    return this.i18n.t(`tornel.${key}`, params);
+  }
+
+  cronOf(path: string): TaskEntry | null {
+    return this.cron().find((entry) => entry.scriptPath === path) ?? null;
+  }
+
+  /** The card's task: the script's last line in crontab order. */
+  cardTask(path: string): TaskEntry | null {
+    const own = this.cron().filter((entry) => entry.scriptPath === path);
+    return own[own.length - 1] ?? null;
+  }
+
+  varsFor(path: string): TaskVar[] {
+    const profileId = this.session()?.remote.profileId() ?? null;
+    const stored = profileId ? this.#profiles.scriptVarsOf(profileId, path) : [];
+    return stored.length > 0 ? stored.map((v) => ({ name: v.name, value: v.value })) : (this.cronOf(path)?.vars ?? []);
+  }
+
+  async reload(session = this.session(), root = this.root()): Promise<void> {
+    const load = ++this.#load;
+    if (!session || root === '') {
+      this.scripts.set([]);
+      this.folders.set([]);
+      return;
+    }
+    this.loading.set(true);
+    this.listError.set(null);
+    this.rootMissing.set(false);
+    const connectionId = session.remote.connectionId()!;
+    try {
+      const listing = await listScripts(root, (path) => session.remote.fs().list(connectionId, path));
+      if (load !== this.#load) return;
+      this.scripts.set(listing.scripts);
+      this.folders.set(listing.folders);
+    } catch (error) {
+      if (load !== this.#load) return;
+      this.scripts.set([]);
+      this.folders.set([]);
+      const text = this.i18n.errorText(error);
+      if (MISSING.test(text)) this.rootMissing.set(true);
+      else this.listError.set(text);
+    } finally {
+      if (load === this.#load) this.loading.set(false);
+    }
+    await this.#crontab.reload(session).catch(() => undefined);
+  }
+
+  #refuseReadOnly(): boolean {
+    if (this.canWrite()) return false;
+    this.#toasts.error(this.t('page.readOnly'));
+    return true;
+  }
+
+  #rehearsalPath(script: string): string {
+    const login = this.#crontab.env().loginPath;
+    return this.cronOf(script) && login ? login : DEFAULT_CRON_PATH;
+  }
+
+  // Runs.
+
+  async run(script: Script, options: { rehearse?: boolean; withArgs?: boolean } = {}): Promise<void> {
+    const session = this.session();
+    if (!session) return;
+    if (!this.canExecute()) {
+      this.#toasts.error(this.t('page.noExecFtp'));
+      return;
+    }
+    if (this.running().has(script.path)) return;
+    if (!script.executable) {
+      const yes = await this.#dialogs.confirm({
+        title: this.t('page.notExecTitle', { name: script.name }),
+        message: this.t('page.notExecWhy', { path: script.path }),
+        confirmLabel: this.t('page.makeExecutable'),
+      });
+      if (!yes) return;
+      try {
+        await session.remote.chmod(script.path, '755', false);
+      } catch (error) {
+        this.#toasts.error(this.i18n.errorText(error));
+        return;
+      }
+      void this.reload();
+    }
+    if (session.remote.environment() === 'prod') {
+      const yes = await this.#dialogs.confirm({
+        title: this.t('page.prodTitle', { name: script.name }),
+        message: this.t('page.prodWhy', { server: this.#serverName(session) }),
+        confirmLabel: this.t('page.launch'),
+        danger: true,
+      });
+      if (!yes) return;
+    }
+    let args = '';
+    if (options.withArgs) {
+      const typed = await this.#dialogs.prompt({
+        title: this.t('page.runWithArgsTitle', { name: script.name }),
+        message: this.t('task.argsHint'),
+        confirmLabel: this.t('page.launch'),
+        placeholder: '--env staging',
+      });
+      if (typed === null) return;
+      args = typed;
+    }
+    const rehearse = options.rehearse === true;
+    const task = this.cronOf(script.path);
+    const id = await this.#runs.start(session, script.path, this.root(), args, {
+      rehearse,
+      cronPath: rehearse && task ? (this.#crontab.env().loginPath ?? null) : null,
+      cronVars: this.varsFor(script.path),
+    });
+    if (id === null) return;
+    this.followed.set(null);
+    this.diagnostics.set(null);
+    this.selectedRun.set(id);
+    this.#dock.openPanel('tornelOutput');
+  }
+
+  stop(script: string): void {
+    const session = this.session();
+    if (session) void this.#runs.stop(session.id, script);
+  }
+
+  showRun(id: string): void {
+    this.followed.set(null);
+    this.diagnostics.set(null);
+    this.selectedRun.set(id);
+  }
+
+  resize(cols: number, rows: number): void {
+    const id = this.consoleText().id;
+    const run = this.sessionRuns().find((r) => r.id === id);
+    if (run && run.code === undefined) void call('script_resize', { runId: id, cols, rows }).catch(() => undefined);
+  }
+
+  #serverName(session: WatchedSession): string {
+    return this.#profiles.find(session.remote.profileId())?.name || session.remote.host();
+  }
+
+  // Logs and the diagnostic.
+
+  async showLog(script: string): Promise<void> {
+    const session = this.session();
+    if (!session) return;
+    this.diagnostics.set(null);
+    this.followed.set({ path: logPathOf(this.root(), script), script, missing: false, error: null, lines: [] });
+    this.#dock.openPanel('tornelOutput');
+    await this.#readLog(session, script);
+  }
+
+  stopFollowing(): void {
+    this.followed.set(null);
+  }
+
+  async #readLog(session: WatchedSession, script: string): Promise<void> {
+    const path = logPathOf(this.root(), script);
+    const connectionId = session.remote.connectionId()!;
+    const still = () => this.followed()?.path === path;
+    const stat = await session.remote
+      .fs()
+      .stat(connectionId, path)
+      .catch(() => null);
+    if (!still()) return;
+    if (!stat?.exists) {
+      this.followed.set({ path, script, missing: true, error: null, lines: [] });
+      return;
+    }
+    try {
+      const text = await call('cron_tail', { connectionId, path, lines: 200 });
+      if (still()) this.followed.set({ path, script, missing: false, error: null, lines: text.split('\n') });
+    } catch (error) {
+      if (still()) this.followed.set({ path, script, missing: false, error: this.i18n.errorText(error), lines: [] });
+    }
+  }
+
+  async diagnose(): Promise<void> {
+    const session = this.session();
+    if (!session || !this.canExecute()) return;
+    const root = this.root();
+    await this.#crontab.reload(session).catch(() => undefined);
+    const entries = this.cron();
+    const connectionId = session.remote.connectionId()!;
+    const logs = new Map<string, LogFacts>();
+    for (const entry of entries) {
+      if (!entry.scriptPath || !entry.command.includes('.tornel-logs')) continue;
+      const path = logPathOf(root, entry.scriptPath);
+      try {
+        const stat = await session.remote.fs().stat(connectionId, path);
+        if (!stat.exists) {
+          logs.set(path, { exists: false });
+          continue;
+        }
+        const tail = await call('cron_tail', { connectionId, path, lines: 6 });
+        logs.set(path, { exists: true, mtime: stat.mtime, size: stat.size, tail });
+      } catch (error) {
+        logs.set(path, { exists: true, error: this.i18n.errorText(error) });
+      }
+    }
+    const lines = diagnosticLines(this.#crontab.status(), root, this.#watch.crontabOf(session), entries, logs);
+    this.followed.set(null);
+    this.diagnostics.set(consoleLines(lines));
+    this.#dock.openPanel('tornelOutput');
+  }
+
+  // Tasks.
+
+  schedule(script: Script): void {
+    if (!this.canExecute()) return;
+    this.dialog.set({
+      script,
+      entry: this.cronOf(script.path),
+      vars: this.varsFor(script.path),
+      error: null,
+      busy: false,
+    });
+  }
+
+  closeDialog(): void {
+    this.dialog.set(null);
+  }
+
+  async confirmSchedule(result: TaskResult): Promise<void> {
+    const open = this.dialog();
+    const session = this.session();
+    if (!open || !session || this.#refuseReadOnly()) return;
+    const root = this.root();
+    const oldPath = open.script.path;
+    const path = result.path;
+    const moved = path !== oldPath;
+    this.dialog.set({ ...open, busy: true, error: null });
+    try {
+      if (moved) {
+        await session.remote.renameEntry(oldPath, path);
+        this.#journal.log('rename', 'remote', oldPath, path, true, session.id);
+      }
+      const profileId = session.remote.profileId();
+      if (profileId) await this.#profiles.setScriptVars(profileId, path, result.vars);
+      const hadTask = this.cronOf(oldPath) ?? this.cronOf(path);
+      const expression = result.schedule ? result.expression : (hadTask?.expression ?? null);
+      if (expression !== null && (result.schedule || hadTask)) {
+        await this.#ensureFolders(session, logPathOf(root, path));
+        await this.#crontab.write(session, (text, env) =>
+          upsertTask(text, root, path, expression, oldPath, logPathOf(root, path), {
+            ...env,
+            args: result.args,
+            once: result.once,
+            vars: result.vars,
+          }),
+        );
+      }
+      this.dialog.set(null);
+      if (!result.schedule) {
+        this.#toasts.success(this.t('task.settingsSaved'), path);
+      } else if (!this.cronOf(path)) {
+        this.#toasts.error(this.t('task.notWritten'), path);
+      } else {
+        const title = result.once !== null ? 'onceScheduled' : moved ? 'movedAndScheduled' : 'scheduledToast';
+        this.#toasts.success(this.t(`task.${title}`), `${expression} ${path}`);
+      }
+      void this.reload();
+    } catch (error) {
+      // The dialog stays open with what was typed, and says why.
+      const current = this.dialog();
+      if (current) this.dialog.set({ ...current, busy: false, error: this.#crontab.errorText(error) });
+    }
+  }
+
+  async unschedule(): Promise<void> {
+    const open = this.dialog();
+    const session = this.session();
+    if (!open || !session || this.#refuseReadOnly()) return;
+    const yes = await this.#dialogs.confirm({
+      title: this.t('task.unscheduleTitle', { name: open.script.name }),
+      message: this.t('task.unscheduleWhy'),
+      confirmLabel: this.t('task.unschedule'),
+      danger: true,
+    });
+    if (!yes) return;
+    const root = this.root();
+    try {
+      await this.#crontab.write(session, (text) => upsertTask(text, root, open.script.path, null));
+      this.dialog.set(null);
+      this.#toasts.success(this.t('task.unscheduled'), open.script.path);
+    } catch (error) {
+      const current = this.dialog();
+      if (current) this.dialog.set({ ...current, error: this.#crontab.errorText(error) });
+    }
+  }
+
+  async togglePause(entry: TaskEntry): Promise<void> {
+    const session = this.session();
+    const script = entry.scriptPath;
+    if (!session || !script || this.#refuseReadOnly()) return;
+    const root = this.root();
+    const pause = !entry.paused;
+    try {
+      await this.#crontab.write(session, (text) => setTaskPaused(text, root, script, pause));
+      this.#toasts.success(this.t(pause ? 'card.paused' : 'card.resumed'), script);
+    } catch (error) {
+      this.#toasts.error(this.#crontab.errorText(error));
+    }
+  }
+
+  async dropOne(entry: TaskEntry): Promise<void> {
+    const session = this.session();
+    if (!session || this.#refuseReadOnly()) return;
+    const name = entry.scriptPath ? fileName(entry.scriptPath) : entry.command;
+    const yes = await this.#dialogs.confirm({
+      title: this.t('server.dropOneTitle', { name }),
+      message: entry.scriptPath
+        ? this.t('server.dropOneWhy', { when: entry.human })
+        : this.t('server.dropForeignWhy', { command: entry.command }),
+      confirmLabel: this.t('task.unschedule'),
+      danger: true,
+    });
+    if (!yes) return;
+    try {
+      await this.#crontab.write(session, (text) => dropCrontabLine(text, entry.raw));
+      const still = this.#watch
+        .crontabOf(session)
+        .split('\n')
+        .some((line) => line.trim() === entry.raw);
+      if (still) this.#toasts.error(this.t('task.notWritten'), entry.raw);
+      else this.#toasts.success(this.t('server.dropped'), `${name} · ${entry.human}`);
+    } catch (error) {
+      this.#toasts.error(this.#crontab.errorText(error));
+    }
+  }
+
+  /** The root and each folder down to the path's folder, when that lies under the root; existing ones are fine. */
+  async #ensureFolders(session: WatchedSession, path: string): Promise<void> {
+    const root = this.root().replace(/\/+$/, '');
+    const folder = path.slice(0, path.lastIndexOf('/'));
+    if (folder !== root && !folder.startsWith(root + '/')) return;
+    const parts = folder.slice(root.length).split('/').filter(Boolean);
+    let at = root;
+    for (const part of ['', ...parts]) {
+      at = part === '' ? at : `${at}/${part}`;
+      await session.remote.createDir(at, false).catch(() => undefined);
+    }
+  }
+}

@@ -1,0 +1,134 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { TestBed } from '@angular/core/testing';
+import { DialogService } from '../core/dialogs/dialog-service';
+import { ToastCenter } from '../core/toasts/toast-center';
+import { waitForState } from '../../testing/wait-for-state';
+import { TornelPage } from './tornel-page';
+import { ROOT, watching, type Server } from './tornel-test-kit';
+
+const FOREIGN = '17 4 * * 2\t/usr/bin/backup --all  # kept\r';
+const file = (name: string, mode = 0o100755) => ({ name, is_dir: false, size: 10, mode, mtime: 1_700_000_000 });
+const dir = (name: string) => ({ name, is_dir: true, size: 0 });
+
+async function openPage(server: Partial<Server> = {}) {
+  const setup = await watching(`MAILTO=ops\n${FOREIGN}\n`, {
+    listing: {
+      [ROOT]: [file('hello.sh'), file('notes.md', 0o100644), file('.env'), dir('db')],
+      [`${ROOT}/db`]: [file('backup.sh')],
+    },
+    ...server,
+  });
+  const fixture = TestBed.createComponent(TornelPage);
+  fixture.autoDetectChanges();
+  const root = fixture.nativeElement as HTMLElement;
+  const all = (selector: string) => [...root.querySelectorAll<HTMLElement>(selector)];
+  const one = (selector: string) => root.querySelector<HTMLElement>(selector);
+  await waitForState(() => expect(all('[data-testid="tornel-card"]')).toHaveLength(2));
+  return { ...setup, fixture, root, all, one };
+}
+
+const card = (page: Awaited<ReturnType<typeof openPage>>, name: string) =>
+  page.all('[data-testid="tornel-card"]').find((element) => element.dataset['path']?.endsWith(`/${name}`))!;
+
+function typeInto(input: HTMLInputElement, value: string): void {
+  input.value = value;
+  input.dispatchEvent(new Event('input', { bubbles: true }));
+}
+
+// The document has no layout here: the console's box never gets a size, so its emulator is never made.
+beforeEach(() =>
+  vi.stubGlobal(
+    'ResizeObserver',
+    class {
+      observe(): void {}
+      disconnect(): void {}
+    },
+  ),
+);
+
+afterEach(() => {
+  TestBed.resetTestingModule();
+  vi.unstubAllGlobals();
+});
+
+describe('TornelPage', () => {
+  it('shows the scripts as cards by category and every crontab line, the foreign one as it is', async () => {
+    const page = await openPage();
+    expect(page.all('[data-testid="tornel-card"]').map((c) => c.dataset['path'])).toEqual([
+      `${ROOT}/hello.sh`,
+      `${ROOT}/db/backup.sh`,
+    ]);
+    await waitForState(() => expect(page.all('[data-testid="tornel-cron-row"]')).toHaveLength(1));
+    const row = page.one('[data-testid="tornel-cron-row"]')!;
+    expect(row.dataset['raw']).toBe(FOREIGN.trim());
+    expect(page.one('[data-testid="tornel-cron-state"]')!.textContent).toContain('cron actif');
+  });
+
+  it('schedules a script from the dialog, keeping every other line byte for byte, then pauses and removes it', async () => {
+    const page = await openPage();
+    card(page, 'hello.sh').querySelector<HTMLElement>('[data-testid="tornel-schedule"]')!.click();
+    await waitForState(() => expect(page.one('[data-testid="task-dialog"]')).not.toBeNull());
+    expect(page.one('[data-testid="task-status"]')!.textContent).toContain('chaque jour à 03:00');
+    typeInto(page.one('[data-testid="task-args"] input') as HTMLInputElement, '--quiet');
+    page.one('[data-testid="task-save"] button')!.click();
+    await waitForState(() => expect(page.server.writes).toHaveLength(1));
+    const written = page.server.writes[0];
+    expect(written.startsWith(`MAILTO=ops\n${FOREIGN}\n0 3 * * * `)).toBe(true);
+    expect(written).toContain(`'${ROOT}/hello.sh' --quiet >> '${ROOT}/.tornel-logs/hello.sh.log'`);
+    await waitForState(() => expect(page.one('[data-testid="task-dialog"]')).toBeNull());
+    expect(
+      TestBed.inject(ToastCenter)
+        .toasts()
+        .map((t) => t.message),
+    ).toContain('Tâche planifiée');
+
+    const pause = () => card(page, 'hello.sh').querySelector<HTMLElement>('[data-testid="tornel-pause"]');
+    await waitForState(() => expect(pause()).not.toBeNull());
+    pause()!.click();
+    await waitForState(() => expect(page.server.writes).toHaveLength(2));
+    expect(page.server.writes[1]).toContain(`${FOREIGN}\n#tornel:pause 0 3 * * * `);
+    await waitForState(() => expect(pause()!.textContent).toContain('Relancer'));
+
+    card(page, 'hello.sh').querySelector<HTMLElement>('[data-testid="tornel-schedule"]')!.click();
+    await waitForState(() => expect(page.one('[data-testid="task-remove"] button')).not.toBeNull());
+    page.one('[data-testid="task-remove"] button')!.click();
+    const dialogs = TestBed.inject(DialogService);
+    await waitForState(() => expect(dialogs.state()?.kind).toBe('confirm'));
+    dialogs.settle(true);
+    await waitForState(() => expect(page.server.writes).toHaveLength(3));
+    expect(page.server.writes[2]).toBe(`MAILTO=ops\n${FOREIGN}\n`);
+  });
+
+  it('keeps the dialog and what was typed when the server refuses the write, and says why', async () => {
+    const page = await openPage({ writeFails: 'crontab: permission refusée' });
+    card(page, 'hello.sh').querySelector<HTMLElement>('[data-testid="tornel-schedule"]')!.click();
+    await waitForState(() => expect(page.one('[data-testid="task-dialog"]')).not.toBeNull());
+    typeInto(page.one('[data-testid="task-args"] input') as HTMLInputElement, '--dry-run');
+    page.one('[data-testid="task-save"] button')!.click();
+    await waitForState(() =>
+      expect(page.one('[data-testid="task-error"]')?.textContent).toContain('permission refusée'),
+    );
+    expect((page.one('[data-testid="task-args"] input') as HTMLInputElement).value).toBe('--dry-run');
+    expect(page.server.writes).toEqual([]);
+  });
+
+  it('refuses arguments cron would misread before anything is written', async () => {
+    const page = await openPage();
+    card(page, 'hello.sh').querySelector<HTMLElement>('[data-testid="tornel-schedule"]')!.click();
+    await waitForState(() => expect(page.one('[data-testid="task-dialog"]')).not.toBeNull());
+    typeInto(page.one('[data-testid="task-args"] input') as HTMLInputElement, 'a; rm -rf ~');
+    page.one('[data-testid="task-save"] button')!.click();
+    await waitForState(() => expect(page.one('[data-testid="task-error"]')?.textContent).toContain('Ces arguments'));
+    expect(page.server.writes).toEqual([]);
+  });
+
+  it('removes a foreign line alone after confirming', async () => {
+    const page = await openPage();
+    await waitForState(() => expect(page.one('[data-testid="tornel-row-drop"]')).not.toBeNull());
+    page.one('[data-testid="tornel-row-drop"]')!.click();
+    const dialogs = TestBed.inject(DialogService);
+    await waitForState(() => expect(dialogs.state()?.message).toContain('/usr/bin/backup --all'));
+    dialogs.settle(true);
+    await waitForState(() => expect(page.server.writes).toEqual(['MAILTO=ops\n']));
+  });
+});
