@@ -9,7 +9,7 @@ import { execFileSync } from "node:child_process";
 
 import { e2eSuite } from "./harness/e2e.mjs";
 import { connectByKey, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
-import { click, el, pressKeys, type } from "./harness/page-driver.mjs";
+import { answerDialog, click, el, pressKeys, type } from "./harness/page-driver.mjs";
 
 const suite = e2eSuite(import.meta.url);
 const env = process.env;
@@ -79,6 +79,17 @@ suite.test(
         app,
         async () => installed().includes(`${FOREIGN}#tornel:pause 0 3 * * * `),
         "the task was not paused in the server crontab",
+      );
+      assert.ok(installed().startsWith(`MAILTO=""\n${FOREIGN}`));
+
+      // Removing the task from its dialog asks first, then leaves the foreign line alone.
+      await click(app, `${cardOf("e2e-hello.sh")} [data-testid="tornel-schedule"]`);
+      await click(app, '[data-testid="task-remove"] button');
+      await answerDialog(app, true);
+      await waitFor(
+        app,
+        async () => !installed().includes("e2e-hello.sh"),
+        "the task was not removed from the server crontab",
       );
       assert.ok(installed().startsWith(`MAILTO=""\n${FOREIGN}`));
     } finally {

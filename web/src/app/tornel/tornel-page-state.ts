@@ -434,21 +434,24 @@ export class TornelPageState {
     const open = this.dialog();
     const session = this.session();
     if (!open || !session || this.#refuseReadOnly()) return;
+    // The task dialog keeps everything outside it inert: it steps aside while the question is asked.
+    this.dialog.set(null);
     const yes = await this.#dialogs.confirm({
       title: this.t('task.unscheduleTitle', { name: open.script.name }),
       message: this.t('task.unscheduleWhy'),
       confirmLabel: this.t('task.unschedule'),
       danger: true,
     });
-    if (!yes) return;
+    if (!yes) {
+      this.dialog.set(open);
+      return;
+    }
     const root = this.root();
     try {
       await this.#crontab.write(session, (text) => upsertTask(text, root, open.script.path, null));
-      this.dialog.set(null);
       this.#toasts.success(this.t('task.unscheduled'), open.script.path);
     } catch (error) {
-      const current = this.dialog();
-      if (current) this.dialog.set({ ...current, error: this.#crontab.errorText(error) });
+      this.dialog.set({ ...open, error: this.#crontab.errorText(error) });
     }
   }
 

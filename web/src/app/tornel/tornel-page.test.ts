@@ -94,6 +94,13 @@ describe('TornelPage', () => {
     page.one('[data-testid="task-remove"] button')!.click();
     const dialogs = TestBed.inject(DialogService);
     await waitForState(() => expect(dialogs.state()?.kind).toBe('confirm'));
+    // The task dialog steps aside for the question (it would keep it inert), and comes back on "no".
+    await waitForState(() => expect(page.one('[data-testid="task-dialog"]')).toBeNull());
+    dialogs.settle(false);
+    await waitForState(() => expect(page.one('[data-testid="task-remove"] button')).not.toBeNull());
+    expect(page.server.writes).toHaveLength(2);
+    page.one('[data-testid="task-remove"] button')!.click();
+    await waitForState(() => expect(dialogs.state()?.kind).toBe('confirm'));
     dialogs.settle(true);
     await waitForState(() => expect(page.server.writes).toHaveLength(3));
     expect(page.server.writes[2]).toBe(`MAILTO=ops\n${FOREIGN}\n`);
