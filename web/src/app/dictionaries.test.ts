@@ -5,7 +5,7 @@ import { fr } from './dictionary.fr';
 
 // Placeholder names the dictionaries may use.
 const KNOWN_PLACEHOLDERS = new Set(
-  'banner code command commit count date detail dirs done error expected host list max millis min n name os path range ratio rest root server session shown since size star step title total upstream version what when where zoom'.split(
+  'banner code command commit count cursor date detail dirs display done error expected height host list max millis min n name os path px range ratio rest root server session shown since size star step title total upstream value version what when where zoom'.split(
     ' ',
   ),
 );
