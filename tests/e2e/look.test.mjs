@@ -238,9 +238,18 @@ suite.test(
       "the starfield did not clear",
       async () => (await litStars(win)) === 0,
     );
-    await win.exec(() => location.reload());
+    // A mark on the old page tells it from the reloaded one.
+    await win.exec(() => {
+      window.beforeReload = true;
+      location.reload();
+    });
     await waitFor(win, "the window did not come back", () =>
-      win.exec(() => document.documentElement.dataset.accent === "jade"),
+      win.exec(
+        () =>
+          window.beforeReload === undefined &&
+          document.documentElement.dataset.accent === "jade" &&
+          document.querySelector('[data-testid="open-settings"]') !== null,
+      ),
     );
     await openDesign(win);
     await openSection(win, "colors");
