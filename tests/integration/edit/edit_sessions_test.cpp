@@ -47,10 +47,6 @@ struct Events {
   }
 };
 
-bool has(const std::vector<std::string>& messages, const std::string& wanted) {
-  return std::find(messages.begin(), messages.end(), wanted) != messages.end();
-}
-
 void write_file(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
@@ -231,7 +227,9 @@ TEST_F(EditSessionsTest, ASessionStoppedWhileSettlingEndsAfterOneAttempt) {
   // that is gone by then.
   auto messages = events_.wait_for("edit-0", [](const auto&) { return true; });
   ASSERT_LE(messages.size(), 1u);
-  if (!messages.empty()) EXPECT_TRUE(messages[0].starts_with("error:Relecture du fichier local impossible : ")) << messages[0];
+  if (!messages.empty()) {
+    EXPECT_TRUE(messages[0].starts_with("error:Relecture du fichier local impossible : ")) << messages[0];
+  }
   EXPECT_EQ(remote_content(path), "l");
 }
 
