@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 
 import { e2eSuite } from "./harness/e2e.mjs";
+import { clickInPage } from "./harness/page-driver.mjs";
 
 const suite = e2eSuite(import.meta.url);
 
@@ -16,12 +17,6 @@ async function waitFor(win, what, check) {
   });
 }
 
-const clickIn = (win, selector) =>
-  win.exec((css) => {
-    const element = document.querySelector(css);
-    if (!element) throw new Error(`nothing matches ${css}`);
-    element.click();
-  }, selector);
 
 const designShown = (win) =>
   win.exec(() => document.querySelector("app-design-panel") !== null);
@@ -51,13 +46,13 @@ const computedColour = (win, token) =>
   }, token);
 
 async function openDesign(win) {
-  await clickIn(win, '[data-testid="open-settings"]');
+  await clickInPage(win, '[data-testid="open-settings"]');
   await waitFor(win, "the settings panel did not open", () =>
     win.exec(
       () => document.querySelector('[data-testid="settings-panel"]') !== null,
     ),
   );
-  await clickIn(win, '[data-tab="design"]');
+  await clickInPage(win, '[data-tab="design"]');
   await waitFor(win, "design mode did not open", () => designShown(win));
 }
 
@@ -68,7 +63,7 @@ async function openSection(win, id) {
       document.querySelector(css)?.getAttribute("aria-expanded") === "true",
     `[data-section="${id}"] .section-head`,
   );
-  if (!open) await clickIn(win, `[data-section="${id}"] .section-head`);
+  if (!open) await clickInPage(win, `[data-section="${id}"] .section-head`);
   await waitFor(win, `section ${id} did not open`, () =>
     win.exec(
       (css) => document.querySelector(css) !== null,
@@ -84,8 +79,8 @@ suite.test(
     const before = await storedLook(win);
     await openDesign(win);
     await openSection(win, "colors");
-    await clickIn(win, '[data-section="colors"] [data-value="contrast"]');
-    await clickIn(win, '[data-section="colors"] [data-value="jade"]');
+    await clickInPage(win, '[data-section="colors"] [data-value="contrast"]');
+    await clickInPage(win, '[data-section="colors"] [data-value="jade"]');
     await waitFor(
       win,
       "the look did not change",
@@ -108,7 +103,7 @@ suite.test(
           null,
       ),
     );
-    await clickIn(win, '[data-design="discard"]');
+    await clickInPage(win, '[data-design="discard"]');
     await waitFor(
       win,
       "design mode did not close",
@@ -134,20 +129,20 @@ suite.test(
     const win = app.main;
     await openDesign(win);
     await openSection(win, "colors");
-    await clickIn(win, '[data-section="colors"] [data-value="unloved"]');
+    await clickInPage(win, '[data-section="colors"] [data-value="unloved"]');
     await openSection(win, "shapes");
-    await clickIn(win, '[data-section="shapes"] [data-value="grand"]');
+    await clickInPage(win, '[data-section="shapes"] [data-value="grand"]');
     // A halo behind translucent panels, drawn by the real style sheet.
     await openSection(win, "fond");
-    await clickIn(win, '[data-section="fond"] [data-value="halo"]');
-    await clickIn(win, '[data-section="fond"] [role="switch"]');
+    await clickInPage(win, '[data-section="fond"] [data-value="halo"]');
+    await clickInPage(win, '[data-section="fond"] [role="switch"]');
     await waitFor(win, "the halo did not show", () =>
       win.exec(
         () => getComputedStyle(document.body, "::before").opacity === "0.35",
       ),
     );
     assert.match(await computedColour(win, "surface"), /0\.66\)$/);
-    await clickIn(win, '[data-design="done"]');
+    await clickInPage(win, '[data-design="done"]');
     await waitFor(
       win,
       "design mode did not close",
@@ -231,8 +226,8 @@ suite.test(
     // Another accent, then a reload: the hidden one is still offered.
     await openDesign(win);
     await openSection(win, "colors");
-    await clickIn(win, '[data-section="colors"] [data-value="jade"]');
-    await clickIn(win, '[data-design="done"]');
+    await clickInPage(win, '[data-section="colors"] [data-value="jade"]');
+    await clickInPage(win, '[data-design="done"]');
     await waitFor(
       win,
       "the starfield did not clear",

@@ -5,7 +5,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { e2eSuite } from './harness/e2e.mjs';
-import { click, fillForm } from './harness/page-driver.mjs';
+import { click, clickInPage, fillForm } from './harness/page-driver.mjs';
 
 const suite = e2eSuite(import.meta.url);
 
@@ -27,12 +27,6 @@ async function openPanel(win) {
   await waitFor(win, 'the settings panel did not open', () => panelShown(win));
 }
 
-const clickIn = (win, selector) =>
-  win.exec((css) => {
-    const element = document.querySelector(css);
-    if (!element) throw new Error(`nothing matches ${css}`);
-    element.click();
-  }, selector);
 
 const attributeOf = (win, selector, name) =>
   win.exec((css, attribute) => document.querySelector(css)?.getAttribute(attribute) ?? null, selector, name);
@@ -54,9 +48,9 @@ suite.test('a change survives a reload and reaches a window opened later and one
 
   await openPanel(app.main);
   assert.equal(await attributeOf(app.main, hiddenFilesSwitch, 'aria-checked'), 'false');
-  await clickIn(app.main, hiddenFilesSwitch);
-  await clickIn(app.main, '[data-tab="about"]');
-  await clickIn(app.main, '[data-testid="settings-language"] [data-value="en"]');
+  await clickInPage(app.main, hiddenFilesSwitch);
+  await clickInPage(app.main, '[data-tab="about"]');
+  await clickInPage(app.main, '[data-testid="settings-language"] [data-value="en"]');
   await waitFor(
     app.main,
     'the panel did not switch to English',
@@ -96,10 +90,10 @@ suite.test('the export writes velmar-reglages-<UTC time>.json with the saved pro
   await click(app, '[data-testid="connect-save"] button');
   await waitFor(app.main, 'the profile was not saved', async () => (await app.main.value('profiles_list')).length === 1);
   await openPanel(app.main);
-  await clickIn(app.main, '[data-tab="data"]');
+  await clickInPage(app.main, '[data-tab="data"]');
 
   const before = new Date();
-  await clickIn(app.main, '[data-testid="settings-export"] button');
+  await clickInPage(app.main, '[data-testid="settings-export"] button');
   const path = await app.main.testIdText('settings-export-path');
   const after = new Date();
 

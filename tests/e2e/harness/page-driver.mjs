@@ -119,6 +119,15 @@ export async function click(app, selector) {
   await (await el(app, selector)).click();
 }
 
+/** Clicks the element from inside the window's page (app.main or another window); fails at once when none matches. */
+export function clickInPage(win, selector) {
+  return win.exec((css) => {
+    const element = document.querySelector(css);
+    if (!element) throw new Error(`nothing matches ${css}`);
+    element.click();
+  }, selector);
+}
+
 export async function fillForm(
   app,
   { host = "127.0.0.1", user, port: formPort, auth, secret = "", keyPath = null, name = null },

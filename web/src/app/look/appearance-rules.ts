@@ -120,14 +120,16 @@ export function freeRadiusProperties(radiusPx: number): Record<string, string> {
   };
 }
 
+/** A six-digit colour as rgba() at the given opacity. */
+export function hexRgba(hex: string, alpha: number): string {
+  const n = Number.parseInt(hex.slice(1), 16);
+  return `rgba(${(n >> 16) & 255}, ${(n >> 8) & 255}, ${n & 255}, ${alpha})`;
+}
+
 /** The colour of a spot: its tint at its strength, else the glow variable, mixed with transparency below 100 %. */
 export function spotColor(spot: Spot): string {
   const base = spot.color === 1 ? 0.45 : 0.62;
-  if (spot.tint !== null) {
-    const n = Number.parseInt(spot.tint.slice(1), 16);
-    const alpha = Math.min(1, (base * spot.alpha) / 100);
-    return `rgba(${(n >> 16) & 255}, ${(n >> 8) & 255}, ${n & 255}, ${Number(alpha.toFixed(3))})`;
-  }
+  if (spot.tint !== null) return hexRgba(spot.tint, Number(Math.min(1, (base * spot.alpha) / 100).toFixed(3)));
   const glow = spot.color === 1 ? 'var(--glow2)' : 'var(--glow)';
   return spot.alpha === 100
     ? glow

@@ -7,6 +7,7 @@ import { ACCENTS } from './accents';
 import {
   DEFAULT_RECORD,
   freeRadiusProperties,
+  hexRgba,
   loadAppearance,
   spotGradient,
   type Appearance,
@@ -37,11 +38,6 @@ export function storedAppearance(stored: string | null, settings: string | null)
   return DEFAULT_RECORD;
 }
 
-function rgba(hex: string, alpha: number): string {
-  const n = Number.parseInt(hex.slice(1), 16);
-  return `rgba(${(n >> 16) & 255}, ${(n >> 8) & 255}, ${n & 255}, ${alpha})`;
-}
-
 /** The custom properties the record sets; a null value removes the property so the style sheet's own applies. */
 export function appearanceProperties(
   record: Appearance,
@@ -55,8 +51,8 @@ export function appearanceProperties(
     '--mark-color': record.markColor,
     '--mark-image': record.markImage === null ? null : `url("${record.markImage}")`,
     // Without colours of its own, the rainbow accent's glows follow its animated hue in the style sheet.
-    '--glow': glow === null ? null : rgba(glow.from, 0.62),
-    '--glow2': glow === null ? null : rgba(glow.to, 0.45),
+    '--glow': glow === null ? null : hexRgba(glow.from, 0.62),
+    '--glow2': glow === null ? null : hexRgba(glow.to, 0.45),
     '--glow-solid': glow?.from ?? null,
     '--glow2-solid': glow?.to ?? null,
   };

@@ -5,7 +5,8 @@ import { AppearanceService } from '../appearance-service';
 import { CustomThemeService } from '../custom-theme-service';
 import { DesignService, provideDesignMode } from '../design-service';
 import { ThemeService } from '../theme-service';
-import { DesignPanel, foldForSearch } from './design-panel';
+import { foldText } from '../../core/context-menu/menu-item';
+import { DesignPanel } from './design-panel';
 
 afterEach(() => document.documentElement.removeAttribute('style'));
 
@@ -51,7 +52,7 @@ describe('the design panel', () => {
   });
 
   it('folds accents and case for the search', () => {
-    expect(foldForSearch('Dégradé ÉTÉ')).toBe('degrade ete');
+    expect(foldText('Dégradé ÉTÉ')).toBe('degrade ete');
   });
 
   it('steps back with Escape: the search first, then the question, which keeps editing', async () => {

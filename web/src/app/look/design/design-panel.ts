@@ -4,6 +4,7 @@ import { ChangeDetectionStrategy, Component, computed, inject, signal } from '@a
 import { SegmentedControl, type SegmentOption } from '../../core/controls/segmented-control';
 import { Slider } from '../../core/controls/slider';
 import { Toggle } from '../../core/controls/toggle';
+import { foldText } from '../../core/context-menu/menu-item';
 import { DialogService } from '../../core/dialogs/dialog-service';
 import { I18nService } from '../../core/i18n/i18n.service';
 import type { TerminalCursor, TerminalDisplay } from '../../core/settings/settings-record';
@@ -27,14 +28,6 @@ const SECTIONS: readonly { id: DesignSection; title: string; keywords: string }[
 ];
 
 const PAPER: Record<string, string> = { light: '#ffffff', dark: '#151c23', contrast: '#000000' };
-
-/** Accents stripped and lower case, so "contraste" finds "Contraste". */
-export function foldForSearch(text: string): string {
-  return text
-    .normalize('NFD')
-    .replace(/\p{M}+/gu, '')
-    .toLowerCase();
-}
 
 /** Where the slider stands for each named radius. */
 const RADIUS_SLIDER: Record<Appearance['radius'], number | null> = { net: 7, doux: 16, rond: 24, libre: null };
@@ -505,13 +498,13 @@ export class DesignPanel {
   }
 
   protected readonly shownSections = computed(() => {
-    const query = foldForSearch(this.query().trim());
+    const query = foldText(this.query().trim());
     // The workshop is there only once it has been found.
     const sections = SECTIONS.filter((section) => section.id !== 'atelier' || this.custom.unlocked());
     if (query === '') return sections;
     return sections.filter((section) =>
       [this.t(section.title), this.summary(section.id), this.t(section.keywords)].some((text) =>
-        foldForSearch(text).includes(query),
+        foldText(text).includes(query),
       ),
     );
   });
