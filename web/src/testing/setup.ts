@@ -13,6 +13,9 @@ import { cancelLeftoverTimers, trackTimers } from './leftover-timers';
 @NgModule({ providers: [provideZonelessChangeDetection(), provideDictionaries(), provideExportSources()] })
 class ZonelessTestingModule {}
 
+// jsdom draws no canvas and says so on every call; a page there behaves as in a web view without 2D canvases.
+HTMLCanvasElement.prototype.getContext = () => null;
+
 TestBed.initTestEnvironment([BrowserTestingModule, ZonelessTestingModule], platformBrowserTesting());
 trackTimers();
 

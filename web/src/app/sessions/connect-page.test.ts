@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { ContextMenuService } from '../core/context-menu/context-menu.service';
 import { DialogService } from '../core/dialogs/dialog-service';
 import { I18nService } from '../core/i18n/i18n.service';
+import { SettingsStore } from '../core/settings/settings-store';
 import { TAB_SESSION_ID } from '../core/session-scope';
 import { ToastCenter } from '../core/toasts/toast-center';
 import { installFakeHost, type CommandAnswer } from '../../testing/fake-host';
@@ -101,6 +102,23 @@ describe('the connect page', () => {
     expect(dialogs.state()).toMatchObject({ title: 'Delete “banc”?', confirmLabel: 'Delete' });
     expect(dialogs.state()?.message).toMatch(/^The profile and its secret in the keyring will be erased\./);
     dialogs.settle(false);
+  });
+
+  it('shows the motif once idle; the footer switch takes it away and brings it back, and the choice is kept', async () => {
+    const { page, click } = await renderPage((cmd) => (cmd === 'profiles_list' ? [] : null));
+    const motif = () => page.querySelector('[data-testid="login-motif"]');
+    const switchText = () => page.querySelector('[data-testid="motion-switch"]')?.textContent?.trim();
+    await waitForState(() => expect(motif()).not.toBeNull());
+    expect(switchText()).toBe('Couper l’animation');
+
+    await click('[data-testid="motion-switch"]');
+    expect(motif()).toBeNull();
+    expect(switchText()).toBe('Rallumer l’animation');
+    expect(TestBed.inject(SettingsStore).loginMotion()).toBe(false);
+
+    await click('[data-testid="motion-switch"]');
+    await waitForState(() => expect(motif()).not.toBeNull());
+    expect(TestBed.inject(SettingsStore).loginMotion()).toBe(true);
   });
 
   it('keeps its own toast when the profile cannot be saved after connecting, after the page has gone', async () => {

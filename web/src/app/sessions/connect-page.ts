@@ -22,6 +22,7 @@ import { DialogService } from '../core/dialogs/dialog-service';
 import { Button } from '../core/forms/button';
 import { TextField } from '../core/forms/text-field';
 import { I18nService } from '../core/i18n/i18n.service';
+import { SettingsStore } from '../core/settings/settings-store';
 import { ToastCenter } from '../core/toasts/toast-center';
 import { appVersion, injectedAppVersion } from '../core/window';
 import { WindowBootService } from '../core/window-boot';
@@ -30,6 +31,7 @@ import { ChoiceGroup, type Choice } from './choice-group';
 import { ConnectFlow, requestFromProfile } from './connect-flow';
 import { ConnectIntro, greetingKeyFor, userNameFromHome } from './connect-intro';
 import { ConnectWelcome } from './connect-welcome';
+import { LoginMotif } from './login-motif';
 import type { ConnectRequest, Protocol } from './connect-request';
 import { portFrom, profileId, type Profile } from './profile';
 import { ProfileDialog } from './profile-dialog';
@@ -79,6 +81,7 @@ export function serverSecretKey(profile: Profile): string {
     BadgeButton,
     ProfileDialog,
     ConnectWelcome,
+    LoginMotif,
   ],
   template: `
     <div class="page" [attr.data-phase]="intro.phase()" data-testid="connect-page">
@@ -88,6 +91,11 @@ export function serverSecretKey(profile: Profile): string {
         [greeting]="greeting()"
         [welcome]="welcome()"
       />
+      @if (showMotif()) {
+        @defer (on idle) {
+          <app-login-motif [lit]="intro.phase() !== 'dark'" />
+        }
+      }
 
       <section class="card">
         <header class="head">
@@ -295,6 +303,11 @@ export function serverSecretKey(profile: Profile): string {
 
       <footer class="foot">
         <span>{{ i18n.t('connect.footer', { version: version() }) }}</span>
+        @if (intro.done() && !reducedMotion) {
+          <button type="button" class="motion-switch" data-testid="motion-switch" (click)="toggleMotion()">
+            {{ i18n.t(settings.loginMotion() ? 'connect.motion.off' : 'connect.motion.on') }}
+          </button>
+        }
       </footer>
     </div>
 
@@ -504,6 +517,19 @@ export function serverSecretKey(profile: Profile): string {
       justify-content: space-between;
       font-size: 12px;
     }
+    .motion-switch {
+      padding: 0;
+      border: 0;
+      background: none;
+      color: inherit;
+      font: inherit;
+      cursor: pointer;
+    }
+    .motion-switch:hover,
+    .motion-switch:focus-visible {
+      color: var(--text-muted);
+      text-decoration: underline;
+    }
     .foot {
       position: absolute;
       bottom: var(--space-sm);
@@ -531,6 +557,8 @@ export class ConnectPage {
 
   protected readonly reducedMotion = globalThis.matchMedia?.('(prefers-reduced-motion: reduce)').matches === true;
   protected readonly intro = new ConnectIntro(this.#boot.isMain, this.reducedMotion);
+  protected readonly settings = inject(SettingsStore);
+  protected readonly showMotif = computed(() => this.settings.loginMotion() && !this.reducedMotion);
 
   protected readonly panel = signal<Panel>('form');
   protected readonly protocol = signal<Protocol>('sftp');
@@ -785,6 +813,10 @@ export class ConnectPage {
 
   protected openInTab(profile: Profile): void {
     void this.#tabBar.openTab(profile.id);
+  }
+
+  protected toggleMotion(): void {
+    this.settings.update({ loginMotion: !this.settings.loginMotion() });
   }
 
   protected add(): void {

@@ -88,6 +88,7 @@ export const sessionsEn: SameShape<typeof sessionsFr> = {
     saveFailed: 'The server was not saved',
     advanced: 'Advanced options',
     footer: 'Velmar · v.{version}',
+    motion: { off: 'Stop the animation', on: 'Play the animation' },
     greeting: {
       morning: 'Hello.',
       morningName: 'Hello, {name}.',

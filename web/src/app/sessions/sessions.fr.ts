@@ -87,6 +87,7 @@ export const sessionsFr = {
     saveFailed: 'Le serveur n’a pas été enregistré',
     advanced: 'Options avancées',
     footer: 'Velmar · v.{version}',
+    motion: { off: 'Couper l’animation', on: 'Rallumer l’animation' },
     greeting: {
       morning: 'Bonjour.',
       morningName: 'Bonjour, {name}.',
