@@ -3,6 +3,8 @@
 // each failure code from real git, cut outputs, the time limit, and a server without git.
 #include "git/git_commands.hpp"
 #include "ssh/command_runner.hpp"
+#include "ssh/session/ssh_channel.hpp"
+#include "ssh/session/ssh_session.hpp"
 #include "ssh_test_support.hpp"
 #include "stall_relay.hpp"
 #include "text/text_codec.hpp"
@@ -410,6 +412,32 @@ TEST_F(GitCommandsTest, ActionsAndTheirFailureCodes) {
   GitAction far = action(GitActionKind::Fetch);
   std::string auth = act_error(work, far);
   EXPECT_EQ(code_of(auth), "VELMAR_GIT_AUTH") << auth;
+}
+
+TEST_F(GitCommandsTest, ActionsAnswerWhileStatusPollsAndAShellShareTheirConnection) {
+  // As in the window: the terminal's shell stays open and status polls overlap each action.
+  const std::string work = clone();
+  sh(fmt::format("cd '{}'; echo two >> a.txt; echo new > b.txt", work));
+  auto connection = this->connection(id_);
+  auto shell = sync(runtime_, connection->session().open_channel());
+  sync(runtime_, shell->request_pty("xterm-256color", 80, 24));
+  sync(runtime_, shell->request_shell());
+  shell->set_event_handler([](ChannelEvent&&) {});
+  const GitAction actions[] = {action(GitActionKind::Stage, {"a.txt"}), action(GitActionKind::Stage, {"b.txt"}),
+                               action(GitActionKind::UnstageAll), action(GitActionKind::StageAll)};
+  for (const GitAction& each : actions) {
+    auto poll = [&](bool detail) {
+      return asio::co_spawn(runtime_.executor(), git::git_status(pool_, id_, work, detail), asio::use_future);
+    };
+    auto before = poll(false);
+    auto act = asio::co_spawn(runtime_.executor(), git::git_act(pool_, id_, work, each), asio::use_future);
+    auto after = poll(true);
+    EXPECT_EQ(act.get(), nullptr) << git::action_tag(each.kind);
+    EXPECT_TRUE(before.get().is_object());
+    EXPECT_TRUE(after.get().is_object());
+  }
+  EXPECT_EQ(sh(fmt::format("cd '{}'; git status --porcelain", work)), "M  a.txt\nA  b.txt\n");
+  shell->close();
 }
 
 TEST_F(GitCommandsTest, PollsLeaveTheLastUseAloneAndTheRestRefreshIt) {
