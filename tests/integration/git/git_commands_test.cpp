@@ -3,6 +3,8 @@
 // each failure code from real git, cut outputs, the time limit, and a server without git.
 #include "git/git_commands.hpp"
 #include "ssh/command_runner.hpp"
+#include "ssh/session/ssh_channel.hpp"
+#include "ssh/session/ssh_session.hpp"
 #include "ssh_test_support.hpp"
 #include "stall_relay.hpp"
 #include "text/text_codec.hpp"
@@ -251,6 +253,99 @@ TEST_F(GitCommandsTest, ShowHeadLogBranchesCommitAndDiff) {
   EXPECT_EQ(error_of(runtime_, git::git_diff(pool_, id_, work, "a.txt", "staged")), "Côté de diff inconnu.");
 }
 
+TEST_F(GitCommandsTest, LongHistoriesPageBySkipAndManyBranchesStopAtTheCap) {
+  // 5,000 empty commits a second apart (c1 oldest) and 400 branches b001..b400 on c4600..c4999, by fast-import.
+  const std::string work = folder_ + "/long";
+  sh(fmt::format(
+      "git init -q -b main '{}'; cd '{}'; awk 'BEGIN {{ for (i = 1; i <= 5000; i++) {{ printf \"commit "
+      "refs/heads/main\\nmark :%d\\ncommitter T <t@x> %d +0000\\ndata <<EOM\\nc%d\\nEOM\\n\", i, 1700000000 + i, i; "
+      "if (i > 1) printf \"from :%d\\n\", i - 1; printf \"\\n\" }}; for (b = 1; b <= 400; b++) printf \"reset "
+      "refs/heads/b%03d\\nfrom :%d\\n\\n\", b, 4599 + b }}' | git fast-import --quiet",
+      work, work));
+
+  struct Page {
+    std::uint32_t skip;
+    std::size_t size;
+    std::string first;
+    std::string last;
+    bool more;
+  };
+  const Page pages[] = {
+      {0, 50, "c5000", "c4951", true},
+      {50, 50, "c4950", "c4901", true},
+      {4950, 50, "c50", "c1", false},
+      {4951, 49, "c49", "c1", false},
+      {4999, 1, "c1", "c1", false},
+      {5000, 0, "", "", false},
+  };
+  for (const Page& page : pages) {
+    Json got = sync(runtime_, git::git_log(pool_, id_, work, page.skip));
+    ASSERT_EQ(got["commits"].size(), page.size) << page.skip;
+    EXPECT_EQ(got["more"], page.more) << page.skip;
+    if (page.size == 0) continue;
+    EXPECT_EQ(got["commits"][0]["subject"], page.first) << page.skip;
+    EXPECT_EQ(got["commits"][page.size - 1]["subject"], page.last) << page.skip;
+    EXPECT_EQ(got["commits"][0]["date"], 1700000000 + 5000 - page.skip) << page.skip;
+    // No remote: nothing counts as not pushed.
+    EXPECT_EQ(got["commits"][0]["local"], false) << page.skip;
+  }
+
+  // With a remote that has none of them, the 500 newest are marked as not pushed and no more.
+  sh(fmt::format("cd '{}'; git remote add origin /nowhere.git", work));
+  const std::pair<std::uint32_t, bool> marks[] = {{0, true}, {450, true}, {500, false}, {4950, false}};
+  for (const auto& [skip, local] : marks) {
+    Json got = sync(runtime_, git::git_log(pool_, id_, work, skip));
+    ASSERT_EQ(got["commits"].size(), 50u) << skip;
+    EXPECT_EQ(got["commits"][0]["local"], local) << skip;
+    EXPECT_EQ(got["commits"][49]["local"], local) << skip;
+  }
+
+  // 401 local branches: the newest 300 come, current first; the status still counts them all.
+  Json branches = sync(runtime_, git::git_branches(pool_, id_, work));
+  ASSERT_EQ(branches.size(), 300u);
+  EXPECT_EQ(branches[0]["name"], "main");
+  EXPECT_EQ(branches[0]["current"], true);
+  EXPECT_EQ(branches[1]["name"], "b400");
+  EXPECT_EQ(branches[1]["current"], false);
+  EXPECT_EQ(branches[299]["name"], "b102");
+  EXPECT_EQ(std::count_if(branches.begin(), branches.end(), [](const Json& b) { return b["remote"] == true; }), 0);
+  Json st = status(work, true);
+  EXPECT_EQ(st["branchCount"], 401);
+  EXPECT_EQ(st["lastCommit"].get<std::string>().substr(8), "c5000");
+  EXPECT_EQ(st["files"].size(), 0u);
+}
+
+TEST_F(GitCommandsTest, AMergeConflictIsReadAsConflicted) {
+  // One merge gives each kind of unmerged entry: both changed, both added, deleted by them, deleted by us.
+  const std::string work = clone();
+  sh(fmt::format(
+      "cd '{}'; echo d1 > d1; echo d2 > d2; git add d1 d2; git commit -qm base; git checkout -q -b side; "
+      "echo side > a.txt; echo side > n.txt; git rm -q d1; echo side >> d2; git add -A; git commit -qm side; "
+      "git checkout -q main; echo main > a.txt; echo main > n.txt; echo main >> d1; git rm -q d2; git add -A; "
+      "git commit -qm main; git merge -q side >/dev/null 2>&1 || true",
+      work));
+  Json st = status(work, true);
+  ASSERT_TRUE(st.is_object());
+  EXPECT_EQ(st["conflicted"], 4);
+  EXPECT_EQ(st["staged"], 0);
+  EXPECT_EQ(st["modified"], 0);
+  std::map<std::string, std::string> codes;
+  for (const auto& file : st["files"]) {
+    EXPECT_EQ(file["kind"], "conflicted") << file.dump();
+    EXPECT_EQ(file["staged"], false) << file.dump();
+    EXPECT_EQ(file["unstaged"], false) << file.dump();
+    codes[file["path"].get<std::string>()] = file["code"].get<std::string>();
+  }
+  const std::map<std::string, std::string> expected{{"a.txt", "UU"}, {"n.txt", "AA"}, {"d1", "UD"}, {"d2", "DU"}};
+  EXPECT_EQ(codes, expected);
+  // Staging the resolved file ends its conflict.
+  sh(fmt::format("cd '{}'; echo resolved > a.txt", work));
+  EXPECT_EQ(sync(runtime_, git::git_act(pool_, id_, work, action(GitActionKind::Stage, {"a.txt"}))), nullptr);
+  Json after = status(work);
+  EXPECT_EQ(after["conflicted"], 3);
+  EXPECT_EQ(after["staged"], 1);
+}
+
 TEST_F(GitCommandsTest, ActionsAndTheirFailureCodes) {
   const std::string work = clone();
   const std::string other = clone("other");
@@ -317,6 +412,32 @@ TEST_F(GitCommandsTest, ActionsAndTheirFailureCodes) {
   GitAction far = action(GitActionKind::Fetch);
   std::string auth = act_error(work, far);
   EXPECT_EQ(code_of(auth), "VELMAR_GIT_AUTH") << auth;
+}
+
+TEST_F(GitCommandsTest, ActionsAnswerWhileStatusPollsAndAShellShareTheirConnection) {
+  // As in the window: the terminal's shell stays open and status polls overlap each action.
+  const std::string work = clone();
+  sh(fmt::format("cd '{}'; echo two >> a.txt; echo new > b.txt", work));
+  auto connection = this->connection(id_);
+  auto shell = sync(runtime_, connection->session().open_channel());
+  sync(runtime_, shell->request_pty("xterm-256color", 80, 24));
+  sync(runtime_, shell->request_shell());
+  shell->set_event_handler([](ChannelEvent&&) {});
+  const GitAction actions[] = {action(GitActionKind::Stage, {"a.txt"}), action(GitActionKind::Stage, {"b.txt"}),
+                               action(GitActionKind::UnstageAll), action(GitActionKind::StageAll)};
+  for (const GitAction& each : actions) {
+    auto poll = [&](bool detail) {
+      return asio::co_spawn(runtime_.executor(), git::git_status(pool_, id_, work, detail), asio::use_future);
+    };
+    auto before = poll(false);
+    auto act = asio::co_spawn(runtime_.executor(), git::git_act(pool_, id_, work, each), asio::use_future);
+    auto after = poll(true);
+    EXPECT_EQ(act.get(), nullptr) << git::action_tag(each.kind);
+    EXPECT_TRUE(before.get().is_object());
+    EXPECT_TRUE(after.get().is_object());
+  }
+  EXPECT_EQ(sh(fmt::format("cd '{}'; git status --porcelain", work)), "M  a.txt\nA  b.txt\n");
+  shell->close();
 }
 
 TEST_F(GitCommandsTest, PollsLeaveTheLastUseAloneAndTheRestRefreshIt) {

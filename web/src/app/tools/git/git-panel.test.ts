@@ -132,6 +132,34 @@ describe('GitPanel changes', () => {
   });
 });
 
+describe('GitPanel conflicts', () => {
+  it('shows each unmerged file once among the conflicts, with nothing to tick, discard or stage as a group', async () => {
+    // Unmerged entries as the back end answers them: neither staged nor unstaged.
+    const codes = ['UU', 'AA', 'DD', 'AU', 'UA', 'DU', 'UD'];
+    const conflicts = gitStatus(
+      '/srv/app',
+      codes.map((code) => ({ path: `${code}.txt`, code, kind: 'conflicted', staged: false, unstaged: false })),
+      { conflicted: codes.length },
+    );
+    const { element } = await panelOn(() => undefined, conflicts);
+    const group = element.querySelector<HTMLElement>('[data-git-group]')!;
+    expect(byTest(element, 'git-file')).toHaveLength(codes.length);
+    expect(group.getAttribute('data-git-group')).toBe('conflicted');
+    expect(group.textContent).toContain(`En conflit · ${codes.length}`);
+    expect(byTest(group, 'git-group-all')).toHaveLength(0);
+    const rows = codes.map((code) => {
+      const row = fileRow(element, `${code}.txt`, 'work');
+      return [
+        code,
+        row.querySelector('.letter')?.textContent,
+        row.querySelector('input')!.disabled,
+        byTest(row, 'git-discard').length,
+      ];
+    });
+    expect(rows).toEqual(codes.map((code) => [code, 'C', true, 0]));
+  });
+});
+
 describe('GitPanel branches, history and empty states', () => {
   it('lists the branches and switches onto a remote one through its local branch', async () => {
     const { element, host, fixture } = await panelOn((cmd) =>
