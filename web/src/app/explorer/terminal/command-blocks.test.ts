@@ -1,5 +1,14 @@
 import { describe, expect, it, vi } from 'vitest';
-import { COPIED_MS, TICKET_ROWS, commandOfRows, gutterElement, ticketText, type BlockActions } from './command-blocks';
+import type { Terminal } from '@xterm/xterm';
+import {
+  COPIED_MS,
+  CommandBlocks,
+  TICKET_ROWS,
+  commandOfRows,
+  gutterElement,
+  ticketText,
+  type BlockActions,
+} from './command-blocks';
 
 describe('commandOfRows', () => {
   it.each([
@@ -126,5 +135,96 @@ describe('gutterElement', () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+});
+
+/**
+ * The little of the emulator the blocks use: one normal screen whose rows are given, markers at the cursor's row,
+ * decorations that render at once into an element. `fail` names the call that throws.
+ */
+function emulator(fail: 'marker' | 'decoration' | 'render' | null) {
+  const calls = { markers: 0, decorations: 0 };
+  const cursor = { x: 4, y: 0 };
+  const marker = () => {
+    if (fail === 'marker' && calls.markers > 0) throw new Error('marker refused');
+    calls.markers++;
+    const line = cursor.y;
+    return { line, isDisposed: false, dispose: () => {} };
+  };
+  const terminal = {
+    cols: 80,
+    buffer: {
+      active: {
+        type: 'normal',
+        baseY: 0,
+        get cursorX() {
+          return cursor.x;
+        },
+        get cursorY() {
+          return cursor.y;
+        },
+        getLine: (row: number) => ({ translateToString: () => (row === 0 ? '$ ls' : 'out'), isWrapped: false }),
+      },
+    },
+    registerMarker: marker,
+    onWriteParsed: () => ({ dispose: () => {} }),
+    registerDecoration: () => {
+      if (fail === 'decoration') throw new Error('decoration refused');
+      calls.decorations++;
+      return {
+        dispose: () => {},
+        onRender: (render: (element: HTMLElement) => void) => {
+          if (fail === 'render') throw new Error('render failed');
+          render(document.createElement('div'));
+        },
+      };
+    },
+  };
+  return { terminal: terminal as unknown as Terminal, calls, cursor };
+}
+
+describe('CommandBlocks switched off by an error', () => {
+  /** A prompt, a command with one output row, its end. */
+  function runCommand(blocks: CommandBlocks, cursor: { x: number; y: number }): void {
+    cursor.y = 0;
+    blocks.prompt();
+    blocks.input();
+    cursor.y = 1;
+    blocks.start();
+    cursor.y = 2;
+    blocks.end(1, 12);
+  }
+
+  it('draws a block when nothing fails', () => {
+    const { terminal, calls, cursor } = emulator(null);
+    const blocks = new CommandBlocks(terminal, actions());
+    runCommand(blocks, cursor);
+    expect(blocks.disabled).toBe(false);
+    expect(calls.decorations).toBe(2);
+  });
+
+  it.each([
+    ['a marker refused when the command starts', 'marker'],
+    ['a decoration refused when it ends', 'decoration'],
+    ['a decoration that fails to draw', 'render'],
+  ] as const)('%s: said once, and nothing more is asked of the emulator', (_, fail) => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { terminal, calls, cursor } = emulator(fail);
+    const blocks = new CommandBlocks(terminal, actions());
+    expect(() => runCommand(blocks, cursor)).not.toThrow();
+    expect(blocks.disabled).toBe(true);
+    const asked = { ...calls };
+    // The terminal goes on: every later call is a no-op, the failure is not written again.
+    expect(() => {
+      runCommand(blocks, cursor);
+      blocks.hover(0);
+      blocks.markBranch('main', '/srv', '/srv');
+      blocks.reset();
+      blocks.dispose();
+    }).not.toThrow();
+    expect(calls).toEqual(asked);
+    expect(error).toHaveBeenCalledTimes(1);
+    expect(error.mock.calls[0][0]).toBe('Blocs de commande désactivés');
+    error.mockRestore();
   });
 });
