@@ -428,10 +428,12 @@ export class CommandPalette {
     effect(() => {
       if (this.#explainerAsked || !this.palette.open() || !this.palette.hasOption('regex')) return;
       this.#explainerAsked = true;
-      this.#loadExplainer().then(
-        (explain) => this.#explainer.set(explain),
-        // A chunk that failed to arrive is asked for again the next time the filter is used.
-        () => (this.#explainerAsked = false),
+      untracked(() =>
+        this.#loadExplainer().then(
+          (explain) => this.#explainer.set(explain),
+          // A chunk that failed to arrive is asked for again the next time the filter is used.
+          () => (this.#explainerAsked = false),
+        ),
       );
     });
     // Opening selects the first row; the field takes the focus once it is drawn.
