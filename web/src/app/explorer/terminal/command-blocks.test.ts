@@ -59,6 +59,7 @@ describe('ticketText', () => {
 
 function actions(overrides: Partial<BlockActions> = {}): BlockActions {
   return {
+    roundPrompt: () => false,
     labels: { rerun: 'Relancer la commande', copy: 'Copier pour un ticket', pin: 'Épingler aux commandes rapides' },
     duration: (ms) => `${ms} ms`,
     rerun: vi.fn(),
@@ -139,12 +140,16 @@ describe('gutterElement', () => {
 });
 
 /**
- * The little of the emulator the blocks use: one normal screen whose rows are given, markers at the cursor's row,
- * decorations that render at once into an element. `fail` names the call that throws.
+ * The little of the emulator the blocks use: one normal screen, the prompt's row drawn with the palette backgrounds of
+ * `backgrounds` (−1: none), markers at the cursor's row, decorations that render at once into an element, and the
+ * parses of output run by `parsed`. `fail` names the call that throws.
  */
 function emulator(fail: 'marker' | 'decoration' | 'render' | null) {
   const calls = { markers: 0, decorations: 0 };
   const cursor = { x: 4, y: 0 };
+  const backgrounds: number[] = [];
+  const decorated: { x?: number; width?: number; element: HTMLElement }[] = [];
+  let onParsed: (() => void) | null = null;
   const marker = () => {
     if (fail === 'marker' && calls.markers > 0) throw new Error('marker refused');
     calls.markers++;
@@ -163,25 +168,61 @@ function emulator(fail: 'marker' | 'decoration' | 'render' | null) {
         get cursorY() {
           return cursor.y;
         },
-        getLine: (row: number) => ({ translateToString: () => (row === 0 ? '$ ls' : 'out'), isWrapped: false }),
+        getLine: (row: number) => ({
+          translateToString: () => (row === 0 ? '$ ls' : 'out'),
+          isWrapped: false,
+          length: row === 0 ? backgrounds.length : 0,
+          getCell: (x: number) => ({ isBgPalette: () => backgrounds[x] >= 0, getBgColor: () => backgrounds[x] }),
+        }),
       },
     },
     registerMarker: marker,
-    onWriteParsed: () => ({ dispose: () => {} }),
-    registerDecoration: () => {
+    onWriteParsed: (listener: () => void) => {
+      onParsed = listener;
+      return { dispose: () => (onParsed = onParsed === listener ? null : onParsed) };
+    },
+    registerDecoration: (options: { x?: number; width?: number }) => {
       if (fail === 'decoration') throw new Error('decoration refused');
       calls.decorations++;
       return {
         dispose: () => {},
         onRender: (render: (element: HTMLElement) => void) => {
           if (fail === 'render') throw new Error('render failed');
-          render(document.createElement('div'));
+          const element = document.createElement('div');
+          decorated.push({ x: options.x, width: options.width, element });
+          render(element);
         },
       };
     },
   };
-  return { terminal: terminal as unknown as Terminal, calls, cursor };
+  const parsed = () => onParsed?.();
+  return { terminal: terminal as unknown as Terminal, calls, cursor, backgrounds, decorated, parsed };
 }
+
+describe('the round prompt', () => {
+  it.each([
+    ['rounds each run of one palette background once the prompt is drawn', true, 3],
+    ['leaves the prompt as it is in the other shapes', false, 0],
+  ])('%s', (_, round, segments) => {
+    const { terminal, backgrounds, decorated, parsed } = emulator(null);
+    const blocks = new CommandBlocks(terminal, actions({ roundPrompt: () => round }));
+    blocks.prompt();
+    parsed();
+    expect(decorated).toEqual([]);
+    // Drawn: black host, blue user, bright black path; a true-colour cell and blanks belong to none.
+    backgrounds.push(0, 0, 0, -1, 4, 4, -1, 8, 8, 8, 200, -1);
+    parsed();
+    parsed();
+    const seen = decorated.map(({ x, width, element }) => [x, width, element.className, element.style.cssText]);
+    expect(seen).toEqual(
+      [
+        [0, 3, 'cb-seg', '--seg: var(--term-black);'],
+        [4, 2, 'cb-seg', '--seg: var(--term-blue);'],
+        [7, 3, 'cb-seg', '--seg: var(--term-bright-black);'],
+      ].slice(0, segments),
+    );
+  });
+});
 
 describe('CommandBlocks switched off by an error', () => {
   /** A prompt, a command with one output row, its end. */

@@ -13,8 +13,27 @@ export const GUTTER_CELLS = 22;
 export const TICKET_ROWS = 300;
 /** How long the copy button shows its tick. */
 export const COPIED_MS = 1200;
-/** Parses of output after a prompt during which the column where typing starts is looked for. */
-const PROMPT_END_PARSES = 3;
+/** Parses of output after a prompt during which the column where typing starts, and the round segments, are looked for. */
+const PROMPT_PARSES = 3;
+/** The emulator's sixteen palette colours, by index, as the page's `--term-*` variables name them. */
+export const PALETTE_NAMES = [
+  'black',
+  'red',
+  'green',
+  'yellow',
+  'blue',
+  'magenta',
+  'cyan',
+  'white',
+  'bright-black',
+  'bright-red',
+  'bright-green',
+  'bright-yellow',
+  'bright-blue',
+  'bright-magenta',
+  'bright-cyan',
+  'bright-white',
+];
 
 interface Block {
   prompt: IMarker;
@@ -34,6 +53,8 @@ export interface BlockActions {
   rerun(command: string): void;
   copy(text: string): Promise<boolean>;
   canPin(): boolean;
+  /** The prompt is drawn as segments with rounded ends. */
+  roundPrompt(): boolean;
   pin(command: string): void;
   previewPin(command: string | null): void;
 }
@@ -179,16 +200,26 @@ export class CommandBlocks {
       this.#current = block;
       // The prompt is drawn by the output that follows its marker: where the cursor rests after it is where typing starts.
       let parses = 0;
+      let promptEndKnown = false;
+      let rounded = !this.actions.roundPrompt();
       this.#watch = this.terminal.onWriteParsed(() =>
         this.#safely(() => {
           parses++;
-          if (this.#current !== block || block.output || block.promptX !== null || !this.#onPromptLine(block)) {
+          if (this.#current !== block) {
             this.#stopWatch();
             return;
           }
-          const x = this.terminal.buffer.active.cursorX;
-          if (x > 0) block.promptX = x;
-          if (block.promptX !== null || parses >= PROMPT_END_PARSES) this.#stopWatch();
+          if (!rounded) rounded = this.#roundSegments(block);
+          if (!promptEndKnown) {
+            if (block.output || block.promptX !== null || !this.#onPromptLine(block)) {
+              promptEndKnown = true;
+            } else {
+              const x = this.terminal.buffer.active.cursorX;
+              if (x > 0) block.promptX = x;
+              promptEndKnown = block.promptX !== null;
+            }
+          }
+          if ((promptEndKnown && rounded) || parses >= PROMPT_PARSES) this.#stopWatch();
         }),
       );
     });
@@ -418,6 +449,36 @@ export class CommandBlocks {
         if (!block.elements.includes(element)) block.elements.push(element);
       }),
     );
+  }
+
+  /**
+   * Rounds the prompt's segments: each run of cells of one palette background (below 16) on the prompt line gets a
+   * decoration of that colour, which the style sheet draws with rounded ends. False while the line holds none yet.
+   */
+  #roundSegments(block: Block): boolean {
+    const line = this.terminal.buffer.active.getLine(block.prompt.line);
+    if (!line) return false;
+    const runs: { x: number; width: number; colour: number }[] = [];
+    for (let x = 0; x < line.length; x++) {
+      const cell = line.getCell(x);
+      const colour = cell?.isBgPalette() ? cell.getBgColor() : -1;
+      const last = runs.at(-1);
+      if (colour < 0 || colour >= 16) continue;
+      if (last && last.colour === colour && last.x + last.width === x) last.width++;
+      else runs.push({ x, width: 1, colour });
+    }
+    for (const run of runs) {
+      const segment = this.terminal.registerDecoration({ marker: block.prompt, x: run.x, width: run.width });
+      if (!segment) continue;
+      block.decorations.push(segment);
+      segment.onRender((element) =>
+        this.#safely(() => {
+          element.classList.add('cb-seg');
+          element.style.setProperty('--seg', `var(--term-${PALETTE_NAMES[run.colour]})`);
+        }),
+      );
+    }
+    return runs.length > 0;
   }
 
   /** Full when the prompt line leaves room for everything, compact from 3 free cells, else hidden until hovered. */
