@@ -14,6 +14,8 @@
   slowpwd   answers PWD 3 s late (a slow server)
   cannedlist answers every LIST with CANNED_LIST: the Unix, DOS and fact forms mixed, lines no form reads, and a
             last line without its line break
+  listfaults answers LIST of a folder named "refused" with 550, and drops the control connection on LIST of a folder
+            named "cut" (a walk of folders that meets both)
 
 A second listener greets 3 s after each connection (a late greeting), then serves the same users.
 
@@ -147,6 +149,12 @@ class Handler(FTPHandler):
         if self.username == "cannedlist":
             self.push_dtp_data(CANNED_LIST, cmd="LIST")
             return path
+        if self.username == "listfaults" and os.path.basename(path) == "refused":
+            self.respond("550 Listing refused.")
+            return
+        if self.username == "listfaults" and os.path.basename(path) == "cut":
+            self.close()
+            return
         return super().ftp_LIST(path)
 
 
@@ -157,7 +165,7 @@ class LateGreeting(Handler):
 
 authorizer = DummyAuthorizer()
 for name in ("foreign", "nopass", "multipwd", "slowlist", "throttled", "norest", "sizedir", "mdtm", "keeptarget",
-             "slowpwd", "cannedlist"):
+             "slowpwd", "cannedlist", "listfaults"):
     authorizer.add_user(name, "pw", home, perm="elradfmw")
 Handler.authorizer = authorizer
 Handler.banner = "fake ready"

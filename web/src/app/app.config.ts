@@ -4,7 +4,7 @@ import { provideDesignMode } from './look/design-service';
 import { provideLookSync } from './look/look-sync';
 import { provideClosedPanels } from './workbench/closed-panels-provider';
 import { provideActiveTransferCount } from './explorer/transfers/window-transfers';
-import { providePalettePatternCheck } from './tools/search/palette-pattern-names';
+import { providePalettePatternCheck, providePalettePatternExplainer } from './tools/search/palette-pattern-names';
 import { provideTornelWatch } from './tornel/tornel-watch-start';
 import { GIT_WIDGETS } from './sessions/git-view';
 import { GIT_WIDGET_TYPES } from './tools/git/git-widgets';
@@ -29,9 +29,10 @@ export const appConfig: ApplicationConfig = {
     provideLookSync(),
     provideDesignMode(),
     provideTornelWatch(),
-    // The palette's regex filter warns of what the server's search would not understand.
     // The explorer draws each tab's git chip and panel with the git area's components.
     { provide: GIT_WIDGETS, useValue: GIT_WIDGET_TYPES },
+    // The palette's regex filter warns of what the server's search would not understand, and explains the pattern.
     providePalettePatternCheck(),
+    providePalettePatternExplainer(),
   ],
 };

@@ -1,5 +1,14 @@
 import { describe, expect, it, vi } from 'vitest';
-import { COPIED_MS, TICKET_ROWS, commandOfRows, gutterElement, ticketText, type BlockActions } from './command-blocks';
+import type { Terminal } from '@xterm/xterm';
+import {
+  COPIED_MS,
+  CommandBlocks,
+  TICKET_ROWS,
+  commandOfRows,
+  gutterElement,
+  ticketText,
+  type BlockActions,
+} from './command-blocks';
 
 describe('commandOfRows', () => {
   it.each([
@@ -50,6 +59,7 @@ describe('ticketText', () => {
 
 function actions(overrides: Partial<BlockActions> = {}): BlockActions {
   return {
+    roundPrompt: () => false,
     labels: { rerun: 'Relancer la commande', copy: 'Copier pour un ticket', pin: 'Épingler aux commandes rapides' },
     duration: (ms) => `${ms} ms`,
     rerun: vi.fn(),
@@ -126,5 +136,136 @@ describe('gutterElement', () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+});
+
+/**
+ * The little of the emulator the blocks use: one normal screen, the prompt's row drawn with the palette backgrounds of
+ * `backgrounds` (−1: none), markers at the cursor's row, decorations that render at once into an element, and the
+ * parses of output run by `parsed`. `fail` names the call that throws.
+ */
+function emulator(fail: 'marker' | 'decoration' | 'render' | null) {
+  const calls = { markers: 0, decorations: 0 };
+  const cursor = { x: 4, y: 0 };
+  const backgrounds: number[] = [];
+  const decorated: { x?: number; width?: number; element: HTMLElement }[] = [];
+  let onParsed: (() => void) | null = null;
+  const marker = () => {
+    if (fail === 'marker' && calls.markers > 0) throw new Error('marker refused');
+    calls.markers++;
+    const line = cursor.y;
+    return { line, isDisposed: false, dispose: () => {} };
+  };
+  const terminal = {
+    cols: 80,
+    buffer: {
+      active: {
+        type: 'normal',
+        baseY: 0,
+        get cursorX() {
+          return cursor.x;
+        },
+        get cursorY() {
+          return cursor.y;
+        },
+        getLine: (row: number) => ({
+          translateToString: () => (row === 0 ? '$ ls' : 'out'),
+          isWrapped: false,
+          length: row === 0 ? backgrounds.length : 0,
+          getCell: (x: number) => ({ isBgPalette: () => backgrounds[x] >= 0, getBgColor: () => backgrounds[x] }),
+        }),
+      },
+    },
+    registerMarker: marker,
+    onWriteParsed: (listener: () => void) => {
+      onParsed = listener;
+      return { dispose: () => (onParsed = onParsed === listener ? null : onParsed) };
+    },
+    registerDecoration: (options: { x?: number; width?: number }) => {
+      if (fail === 'decoration') throw new Error('decoration refused');
+      calls.decorations++;
+      return {
+        dispose: () => {},
+        onRender: (render: (element: HTMLElement) => void) => {
+          if (fail === 'render') throw new Error('render failed');
+          const element = document.createElement('div');
+          decorated.push({ x: options.x, width: options.width, element });
+          render(element);
+        },
+      };
+    },
+  };
+  const parsed = () => onParsed?.();
+  return { terminal: terminal as unknown as Terminal, calls, cursor, backgrounds, decorated, parsed };
+}
+
+describe('the round prompt', () => {
+  it.each([
+    ['rounds each run of one palette background once the prompt is drawn', true, 3],
+    ['leaves the prompt as it is in the other shapes', false, 0],
+  ])('%s', (_, round, segments) => {
+    const { terminal, backgrounds, decorated, parsed } = emulator(null);
+    const blocks = new CommandBlocks(terminal, actions({ roundPrompt: () => round }));
+    blocks.prompt();
+    parsed();
+    expect(decorated).toEqual([]);
+    // Drawn: black host, blue user, bright black path; a true-colour cell and blanks belong to none.
+    backgrounds.push(0, 0, 0, -1, 4, 4, -1, 8, 8, 8, 200, -1);
+    parsed();
+    parsed();
+    const seen = decorated.map(({ x, width, element }) => [x, width, element.className, element.style.cssText]);
+    expect(seen).toEqual(
+      [
+        [0, 3, 'cb-seg', '--seg: var(--term-black);'],
+        [4, 2, 'cb-seg', '--seg: var(--term-blue);'],
+        [7, 3, 'cb-seg', '--seg: var(--term-bright-black);'],
+      ].slice(0, segments),
+    );
+  });
+});
+
+describe('CommandBlocks switched off by an error', () => {
+  /** A prompt, a command with one output row, its end. */
+  function runCommand(blocks: CommandBlocks, cursor: { x: number; y: number }): void {
+    cursor.y = 0;
+    blocks.prompt();
+    blocks.input();
+    cursor.y = 1;
+    blocks.start();
+    cursor.y = 2;
+    blocks.end(1, 12);
+  }
+
+  it('draws a block when nothing fails', () => {
+    const { terminal, calls, cursor } = emulator(null);
+    const blocks = new CommandBlocks(terminal, actions());
+    runCommand(blocks, cursor);
+    expect(blocks.disabled).toBe(false);
+    expect(calls.decorations).toBe(2);
+  });
+
+  it.each([
+    ['a marker refused when the command starts', 'marker'],
+    ['a decoration refused when it ends', 'decoration'],
+    ['a decoration that fails to draw', 'render'],
+  ] as const)('%s: said once, and nothing more is asked of the emulator', (_, fail) => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { terminal, calls, cursor } = emulator(fail);
+    const blocks = new CommandBlocks(terminal, actions());
+    expect(() => runCommand(blocks, cursor)).not.toThrow();
+    expect(blocks.disabled).toBe(true);
+    const asked = { ...calls };
+    // The terminal goes on: every later call is a no-op, the failure is not written again.
+    expect(() => {
+      runCommand(blocks, cursor);
+      blocks.hover(0);
+      blocks.markBranch('main', '/srv', '/srv');
+      blocks.reset();
+      blocks.dispose();
+    }).not.toThrow();
+    expect(calls).toEqual(asked);
+    expect(error).toHaveBeenCalledTimes(1);
+    expect(error.mock.calls[0][0]).toBe('Blocs de commande désactivés');
+    error.mockRestore();
   });
 });

@@ -13,8 +13,27 @@ export const GUTTER_CELLS = 22;
 export const TICKET_ROWS = 300;
 /** How long the copy button shows its tick. */
 export const COPIED_MS = 1200;
-/** Parses of output after a prompt during which the column where typing starts is looked for. */
-const PROMPT_END_PARSES = 3;
+/** Parses of output after a prompt during which the column where typing starts, and the round segments, are looked for. */
+const PROMPT_PARSES = 3;
+/** The emulator's sixteen palette colours, by index, as the page's `--term-*` variables name them. */
+export const PALETTE_NAMES = [
+  'black',
+  'red',
+  'green',
+  'yellow',
+  'blue',
+  'magenta',
+  'cyan',
+  'white',
+  'bright-black',
+  'bright-red',
+  'bright-green',
+  'bright-yellow',
+  'bright-blue',
+  'bright-magenta',
+  'bright-cyan',
+  'bright-white',
+];
 
 interface Block {
   prompt: IMarker;
@@ -34,6 +53,8 @@ export interface BlockActions {
   rerun(command: string): void;
   copy(text: string): Promise<boolean>;
   canPin(): boolean;
+  /** The prompt is drawn as segments with rounded ends. */
+  roundPrompt(): boolean;
   pin(command: string): void;
   previewPin(command: string | null): void;
 }
@@ -152,6 +173,9 @@ export class CommandBlocks {
   #lastBranch: string | undefined = undefined;
   #hovered: Block | null = null;
   #watch: IDisposable | null = null;
+  /** Set by the first error inside the blocks: from then on the terminal goes on without them. */
+  #disabled = false;
+  #depth = 0;
 
   constructor(
     private readonly terminal: Terminal,
@@ -160,140 +184,216 @@ export class CommandBlocks {
 
   /** A prompt starts: a block opens at the cursor's line (never on the alternate screen). */
   prompt(): void {
-    if (this.terminal.buffer.active.type !== 'normal') return;
-    this.discard();
-    const block: Block = {
-      prompt: this.terminal.registerMarker(0),
-      promptX: null,
-      output: null,
-      command: '',
-      outputRows: 0,
-      decorations: [],
-      elements: [],
-      cwd: null,
-    };
-    this.#current = block;
-    // The prompt is drawn by the output that follows its marker: where the cursor rests after it is where typing starts.
-    let parses = 0;
-    this.#watch = this.terminal.onWriteParsed(() => {
-      parses++;
-      if (this.#current !== block || block.output || block.promptX !== null || !this.#onPromptLine(block)) {
-        this.#stopWatch();
-        return;
-      }
-      const x = this.terminal.buffer.active.cursorX;
-      if (x > 0) block.promptX = x;
-      if (block.promptX !== null || parses >= PROMPT_END_PARSES) this.#stopWatch();
+    this.#safely(() => {
+      if (this.terminal.buffer.active.type !== 'normal') return;
+      this.discard();
+      const block: Block = {
+        prompt: this.terminal.registerMarker(0),
+        promptX: null,
+        output: null,
+        command: '',
+        outputRows: 0,
+        decorations: [],
+        elements: [],
+        cwd: null,
+      };
+      this.#current = block;
+      // The prompt is drawn by the output that follows its marker: where the cursor rests after it is where typing starts.
+      let parses = 0;
+      let promptEndKnown = false;
+      let rounded = !this.actions.roundPrompt();
+      this.#watch = this.terminal.onWriteParsed(() =>
+        this.#safely(() => {
+          parses++;
+          if (this.#current !== block) {
+            this.#stopWatch();
+            return;
+          }
+          if (!rounded) rounded = this.#roundSegments(block);
+          if (!promptEndKnown) {
+            if (block.output || block.promptX !== null || !this.#onPromptLine(block)) {
+              promptEndKnown = true;
+            } else {
+              const x = this.terminal.buffer.active.cursorX;
+              if (x > 0) block.promptX = x;
+              promptEndKnown = block.promptX !== null;
+            }
+          }
+          if ((promptEndKnown && rounded) || parses >= PROMPT_PARSES) this.#stopWatch();
+        }),
+      );
     });
   }
 
   /** A key was sent: while the prompt's end is unknown and the cursor is still on its line, it is here. */
   input(): void {
-    const block = this.#current;
-    if (!block || block.output || block.promptX !== null || !this.#onPromptLine(block)) return;
-    block.promptX = this.terminal.buffer.active.cursorX;
+    this.#safely(() => {
+      const block = this.#current;
+      if (!block || block.output || block.promptX !== null || !this.#onPromptLine(block)) return;
+      block.promptX = this.terminal.buffer.active.cursorX;
+    });
   }
 
   /** The command started: its output begins on the cursor's line; the command is read from the rows above. */
   start(): void {
-    const block = this.#current;
-    if (!block || block.output || this.terminal.buffer.active.type !== 'normal') return;
-    this.#stopWatch();
-    block.output = this.terminal.registerMarker(0);
-    const buffer = this.terminal.buffer.active;
-    const rows: ScreenRow[] = [];
-    for (let row = block.prompt.line; row >= 0 && row < block.output.line; row++) {
-      const line = buffer.getLine(row);
-      rows.push({ text: line?.translateToString(true) ?? '', wrapped: line?.isWrapped ?? false });
-    }
-    block.command = commandOfRows(rows, block.promptX);
+    this.#safely(() => {
+      const block = this.#current;
+      if (!block || block.output || this.terminal.buffer.active.type !== 'normal') return;
+      this.#stopWatch();
+      block.output = this.terminal.registerMarker(0);
+      const buffer = this.terminal.buffer.active;
+      const rows: ScreenRow[] = [];
+      for (let row = block.prompt.line; row >= 0 && row < block.output.line; row++) {
+        const line = buffer.getLine(row);
+        rows.push({ text: line?.translateToString(true) ?? '', wrapped: line?.isWrapped ?? false });
+      }
+      block.command = commandOfRows(rows, block.promptX);
+    });
   }
 
   /** The command ended with `code` after `ms`. */
   end(code: number, ms: number): void {
-    const block = this.#current;
-    this.#current = null;
-    this.#stopWatch();
-    if (!block) return;
-    if (!block.output || block.prompt.isDisposed || block.prompt.line < 0) {
-      this.#release(block);
-      return;
-    }
-    const buffer = this.terminal.buffer.active;
-    const lastOutputRow = buffer.baseY + buffer.cursorY - 1;
-    const lines = Math.max(1, lastOutputRow - block.prompt.line + 1);
-    block.outputRows = Math.max(0, lastOutputRow - block.output.line + 1);
-    this.#decorate(block, code, this.actions.duration(ms), lines);
-    this.#blocks.push(block);
-    while (this.#blocks.length > MAX_BLOCKS) {
-      const oldest = this.#blocks.shift();
-      if (oldest) this.#release(oldest);
-    }
-    this.#lastEnded = block;
+    this.#safely(() => {
+      const block = this.#current;
+      this.#current = null;
+      this.#stopWatch();
+      if (!block) return;
+      if (!block.output || block.prompt.isDisposed || block.prompt.line < 0) {
+        this.#release(block);
+        return;
+      }
+      const buffer = this.terminal.buffer.active;
+      const lastOutputRow = buffer.baseY + buffer.cursorY - 1;
+      const lines = Math.max(1, lastOutputRow - block.prompt.line + 1);
+      block.outputRows = Math.max(0, lastOutputRow - block.output.line + 1);
+      this.#decorate(block, code, this.actions.duration(ms), lines);
+      this.#blocks.push(block);
+      while (this.#blocks.length > MAX_BLOCKS) {
+        const oldest = this.#blocks.shift();
+        if (oldest) this.#release(oldest);
+      }
+      this.#lastEnded = block;
+    });
   }
 
   /** The open block was the pane's own command: nothing of it stays. */
   discard(): void {
-    this.#stopWatch();
-    if (this.#current) this.#release(this.#current);
-    this.#current = null;
+    this.#safely(() => {
+      this.#stopWatch();
+      if (this.#current) this.#release(this.#current);
+      this.#current = null;
+    });
   }
 
   /** The pointer is over buffer row `row` (−1: outside): the block holding it is highlighted. */
   hover(row: number): void {
-    const block =
-      row < 0
-        ? null
-        : (this.#blocks.find((candidate) => {
-            const first = candidate.prompt.line;
-            const last = candidate.output ? candidate.output.line + Math.max(candidate.outputRows, 1) - 1 : first;
-            return first >= 0 && row >= first && row <= last;
-          }) ?? null);
-    if (block === this.#hovered) return;
-    for (const element of this.#hovered?.elements ?? []) element.classList.remove('cb-on');
-    this.#hovered = block;
-    for (const element of block?.elements ?? []) element.classList.add('cb-on');
+    this.#safely(() => {
+      const block =
+        row < 0
+          ? null
+          : (this.#blocks.find((candidate) => {
+              const first = candidate.prompt.line;
+              const last = candidate.output ? candidate.output.line + Math.max(candidate.outputRows, 1) - 1 : first;
+              return first >= 0 && row >= first && row <= last;
+            }) ?? null);
+      if (block === this.#hovered) return;
+      for (const element of this.#hovered?.elements ?? []) element.classList.remove('cb-on');
+      this.#hovered = block;
+      for (const element of block?.elements ?? []) element.classList.add('cb-on');
+    });
   }
 
   /** The last finished block takes the first folder reported after it. */
   noteCwd(folder: string): void {
-    if (this.#lastEnded && this.#lastEnded.cwd === null) this.#lastEnded.cwd = folder;
+    this.#safely(() => {
+      if (this.#lastEnded && this.#lastEnded.cwd === null) this.#lastEnded.cwd = folder;
+    });
   }
 
   /** A git status: a changed branch labels the block of the command that changed it. */
   markBranch(branch: string, root: string | null, asked: string): void {
-    const block = this.#lastEnded;
-    if (block?.cwd != null && !statusConcerns(block.cwd, root, asked)) return;
-    const previous = this.#lastBranch;
-    this.#lastBranch = branch;
-    this.#lastEnded = null;
-    if (!block || previous === undefined || branch === '' || branch === previous) return;
-    const label = this.terminal.registerDecoration({
-      marker: block.prompt,
-      anchor: 'right',
-      x: GUTTER_CELLS + 1,
-      width: [...branch].length + 3,
-    });
-    if (!label) return;
-    block.decorations.push(label);
-    label.onRender((element) => {
-      if (element.childElementCount > 0) return;
-      element.classList.add('cb-branch');
-      element.textContent = `⎇ ${branch}`;
+    this.#safely(() => {
+      const block = this.#lastEnded;
+      if (block?.cwd != null && !statusConcerns(block.cwd, root, asked)) return;
+      const previous = this.#lastBranch;
+      this.#lastBranch = branch;
+      this.#lastEnded = null;
+      if (!block || previous === undefined || branch === '' || branch === previous) return;
+      const label = this.terminal.registerDecoration({
+        marker: block.prompt,
+        anchor: 'right',
+        x: GUTTER_CELLS + 1,
+        width: [...branch].length + 3,
+      });
+      if (!label) return;
+      block.decorations.push(label);
+      label.onRender((element) =>
+        this.#safely(() => {
+          if (element.childElementCount > 0) return;
+          element.classList.add('cb-branch');
+          element.textContent = `⎇ ${branch}`;
+        }),
+      );
     });
   }
 
   reset(): void {
-    for (const block of this.#blocks) this.#release(block);
-    this.#blocks = [];
-    this.discard();
-    this.#lastEnded = null;
-    this.#lastBranch = undefined;
-    this.#hovered = null;
+    this.#safely(() => {
+      for (const block of this.#blocks) this.#release(block);
+      this.#blocks = [];
+      this.discard();
+      this.#lastEnded = null;
+      this.#lastBranch = undefined;
+      this.#hovered = null;
+    });
   }
 
   dispose(): void {
     this.reset();
+  }
+
+  /**
+   * Runs one step of the blocks. The first error inside them switches them off for this terminal: written once to the
+   * console, every decoration and marker released, every later call a no-op. Nested steps leave the catch to the
+   * outermost, so a failed step never goes on.
+   */
+  #safely(step: () => void): void {
+    if (this.#disabled) return;
+    if (this.#depth > 0) return step();
+    this.#depth++;
+    try {
+      step();
+    } catch (error) {
+      this.#switchOff(error);
+    } finally {
+      this.#depth--;
+    }
+  }
+
+  #switchOff(error: unknown): void {
+    this.#disabled = true;
+    console.error('Blocs de commande désactivés', error);
+    for (const block of [...this.#blocks, ...(this.#current ? [this.#current] : [])]) {
+      try {
+        this.#release(block);
+      } catch {
+        // What cannot be released goes with the terminal.
+      }
+    }
+    try {
+      this.#stopWatch();
+    } catch {
+      // As above.
+    }
+    this.#blocks = [];
+    this.#current = null;
+    this.#lastEnded = null;
+    this.#hovered = null;
+  }
+
+  /** Whether an error switched the blocks off. */
+  get disabled(): boolean {
+    return this.#disabled;
   }
 
   #onPromptLine(block: Block): boolean {
@@ -326,25 +426,59 @@ export class CommandBlocks {
     });
     if (frame) {
       block.decorations.push(frame);
-      frame.onRender((element) => {
-        element.classList.add('cb-frame');
-        element.classList.toggle('cb-frame--ko', code !== 0);
-        if (!block.elements.includes(element)) block.elements.push(element);
-      });
+      frame.onRender((element) =>
+        this.#safely(() => {
+          element.classList.add('cb-frame');
+          element.classList.toggle('cb-frame--ko', code !== 0);
+          if (!block.elements.includes(element)) block.elements.push(element);
+        }),
+      );
     }
     const gutter = this.terminal.registerDecoration({ marker: block.prompt, anchor: 'right', width: GUTTER_CELLS });
     if (!gutter) return;
     block.decorations.push(gutter);
     const fit = this.#gutterFit(block.prompt.line, gutterNeed(code, duration));
-    gutter.onRender((element) => {
-      if (element.childElementCount > 0) return;
-      element.classList.add('cb-gutter', `cb-gutter--${fit}`);
-      element.setAttribute('data-testid', 'command-block');
-      gutterElement(element, { command: block.command, code, duration }, this.actions, () =>
-        this.#ticket(block, code, duration),
+    gutter.onRender((element) =>
+      this.#safely(() => {
+        if (element.childElementCount > 0) return;
+        element.classList.add('cb-gutter', `cb-gutter--${fit}`);
+        element.setAttribute('data-testid', 'command-block');
+        gutterElement(element, { command: block.command, code, duration }, this.actions, () =>
+          this.#ticket(block, code, duration),
+        );
+        if (!block.elements.includes(element)) block.elements.push(element);
+      }),
+    );
+  }
+
+  /**
+   * Rounds the prompt's segments: each run of cells of one palette background (below 16) on the prompt line gets a
+   * decoration of that colour, which the style sheet draws with rounded ends. False while the line holds none yet.
+   */
+  #roundSegments(block: Block): boolean {
+    const line = this.terminal.buffer.active.getLine(block.prompt.line);
+    if (!line) return false;
+    const runs: { x: number; width: number; colour: number }[] = [];
+    for (let x = 0; x < line.length; x++) {
+      const cell = line.getCell(x);
+      const colour = cell?.isBgPalette() ? cell.getBgColor() : -1;
+      const last = runs.at(-1);
+      if (colour < 0 || colour >= 16) continue;
+      if (last && last.colour === colour && last.x + last.width === x) last.width++;
+      else runs.push({ x, width: 1, colour });
+    }
+    for (const run of runs) {
+      const segment = this.terminal.registerDecoration({ marker: block.prompt, x: run.x, width: run.width });
+      if (!segment) continue;
+      block.decorations.push(segment);
+      segment.onRender((element) =>
+        this.#safely(() => {
+          element.classList.add('cb-seg');
+          element.style.setProperty('--seg', `var(--term-${PALETTE_NAMES[run.colour]})`);
+        }),
       );
-      if (!block.elements.includes(element)) block.elements.push(element);
-    });
+    }
+    return runs.length > 0;
   }
 
   /** Full when the prompt line leaves room for everything, compact from 3 free cells, else hidden until hovered. */

@@ -319,6 +319,27 @@ interface StreamClosed {
     :host ::ng-deep .cb-frame.cb-on {
       background: color-mix(in srgb, var(--accent) 8%, transparent);
     }
+    /* The round prompt: each segment's colour carried past its two ends as half discs. */
+    :host ::ng-deep .cb-seg {
+      pointer-events: none;
+    }
+    :host ::ng-deep .cb-seg::before,
+    :host ::ng-deep .cb-seg::after {
+      content: '';
+      position: absolute;
+      top: 0;
+      bottom: 0;
+      width: 0.5ch;
+      background: var(--seg);
+    }
+    :host ::ng-deep .cb-seg::before {
+      right: 100%;
+      border-radius: 999px 0 0 999px;
+    }
+    :host ::ng-deep .cb-seg::after {
+      left: 100%;
+      border-radius: 0 999px 999px 0;
+    }
     :host ::ng-deep .cb-gutter {
       pointer-events: auto;
       display: flex;
@@ -567,6 +588,8 @@ export class TerminalPane {
           () => false,
         ),
       canPin: () => this.profileId() !== null,
+      roundPrompt: () =>
+        this.#settings.terminalPrompt() === 'blocks' && this.#settings.terminalPromptShape() === 'round',
       pin: (command) => void this.#pin(command),
       previewPin: (command) =>
         this.ghost.set(command !== null && this.quickCommands().includes(command) ? null : command),

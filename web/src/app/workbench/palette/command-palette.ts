@@ -17,6 +17,7 @@ import type { TextParams } from '../../core/i18n/dictionary';
 import type { PaletteCategory, PaletteCommand } from './palette-command';
 import { paletteView } from './palette-match';
 import { PALETTE_PATTERN_CHECK } from './palette-pattern-check';
+import { PALETTE_PATTERN_EXPLAINER, type PaletteExplainer } from './palette-pattern-explainer';
 import { PaletteService } from './palette-service';
 
 @Component({
@@ -26,93 +27,130 @@ import { PaletteService } from './palette-service';
   template: `
     @if (palette.open()) {
       <div class="backdrop" (pointerdown)="onBackdrop($event)">
-        <div
-          class="palette"
-          role="dialog"
-          aria-modal="true"
-          [attr.aria-label]="t('label')"
-          data-testid="command-palette"
-        >
-          <div class="field">
-            <app-icon name="search" [size]="15" />
-            @for (filter of palette.filters(); track filter.key) {
-              <button
-                type="button"
-                class="chip"
-                data-testid="palette-chip"
-                [class.scope]="filter.kind === 'scope'"
-                [attr.aria-label]="t('removeFilter', { name: palette.labelOf(filter) })"
-                (click)="removeFilter(filter.key)"
-              >
-                {{ palette.labelOf(filter) }}
-              </button>
-            }
-            <input
-              #field
-              type="text"
-              data-testid="palette-field"
-              role="combobox"
-              aria-expanded="true"
-              aria-controls="palette-list"
-              autocomplete="off"
-              spellcheck="false"
-              [value]="palette.query()"
-              [placeholder]="placeholder()"
-              [attr.aria-label]="t('label')"
-              (input)="onInput($event)"
-              (keydown)="onKey($event)"
-            />
-          </div>
-          <div class="list" id="palette-list" role="listbox" data-testid="palette-list">
-            @for (group of view().groups; track group.category) {
-              <div class="group" [attr.data-category]="group.category">
-                <div class="group-head">
-                  <span class="group-name">{{ t('categories.' + group.category) }}</span>
-                  <span class="group-total">{{ group.total }}</span>
-                  @if (group.category === 'fichiers') {
-                    <span class="group-folder">{{ palette.browsedFolder() }}</span>
+        <div class="column" role="dialog" aria-modal="true" [attr.aria-label]="t('label')">
+          @if (explanation(); as shown) {
+            <section class="explain" data-testid="palette-explain" aria-live="polite">
+              @if (shown.error; as error) {
+                <div class="explain-title alert">{{ t('explain.invalid') }}</div>
+                <div class="explain-pattern" data-testid="palette-explain-pattern">{{ shown.pattern }}</div>
+                @if (error.index >= 0) {
+                  <div class="explain-pattern alert">
+                    <span
+                      class="caret-mark"
+                      data-testid="palette-explain-caret"
+                      [style.margin-left.ch]="error.index"
+                    ></span>
+                  </div>
+                }
+                <p class="explain-line" data-testid="palette-explain-message">{{ error.message }}</p>
+              } @else {
+                <div class="explain-title">{{ t('explain.title') }}</div>
+                <p class="explain-line" data-testid="palette-explain-plain">{{ shown.plain }}</p>
+                @if (shown.samples.length > 0) {
+                  <p class="explain-line" data-testid="palette-explain-samples">
+                    {{ t('explain.matches') }}
+                    @for (sample of shown.samples; track sample; let last = $last) {
+                      <code>{{ sample }}</code>{{ last ? '' : ',' }}
+                    }
+                  </p>
+                }
+                @if (shown.legend.length > 0) {
+                  <dl class="explain-legend" data-testid="palette-explain-legend">
+                    @for (entry of shown.legend; track entry.symbol) {
+                      <div>
+                        <dt>
+                          <code>{{ entry.symbol }}</code>
+                        </dt>
+                        <dd>{{ entry.meaning }}</dd>
+                      </div>
+                    }
+                  </dl>
+                }
+              }
+            </section>
+          }
+          <div class="palette" data-testid="command-palette">
+            <div class="field">
+              <app-icon name="search" [size]="15" />
+              @for (filter of palette.filters(); track filter.key) {
+                <button
+                  type="button"
+                  class="chip"
+                  data-testid="palette-chip"
+                  [class.scope]="filter.kind === 'scope'"
+                  [attr.aria-label]="t('removeFilter', { name: palette.labelOf(filter) })"
+                  (click)="removeFilter(filter.key)"
+                >
+                  {{ palette.labelOf(filter) }}
+                </button>
+              }
+              <input
+                #field
+                type="text"
+                data-testid="palette-field"
+                role="combobox"
+                aria-expanded="true"
+                aria-controls="palette-list"
+                autocomplete="off"
+                spellcheck="false"
+                [value]="palette.query()"
+                [placeholder]="placeholder()"
+                [attr.aria-label]="t('label')"
+                (input)="onInput($event)"
+                (keydown)="onKey($event)"
+              />
+            </div>
+            <div class="list" id="palette-list" role="listbox" data-testid="palette-list">
+              @for (group of view().groups; track group.category) {
+                <div class="group" [attr.data-category]="group.category">
+                  <div class="group-head">
+                    <span class="group-name">{{ t('categories.' + group.category) }}</span>
+                    <span class="group-total">{{ group.total }}</span>
+                    @if (group.category === 'fichiers') {
+                      <span class="group-folder">{{ palette.browsedFolder() }}</span>
+                    }
+                    @if (palette.scope() === null && group.hidden > 0) {
+                      <button type="button" class="only-here" (click)="restrict(group.category)">
+                        {{ t('onlyHere') }}
+                      </button>
+                    }
+                  </div>
+                  @for (item of group.items; track item.id) {
+                    <div
+                      role="option"
+                      class="row"
+                      data-testid="palette-row"
+                      [attr.data-command]="item.id"
+                      [class.selected]="indexOf(item) === selected()"
+                      [attr.aria-selected]="indexOf(item) === selected()"
+                      (mousemove)="selected.set(indexOf(item))"
+                      (click)="run(item, false)"
+                    >
+                      <app-icon [name]="item.icon" [size]="14" />
+                      <span class="label">{{ item.label }}</span>
+                      @if (item.detail) {
+                        <span class="detail">{{ item.detail }}</span>
+                      }
+                      <span class="hint">{{ hintOf(item) }}</span>
+                    </div>
                   }
-                  @if (palette.scope() === null && group.hidden > 0) {
-                    <button type="button" class="only-here" (click)="restrict(group.category)">
-                      {{ t('onlyHere') }}
+                  @if (group.hidden > 0) {
+                    <button type="button" class="more" (click)="expand(group.category)">
+                      {{ t('more', { n: group.hidden }) }}
                     </button>
                   }
                 </div>
-                @for (item of group.items; track item.id) {
-                  <div
-                    role="option"
-                    class="row"
-                    data-testid="palette-row"
-                    [attr.data-command]="item.id"
-                    [class.selected]="indexOf(item) === selected()"
-                    [attr.aria-selected]="indexOf(item) === selected()"
-                    (mousemove)="selected.set(indexOf(item))"
-                    (click)="run(item, false)"
-                  >
-                    <app-icon [name]="item.icon" [size]="14" />
-                    <span class="label">{{ item.label }}</span>
-                    @if (item.detail) {
-                      <span class="detail">{{ item.detail }}</span>
-                    }
-                    <span class="hint">{{ hintOf(item) }}</span>
-                  </div>
-                }
-                @if (group.hidden > 0) {
-                  <button type="button" class="more" (click)="expand(group.category)">
-                    {{ t('more', { n: group.hidden }) }}
-                  </button>
-                }
-              </div>
-            }
-            @if (flat().length === 0) {
-              <p class="empty" data-testid="palette-empty">{{ t('empty') }}</p>
-            }
-          </div>
-          <div class="status" data-testid="palette-status" [class.alert]="alerting()">{{ status() }}</div>
-          <div class="foot">
-            <span>{{ t('foot.move') }}</span>
-            <span>{{ t('foot.open') }}</span>
-            <span>{{ palette.scope() === null ? t('foot.restrict') : t('foot.back') }}</span>
+              }
+              @if (flat().length === 0) {
+                <p class="empty" data-testid="palette-empty">{{ t('empty') }}</p>
+              }
+            </div>
+            <div class="status" data-testid="palette-status" [class.alert]="alerting()">{{ status() }}</div>
+            <div class="foot">
+              <span>{{ t('foot.move') }}</span>
+              <span>{{ t('foot.open') }}</span>
+              <span>{{ palette.scope() === null ? t('foot.restrict') : t('foot.back') }}</span>
+            </div>
           </div>
         </div>
       </div>
@@ -129,10 +167,74 @@ import { PaletteService } from './palette-service';
       padding-top: 12vh;
       background: rgb(0 0 0 / 35%);
     }
+    .column {
+      display: flex;
+      flex-direction: column;
+      gap: var(--space-xs);
+      width: min(640px, 92vw);
+    }
+    .explain {
+      padding: var(--space-sm) var(--space-md);
+      border: 1px solid var(--border);
+      border-radius: var(--radius-lg);
+      background: var(--elev-2);
+      box-shadow: var(--shadow-md);
+      color: var(--text);
+      font-size: 0.85em;
+    }
+    .explain-title {
+      color: var(--text-faint);
+      font-size: 0.9em;
+      text-transform: uppercase;
+      letter-spacing: 0.04em;
+    }
+    .explain-title.alert,
+    .explain-pattern.alert {
+      color: var(--warning);
+    }
+    .explain-pattern {
+      font-family: var(--font-mono);
+      white-space: pre;
+      overflow: hidden;
+    }
+    /* Under the character at the error, the pattern being monospaced: a triangle drawn, as the faces hold no glyph. */
+    .caret-mark {
+      display: inline-block;
+      width: 1ch;
+      height: 0.7em;
+      background: currentColor;
+      clip-path: polygon(50% 0, 100% 100%, 0 100%);
+    }
+    .explain-line {
+      margin: 2px 0 0;
+    }
+    .explain code {
+      margin-left: var(--space-xs);
+      font-family: var(--font-mono);
+      white-space: pre;
+    }
+    .explain-legend {
+      display: flex;
+      flex-wrap: wrap;
+      gap: 2px var(--space-md);
+      margin: var(--space-xs) 0 0;
+      color: var(--text-muted);
+    }
+    .explain-legend div {
+      display: flex;
+      gap: var(--space-xs);
+    }
+    .explain-legend dt,
+    .explain-legend dd {
+      margin: 0;
+    }
+    .explain-legend code {
+      margin-left: 0;
+      color: var(--text);
+    }
     .palette {
       display: flex;
       flex-direction: column;
-      width: min(640px, 92vw);
       max-height: 70vh;
       border: 1px solid var(--border-strong);
       border-radius: var(--radius-lg);
@@ -263,6 +365,10 @@ export class CommandPalette {
   protected readonly palette = inject(PaletteService);
   readonly #i18n = inject(I18nService);
   readonly #check = inject(PALETTE_PATTERN_CHECK);
+  readonly #loadExplainer = inject(PALETTE_PATTERN_EXPLAINER);
+  /** Loaded the first time the regex filter is on while the palette is open. */
+  readonly #explainer = signal<PaletteExplainer | null>(null);
+  #explainerAsked = false;
   private readonly field = viewChild<ElementRef<HTMLInputElement>>('field');
 
   /** Only a moving pointer selects: a list redrawn under a still one keeps the keyboard's row. */
@@ -297,6 +403,14 @@ export class CommandPalette {
     if (view.warnings.length > 0) return this.t('warning', { list: view.warnings.join(', ') });
     return this.t(view.total === 1 ? 'results.one' : 'results.many', { n: view.total });
   });
+  /** The explanation of the trimmed query under the regex filter, when it has a sentence or an error to show. */
+  protected readonly explanation = computed(() => {
+    const explain = this.#explainer();
+    if (explain === null || !this.palette.hasOption('regex')) return null;
+    const pattern = this.palette.query().trim();
+    const result = explain(pattern);
+    return result.error !== null || result.plain !== '' ? { ...result, pattern } : null;
+  });
   protected readonly alerting = computed(
     () => this.view().patternError !== null || this.palette.refused() || this.view().warnings.length > 0,
   );
@@ -310,6 +424,17 @@ export class CommandPalette {
         this.selected.set(0);
         this.#expanded.set(new Set());
       });
+    });
+    effect(() => {
+      if (this.#explainerAsked || !this.palette.open() || !this.palette.hasOption('regex')) return;
+      this.#explainerAsked = true;
+      untracked(() =>
+        this.#loadExplainer().then(
+          (explain) => this.#explainer.set(explain),
+          // A chunk that failed to arrive is asked for again the next time the filter is used.
+          () => (this.#explainerAsked = false),
+        ),
+      );
     });
     // Opening selects the first row; the field takes the focus once it is drawn.
     effect((onCleanup) => {

@@ -21,6 +21,7 @@ export const paletteEn = {
   refused: 'Six filters at most. Remove one to set another.',
   invalid: 'Invalid pattern: {error}',
   invalidBare: 'invalid pattern',
+  explain: { title: 'What the pattern looks for', invalid: 'Invalid pattern', matches: 'matches' },
   warning: 'The pattern uses {list}: the search on the server will not understand this construction.',
   results: { one: '{n} result', many: '{n} results' },
   empty: 'No command matches.',

@@ -19,6 +19,7 @@ export const paletteFr = {
   refused: 'Six filtres au maximum. Retire-en un pour en poser un autre.',
   invalid: 'Motif invalide : {error}',
   invalidBare: 'motif invalide',
+  explain: { title: 'Ce que le motif cherche', invalid: 'Motif invalide', matches: 'correspond à' },
   warning: 'Le motif utilise {list} : la recherche sur le serveur ne comprendra pas cette construction.',
   results: { one: '{n} résultat', many: '{n} résultats' },
   empty: 'Aucune commande ne correspond.',
