@@ -1,0 +1,160 @@
+// Git on the server in the real window, against the harness's sshd and real git: the server pane's chip shows the
+// branch and the number of changes, and the git panel in the terminal's aside stages, commits, switches branches
+// and pushes to a bare repository on the same server; git's own view of the repositories agrees.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+import { e2eSuite } from "./harness/e2e.mjs";
+import { connectByKey, homeOf, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
+import { click, clickInPage, el, walkTo } from "./harness/page-driver.mjs";
+
+const suite = e2eSuite(import.meta.url);
+const env = process.env;
+const PANEL = '[data-testid="git-panel"]';
+
+async function waitFor(app, condition, message, timeout = 90000) {
+  await app.browser.waitUntil(condition, { timeout, interval: 100, timeoutMsg: message });
+}
+
+const textIn = (app, selector) =>
+  app.main.exec((css) => document.querySelector(css)?.textContent?.trim() ?? null, selector);
+
+/** git as the test user, so that the repositories stay the user's own. */
+function gitAs(user, cwd, ...args) {
+  return execFileSync("runuser", ["-u", user, "--", "git", "-C", cwd, ...args], {
+    env: { ...process.env, HOME: homeOf(user) },
+  }).toString();
+}
+
+/** Clicks the panel's button once it is there and enabled: the panel runs one action at a time. */
+async function press(app, selector, what) {
+  await waitFor(
+    app,
+    async () => app.main.exec((css) => document.querySelector(css)?.disabled === false, selector),
+    `${what}: the button did not become usable`,
+  );
+  await clickInPage(app.main, selector);
+}
+
+/** Until no action runs: the fetch button is disabled while one does. */
+async function idle(app) {
+  await waitFor(
+    app,
+    async () => app.main.exec((css) => document.querySelector(`${css} [data-testid="git-fetch"]`)?.disabled === false, PANEL),
+    "an action did not end",
+  );
+}
+
+/** The "Tout ajouter" of a group of the changes view. */
+const stageGroup = (group) => `${PANEL} [data-git-group="${group}"] [data-testid="git-group-all"]`;
+
+suite.test(
+  "the chip shows the branch and the changes; the panel stages, commits, switches and pushes, and git agrees",
+  async (app) => {
+    const user = env.VELMAR_SSH_KEY_USER;
+    const origin = remoteFolder(user, "e2e-origin.git");
+    const repo = remoteFolder(user, "e2e-repo", { "README.md": "first\n" });
+    gitAs(user, origin, "init", "-q", "--bare", "-b", "main");
+    gitAs(user, repo, "init", "-q", "-b", "main");
+    gitAs(user, repo, "config", "user.name", "E2E");
+    gitAs(user, repo, "config", "user.email", "e2e@example.org");
+    gitAs(user, repo, "add", "README.md");
+    gitAs(user, repo, "commit", "-q", "-m", "first");
+    gitAs(user, repo, "remote", "add", "origin", origin);
+    gitAs(user, repo, "push", "-q", "-u", "origin", "main");
+    gitAs(user, repo, "branch", "side");
+    writeFileSync(join(repo, "README.md"), "first\nsecond\n");
+    writeFileSync(join(repo, "notes.txt"), "new\n");
+    execFileSync("chown", ["-R", `${user}:`, repo]);
+
+    await connectByKey(app);
+    await walkTo(app, repo);
+    await waitFor(
+      app,
+      async () =>
+        (await textIn(app, '[data-testid="git-chip-branch"]')) === "main" &&
+        (await textIn(app, '[data-testid="git-chip-files"]')) === "· 2 fichiers",
+      "the chip did not show main with two changes",
+    );
+
+    // The panel lives beside the terminal: open the terminal, then its chip.
+    await (await el(app, '[data-dock-tab="terminal"]')).click();
+    await el(app, '[data-dock-panel="terminal"] [data-testid="git-chip"]');
+    await click(app, '[data-dock-panel="terminal"] [data-testid="git-chip"]');
+    await el(app, `${PANEL} [data-testid="git-changes"]`);
+    await waitFor(
+      app,
+      async () => (await app.main.exec((css) => document.querySelectorAll(`${css} [data-testid="git-file"]`).length, PANEL)) === 2,
+      "the panel did not list the two changes",
+    );
+
+    // Stage each group, then commit with a message.
+    const staged = () => gitAs(user, repo, "diff", "--cached", "--name-only").split("\n").filter(Boolean).sort();
+    await press(app, stageGroup("modified"), "stage the changed file");
+    await waitFor(app, async () => staged().join() === "README.md", "the changed file was not staged on the server");
+    await press(app, stageGroup("untracked"), "stage the new file");
+    await waitFor(app, async () => staged().join() === "README.md,notes.txt", "the new file was not staged");
+    await app.main.exec((css) => {
+      const field = document.querySelector(`${css} [data-testid="git-message"]`);
+      field.value = "second from the panel";
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+    }, PANEL);
+    await press(app, `${PANEL} [data-testid="git-commit"]`, "commit");
+    await waitFor(
+      app,
+      async () => gitAs(user, repo, "log", "-1", "--format=%s").trim() === "second from the panel",
+      "the commit did not reach the repository",
+    );
+    assert.equal(gitAs(user, repo, "status", "--porcelain"), "");
+    await waitFor(
+      app,
+      async () => (await textIn(app, '[data-testid="git-chip-files"]')) === null,
+      "the chip still counts changes after the commit",
+    );
+
+    // Onto the other branch and back, from the branches view.
+    await clickInPage(app.main, `${PANEL} [data-testid="git-view-branches"]`);
+    await el(app, `${PANEL} [data-git-branch="side"]`);
+    await idle(app);
+    await clickInPage(app.main, `${PANEL} [data-git-branch="side"]`);
+    await waitFor(
+      app,
+      async () => gitAs(user, repo, "symbolic-ref", "--short", "HEAD").trim() === "side",
+      "the switch to side did not happen on the server",
+    );
+    await waitFor(
+      app,
+      async () => (await textIn(app, `${PANEL} [data-testid="git-branch"]`)) === "side",
+      "the panel does not show the side branch",
+    );
+    // The list is read again after the switch; until then main is still the current branch, which a click keeps.
+    await waitFor(
+      app,
+      async () => app.main.exec((css) => document.querySelector(`${css} [data-git-branch="main"][title]`) !== null, PANEL),
+      "the branch list does not offer main",
+    );
+    await idle(app);
+    await clickInPage(app.main, `${PANEL} [data-git-branch="main"]`);
+    await waitFor(
+      app,
+      async () => gitAs(user, repo, "symbolic-ref", "--short", "HEAD").trim() === "main",
+      "the switch back to main did not happen on the server",
+    );
+
+    // Push the commit to the bare repository.
+    await press(app, `${PANEL} [data-testid="git-push"]`, "push");
+    await waitFor(
+      app,
+      async () => gitAs(user, origin, "log", "-1", "--format=%s", "main").trim() === "second from the panel",
+      "the push did not reach the bare repository",
+    );
+    await waitFor(
+      app,
+      async () => (await textIn(app, `${PANEL} [data-testid="git-push"]`)) === "↑0",
+      "the panel still counts a commit to push",
+    );
+  },
+  { skip: sshdSkip, budgetMs: 180000 },
+);
