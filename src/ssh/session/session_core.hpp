@@ -159,6 +159,9 @@ class SessionCore : public std::enable_shared_from_this<SessionCore> {
   ssh_event event_ = nullptr;
   ssh_counter_struct socket_counter_{};
   std::uint64_t last_in_bytes_ = 0;
+  // Set when a round's own calls read from the socket: what they read waits in libssh's buffers, where the next
+  // poll cannot see it.
+  bool read_outside_poll_ = false;
   std::chrono::steady_clock::time_point last_heard_;
   std::chrono::steady_clock::time_point last_keepalive_;
   unsigned unanswered_keepalives_ = 0;

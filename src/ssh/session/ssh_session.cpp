@@ -237,7 +237,7 @@ void SessionCore::begin_serving() {
 }
 
 void SessionCore::serve_once() {
-  ssh_event_dopoll(event_, poll_timeout_ms());
+  ssh_event_dopoll(event_, read_outside_poll_ ? 0 : poll_timeout_ms());
   if (socket_counter_.in_bytes != last_in_bytes_) {
     last_in_bytes_ = socket_counter_.in_bytes;
     last_heard_ = std::chrono::steady_clock::now();
@@ -255,6 +255,7 @@ void SessionCore::serve_once() {
       grow_window(*channel);
     }
   }
+  auto read_by_poll = socket_counter_.in_bytes;
   for (auto it = pending_.begin(); it != pending_.end();) {
     if ((*it)()) {
       it = pending_.erase(it);
@@ -263,6 +264,9 @@ void SessionCore::serve_once() {
     }
   }
   for (std::size_t i = 0; i < channels_.size(); ++i) flush_channel(*channels_[i]);
+  // A step that reads its own reply can read another's, already tried this round: without another round at once,
+  // that reply would wait for the next packet or the keep-alive.
+  read_outside_poll_ = socket_counter_.in_bytes != read_by_poll;
   check_keepalive();
 }
 
