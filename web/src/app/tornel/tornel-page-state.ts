@@ -211,7 +211,8 @@ export class TornelPageState {
     await this.#crontab.reload(session).catch(() => undefined);
   }
 
-  #refuseReadOnly(): boolean {
+  /** A read-only profile refuses every change made from the page, before anything is sent. */
+  refuseReadOnly(): boolean {
     if (this.canWrite()) return false;
     this.#toasts.error(this.t('page.readOnly'));
     return true;
@@ -387,7 +388,7 @@ export class TornelPageState {
   async confirmSchedule(result: TaskResult): Promise<void> {
     const open = this.dialog();
     const session = this.session();
-    if (!open || !session || this.#refuseReadOnly()) return;
+    if (!open || !session || this.refuseReadOnly()) return;
     const root = this.root();
     const oldPath = open.script.path;
     const path = result.path;
@@ -403,7 +404,7 @@ export class TornelPageState {
       const hadTask = this.cronOf(oldPath) ?? this.cronOf(path);
       const expression = result.schedule ? result.expression : (hadTask?.expression ?? null);
       if (expression !== null && (result.schedule || hadTask)) {
-        await this.#ensureFolders(session, logPathOf(root, path));
+        await this.ensureFolders(session, logPathOf(root, path));
         await this.#crontab.write(session, (text, env) =>
           upsertTask(text, root, path, expression, oldPath, logPathOf(root, path), {
             ...env,
@@ -433,7 +434,7 @@ export class TornelPageState {
   async unschedule(): Promise<void> {
     const open = this.dialog();
     const session = this.session();
-    if (!open || !session || this.#refuseReadOnly()) return;
+    if (!open || !session || this.refuseReadOnly()) return;
     // The task dialog keeps everything outside it inert: it steps aside while the question is asked.
     this.dialog.set(null);
     const yes = await this.#dialogs.confirm({
@@ -458,7 +459,7 @@ export class TornelPageState {
   async togglePause(entry: TaskEntry): Promise<void> {
     const session = this.session();
     const script = entry.scriptPath;
-    if (!session || !script || this.#refuseReadOnly()) return;
+    if (!session || !script || this.refuseReadOnly()) return;
     const root = this.root();
     const pause = !entry.paused;
     try {
@@ -471,7 +472,7 @@ export class TornelPageState {
 
   async dropOne(entry: TaskEntry): Promise<void> {
     const session = this.session();
-    if (!session || this.#refuseReadOnly()) return;
+    if (!session || this.refuseReadOnly()) return;
     const name = entry.scriptPath ? fileName(entry.scriptPath) : entry.command;
     const yes = await this.#dialogs.confirm({
       title: this.t('server.dropOneTitle', { name }),
@@ -496,7 +497,7 @@ export class TornelPageState {
   }
 
   /** The root and each folder down to the path's folder, when that lies under the root; existing ones are fine. */
-  async #ensureFolders(session: WatchedSession, path: string): Promise<void> {
+  async ensureFolders(session: WatchedSession, path: string): Promise<void> {
     const root = this.root().replace(/\/+$/, '');
     const folder = path.slice(0, path.lastIndexOf('/'));
     if (folder !== root && !folder.startsWith(root + '/')) return;

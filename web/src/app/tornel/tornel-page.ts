@@ -9,6 +9,8 @@ import { DOCK } from '../workbench/dock/dock-token';
 import { TaskDialog } from './task-dialog';
 import { TornelCrontab } from './tornel-crontab';
 import { TornelPageState } from './tornel-page-state';
+import { ScriptDialogView } from './script-dialog';
+import { TornelScripts } from './tornel-scripts';
 
 function tornelPanels(): PanelDescriptor[] {
   const panel = (id: string, load: PanelDescriptor['load']): PanelDescriptor => ({
@@ -28,8 +30,8 @@ function tornelPanels(): PanelDescriptor[] {
 @Component({
   selector: 'app-tornel-page',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [Dock, TaskDialog],
-  providers: [TornelCrontab, TornelPageState, { provide: DOCK, useExisting: TornelDockLayout }],
+  imports: [Dock, TaskDialog, ScriptDialogView],
+  providers: [TornelCrontab, TornelPageState, TornelScripts, { provide: DOCK, useExisting: TornelDockLayout }],
   host: { 'data-testid': 'tornel-page' },
   template: `
     <app-dock class="tornel-dock" hangar="tornel" />
@@ -50,6 +52,7 @@ function tornelPanels(): PanelDescriptor[] {
         (cancel)="state.closeDialog()"
       />
     }
+    <app-tornel-script-dialog />
   `,
   styles: `
     :host {
