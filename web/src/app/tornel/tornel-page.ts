@@ -1,12 +1,15 @@
 // The Tornel screen: its own dock (deck, server, output, runs) over the focused tab's server, and the task dialog.
 // It stands in for the explorer's dock, so the dock's components draw the Tornel layout while it lives.
 import { ChangeDetectionStrategy, Component, DestroyRef, inject } from '@angular/core';
+import { ShortcutRegistry } from '../core/shortcuts/shortcut-registry';
+import { PaletteCommands } from '../workbench/palette/palette-commands';
 import { PanelRegistry, type PanelDescriptor } from '../workbench/panel-registry';
 import { Dock } from '../workbench/dock/dock';
 import { panelInfo } from '../workbench/dock/dock-panels';
 import { TornelDockLayout } from '../workbench/dock/dock-service';
 import { DOCK } from '../workbench/dock/dock-token';
 import { TaskDialog } from './task-dialog';
+import { tornelCommands, tornelShortcuts } from './tornel-commands';
 import { TornelCrontab } from './tornel-crontab';
 import { TornelPageState } from './tornel-page-state';
 import { ScriptDialogView } from './script-dialog';
@@ -72,7 +75,10 @@ export class TornelPage {
   readonly #crontab = inject(TornelCrontab);
 
   constructor() {
-    inject(DestroyRef).onDestroy(inject(PanelRegistry).register(tornelPanels()));
+    const destroy = inject(DestroyRef);
+    destroy.onDestroy(inject(PanelRegistry).register(tornelPanels()));
+    destroy.onDestroy(inject(ShortcutRegistry).register(tornelShortcuts()));
+    destroy.onDestroy(inject(PaletteCommands).register(tornelCommands()));
   }
 
   protected offset(): number | null {

@@ -2,7 +2,9 @@ import { describe, expect, it } from 'vitest';
 import { TestBed } from '@angular/core/testing';
 import { DialogService } from '../core/dialogs/dialog-service';
 import { ToastCenter } from '../core/toasts/toast-center';
+import { ShortcutRegistry } from '../core/shortcuts/shortcut-registry';
 import { ProfileStore } from '../sessions/profile-store';
+import { PaletteCommands } from '../workbench/palette/palette-commands';
 import { TornelDockLayout } from '../workbench/dock/dock-service';
 import { waitForState } from '../../testing/wait-for-state';
 import { NEW_SCRIPT_CONTENT } from './categories';
@@ -243,6 +245,30 @@ describe('scripts and categories of the Tornel page', () => {
       'Serveur en lecture seule : action refusée.',
     ]);
     expect(page.host.calls.filter((c) => /rename|mkdir|write|remove/.test(c.cmd))).toEqual([]);
+  });
+});
+
+describe('the Tornel page keys and palette commands', () => {
+  const chord = (key: string) => new KeyboardEvent('keydown', { key, ctrlKey: true, shiftKey: true, bubbles: true });
+  const ids = () =>
+    TestBed.inject(PaletteCommands)
+      .commands()
+      .map((c) => c.id)
+      .filter((id) => id.startsWith('tornel:'));
+
+  it('opens the new script dialog on mod+shift+s and offers the page commands while it lives', async () => {
+    const page = await openPage();
+    expect(TestBed.inject(ShortcutRegistry).handle(chord('S'))).toBe(true);
+    await waitForState(() => expect(page.one('[data-testid="script-dialog"]')).not.toBeNull());
+    expect(ids()).toEqual(['tornel:new-script', 'tornel:new-category', 'tornel:check']);
+    page.fixture.destroy();
+    expect(ids()).toEqual([]);
+  });
+
+  it('offers neither key nor change on a read-only server', async () => {
+    await openPage({ profiles: [profileOf({ protection: 'readonly' })] });
+    expect(TestBed.inject(ShortcutRegistry).handle(chord('C'))).toBe(false);
+    expect(ids()).toEqual(['tornel:check']);
   });
 });
 

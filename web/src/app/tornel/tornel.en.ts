@@ -294,4 +294,10 @@ export const tornelEn: SameShape<typeof tornelFr> = {
       slate: 'Slate',
     },
   },
+  commands: {
+    newScript: 'create script file shell',
+    newCategory: 'create category folder',
+    check: 'diagnostic check cron crontab',
+    hint: 'tornel',
+  },
 };

@@ -297,4 +297,10 @@ export const tornelFr = {
       slate: 'Ardoise',
     },
   },
+  commands: {
+    newScript: 'créer script fichier shell',
+    newCategory: 'créer catégorie dossier',
+    check: 'diagnostic vérifier cron crontab',
+    hint: 'tornel',
+  },
 };
