@@ -176,6 +176,20 @@ import { TONES, TornelScripts, hexDigits, type DropTarget } from './tornel-scrip
                   }
                   <strong class="name">{{ script.name }}</strong>
                 </header>
+                @if (state.traceOf(script.path); as trace) {
+                  <p class="trace" data-testid="tornel-card-trace" [class.failing]="trace.failing">
+                    @if (trace.bars.length > 0) {
+                      <span class="bars" aria-hidden="true">
+                        @for (bar of trace.bars; track $index) {
+                          <i [class.ok]="bar === true" [class.ko]="bar === false"></i>
+                        }
+                      </span>
+                    }
+                    @if (trace.note; as note) {
+                      <span data-testid="tornel-card-note">{{ state.t('card.' + note.key, note.params) }}</span>
+                    }
+                  </p>
+                }
                 <p class="when" data-testid="tornel-card-when">
                   @if (state.cardTask(script.path); as task) {
                     {{ task.paused ? state.t('card.pausedBadge') : task.human + ' · ' + task.next }}
@@ -340,6 +354,32 @@ import { TONES, TornelScripts, hexDigits, type DropTarget } from './tornel-scrip
       }
       .hex {
         width: 6em;
+      }
+      .trace {
+        display: flex;
+        gap: 6px;
+        align-items: center;
+        margin: 4px 0 0;
+        color: var(--text-muted);
+      }
+      .trace.failing {
+        color: var(--danger, #e5484d);
+      }
+      .bars {
+        display: inline-flex;
+        gap: 2px;
+      }
+      .bars i {
+        width: 4px;
+        height: 10px;
+        border-radius: 1px;
+        background: var(--border);
+      }
+      .bars i.ok {
+        background: var(--success, #30a46c);
+      }
+      .bars i.ko {
+        background: var(--danger, #e5484d);
       }
       .card.dragged {
         display: none;

@@ -12,7 +12,7 @@ import { ToastCenter } from '../core/toasts/toast-center';
 import { ProfileStore } from '../sessions/profile-store';
 import { TabSessions } from '../sessions/tab-sessions';
 import { TornelDockLayout } from '../workbench/dock/dock-service';
-import { consoleLines, logText, paint, runText } from './console-text';
+import { consoleLines, durationText, logText, paint, runText } from './console-text';
 import {
   DEFAULT_CRON_PATH,
   dropCrontabLine,
@@ -24,6 +24,8 @@ import {
   type TaskVar,
 } from './crontab-model';
 import { ScriptRuns, type Run } from './script-runs';
+import { passStart } from './run-records';
+import { cardTrace, stateOfCode, type HistoryRow } from './card-trace';
 import { diagnosticLines, type LogFacts } from './server-view';
 import { filterScripts, groupScripts, listScripts, type Script } from './script-list';
 import type { TaskResult } from './task-dialog';
@@ -119,6 +121,39 @@ export class TornelPageState {
     const session = this.session();
     return session ? this.#runs.runs().filter((run) => run.sessionId === session.id) : [];
   });
+  /** Hand runs and the passes the watch read, newest first. */
+  readonly history = computed<HistoryRow[]>(() => {
+    const session = this.session();
+    if (!session) return [];
+    const manual: HistoryRow[] = this.sessionRuns()
+      .filter((run) => run.code !== undefined)
+      .map((run) => ({
+        id: run.id,
+        scriptPath: run.scriptPath,
+        name: run.name,
+        at: run.startedAt,
+        duration: durationText((run.endedAt ?? run.startedAt) - run.startedAt),
+        state: stateOfCode(run.code!, run.cancelled),
+        code: run.code!,
+        auto: false,
+        rehearsal: run.rehearsal,
+      }));
+    const passes: HistoryRow[] = this.#watch.passes
+      .filter((pass) => pass.sessionId === session.id)
+      .map((pass) => ({
+        id: pass.id,
+        scriptPath: pass.scriptPath,
+        name: pass.name,
+        at: passStart(pass),
+        duration: pass.dur === undefined ? '—' : durationText(pass.dur * 1000),
+        state: stateOfCode(pass.code),
+        code: pass.code,
+        auto: true,
+        rehearsal: false,
+      }));
+    return [...manual, ...passes].sort((a, b) => b.at - a.at);
+  });
+
   /** The console's text: the diagnostic first, then a followed log, then the chosen (or newest) run. */
   readonly consoleText = computed<{ id: string; text: string }>(() => {
     if (!this.canExecute()) return { id: 'ftp', text: '' };
@@ -164,6 +199,11 @@ export class TornelPageState {
 
   t(key: string, params?: TextParams): string {
     return this.i18n.t(`tornel.${key}`, params);
+  }
+
+  /** The card's trace from the script's rows. */
+  traceOf(path: string) {
+    return cardTrace(this.history().filter((row) => row.scriptPath === path));
   }
 
   cronOf(path: string): TaskEntry | null {
