@@ -2,14 +2,32 @@
 import { inject } from '@angular/core';
 import { I18nService } from './core/i18n/i18n.service';
 import { SettingsStore } from './core/settings/settings-store';
+import { TabSessions } from './sessions/tab-sessions';
+import { TornelView } from './workbench/dock/tornel-view';
 import { PALETTE_RANK, type PaletteSource } from './workbench/palette/palette-commands';
 
 export function appCommands(): PaletteSource {
   const i18n = inject(I18nService);
   const settings = inject(SettingsStore);
+  const tabs = inject(TabSessions);
+  const tornel = inject(TornelView);
   return {
     rank: PALETTE_RANK.app,
     commands: () => [
+      // Offered as its shortcut is: once a session is settled.
+      ...(tabs.sessions().some((session) => session.settled())
+        ? [
+            {
+              id: 'tornel',
+              category: 'commandes' as const,
+              label: i18n.t('palette.commands.tornel.label'),
+              keywords: i18n.t('palette.commands.tornel.keywords'),
+              icon: 'clock',
+              hint: i18n.t('palette.hints.app'),
+              run: () => tornel.toggle(),
+            },
+          ]
+        : []),
       {
         id: 'settings',
         category: 'commandes',

@@ -208,6 +208,25 @@ export class ProfileStore {
     return this.#change(id, (profile) => ({ ...profile, scriptRowOrder: list }));
   }
 
+  /**
+   * A renamed scripts folder carries, in one save, its colours, its place in the order, its scripts' row order and
+   * their variables; folders nested under it follow too.
+   */
+  renameScriptFolder(id: string, root: string, from: string, to: string): Promise<boolean> {
+    const moved = (folder: string): string =>
+      folder === from ? to : folder.startsWith(`${from}/`) ? to + folder.slice(from.length) : folder;
+    const base = root.replace(/\/+$/, '');
+    const path = (p: string): string =>
+      p.startsWith(`${base}/${from}/`) ? `${base}/${to}/${p.slice(base.length + from.length + 2)}` : p;
+    return this.#change(id, (profile) => ({
+      ...profile,
+      scriptColors: profile.scriptColors?.map((color) => ({ ...color, folder: moved(color.folder) })),
+      scriptOrder: profile.scriptOrder?.map(moved),
+      scriptRowOrder: profile.scriptRowOrder?.map(path),
+      scriptEnv: profile.scriptEnv?.map((entry) => ({ ...entry, path: path(entry.path) })),
+    }));
+  }
+
   // ---- inside ------------------------------------------------------------------------------------------------------
 
   async #ensureLoaded(): Promise<void> {

@@ -120,6 +120,8 @@ export interface RemoteFs {
   createFile(connectionId: string, path: string): Promise<void>;
   rename(connectionId: string, from: string, to: string, overwrite?: boolean): Promise<void>;
   remove(connectionId: string, path: string, isDir: boolean): Promise<void>;
+  /** Removes a folder only when it is empty: nothing inside goes with it. */
+  removeEmptyDir(connectionId: string, path: string): Promise<void>;
   /** A copy on the server itself, from one path to another (a folder with its content). */
   copy(connectionId: string, from: string, to: string): Promise<void>;
   chmod(connectionId: string, path: string, mode: string, recursive: boolean): Promise<void>;

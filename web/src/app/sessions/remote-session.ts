@@ -470,6 +470,13 @@ export class RemoteSession extends DirectoryListing {
     );
   }
 
+  /** Removes a folder that is empty, never what it holds (the privileged retry removes whole trees: none here). */
+  removeEmptyDir(path: string): Promise<void> {
+    return this.#write({ label: 'suppression', path, kind: 'remove', detail: null, sudo: null }, (connectionId) =>
+      this.fs().removeEmptyDir(connectionId, path),
+    );
+  }
+
   renameEntry(from: string, to: string, escalate = true): Promise<void> {
     return this.#write(
       {

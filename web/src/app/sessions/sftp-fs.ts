@@ -113,6 +113,10 @@ abstract class PrefixedFs implements RemoteFs {
     else await call(`${this.prefix}_remove`, { connectionId, path, isDir: false });
   }
 
+  async removeEmptyDir(connectionId: string, path: string): Promise<void> {
+    await call(`${this.prefix}_remove`, { connectionId, path, isDir: true });
+  }
+
   async copy(connectionId: string, from: string, to: string): Promise<void> {
     await call('sftp_copy', { connectionId, from, to });
   }

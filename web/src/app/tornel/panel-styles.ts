@@ -32,3 +32,22 @@ export const PANEL_STYLES = `
     }
   }
 `;
+
+/** What Tornel's dialogs share: a column of fields, an error line and muted notes. */
+export const DIALOG_STYLES = `
+  .fields {
+    display: flex;
+    flex-direction: column;
+    gap: var(--space-sm, 8px);
+  }
+  .error {
+    margin: 0;
+    color: var(--danger, #e5484d);
+    font-size: 12px;
+  }
+  .note {
+    margin: 0;
+    color: var(--text-muted);
+    font-size: 12px;
+  }
+`;

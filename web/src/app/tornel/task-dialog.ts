@@ -6,6 +6,7 @@ import { Modal } from '../core/forms/modal';
 import { TextField } from '../core/forms/text-field';
 import type { TextParams } from '../core/i18n/dictionary';
 import { I18nService } from '../core/i18n/i18n.service';
+import { DIALOG_STYLES } from './panel-styles';
 import { onceExpression, type TaskVar } from './crontab-model';
 import { describeSchedule, explainFields } from './schedule';
 import {
@@ -236,99 +237,92 @@ const CELL_KEYS = ['cronMin', 'cronHour', 'cronDay', 'cronMonth', 'cronWeekday']
       </form>
     </app-modal>
   `,
-  styles: `
-    .fields {
-      display: flex;
-      flex-direction: column;
-      gap: var(--space-sm, 8px);
-    }
-    .error {
-      margin: 0;
-      color: var(--danger, #e5484d);
-      font-size: 12px;
-    }
-    .note,
-    .warn {
-      margin: 0;
-      color: var(--text-muted);
-      font-size: 12px;
-    }
-    .warn {
-      color: var(--warning, #d4a72c);
-    }
-    .link {
-      border: 0;
-      background: none;
-      color: var(--accent);
-      cursor: pointer;
-      font: inherit;
-      font-size: 12px;
-      padding: 0;
-      text-align: left;
-    }
-    .var-row {
-      display: flex;
-      flex-wrap: wrap;
-      align-items: center;
-      gap: 6px;
-    }
-    .modes,
-    .presets {
-      display: flex;
-      flex-wrap: wrap;
-      gap: 6px;
-    }
-    .modes button,
-    .presets button {
-      padding: 3px 8px;
-      border: 1px solid var(--border);
-      border-radius: var(--radius-sm);
-      background: none;
-      color: var(--text);
-      cursor: pointer;
-      font-size: 12px;
-    }
-    .modes button.on,
-    .presets button.on {
-      border-color: var(--accent);
-      background: color-mix(in srgb, var(--accent) 16%, transparent);
-    }
-    .cells {
-      display: flex;
-      align-items: end;
-      gap: 6px;
-    }
-    .cells label {
-      display: flex;
-      flex-direction: column;
-      font-size: 11px;
-      color: var(--text-muted);
-    }
-    .cells input {
-      width: 5em;
-      font-family: var(--font-mono);
-    }
-    .help {
-      margin: 0;
-      padding-left: 1.2em;
-      font-size: 12px;
-    }
-    .status p {
-      margin: 0;
-      font-size: 12px;
-    }
-    .line code {
-      font-family: var(--font-mono);
-      word-break: break-all;
-    }
-    .actions {
-      display: flex;
-      gap: 6px;
-    }
-    .spacer {
-      flex: 1;
-    }
-  `,
+  styles: [
+    DIALOG_STYLES,
+    `
+      .note,
+      .warn {
+        margin: 0;
+        color: var(--text-muted);
+        font-size: 12px;
+      }
+      .warn {
+        color: var(--warning, #d4a72c);
+      }
+      .link {
+        border: 0;
+        background: none;
+        color: var(--accent);
+        cursor: pointer;
+        font: inherit;
+        font-size: 12px;
+        padding: 0;
+        text-align: left;
+      }
+      .var-row {
+        display: flex;
+        flex-wrap: wrap;
+        align-items: center;
+        gap: 6px;
+      }
+      .modes,
+      .presets {
+        display: flex;
+        flex-wrap: wrap;
+        gap: 6px;
+      }
+      .modes button,
+      .presets button {
+        padding: 3px 8px;
+        border: 1px solid var(--border);
+        border-radius: var(--radius-sm);
+        background: none;
+        color: var(--text);
+        cursor: pointer;
+        font-size: 12px;
+      }
+      .modes button.on,
+      .presets button.on {
+        border-color: var(--accent);
+        background: color-mix(in srgb, var(--accent) 16%, transparent);
+      }
+      .cells {
+        display: flex;
+        align-items: end;
+        gap: 6px;
+      }
+      .cells label {
+        display: flex;
+        flex-direction: column;
+        font-size: 11px;
+        color: var(--text-muted);
+      }
+      .cells input {
+        width: 5em;
+        font-family: var(--font-mono);
+      }
+      .help {
+        margin: 0;
+        padding-left: 1.2em;
+        font-size: 12px;
+      }
+      .status p {
+        margin: 0;
+        font-size: 12px;
+      }
+      .line code {
+        font-family: var(--font-mono);
+        word-break: break-all;
+      }
+      .actions {
+        display: flex;
+        gap: 6px;
+      }
+      .spacer {
+        flex: 1;
+      }
+    `,
+  ],
 })
 export class TaskDialog {
   readonly script = input.required<TaskScript>();

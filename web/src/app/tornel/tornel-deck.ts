@@ -1,14 +1,25 @@
 // The deck: the scripts of the root as cards ("touches"), grouped by category, each with its schedule and actions.
-import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
+import { ChangeDetectionStrategy, Component, DestroyRef, ElementRef, computed, inject, signal } from '@angular/core';
+import { Icon } from '../core/controls/icon';
+import type { TextParams } from '../core/i18n/dictionary';
+import { ProfileStore } from '../sessions/profile-store';
 import { PANEL_STYLES } from './panel-styles';
 import { ROOT_GROUP } from './categories';
+import { dropTargetAt } from './card-drop';
 import type { Script } from './script-list';
 import { TornelPageState } from './tornel-page-state';
+import { TONES, TornelScripts, hexDigits, type DropTarget } from './tornel-scripts';
 
 @Component({
   selector: 'app-tornel-deck',
+  imports: [Icon],
   changeDetection: ChangeDetectionStrategy.OnPush,
-  host: { 'data-testid': 'tornel-deck' },
+  host: {
+    'data-testid': 'tornel-deck',
+    '(document:pointermove)': 'onPointerMove($event)',
+    '(document:pointerup)': 'onPointerUp($event)',
+    '(document:pointercancel)': 'cancelDrag()',
+  },
   template: `
     <div class="bar">
       <input
@@ -20,6 +31,14 @@ import { TornelPageState } from './tornel-page-state';
         (input)="state.filter.set($any($event.target).value)"
         (keydown.escape)="state.filter.set('')"
       />
+      @if (state.session() && state.canWrite()) {
+        <button type="button" data-testid="tornel-new-category" (click)="scripts.newCategory()">
+          {{ m('newCategory') }}
+        </button>
+        <button type="button" data-testid="tornel-new-script" (click)="scripts.newScript()">
+          {{ m('newScript') }}
+        </button>
+      }
       @if (state.filter().trim() !== '') {
         <span class="count">{{
           state.t('page.filterCount', { shown: shownCount(), total: state.scripts().length })
@@ -42,24 +61,135 @@ import { TornelPageState } from './tornel-page-state';
       <p class="empty">{{ state.t('page.noMatch') }}</p>
     } @else {
       @for (group of state.groups(); track group.folder) {
-        <section class="group" [attr.data-folder]="group.folder">
+        <section
+          class="group"
+          data-testid="tornel-group"
+          [attr.data-folder]="group.folder"
+          [class.drop-target]="dropTarget()?.folder === group.folder"
+          [style.--tone]="scripts.tone(group.folder)"
+        >
           @if (state.groups().length > 1) {
-            <h3>
-              {{ group.folder === root ? state.t('page.uncategorised') : group.folder }} · {{ group.scripts.length }}
-            </h3>
+            <header class="group-head">
+              <h3
+                data-testid="tornel-group-name"
+                [attr.title]="group.folder !== root && state.canWrite() ? m('renameHint') : null"
+                (dblclick)="group.folder !== root && scripts.renameCategory(group.folder)"
+              >
+                {{ group.folder === root ? state.t('page.uncategorised') : group.folder }} · {{ group.scripts.length }}
+              </h3>
+              <span class="tools" [class.open]="scripts.coloring() === group.folder">
+                @if (hasProfile()) {
+                  @for (tool of headTools(group.folder, $first, $last); track tool.id) {
+                    <button
+                      type="button"
+                      [attr.data-testid]="'tornel-group-' + tool.id"
+                      [attr.title]="m(tool.title)"
+                      [attr.aria-label]="m(tool.title)"
+                      [disabled]="tool.disabled"
+                      (click)="tool.run()"
+                    >
+                      <app-icon [name]="tool.icon" [size]="12" />
+                    </button>
+                  }
+                }
+                @if (state.canWrite() && group.folder !== root) {
+                  <button
+                    type="button"
+                    data-testid="tornel-group-rename"
+                    [attr.title]="m('renameCategory')"
+                    (click)="scripts.renameCategory(group.folder)"
+                  >
+                    {{ m('rename') }}
+                  </button>
+                  <button
+                    type="button"
+                    data-testid="tornel-group-remove"
+                    [disabled]="scripts.countIn(group.folder) > 0"
+                    [attr.title]="removeCategoryTitle(group.folder)"
+                    (click)="scripts.removeCategory(group.folder)"
+                  >
+                    {{ m('remove') }}
+                  </button>
+                }
+              </span>
+            </header>
+            @if (scripts.coloring() === group.folder) {
+              <div class="tones" data-testid="tornel-tones" (keydown.escape)="scripts.coloring.set(null)">
+                @for (tone of tones; track tone) {
+                  <button
+                    type="button"
+                    class="swatch"
+                    data-testid="tornel-tone"
+                    [attr.data-tone]="tone"
+                    [attr.title]="m('tones.' + tone)"
+                    [attr.aria-label]="m('tones.' + tone)"
+                    [style.background]="'var(--cat-' + tone + ')'"
+                    (click)="scripts.setTone(group.folder, tone)"
+                  ></button>
+                }
+                <button type="button" data-testid="tornel-tone-none" (click)="scripts.setTone(group.folder, null)">
+                  {{ m('categoryNoColor') }}
+                </button>
+                <input
+                  class="hex"
+                  data-testid="tornel-hex"
+                  maxlength="6"
+                  placeholder="7a5cc4"
+                  [attr.aria-label]="m('categoryColor')"
+                  [value]="scripts.hexDraft()"
+                  (input)="onHex($event)"
+                  (keydown.enter)="scripts.applyHex(group.folder)"
+                />
+                <button
+                  type="button"
+                  data-testid="tornel-hex-apply"
+                  [attr.title]="m('hexApply')"
+                  [attr.aria-label]="m('hexApply')"
+                  [disabled]="!hexValid()"
+                  (click)="scripts.applyHex(group.folder)"
+                >
+                  <app-icon name="check" [size]="12" />
+                </button>
+              </div>
+            }
           }
           @if (group.scripts.length === 0) {
             <p class="empty">{{ state.t('page.categoryEmpty') }}</p>
           }
           <div class="cards">
             @for (script of group.scripts; track script.path) {
-              <article class="card" data-testid="tornel-card" [attr.data-path]="script.path">
+              @if (dropTarget(); as target) {
+                @if (target.folder === group.folder && target.before === script.path) {
+                  <div class="card ghost" data-testid="tornel-drop-slot"></div>
+                }
+              }
+              <article
+                class="card"
+                data-testid="tornel-card"
+                [attr.data-path]="script.path"
+                [class.dragged]="dragging() === script.path"
+                (pointerdown)="grab($event, script)"
+              >
                 <header>
                   @if (state.running().has(script.path)) {
                     <span class="spin" aria-hidden="true"></span>
                   }
                   <strong class="name">{{ script.name }}</strong>
                 </header>
+                @if (state.traceOf(script.path); as trace) {
+                  <p class="trace" data-testid="tornel-card-trace" [class.failing]="trace.failing">
+                    @if (trace.bars.length > 0) {
+                      <span class="bars" aria-hidden="true">
+                        @for (bar of trace.bars; track $index) {
+                          <i [class.ok]="bar === true" [class.ko]="bar === false"></i>
+                        }
+                      </span>
+                    }
+                    @if (trace.note; as note) {
+                      <span data-testid="tornel-card-note">{{ state.t('card.' + note.key, note.params) }}</span>
+                    }
+                  </p>
+                }
                 <p class="when" data-testid="tornel-card-when">
                   @if (state.cardTask(script.path); as task) {
                     {{ task.paused ? state.t('card.pausedBadge') : task.human + ' · ' + task.next }}
@@ -114,8 +244,24 @@ import { TornelPageState } from './tornel-page-state';
                       {{ state.t('card.showLog') }}
                     </button>
                   }
+                  <button type="button" data-testid="tornel-edit" (click)="scripts.edit(script.path)">
+                    {{ m('editContent') }}
+                  </button>
+                  @if (state.canWrite()) {
+                    <button type="button" data-testid="tornel-move" (click)="scripts.moveScript(script)">
+                      {{ m('moveScript') }}
+                    </button>
+                    <button type="button" data-testid="tornel-remove" (click)="scripts.removeScript(script)">
+                      {{ m('removeScript') }}
+                    </button>
+                  }
                 </div>
               </article>
+            }
+            @if (dropTarget(); as target) {
+              @if (target.folder === group.folder && target.before === null) {
+                <div class="card ghost" data-testid="tornel-drop-slot"></div>
+              }
             }
           </div>
         </section>
@@ -168,12 +314,216 @@ import { TornelPageState } from './tornel-page-state';
       .actions button {
         font-size: 11px;
       }
+      .group {
+        border-left: 3px solid var(--tone, transparent);
+        padding-left: 6px;
+        border-radius: var(--radius-sm);
+      }
+      .group.drop-target {
+        background: color-mix(in srgb, var(--accent) 8%, transparent);
+      }
+      .group-head {
+        display: flex;
+        align-items: center;
+        gap: 6px;
+      }
+      .group-head .tools {
+        display: flex;
+        gap: 2px;
+        visibility: hidden;
+      }
+      .group-head:hover .tools,
+      .group-head:focus-within .tools,
+      .group-head .tools.open {
+        visibility: visible;
+      }
+      .tools button {
+        font-size: 11px;
+      }
+      .tones {
+        display: flex;
+        gap: 4px;
+        align-items: center;
+        margin-bottom: 6px;
+      }
+      .swatch {
+        width: 16px;
+        height: 16px;
+        border-radius: 50%;
+        border: 1px solid var(--border);
+      }
+      .hex {
+        width: 6em;
+      }
+      .trace {
+        display: flex;
+        gap: 6px;
+        align-items: center;
+        margin: 4px 0 0;
+        color: var(--text-muted);
+      }
+      .trace.failing {
+        color: var(--danger, #e5484d);
+      }
+      .bars {
+        display: inline-flex;
+        gap: 2px;
+      }
+      .bars i {
+        width: 4px;
+        height: 10px;
+        border-radius: 1px;
+        background: var(--border);
+      }
+      .bars i.ok {
+        background: var(--success, #30a46c);
+      }
+      .bars i.ko {
+        background: var(--danger, #e5484d);
+      }
+      .card.dragged {
+        display: none;
+      }
+      .card.ghost {
+        min-height: 48px;
+        border-style: dashed;
+        background: transparent;
+      }
+      .card {
+        touch-action: none;
+      }
     `,
   ],
 })
 export class TornelDeck {
   protected readonly state = inject(TornelPageState);
+  protected readonly scripts = inject(TornelScripts);
   protected readonly root = ROOT_GROUP;
+  protected readonly tones = TONES;
+  readonly #host = inject<ElementRef<HTMLElement>>(ElementRef);
+  readonly #profiles = inject(ProfileStore);
+  protected readonly dragging = signal<string | null>(null);
+  protected readonly dropTarget = signal<DropTarget | null>(null);
+  protected readonly hexValid = computed(() => /^(?:[0-9a-f]{3}|[0-9a-f]{6})$/.test(this.scripts.hexDraft()));
+  protected readonly hasProfile = computed(() => {
+    const id = this.state.session()?.remote.profileId() ?? null;
+    return id !== null && this.#profiles.find(id) !== undefined;
+  });
+  #grab: { script: Script; x: number; y: number } | null = null;
+  #frame = 0;
+
+  constructor() {
+    inject(DestroyRef).onDestroy(() => this.#endDrag());
+  }
+
+  protected m(key: string, params?: TextParams): string {
+    return this.state.t(`manage.${key}`, params);
+  }
+
+  /** The header's order and colour tools, offered when the session has a profile to store them in. */
+  protected headTools(folder: string, first: boolean, last: boolean) {
+    return [
+      {
+        id: 'up',
+        icon: 'arrow-up',
+        title: 'categoryUp',
+        disabled: first,
+        run: () => this.scripts.moveCategory(folder, -1),
+      },
+      {
+        id: 'down',
+        icon: 'arrow-down',
+        title: 'categoryDown',
+        disabled: last,
+        run: () => this.scripts.moveCategory(folder, 1),
+      },
+      {
+        id: 'color',
+        icon: 'palette',
+        title: 'categoryColor',
+        disabled: false,
+        run: () => this.scripts.toggleColoring(folder),
+      },
+    ];
+  }
+
+  protected removeCategoryTitle(folder: string): string {
+    const count = this.scripts.countIn(folder);
+    return count > 0 ? this.m('removeCategoryFull', { count }) : this.m('removeCategory');
+  }
+
+  protected onHex(event: Event): void {
+    const input = event.target as HTMLInputElement;
+    const digits = hexDigits(input.value);
+    input.value = digits;
+    this.scripts.hexDraft.set(digits);
+  }
+
+  // Dragging a card: a press on it (not on its buttons) starts tracking, 5 px of movement starts the drag.
+
+  protected grab(event: PointerEvent, script: Script): void {
+    if (event.button !== 0 || !this.state.canWrite() || (event.target as Element).closest('button')) return;
+    this.#grab = { script, x: event.clientX, y: event.clientY };
+  }
+
+  protected onPointerMove(event: PointerEvent): void {
+    const grab = this.#grab;
+    if (!grab) return;
+    if (this.dragging() === null) {
+      if (Math.hypot(event.clientX - grab.x, event.clientY - grab.y) < 5) return;
+      this.dragging.set(grab.script.path);
+      this.#host.nativeElement.ownerDocument.documentElement.classList.add('tornel-dragging');
+    }
+    const { clientX, clientY } = event;
+    cancelAnimationFrame(this.#frame);
+    this.#frame = requestAnimationFrame(() => this.#decide(clientX, clientY));
+  }
+
+  protected onPointerUp(event: PointerEvent): void {
+    const grab = this.#grab;
+    if (!grab || this.dragging() === null) {
+      this.#endDrag();
+      return;
+    }
+    cancelAnimationFrame(this.#frame);
+    this.#decide(event.clientX, event.clientY);
+    const target = this.dropTarget();
+    this.#endDrag();
+    if (target) void this.scripts.onScriptDropped(grab.script, target);
+  }
+
+  protected cancelDrag(): void {
+    this.#endDrag();
+  }
+
+  #decide(x: number, y: number): void {
+    const host = this.#host.nativeElement;
+    const box = (element: Element) => element.getBoundingClientRect();
+    const areas = [...host.querySelectorAll<HTMLElement>('[data-testid="tornel-group"]')].map((element) => ({
+      folder: element.dataset['folder']!,
+      box: box(element),
+    }));
+    const cards = [...host.querySelectorAll<HTMLElement>('[data-testid="tornel-card"]')]
+      .filter((element) => element.dataset['path'] !== this.dragging())
+      .map((element) => ({
+        folder: element.closest<HTMLElement>('[data-testid="tornel-group"]')!.dataset['folder']!,
+        path: element.dataset['path']!,
+        box: box(element),
+      }));
+    const deck = box(host);
+    const outside = x < deck.left || x > deck.right || y < deck.top || y > deck.bottom;
+    const target = outside ? null : dropTargetAt(x, y, areas, cards);
+    const now = this.dropTarget();
+    if (target?.folder !== now?.folder || target?.before !== now?.before) this.dropTarget.set(target);
+  }
+
+  #endDrag(): void {
+    cancelAnimationFrame(this.#frame);
+    this.#grab = null;
+    this.dragging.set(null);
+    this.dropTarget.set(null);
+    this.#host.nativeElement.ownerDocument.documentElement.classList.remove('tornel-dragging');
+  }
 
   protected shownCount(): number {
     return this.state.groups().reduce((sum, group) => sum + group.scripts.length, 0);

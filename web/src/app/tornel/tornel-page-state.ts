@@ -12,7 +12,7 @@ import { ToastCenter } from '../core/toasts/toast-center';
 import { ProfileStore } from '../sessions/profile-store';
 import { TabSessions } from '../sessions/tab-sessions';
 import { TornelDockLayout } from '../workbench/dock/dock-service';
-import { consoleLines, logText, paint, runText } from './console-text';
+import { consoleLines, durationText, logText, paint, runText } from './console-text';
 import {
   DEFAULT_CRON_PATH,
   dropCrontabLine,
@@ -24,6 +24,8 @@ import {
   type TaskVar,
 } from './crontab-model';
 import { ScriptRuns, type Run } from './script-runs';
+import { passStart } from './run-records';
+import { cardTrace, stateOfCode, type HistoryRow } from './card-trace';
 import { diagnosticLines, type LogFacts } from './server-view';
 import { filterScripts, groupScripts, listScripts, type Script } from './script-list';
 import type { TaskResult } from './task-dialog';
@@ -119,6 +121,39 @@ export class TornelPageState {
     const session = this.session();
     return session ? this.#runs.runs().filter((run) => run.sessionId === session.id) : [];
   });
+  /** Hand runs and the passes the watch read, newest first. */
+  readonly history = computed<HistoryRow[]>(() => {
+    const session = this.session();
+    if (!session) return [];
+    const manual: HistoryRow[] = this.sessionRuns()
+      .filter((run) => run.code !== undefined)
+      .map((run) => ({
+        id: run.id,
+        scriptPath: run.scriptPath,
+        name: run.name,
+        at: run.startedAt,
+        duration: durationText((run.endedAt ?? run.startedAt) - run.startedAt),
+        state: stateOfCode(run.code!, run.cancelled),
+        code: run.code!,
+        auto: false,
+        rehearsal: run.rehearsal,
+      }));
+    const passes: HistoryRow[] = this.#watch.passes
+      .filter((pass) => pass.sessionId === session.id)
+      .map((pass) => ({
+        id: pass.id,
+        scriptPath: pass.scriptPath,
+        name: pass.name,
+        at: passStart(pass),
+        duration: pass.dur === undefined ? '—' : durationText(pass.dur * 1000),
+        state: stateOfCode(pass.code),
+        code: pass.code,
+        auto: true,
+        rehearsal: false,
+      }));
+    return [...manual, ...passes].sort((a, b) => b.at - a.at);
+  });
+
   /** The console's text: the diagnostic first, then a followed log, then the chosen (or newest) run. */
   readonly consoleText = computed<{ id: string; text: string }>(() => {
     if (!this.canExecute()) return { id: 'ftp', text: '' };
@@ -166,6 +201,11 @@ export class TornelPageState {
     return this.i18n.t(`tornel.${key}`, params);
   }
 
+  /** The card's trace from the script's rows. */
+  traceOf(path: string) {
+    return cardTrace(this.history().filter((row) => row.scriptPath === path));
+  }
+
   cronOf(path: string): TaskEntry | null {
     return this.cron().find((entry) => entry.scriptPath === path) ?? null;
   }
@@ -211,7 +251,8 @@ export class TornelPageState {
     await this.#crontab.reload(session).catch(() => undefined);
   }
 
-  #refuseReadOnly(): boolean {
+  /** A read-only profile refuses every change made from the page, before anything is sent. */
+  refuseReadOnly(): boolean {
     if (this.canWrite()) return false;
     this.#toasts.error(this.t('page.readOnly'));
     return true;
@@ -387,7 +428,7 @@ export class TornelPageState {
   async confirmSchedule(result: TaskResult): Promise<void> {
     const open = this.dialog();
     const session = this.session();
-    if (!open || !session || this.#refuseReadOnly()) return;
+    if (!open || !session || this.refuseReadOnly()) return;
     const root = this.root();
     const oldPath = open.script.path;
     const path = result.path;
@@ -403,7 +444,7 @@ export class TornelPageState {
       const hadTask = this.cronOf(oldPath) ?? this.cronOf(path);
       const expression = result.schedule ? result.expression : (hadTask?.expression ?? null);
       if (expression !== null && (result.schedule || hadTask)) {
-        await this.#ensureFolders(session, logPathOf(root, path));
+        await this.ensureFolders(session, logPathOf(root, path));
         await this.#crontab.write(session, (text, env) =>
           upsertTask(text, root, path, expression, oldPath, logPathOf(root, path), {
             ...env,
@@ -433,7 +474,7 @@ export class TornelPageState {
   async unschedule(): Promise<void> {
     const open = this.dialog();
     const session = this.session();
-    if (!open || !session || this.#refuseReadOnly()) return;
+    if (!open || !session || this.refuseReadOnly()) return;
     // The task dialog keeps everything outside it inert: it steps aside while the question is asked.
     this.dialog.set(null);
     const yes = await this.#dialogs.confirm({
@@ -458,7 +499,7 @@ export class TornelPageState {
   async togglePause(entry: TaskEntry): Promise<void> {
     const session = this.session();
     const script = entry.scriptPath;
-    if (!session || !script || this.#refuseReadOnly()) return;
+    if (!session || !script || this.refuseReadOnly()) return;
     const root = this.root();
     const pause = !entry.paused;
     try {
@@ -471,7 +512,7 @@ export class TornelPageState {
 
   async dropOne(entry: TaskEntry): Promise<void> {
     const session = this.session();
-    if (!session || this.#refuseReadOnly()) return;
+    if (!session || this.refuseReadOnly()) return;
     const name = entry.scriptPath ? fileName(entry.scriptPath) : entry.command;
     const yes = await this.#dialogs.confirm({
       title: this.t('server.dropOneTitle', { name }),
@@ -496,7 +537,7 @@ export class TornelPageState {
   }
 
   /** The root and each folder down to the path's folder, when that lies under the root; existing ones are fine. */
-  async #ensureFolders(session: WatchedSession, path: string): Promise<void> {
+  async ensureFolders(session: WatchedSession, path: string): Promise<void> {
     const root = this.root().replace(/\/+$/, '');
     const folder = path.slice(0, path.lastIndexOf('/'));
     if (folder !== root && !folder.startsWith(root + '/')) return;

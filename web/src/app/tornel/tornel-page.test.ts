@@ -1,55 +1,29 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { TestBed } from '@angular/core/testing';
 import { DialogService } from '../core/dialogs/dialog-service';
 import { ToastCenter } from '../core/toasts/toast-center';
 import { waitForState } from '../../testing/wait-for-state';
-import { TornelPage } from './tornel-page';
-import { ROOT, watching, type Server } from './tornel-test-kit';
+import { ROOT, dir, file, openTornelPage, pageTestHooks, typeInto, type Server } from './tornel-test-kit';
 
 const FOREIGN = '17 4 * * 2\t/usr/bin/backup --all  # kept\r';
-const file = (name: string, mode = 0o100755) => ({ name, is_dir: false, size: 10, mode, mtime: 1_700_000_000 });
-const dir = (name: string) => ({ name, is_dir: true, size: 0 });
 
 async function openPage(server: Partial<Server> = {}) {
-  const setup = await watching(`MAILTO=ops\n${FOREIGN}\n`, {
-    listing: {
-      [ROOT]: [file('hello.sh'), file('notes.md', 0o100644), file('.env'), dir('db')],
-      [`${ROOT}/db`]: [file('backup.sh')],
+  return openTornelPage(
+    `MAILTO=ops\n${FOREIGN}\n`,
+    {
+      listing: {
+        [ROOT]: [file('hello.sh'), file('notes.md', 0o100644), file('.env'), dir('db')],
+        [`${ROOT}/db`]: [file('backup.sh')],
+      },
+      ...server,
     },
-    ...server,
-  });
-  const fixture = TestBed.createComponent(TornelPage);
-  fixture.autoDetectChanges();
-  const root = fixture.nativeElement as HTMLElement;
-  const all = (selector: string) => [...root.querySelectorAll<HTMLElement>(selector)];
-  const one = (selector: string) => root.querySelector<HTMLElement>(selector);
-  await waitForState(() => expect(all('[data-testid="tornel-card"]')).toHaveLength(2));
-  return { ...setup, fixture, root, all, one };
+    2,
+  );
 }
 
-const card = (page: Awaited<ReturnType<typeof openPage>>, name: string) =>
-  page.all('[data-testid="tornel-card"]').find((element) => element.dataset['path']?.endsWith(`/${name}`))!;
+const card = (page: Awaited<ReturnType<typeof openPage>>, name: string) => page.card(name);
 
-function typeInto(input: HTMLInputElement, value: string): void {
-  input.value = value;
-  input.dispatchEvent(new Event('input', { bubbles: true }));
-}
-
-// The document has no layout here: the console's box never gets a size, so its emulator is never made.
-beforeEach(() =>
-  vi.stubGlobal(
-    'ResizeObserver',
-    class {
-      observe(): void {}
-      disconnect(): void {}
-    },
-  ),
-);
-
-afterEach(() => {
-  TestBed.resetTestingModule();
-  vi.unstubAllGlobals();
-});
+pageTestHooks();
 
 describe('TornelPage', () => {
   it('shows the scripts as cards by category and every crontab line, the foreign one as it is', async () => {

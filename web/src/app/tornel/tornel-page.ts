@@ -1,14 +1,19 @@
 // The Tornel screen: its own dock (deck, server, output, runs) over the focused tab's server, and the task dialog.
 // It stands in for the explorer's dock, so the dock's components draw the Tornel layout while it lives.
 import { ChangeDetectionStrategy, Component, DestroyRef, inject } from '@angular/core';
+import { ShortcutRegistry } from '../core/shortcuts/shortcut-registry';
+import { PaletteCommands } from '../workbench/palette/palette-commands';
 import { PanelRegistry, type PanelDescriptor } from '../workbench/panel-registry';
 import { Dock } from '../workbench/dock/dock';
 import { panelInfo } from '../workbench/dock/dock-panels';
 import { TornelDockLayout } from '../workbench/dock/dock-service';
 import { DOCK } from '../workbench/dock/dock-token';
 import { TaskDialog } from './task-dialog';
+import { tornelCommands, tornelShortcuts } from './tornel-commands';
 import { TornelCrontab } from './tornel-crontab';
 import { TornelPageState } from './tornel-page-state';
+import { ScriptDialogView } from './script-dialog';
+import { TornelScripts } from './tornel-scripts';
 
 function tornelPanels(): PanelDescriptor[] {
   const panel = (id: string, load: PanelDescriptor['load']): PanelDescriptor => ({
@@ -28,8 +33,8 @@ function tornelPanels(): PanelDescriptor[] {
 @Component({
   selector: 'app-tornel-page',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [Dock, TaskDialog],
-  providers: [TornelCrontab, TornelPageState, { provide: DOCK, useExisting: TornelDockLayout }],
+  imports: [Dock, TaskDialog, ScriptDialogView],
+  providers: [TornelCrontab, TornelPageState, TornelScripts, { provide: DOCK, useExisting: TornelDockLayout }],
   host: { 'data-testid': 'tornel-page' },
   template: `
     <app-dock class="tornel-dock" hangar="tornel" />
@@ -50,6 +55,7 @@ function tornelPanels(): PanelDescriptor[] {
         (cancel)="state.closeDialog()"
       />
     }
+    <app-tornel-script-dialog />
   `,
   styles: `
     :host {
@@ -69,7 +75,10 @@ export class TornelPage {
   readonly #crontab = inject(TornelCrontab);
 
   constructor() {
-    inject(DestroyRef).onDestroy(inject(PanelRegistry).register(tornelPanels()));
+    const destroy = inject(DestroyRef);
+    destroy.onDestroy(inject(PanelRegistry).register(tornelPanels()));
+    destroy.onDestroy(inject(ShortcutRegistry).register(tornelShortcuts()));
+    destroy.onDestroy(inject(PaletteCommands).register(tornelCommands()));
   }
 
   protected offset(): number | null {

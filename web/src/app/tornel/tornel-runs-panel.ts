@@ -3,29 +3,10 @@ import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/c
 import { PANEL_STYLES } from './panel-styles';
 import { Icon } from '../core/controls/icon';
 import { SKIP_CODE } from './crontab-model';
+import type { HistoryRow } from './card-trace';
 import { clockText, durationText } from './console-text';
-import { passStart } from './run-records';
 import { TornelPageState } from './tornel-page-state';
 import { TornelWatch } from './tornel-watch';
-
-export type RowState = 'ok' | 'failed' | 'cancelled';
-
-export interface HistoryRow {
-  id: string;
-  scriptPath: string;
-  name: string;
-  at: number;
-  duration: string;
-  state: RowState;
-  code: number | null;
-  auto: boolean;
-  rehearsal: boolean;
-}
-
-export function stateOfCode(code: number, cancelled = false): RowState {
-  if (cancelled || code === SKIP_CODE) return 'cancelled';
-  return code === 0 ? 'ok' : 'failed';
-}
 
 @Component({
   selector: 'app-tornel-runs-panel',
@@ -122,38 +103,7 @@ export class TornelRunsPanel {
       .map((run) => ({ ...run, elapsed: durationText(Math.max(0, now - run.startedAt)) }));
   });
 
-  readonly rows = computed<HistoryRow[]>(() => {
-    const session = this.state.session();
-    if (!session) return [];
-    const manual: HistoryRow[] = this.state
-      .sessionRuns()
-      .filter((run) => run.code !== undefined)
-      .map((run) => ({
-        id: run.id,
-        scriptPath: run.scriptPath,
-        name: run.name,
-        at: run.startedAt,
-        duration: durationText((run.endedAt ?? run.startedAt) - run.startedAt),
-        state: stateOfCode(run.code!, run.cancelled),
-        code: run.code!,
-        auto: false,
-        rehearsal: run.rehearsal,
-      }));
-    const passes: HistoryRow[] = this.#watch.passes
-      .filter((pass) => pass.sessionId === session.id)
-      .map((pass) => ({
-        id: pass.id,
-        scriptPath: pass.scriptPath,
-        name: pass.name,
-        at: passStart(pass),
-        duration: pass.dur === undefined ? '—' : durationText(pass.dur * 1000),
-        state: stateOfCode(pass.code),
-        code: pass.code,
-        auto: true,
-        rehearsal: false,
-      }));
-    return [...manual, ...passes].sort((a, b) => b.at - a.at);
-  });
+  readonly rows = this.state.history;
 
   protected label(row: HistoryRow): string {
     if (row.code === SKIP_CODE) return this.state.t('history.skipped');

@@ -70,6 +70,7 @@ export const paletteEn = {
     transfers: { label: 'Show the transfers', keywords: 'queue downloads uploads' },
     journal: { label: 'Show the journal', keywords: 'activity history audit' },
     disconnect: { label: 'Disconnect', keywords: 'leave quit' },
+    tornel: { label: 'Switch between Velmar and Tornel', keywords: 'tornel cron crontab tasks scripts schedule' },
     settings: { label: 'Open the settings', keywords: 'preferences parameters options' },
     showFolder: { label: 'Show this folder in the explorer', keywords: 'go navigate open folder' },
     goto: 'Go to {path}',

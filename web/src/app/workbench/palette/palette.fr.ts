@@ -68,6 +68,7 @@ export const paletteFr = {
     transfers: { label: 'Voir les transferts', keywords: 'file téléchargements uploads' },
     journal: { label: 'Voir le journal', keywords: 'activité historique audit' },
     disconnect: { label: 'Se déconnecter', keywords: 'débarquer quitter' },
+    tornel: { label: 'Basculer entre Velmar et Tornel', keywords: 'tornel cron crontab tâches scripts planifier' },
     settings: { label: 'Ouvrir les réglages', keywords: 'préférences paramètres options' },
     showFolder: { label: "Afficher ce dossier dans l'explorateur", keywords: 'aller naviguer ouvrir dossier' },
     goto: 'Aller à {path}',
