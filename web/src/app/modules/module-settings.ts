@@ -8,11 +8,12 @@ import { Button } from '../core/forms/button';
 import { I18nService } from '../core/i18n/i18n.service';
 import { ToastCenter } from '../core/toasts/toast-center';
 import { ModuleCatalog } from './module-catalog';
+import { ModuleGuide, ModuleGuideDialog } from './module-guide';
 
 @Component({
   selector: 'app-module-settings',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [Icon, Toggle, Button],
+  imports: [Icon, Toggle, Button, ModuleGuideDialog],
   template: `
     <p class="note">{{ t('intro') }}</p>
     <div class="actions">
@@ -27,7 +28,13 @@ import { ModuleCatalog } from './module-catalog';
       >
         <app-icon name="refresh-cw" [size]="14" /> {{ t('refresh') }}
       </app-button>
+      <app-button variant="ghost" data-testid="modules-guide" (click)="guide.open()">
+        <app-icon name="file-text" [size]="14" /> {{ t('guide') }}
+      </app-button>
     </div>
+    @if (guide.opened()) {
+      <app-module-guide />
+    }
     @if (catalog.error(); as error) {
       <p class="error" role="alert" data-testid="modules-error">{{ error }}</p>
     }
@@ -119,6 +126,7 @@ import { ModuleCatalog } from './module-catalog';
 })
 export class ModuleSettings {
   protected readonly catalog = inject(ModuleCatalog);
+  protected readonly guide = inject(ModuleGuide);
   readonly #i18n = inject(I18nService);
   readonly #dialogs = inject(DialogService);
   readonly #toasts = inject(ToastCenter);

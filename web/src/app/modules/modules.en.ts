@@ -21,7 +21,15 @@ export const modulesEn: SameShape<typeof modulesFr> = {
     collapse: 'Collapse',
     expand: 'Expand',
   },
+  guide: {
+    title: 'Write a module',
+    subtitle: 'The development guide: manifest, permissions, velmar.* API, complete examples',
+    loading: 'Loading…',
+    failed: 'The guide could not be loaded. It is also in the repository, under web/src/assets/module-development.md.',
+    close: 'Close',
+  },
   settings: {
+    guide: 'Write a module',
     intro: 'Modules are scripts that run isolated, without network, with only the permissions they declare.',
     openFolder: 'Open the modules folder',
     refresh: 'Refresh',

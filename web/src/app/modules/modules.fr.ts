@@ -18,7 +18,15 @@ export const modulesFr = {
     collapse: 'Replier',
     expand: 'Déplier',
   },
+  guide: {
+    title: 'Créer un module',
+    subtitle: 'Le guide de développement : manifeste, permissions, API velmar.*, exemples complets',
+    loading: 'Chargement…',
+    failed: 'Le guide n’a pas pu être chargé. Il est aussi dans le dépôt, sous web/src/assets/module-development.md.',
+    close: 'Fermer',
+  },
   settings: {
+    guide: 'Créer un module',
     intro:
       'Les modules sont des scripts qui tournent isolés, sans réseau, avec les seules permissions qu’ils déclarent.',
     openFolder: 'Ouvrir le dossier des modules',
