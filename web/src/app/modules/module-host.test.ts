@@ -10,6 +10,7 @@ import { ToastCenter } from '../core/toasts/toast-center';
 import { installFakeHost } from '../../testing/fake-host';
 import { waitForState } from '../../testing/wait-for-state';
 import { DockLayout } from '../workbench/dock/dock-service';
+import { PanelRegistry } from '../workbench/panel-registry';
 import { MAX_MESSAGES_PER_SECOND, REQUEST_TOO_LARGE } from './module-gate';
 import { MODULE_CLOCK, MODULE_WORKERS, ModuleHost, PANEL_OFFERED_KEY, type ModuleWorker } from './module-host';
 
@@ -237,5 +238,33 @@ describe('the module host', () => {
     await waitForState(() => expect(journalOf('Module crash')).toContain(`huge!${REQUEST_TOO_LARGE}`));
     // A module that threw keeps its worker until it is switched off.
     expect(s.workers.get('crash')!.terminated).toBe(false);
+  });
+  it('sends events only to modules holding "events", refuses what is undeclared, and survives a throwing activate', async () => {
+    const s = setup({
+      listener: `${REPORTER}
+        report("on", velmar.events.on("panel-visibility", function (payload) { velmar.notify("visible " + payload.visible); }));`,
+      deaf: `${REPORTER}
+        report("on", velmar.events.on("panel-visibility", function () { velmar.notify("heard"); }));
+        report("register", velmar.commands.register("x", "X", function () { velmar.notify("ran"); }));
+        function activate() { throw new Error("boum"); }`,
+    });
+    const error = vi.spyOn(TestBed.inject(ToastCenter), 'error');
+    s.items.set([item('listener', ['events']), item('deaf', [])]);
+    await waitForState(() => expect(journalOf('Module listener')).toContain('on=null'));
+    await waitForState(() => expect(journalOf('Module deaf')).toContain('register!Permission refusée : ui:command'));
+    expect(journalOf('Module deaf')).toContain('on!Permission refusée : events');
+    expect(error).toHaveBeenCalledWith("Erreur d'activation : boum", { detail: 'Module deaf', key: 'module:deaf' });
+
+    TestBed.inject(PanelRegistry).register([
+      { id: 'modules', icon: 'layout-grid', home: 'right', load: () => Promise.resolve(Object) },
+    ]);
+    TestBed.inject(DockLayout).openPanel('modules');
+    await waitForState(() => {
+      TestBed.tick();
+      expect(journalOf('Module listener')).toContain('visible true');
+    });
+    expect(journalOf('Module deaf')).not.toContain('heard');
+    expect(s.host.commands()).toEqual([]);
+    expect(s.host.runningSlugs()).toEqual(['listener', 'deaf']);
   });
 });
