@@ -1,10 +1,16 @@
 // The dock's Modules panel: one collapsible card per rendered view, drawn natively. Every text a module gave is
 // interpolated, never bound as markup.
-import { ChangeDetectionStrategy, Component, inject, signal } from '@angular/core';
+import { ChangeDetectionStrategy, Component, Injectable, inject, signal } from '@angular/core';
 import { Icon } from '../core/controls/icon';
 import { I18nService } from '../core/i18n/i18n.service';
 import { ModuleHost } from './module-host';
 import { gaugePercent } from './module-view';
+
+/** Cards the user folded, by panel id, for the page's life: closing the panel or a new render keeps them folded. */
+@Injectable({ providedIn: 'root' })
+export class FoldedCards {
+  readonly ids = signal<ReadonlySet<string>>(new Set());
+}
 
 @Component({
   selector: 'app-module-panel',
@@ -188,8 +194,7 @@ import { gaugePercent } from './module-view';
 export class ModulePanel {
   protected readonly host = inject(ModuleHost);
   readonly #i18n = inject(I18nService);
-  /** Cards the user folded, by panel id, for the page's life: a new render keeps them folded. */
-  protected readonly collapsed = signal<ReadonlySet<string>>(new Set());
+  protected readonly collapsed = inject(FoldedCards).ids;
 
   protected t(key: string): string {
     return this.#i18n.t(`modules.panel.${key}`);

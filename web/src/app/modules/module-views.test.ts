@@ -77,6 +77,12 @@ describe('the Modules panel', () => {
       'Vue b',
       'Vue a',
     ]);
+    // Closing the panel and opening it again keeps the fold.
+    fixture.destroy();
+    const again = TestBed.createComponent(ModulePanel);
+    await again.whenStable();
+    const reopened = (again.nativeElement as HTMLElement).querySelector('[data-module="a"] .head')!;
+    expect(reopened.getAttribute('aria-expanded')).toBe('false');
   });
 });
 
