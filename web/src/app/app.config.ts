@@ -6,6 +6,7 @@ import { provideClosedPanels } from './workbench/closed-panels-provider';
 import { provideActiveTransferCount } from './explorer/transfers/window-transfers';
 import { providePalettePatternCheck, providePalettePatternExplainer } from './tools/search/palette-pattern-names';
 import { provideTornelWatch } from './tornel/tornel-watch-start';
+import { provideModules } from './modules/modules-start';
 import { GIT_WIDGETS } from './sessions/git-view';
 import { GIT_WIDGET_TYPES } from './tools/git/git-widgets';
 import {
@@ -29,6 +30,8 @@ export const appConfig: ApplicationConfig = {
     provideLookSync(),
     provideDesignMode(),
     provideTornelWatch(),
+    // User modules: the panel, their palette commands, the settings tab, and the host in the main window.
+    provideModules(),
     // The explorer draws each tab's git chip and panel with the git area's components.
     { provide: GIT_WIDGETS, useValue: GIT_WIDGET_TYPES },
     // The palette's regex filter warns of what the server's search would not understand, and explains the pattern.

@@ -7,6 +7,7 @@ import { toolsEn } from './tools/tools.en';
 import { gitEn } from './tools/git/git.en';
 import { tornelEn } from './tornel/tornel.en';
 import { lookEn } from './look/look.en';
+import { modulesEn } from './modules/modules.en';
 import { paletteEn } from './workbench/palette/palette.en';
 import { workbenchEn } from './workbench/workbench.en';
 import type { FrenchDictionary } from './dictionary.fr';
@@ -21,4 +22,5 @@ export const en: SameShape<FrenchDictionary> = {
   tornel: tornelEn,
   palette: paletteEn,
   look: lookEn,
+  modules: modulesEn,
 };

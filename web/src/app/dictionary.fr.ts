@@ -7,6 +7,7 @@ import { toolsFr } from './tools/tools.fr';
 import { gitFr } from './tools/git/git.fr';
 import { tornelFr } from './tornel/tornel.fr';
 import { lookFr } from './look/look.fr';
+import { modulesFr } from './modules/modules.fr';
 import { paletteFr } from './workbench/palette/palette.fr';
 import { workbenchFr } from './workbench/workbench.fr';
 
@@ -20,6 +21,7 @@ export const fr = {
   tornel: tornelFr,
   palette: paletteFr,
   look: lookFr,
+  modules: modulesFr,
 } as const satisfies DictionaryTree;
 
 export type FrenchDictionary = typeof fr;

@@ -82,6 +82,22 @@ export interface SearchErrorEvent {
   message: string;
 }
 
+/** One installed module as `modules_list` gives it; `error` set when its manifest could not be read. */
+export interface ModuleItem {
+  slug: string;
+  id: string;
+  name: string;
+  version: string;
+  engine: string;
+  main: string;
+  description: string | null;
+  author: string | null;
+  permissions: string[];
+  enabled: boolean;
+  dir: string;
+  error: string | null;
+}
+
 /** What the cron probe found on a server. */
 export interface CronEnvironment {
   hasCommand: boolean;
@@ -263,6 +279,12 @@ export interface Commands {
   // External edit sessions: a local copy kept in step with the server, its uploads as events.
   edit_open: Command<Connection & { remotePath: string; opener: string | null }, { id: string; localPath: string }>;
   edit_stop: Command<{ editId: string }, void>;
+  // User modules: their folder, switches and files; the page runs them.
+  modules_list: Command<void, ModuleItem[]>;
+  module_set_enabled: Command<{ slug: string; enabled: boolean }, unknown>;
+  modules_open_folder: Command<void, unknown>;
+  module_delete: Command<{ slug: string }, unknown>;
+  module_read_file: Command<{ slug: string; file: string }, string>;
   // Transfers.
   sftp_upload: Command<TransferArgs, number>;
   sftp_download: Command<TransferArgs, number>;

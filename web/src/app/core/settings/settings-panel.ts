@@ -11,6 +11,7 @@ import {
   linkedSignal,
   signal,
   viewChild,
+  type Type,
   type WritableSignal,
 } from '@angular/core';
 import { AppVersion } from '../app-version';
@@ -30,6 +31,8 @@ import type { Lang, Settings } from './settings-record';
 import { idleMinutesFromInput, parallelFromInput, trashDaysFromInput } from './settings-record';
 import { SettingsExporter } from './settings-exporter';
 import { SettingsStore } from './settings-store';
+import { SETTINGS_MODULES_TAB } from './settings-modules-tab';
+import { NgComponentOutlet } from '@angular/common';
 
 export type SettingsTab = 'design' | 'files' | 'connection' | 'shortcuts' | 'data' | 'modules' | 'updates' | 'about';
 
@@ -64,7 +67,7 @@ const SWITCHES: readonly { key: SwitchKey; row: string; aria: boolean }[] = [
 @Component({
   selector: 'app-settings-panel',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [Icon, Toggle, Input, Button, SegmentedControl, ShortcutsList],
+  imports: [Icon, Toggle, Input, Button, SegmentedControl, ShortcutsList, NgComponentOutlet],
   template: `
     <div class="backdrop" (pointerdown)="press.press($event)" (click)="press.isBackdropClick($event) && close()">
       <section
@@ -244,7 +247,11 @@ const SWITCHES: readonly { key: SwitchKey; row: string; aria: boolean }[] = [
                 </div>
               }
               @case ('modules') {
-                <p class="note">{{ i18n.t('settingsPanel.modules.notYet') }}</p>
+                @if (modulesTab(); as tabContent) {
+                  <ng-container *ngComponentOutlet="tabContent" />
+                } @else if (!modulesTabLoader) {
+                  <p class="note">{{ i18n.t('settingsPanel.modules.notYet') }}</p>
+                }
               }
               @case ('updates') {
                 <div class="row">
@@ -263,11 +270,15 @@ const SWITCHES: readonly { key: SwitchKey; row: string; aria: boolean }[] = [
                         <span class="row-name">{{ i18n.t('settingsPanel.updates.upToDate') }}</span>
                       }
                       @case ('available') {
-                        <span class="row-name">{{ i18n.t('settingsPanel.updates.available', { version: availableVersion() }) }}</span>
+                        <span class="row-name">{{
+                          i18n.t('settingsPanel.updates.available', { version: availableVersion() })
+                        }}</span>
                         <span class="row-desc">{{ i18n.t('settingsPanel.updates.availableNote') }}</span>
                       }
                       @case ('downloading') {
-                        <span class="row-name">{{ i18n.t('settingsPanel.updates.downloading') }}{{ percentText() }}</span>
+                        <span class="row-name"
+                          >{{ i18n.t('settingsPanel.updates.downloading') }}{{ percentText() }}</span
+                        >
                       }
                       @case ('ready') {
                         <span class="row-name">{{ i18n.t('settingsPanel.updates.ready') }}</span>
@@ -511,6 +522,9 @@ export class SettingsPanel {
   });
 
   protected readonly tabs = TABS;
+  protected readonly modulesTabLoader = inject(SETTINGS_MODULES_TAB);
+  /** The modules area's tab, loaded the first time the tab is chosen. */
+  protected readonly modulesTab = signal<Type<unknown> | null>(null);
   protected readonly switches = SWITCHES;
   protected readonly tab = signal<SettingsTab>('files');
 
@@ -577,6 +591,9 @@ export class SettingsPanel {
       return;
     }
     this.tab.set(tab);
+    if (tab === 'modules' && this.modulesTabLoader && !this.modulesTab()) {
+      void this.modulesTabLoader().then((component) => this.modulesTab.set(component));
+    }
   }
 
   protected close(): void {
