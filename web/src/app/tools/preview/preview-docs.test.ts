@@ -1,4 +1,4 @@
-import { EnvironmentInjector, createEnvironmentInjector } from '@angular/core';
+import { EnvironmentInjector, createEnvironmentInjector, type Provider } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { afterEach, describe, expect, it, onTestFinished } from 'vitest';
 import { installFakeHost, type CommandAnswer, type FakeHost } from '../../../testing/fake-host';
@@ -9,7 +9,7 @@ import { ToastCenter } from '../../core/toasts/toast-center';
 import type { ConnectRequest } from '../../sessions/connect-request';
 import { RemoteSession } from '../../sessions/remote-session';
 import { TabSessions } from '../../sessions/tab-sessions';
-import { PreviewDocs, lineTarget } from './preview-docs';
+import { PREVIEW_CLOCK, PreviewDocs, lineTarget } from './preview-docs';
 
 interface Setup {
   docs: PreviewDocs;
@@ -21,6 +21,7 @@ async function setup(
   files: Record<string, string>,
   request: Partial<ConnectRequest> = {},
   answer: CommandAnswer = () => undefined,
+  providers: Provider[] = [],
 ): Promise<Setup> {
   const host = installFakeHost((cmd, args) => {
     const given = answer(cmd, args);
@@ -44,7 +45,7 @@ async function setup(
   });
   const tab = TestBed.inject(TabSessions).ensure();
   const injector = createEnvironmentInjector(
-    [RemoteSession, PreviewDocs, { provide: TAB_SESSION_ID, useValue: tab.id }],
+    [RemoteSession, PreviewDocs, { provide: TAB_SESSION_ID, useValue: tab.id }, ...providers],
     TestBed.inject(EnvironmentInjector),
   );
   onTestFinished(() => injector.destroy());
@@ -153,6 +154,45 @@ describe('PreviewDocs', () => {
     dialogs.settle(true);
     expect(await confirmed).toBe(true);
     expect(docs.open()).toBe(false);
+  });
+});
+
+describe('colouring in the preview', () => {
+  it('colours a known language at load and on each edit, and saves exactly what was typed', async () => {
+    const files = { '/srv/app.ts': 'let a = 1;\n', '/srv/notes': 'let a\n' };
+    const { docs, host } = await setup(files);
+    await opened(docs, '/srv/app.ts');
+    expect(docs.active()).toMatchObject({ language: 'typescript', content: 'let a = 1;\n' });
+    expect(docs.active()!.highlighted).toContain('<span class="token keyword">let</span>');
+    const typed = 'const s = "<i>&amp;\uE0E9";\n';
+    docs.setContent(typed);
+    expect(docs.active()!.highlighted).toContain('<span class="token keyword">const</span>');
+    expect(docs.active()!.highlighted).toContain('&lt;i>&amp;amp;');
+    expect(await docs.save()).toBe(true);
+    expect((host.callsTo('sftp_write_text').at(-1)?.args as Record<string, unknown>)['content']).toBe(typed);
+    expect(files['/srv/app.ts']).toBe(typed);
+
+    await opened(docs, '/srv/notes');
+    expect(docs.active()).toMatchObject({ language: null, highlighted: null });
+  });
+
+  it('stops colouring a long text for good once it took too long', async () => {
+    let step = 0;
+    let now = 0;
+    const clock = () => (now += step);
+    const long = `[${'1,'.repeat(15_000)}1]\n`;
+    const files = { '/srv/slow.json': long, '/srv/fast.json': long };
+    const { docs } = await setup(files, {}, () => undefined, [{ provide: PREVIEW_CLOCK, useValue: clock }]);
+    await opened(docs, '/srv/fast.json');
+    expect(docs.active()).toMatchObject({ language: 'json' });
+    expect(docs.active()!.highlighted).not.toBeNull();
+
+    step = 41;
+    await opened(docs, '/srv/slow.json');
+    expect(docs.active()).toMatchObject({ language: null, highlighted: null, content: long });
+    step = 0;
+    docs.setContent('{}\n');
+    expect(docs.active()).toMatchObject({ language: null, highlighted: null, content: '{}\n' });
   });
 });
 

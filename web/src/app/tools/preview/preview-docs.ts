@@ -1,6 +1,6 @@
 // The tab session's open files in the preview: each read from the server once opened, text edited here and saved
 // back byte for byte (bytes that were not UTF-8 travel as U+E000 + byte both ways), images shown, other files noted.
-import { Injectable, computed, inject, signal } from '@angular/core';
+import { Injectable, InjectionToken, computed, inject, signal } from '@angular/core';
 import { DialogService } from '../../core/dialogs/dialog-service';
 import type { TextParams } from '../../core/i18n/dictionary';
 import { I18nService } from '../../core/i18n/i18n.service';
@@ -10,6 +10,8 @@ import type { PreviewOpener } from '../../sessions/preview-opener';
 import { RemoteSession } from '../../sessions/remote-session';
 import type { GitStatus } from '../../core/git-records';
 import { GitWatcher } from '../git/git-watcher';
+import { colour, loadHighlighter, type Highlight } from './colouring';
+import { languageFor } from './file-kinds';
 import {
   IMAGE_READ_BYTES,
   TEXT_READ_BYTES,
@@ -39,7 +41,19 @@ export interface PreviewDoc {
   readonly eol: Eol;
   readonly foreignBytes: boolean;
   readonly saving: boolean;
+  /** The highlighting language; cleared for good when colouring this text proved too slow. */
+  readonly language: string | null;
+  /** The coloured copy of the content (escaped text in token spans), or null. */
+  readonly highlighted: string | null;
+  readonly isMarkdown: boolean;
+  readonly markdownView: boolean;
 }
+
+/** The clock that times colouring (milliseconds); tests give their own. */
+export const PREVIEW_CLOCK = new InjectionToken<() => number>('preview clock', {
+  providedIn: 'root',
+  factory: () => () => performance.now(),
+});
 
 // Shared by every tab: the strip orders documents of all sessions by opening.
 let lastId = 0;
@@ -130,6 +144,9 @@ export class PreviewDocs implements PreviewOpener {
   readonly #git = inject(GitWatcher, { optional: true });
   readonly #headAsk = signal<string | null>(null);
   readonly #jumpLine = signal<JumpLine | null>(null);
+  readonly #clock = inject(PREVIEW_CLOCK);
+  /** Set once the highlighter has loaded: edits are then coloured as they come. */
+  #highlight: Highlight | null = null;
   /** Counts openings and switches: an opening at a line applies only if none came after it. */
   #openings = 0;
 
@@ -203,6 +220,7 @@ export class PreviewDocs implements PreviewOpener {
       // An unmodified text is read again: the server's copy may have changed since.
       return known.kind === 'text' && !isModified(known) ? this.#load(known.id) : Promise.resolve();
     }
+    const language = languageFor(name);
     const doc: PreviewDoc = {
       id: ++lastId,
       seq: ++lastSeq,
@@ -220,6 +238,10 @@ export class PreviewDocs implements PreviewOpener {
       eol: '\n',
       foreignBytes: false,
       saving: false,
+      language,
+      highlighted: null,
+      isMarkdown: language === 'markdown',
+      markdownView: language === 'markdown',
     };
     this.#docs.update((docs) => [...docs, doc]);
     this.#activeId.set(doc.id);
@@ -236,7 +258,23 @@ export class PreviewDocs implements PreviewOpener {
   setContent(content: string): void {
     const doc = this.active();
     if (doc?.kind !== 'text' || doc.readonly) return;
-    this.#patch(doc.id, { content });
+    this.#patch(doc.id, { content, ...this.#coloured(content, doc.language) });
+  }
+
+  /** The colouring of a text in that language; a too slow one clears the language. */
+  #coloured(content: string, language: string | null): Pick<PreviewDoc, 'highlighted' | 'language'> {
+    const { html, drop } = colour(content, language, this.#highlight, this.#clock);
+    return { highlighted: html, language: drop ? null : language };
+  }
+
+  /** Loads the highlighter when the language asks for one; without it the text stays plain. */
+  async #highlighter(language: string | null): Promise<void> {
+    if (language === null || this.#highlight !== null) return;
+    try {
+      this.#highlight = await loadHighlighter();
+    } catch (error) {
+      console.warn('coloration indisponible', error);
+    }
   }
 
   /** Closes a document; a modified one asks first. */
@@ -340,10 +378,12 @@ export class PreviewDocs implements PreviewOpener {
       this.#patch(id, { kind: 'binary', size, mtime, error: null });
       return;
     }
+    await this.#highlighter(doc.language);
     this.#patch(id, {
       kind: 'text',
       content: read.content,
       original: read.content,
+      ...this.#coloured(read.content, this.#docs().find((candidate) => candidate.id === id)?.language ?? null),
       eol: read.eol,
       foreignBytes: read.foreignBytes,
       truncated: read.truncated,

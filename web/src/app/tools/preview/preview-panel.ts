@@ -22,6 +22,7 @@ import { shownName } from '../../core/shown-name';
 import { ComparePick, type PickedFile } from '../../sessions/compare-pick';
 import { RemoteEditTracker } from '../edit/remote-edit-tracker';
 import { TabSessions } from '../../sessions/tab-sessions';
+import { fileIconFor, iconDrawing } from './file-kinds';
 import { PreviewDocs, isModified, type PreviewDoc } from './preview-docs';
 
 /** The tab whose documents the panel shows: the latest to open one, else the focused tab. */
@@ -102,6 +103,7 @@ interface StripTab {
     }
     @if (active(); as doc) {
       <div class="head">
+        <app-icon [name]="icon(doc.name)" [size]="13" />
         <span class="path" data-testid="preview-path" [title]="shownName(doc.path)">{{ shownName(doc.path) }}</span>
         @if (doc.kind !== 'loading' && doc.kind !== 'error') {
           <span class="facts">{{ size(doc.size) }}</span>
@@ -203,20 +205,34 @@ interface StripTab {
           } @else if (doc.readonly) {
             <p class="warning" data-testid="preview-readonly">{{ t('readonly') }}</p>
           }
-          <textarea
-            #editor
-            class="editor"
-            data-testid="preview-editor"
-            spellcheck="false"
-            autocomplete="off"
-            autocapitalize="off"
-            wrap="off"
-            [readOnly]="doc.readonly"
-            [value]="doc.content"
-            (input)="onInput($event)"
-            (compositionend)="onInput($event)"
-            (keydown)="onKeydown($event)"
-          ></textarea>
+          <div class="code" data-testid="preview-code">
+            <pre class="gutter" #gutter aria-hidden="true">{{ lineNumbers() }}</pre>
+            <div class="layers">
+              <pre
+                class="layer colour"
+                #colourLayer
+                data-testid="preview-colour"
+                [attr.data-language]="doc.language"
+                aria-hidden="true"
+              ></pre>
+              <textarea
+                #editor
+                class="editor"
+                data-testid="preview-editor"
+                spellcheck="false"
+                autocomplete="off"
+                autocapitalize="off"
+                wrap="off"
+                [class.coloured]="doc.highlighted !== null"
+                [readOnly]="doc.readonly"
+                [value]="doc.content"
+                (input)="onInput($event)"
+                (compositionend)="onInput($event)"
+                (keydown)="onKeydown($event)"
+                (scroll)="syncScroll()"
+              ></textarea>
+            </div>
+          </div>
         }
         @case ('image') {
           <div class="image">
@@ -317,22 +333,102 @@ interface StripTab {
     .warning {
       color: var(--warning, var(--text-muted));
     }
-    .editor {
+    .code {
+      display: flex;
       flex: 1;
       min-height: 0;
-      margin: 0;
-      padding: var(--space-xs);
-      border: 0;
+      overflow: hidden;
       border-top: 1px solid var(--border);
-      outline: none;
-      background: transparent;
-      color: var(--text);
       font-family: var(--font-mono, monospace);
       font-size: 12px;
       line-height: 1.5;
+    }
+    .gutter,
+    .layer,
+    .editor {
+      margin: 0;
+      padding: var(--space-xs);
+      font: inherit;
+      line-height: inherit;
       white-space: pre;
-      resize: none;
       tab-size: 4;
+    }
+    .gutter {
+      flex: none;
+      align-self: flex-start;
+      min-width: 3em;
+      color: var(--text-faint);
+      text-align: right;
+      user-select: none;
+    }
+    .layers {
+      position: relative;
+      flex: 1;
+      min-width: 0;
+      overflow: hidden;
+    }
+    .layer {
+      position: absolute;
+      inset: 0 auto auto 0;
+      min-width: 100%;
+      color: var(--text);
+      pointer-events: none;
+    }
+    .editor {
+      position: absolute;
+      inset: 0;
+      width: 100%;
+      height: 100%;
+      box-sizing: border-box;
+      border: 0;
+      outline: none;
+      background: transparent;
+      color: var(--text);
+      resize: none;
+    }
+    .editor.coloured {
+      color: transparent;
+      caret-color: var(--text);
+    }
+    :host ::ng-deep .token.comment,
+    :host ::ng-deep .token.prolog,
+    :host ::ng-deep .token.doctype,
+    :host ::ng-deep .token.cdata {
+      color: var(--text-faint);
+      font-style: italic;
+    }
+    :host ::ng-deep .token.keyword,
+    :host ::ng-deep .token.atrule,
+    :host ::ng-deep .token.important,
+    :host ::ng-deep .token.selector,
+    :host ::ng-deep .token.tag {
+      color: var(--accent);
+    }
+    :host ::ng-deep .token.string,
+    :host ::ng-deep .token.char,
+    :host ::ng-deep .token.attr-value,
+    :host ::ng-deep .token.inserted {
+      color: var(--success, #3fa66b);
+    }
+    :host ::ng-deep .token.number,
+    :host ::ng-deep .token.boolean,
+    :host ::ng-deep .token.constant,
+    :host ::ng-deep .token.symbol {
+      color: var(--warning, #c98a1a);
+    }
+    :host ::ng-deep .token.function,
+    :host ::ng-deep .token.class-name,
+    :host ::ng-deep .token.attr-name,
+    :host ::ng-deep .token.property {
+      color: var(--info, #4a8fd8);
+    }
+    :host ::ng-deep .token.deleted,
+    :host ::ng-deep .token.regex {
+      color: var(--danger);
+    }
+    :host ::ng-deep .token.punctuation,
+    :host ::ng-deep .token.operator {
+      color: var(--text-muted);
     }
     .image {
       flex: 1;
@@ -412,6 +508,8 @@ export class PreviewPanel {
   readonly #comparison = signal<Comparison | null>(null);
   readonly #picking = signal(false);
   private readonly editorField = viewChild<ElementRef<HTMLTextAreaElement>>('editor');
+  private readonly colourLayer = viewChild<ElementRef<HTMLPreElement>>('colourLayer');
+  private readonly gutter = viewChild<ElementRef<HTMLPreElement>>('gutter');
   #jumped = 0;
 
   readonly #all = computed(() => this.#tabs.sessions().map((session) => session.service(PreviewDocs)));
@@ -437,7 +535,24 @@ export class PreviewPanel {
   /** This panel's pick is pending (another request would have settled it). */
   protected readonly picking = computed(() => this.#picking() && this.#pick.armed());
 
+  /** The gutter's numbers, 1 to the number of lines of the active text. */
+  protected readonly lineNumbers = computed(() => {
+    const doc = this.active();
+    if (doc?.kind !== 'text') return '';
+    let lines = 1;
+    for (let at = doc.content.indexOf('\n'); at !== -1; at = doc.content.indexOf('\n', at + 1)) lines++;
+    return Array.from({ length: lines }, (_, index) => index + 1).join('\n');
+  });
+
   constructor() {
+    // The colouring is escaped text in token spans: it goes in as it is, below the editor's own text.
+    afterRenderEffect(() => {
+      const layer = this.colourLayer()?.nativeElement;
+      const html = this.active()?.highlighted ?? null;
+      if (!layer) return;
+      layer.innerHTML = html ?? '';
+      this.syncScroll();
+    });
     // A comparison with HEAD asked from the git views runs once the document is read.
     effect(() => {
       const docs = this.owner();
@@ -466,6 +581,7 @@ export class PreviewPanel {
       editor.setSelectionRange(jump.start, jump.end);
       const lines = editor.value.split('\n').length;
       editor.scrollTop = scrollForLine(jump.line, lines, editor.scrollHeight, editor.clientHeight);
+      this.syncScroll();
     });
   }
 
@@ -529,12 +645,27 @@ export class PreviewPanel {
     return this.#i18n.t(`tools.preview.${key}`, params);
   }
 
+  protected icon(name: string): string {
+    return iconDrawing(fileIconFor(name));
+  }
+
   protected size(bytes: number): string {
     return formatSize(bytes);
   }
 
   protected modified(doc: PreviewDoc): boolean {
     return isModified(doc) && !doc.readonly;
+  }
+
+  /** The layers and the gutter follow the editor's scroll. */
+  protected syncScroll(): void {
+    const editor = this.editorField()?.nativeElement;
+    if (!editor) return;
+    const shift = `translate(${-editor.scrollLeft}px, ${-editor.scrollTop}px)`;
+    const layer = this.colourLayer()?.nativeElement;
+    if (layer) layer.style.transform = shift;
+    const gutter = this.gutter()?.nativeElement;
+    if (gutter) gutter.style.transform = `translateY(${-editor.scrollTop}px)`;
   }
 
   protected onInput(event: Event): void {
