@@ -1,6 +1,6 @@
 import { EnvironmentInjector, createEnvironmentInjector, type Provider } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { afterEach, describe, expect, it, onTestFinished } from 'vitest';
+import { afterEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { installFakeHost, type CommandAnswer, type FakeHost } from '../../../testing/fake-host';
 import { DialogService } from '../../core/dialogs/dialog-service';
 import { ActivityJournal } from '../../core/journal/activity-journal';
@@ -193,6 +193,66 @@ describe('colouring in the preview', () => {
     step = 0;
     docs.setContent('{}\n');
     expect(docs.active()).toMatchObject({ language: null, highlighted: null, content: '{}\n' });
+  });
+});
+
+describe('find in the preview', () => {
+  it('settles the query, counts, moves with wrap, and closes at the first match on another document', async () => {
+    const files = { '/srv/a.txt': 'one two\ntwo\nthree two\n', '/srv/b.txt': 'two\n', '/srv/c.bin': 'x\0' };
+    const { docs } = await setup(files);
+    await opened(docs, '/srv/c.bin');
+    docs.openFind();
+    expect(docs.findOpen()).toBe(false);
+    await opened(docs, '/srv/a.txt');
+    docs.openFind();
+    expect(docs.findOpen()).toBe(true);
+
+    vi.useFakeTimers();
+    onTestFinished(() => vi.useRealTimers());
+    docs.setFindQuery('tw');
+    docs.setFindQuery('two');
+    vi.advanceTimersByTime(119);
+    expect(docs.findNeedle()).toBe('');
+    expect(docs.findMatches()).toEqual([]);
+    vi.advanceTimersByTime(1);
+    expect(docs.findNeedle()).toBe('two');
+    expect(docs.findMatches().map((match) => match.line)).toEqual([1, 2, 3]);
+    expect(docs.currentMatch()).toMatchObject({ start: 4, end: 7 });
+    expect(docs.findLayer()).toContain('<mark class="occ occ--now">two</mark>');
+
+    docs.findPrev();
+    expect(docs.findIndex()).toBe(2);
+    docs.findNext();
+    docs.findNext();
+    expect(docs.findIndex()).toBe(1);
+    // An edit that leaves fewer matches keeps the current one inside them.
+    docs.findNext();
+    docs.setContent('two\n');
+    expect(docs.findIndex()).toBe(0);
+
+    docs.setFindRegex(true);
+    docs.setFindQuery('t(');
+    vi.advanceTimersByTime(120);
+    expect(docs.findInvalid()).toBe(true);
+    expect(docs.currentMatch()).toBeNull();
+    vi.useRealTimers();
+
+    await opened(docs, '/srv/b.txt');
+    expect(docs.findOpen()).toBe(false);
+  });
+
+  it('opens set to a search hit’s query, its first match from the hit’s line current', async () => {
+    const files = { '/srv/a.txt': 'Two\none\ntwo\nTWO\n' };
+    const { docs } = await setup(files);
+    await docs.openFileAt('/srv/a.txt', 'a.txt', { line: 2, query: 'two' });
+    expect([docs.findOpen(), docs.findQuery(), docs.findNeedle()]).toEqual([true, 'two', 'two']);
+    expect(docs.findMatches()).toHaveLength(3);
+    expect(docs.currentMatch()).toMatchObject({ line: 3 });
+
+    await docs.openFileAt('/srv/a.txt', 'a.txt', { line: 1, query: 'T.O', regex: true, caseSensitive: true });
+    expect([docs.findRegex(), docs.findCase()]).toEqual([true, true]);
+    expect(docs.findMatches().map((match) => match.line)).toEqual([4]);
+    expect(docs.currentMatch()).toMatchObject({ line: 4 });
   });
 });
 

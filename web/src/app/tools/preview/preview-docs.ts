@@ -12,6 +12,7 @@ import type { GitStatus } from '../../core/git-records';
 import { GitWatcher } from '../git/git-watcher';
 import { colour, loadHighlighter, type Highlight } from './colouring';
 import { languageFor } from './file-kinds';
+import { FIND_SETTLE_MS, findInText, findLayerHtml, type FindResult } from './find-in-text';
 import {
   IMAGE_READ_BYTES,
   TEXT_READ_BYTES,
@@ -149,6 +150,13 @@ export class PreviewDocs implements PreviewOpener {
   #highlight: Highlight | null = null;
   /** Counts openings and switches: an opening at a line applies only if none came after it. */
   #openings = 0;
+  readonly #findOpen = signal(false);
+  readonly #findQuery = signal('');
+  readonly #findNeedle = signal('');
+  readonly #findRegex = signal(false);
+  readonly #findCase = signal(false);
+  readonly #findIndex = signal(0);
+  #findSettle: ReturnType<typeof setTimeout> | null = null;
 
   readonly sessionId = this.#remote.sessionId;
   readonly docs = this.#docs.asReadonly();
@@ -167,6 +175,89 @@ export class PreviewDocs implements PreviewOpener {
     const doc = this.active();
     return doc !== null && this.dirty() && !doc.saving;
   });
+
+  readonly findOpen = this.#findOpen.asReadonly();
+  readonly findQuery = this.#findQuery.asReadonly();
+  /** The query the matcher uses: the field's once it has not changed for a moment. */
+  readonly findNeedle = this.#findNeedle.asReadonly();
+  readonly findRegex = this.#findRegex.asReadonly();
+  readonly findCase = this.#findCase.asReadonly();
+  readonly #found = computed<FindResult>(() => {
+    const doc = this.active();
+    if (!this.#findOpen() || doc?.kind !== 'text') return { matches: [], capped: false, invalid: false };
+    return findInText(doc.content, this.#findNeedle(), this.#findRegex(), this.#findCase());
+  });
+  readonly findMatches = computed(() => this.#found().matches);
+  readonly findCapped = computed(() => this.#found().capped);
+  readonly findInvalid = computed(() => this.#found().invalid);
+  /** The current match, kept below the number of matches. */
+  readonly findIndex = computed(() => Math.max(0, Math.min(this.#findIndex(), this.findMatches().length - 1)));
+  readonly currentMatch = computed(() => this.findMatches()[this.findIndex()] ?? null);
+  /** The escaped text with every match marked, for the layer under the editor; null without matches. */
+  readonly findLayer = computed(() => {
+    const matches = this.findMatches();
+    const doc = this.active();
+    return matches.length === 0 || doc === null ? null : findLayerHtml(doc.content, matches, this.findIndex());
+  });
+
+  /** Opens the find bar, on a text document only. */
+  openFind(): void {
+    if (this.active()?.kind === 'text') this.#findOpen.set(true);
+  }
+
+  closeFind(): void {
+    this.#findOpen.set(false);
+  }
+
+  /** The field's query; the matcher takes it once it settles. */
+  setFindQuery(query: string): void {
+    this.#findQuery.set(query);
+    if (this.#findSettle !== null) clearTimeout(this.#findSettle);
+    this.#findSettle = setTimeout(() => {
+      this.#findSettle = null;
+      this.#findNeedle.set(this.#findQuery());
+      this.#findIndex.set(0);
+    }, FIND_SETTLE_MS);
+  }
+
+  setFindRegex(regex: boolean): void {
+    this.#findRegex.set(regex);
+    this.#findIndex.set(0);
+  }
+
+  setFindCase(caseSensitive: boolean): void {
+    this.#findCase.set(caseSensitive);
+    this.#findIndex.set(0);
+  }
+
+  findNext(): void {
+    this.#step(1);
+  }
+
+  findPrev(): void {
+    this.#step(-1);
+  }
+
+  #step(by: number): void {
+    const count = this.findMatches().length;
+    if (count > 0) this.#findIndex.set((this.findIndex() + by + count) % count);
+  }
+
+  /** The query set at once, as a search hit opens the file: the find opened, the first match from the line current. */
+  #findFrom(target: LineTarget): boolean {
+    const query = target.query ?? '';
+    if (query === '') return false;
+    if (this.#findSettle !== null) clearTimeout(this.#findSettle);
+    this.#findSettle = null;
+    this.#findQuery.set(query);
+    this.#findNeedle.set(query);
+    this.#findRegex.set(target.regex === true);
+    this.#findCase.set(target.caseSensitive === true);
+    this.#findOpen.set(true);
+    const index = this.findMatches().findIndex((match) => match.line >= target.line);
+    this.#findIndex.set(Math.max(index, 0));
+    return index !== -1;
+  }
 
   /** The path whose comparison with its committed version was asked, until the panel takes it. */
   readonly headAsk = this.#headAsk.asReadonly();
@@ -207,6 +298,7 @@ export class PreviewDocs implements PreviewOpener {
     const doc = this.active();
     // Another opening or switch meanwhile has the last word.
     if (doc === null || doc.kind !== 'text' || opening !== this.#openings) return;
+    this.#findFrom(target);
     this.#jumpLine.set({ docId: doc.id, ...lineTarget(doc.content, target), stamp: ++lastStamp });
   }
 
@@ -394,9 +486,12 @@ export class PreviewDocs implements PreviewOpener {
     });
   }
 
+  /** Any other opening or switch forgets the line asked for, and closes the find at its first match. */
   #leaveJump(): void {
     this.#openings++;
     this.#jumpLine.set(null);
+    this.#findOpen.set(false);
+    this.#findIndex.set(0);
   }
 
   #patch(id: number, change: Partial<PreviewDoc>): void {

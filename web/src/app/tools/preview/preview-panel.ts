@@ -61,6 +61,11 @@ export function compareTexts(content: string, other: string | null, label: strin
   return { ...base, rows: sideBySide(lines), added, removed, identical: added === 0 && removed === 0 };
 }
 
+/** How close to the editor's edges the current match may come before it is scrolled into view (pixels). */
+const FIND_MARGIN_TOP = 16;
+const FIND_MARGIN_BOTTOM = 40;
+const FIND_MARGIN_RIGHT = 80;
+
 interface StripTab {
   readonly docs: PreviewDocs;
   readonly doc: PreviewDoc;
@@ -70,6 +75,7 @@ interface StripTab {
   selector: 'app-preview-panel',
   changeDetection: ChangeDetectionStrategy.OnPush,
   imports: [Icon],
+  host: { '(keydown)': 'onPanelKeydown($event)' },
   template: `
     @if (strip().length > 0) {
       <div class="strip" role="tablist">
@@ -107,6 +113,11 @@ interface StripTab {
         <span class="path" data-testid="preview-path" [title]="shownName(doc.path)">{{ shownName(doc.path) }}</span>
         @if (doc.kind !== 'loading' && doc.kind !== 'error') {
           <span class="facts">{{ size(doc.size) }}</span>
+        }
+        @if (doc.kind === 'text' && !comparison() && !doc.markdownView) {
+          <button type="button" class="tool" data-testid="preview-find-button" (click)="openFind()">
+            {{ t('find') }}
+          </button>
         }
         @if (doc.kind === 'text' && !comparison() && !picking()) {
           <button type="button" class="tool" data-testid="preview-compare" (click)="compare()">
@@ -155,6 +166,72 @@ interface StripTab {
       }
       @if (doc.error) {
         <p class="error" data-testid="preview-error">{{ doc.error }}</p>
+      }
+      @if (findShown()) {
+        <div class="bar find" data-testid="preview-find">
+          <input
+            #findField
+            class="find-field"
+            data-testid="preview-find-field"
+            spellcheck="false"
+            autocomplete="off"
+            [class.invalid]="owner()!.findInvalid()"
+            [attr.aria-invalid]="owner()!.findInvalid()"
+            [placeholder]="t('findPlaceholder')"
+            [value]="owner()!.findQuery()"
+            (input)="onFindInput($event)"
+            (keydown)="onFindKeydown($event)"
+          />
+          <span class="find-count" data-testid="preview-find-count">{{ findCount() }}</span>
+          <button
+            type="button"
+            class="tool"
+            data-testid="preview-find-prev"
+            [disabled]="owner()!.findMatches().length === 0"
+            [title]="t('findPrev')"
+            [attr.aria-label]="t('findPrev')"
+            (click)="owner()!.findPrev()"
+          >
+            <app-icon name="chevron-up" [size]="13" />
+          </button>
+          <button
+            type="button"
+            class="tool"
+            data-testid="preview-find-next"
+            [disabled]="owner()!.findMatches().length === 0"
+            [title]="t('findNext')"
+            [attr.aria-label]="t('findNext')"
+            (click)="owner()!.findNext()"
+          >
+            <app-icon name="chevron-down" [size]="13" />
+          </button>
+          <button
+            type="button"
+            class="tool toggle"
+            data-testid="preview-find-regex"
+            [class.on]="owner()!.findRegex()"
+            [attr.aria-pressed]="owner()!.findRegex()"
+            (click)="owner()!.setFindRegex(!owner()!.findRegex())"
+          >{{ t('findRegex') }}</button>
+          <button
+            type="button"
+            class="tool toggle"
+            data-testid="preview-find-case"
+            [class.on]="owner()!.findCase()"
+            [attr.aria-pressed]="owner()!.findCase()"
+            (click)="owner()!.setFindCase(!owner()!.findCase())"
+          >{{ t('findCase') }}</button>
+          <button
+            type="button"
+            class="tool"
+            data-testid="preview-find-close"
+            [title]="t('findClose')"
+            [attr.aria-label]="t('findClose')"
+            (click)="closeFind()"
+          >
+            <app-icon name="x" [size]="13" />
+          </button>
+        </div>
       }
       @if (comparison(); as diff) {
         <div class="bar" data-testid="preview-compare-head">
@@ -208,6 +285,7 @@ interface StripTab {
           <div class="code" data-testid="preview-code">
             <pre class="gutter" #gutter aria-hidden="true">{{ lineNumbers() }}</pre>
             <div class="layers">
+              <pre class="layer marks" #findLayer data-testid="preview-find-layer" aria-hidden="true"></pre>
               <pre
                 class="layer colour"
                 #colourLayer
@@ -386,6 +464,42 @@ interface StripTab {
       color: var(--text);
       resize: none;
     }
+    .layer.marks {
+      color: transparent;
+    }
+    :host ::ng-deep .occ {
+      border-radius: 2px;
+      background: color-mix(in srgb, var(--warning, #c98a1a) 35%, transparent);
+      color: transparent;
+    }
+    :host ::ng-deep .occ--now {
+      background: color-mix(in srgb, var(--accent) 55%, transparent);
+      outline: 1px solid var(--accent);
+    }
+    .find-field {
+      flex: 1;
+      min-width: 0;
+      padding: 2px 4px;
+      border: 1px solid var(--border);
+      border-radius: var(--radius-sm);
+      background: transparent;
+      color: var(--text);
+      font: inherit;
+    }
+    .find-field.invalid {
+      border-color: var(--danger);
+    }
+    .find-count {
+      color: var(--text-faint);
+      white-space: nowrap;
+    }
+    .toggle {
+      white-space: pre;
+    }
+    .toggle.on {
+      background: var(--surface-hover);
+      border-color: var(--accent);
+    }
     .editor.coloured {
       color: transparent;
       caret-color: var(--text);
@@ -510,6 +624,10 @@ export class PreviewPanel {
   private readonly editorField = viewChild<ElementRef<HTMLTextAreaElement>>('editor');
   private readonly colourLayer = viewChild<ElementRef<HTMLPreElement>>('colourLayer');
   private readonly gutter = viewChild<ElementRef<HTMLPreElement>>('gutter');
+  private readonly findLayer = viewChild<ElementRef<HTMLPreElement>>('findLayer');
+  private readonly findField = viewChild<ElementRef<HTMLInputElement>>('findField');
+  /** The find bar was opened by the user: its field takes the focus once drawn. */
+  #focusFind = false;
   #jumped = 0;
 
   readonly #all = computed(() => this.#tabs.sessions().map((session) => session.service(PreviewDocs)));
@@ -544,7 +662,41 @@ export class PreviewPanel {
     return Array.from({ length: lines }, (_, index) => index + 1).join('\n');
   });
 
+  /** The find bar shows on a text in source view, outside a comparison. */
+  protected readonly findShown = computed(() => {
+    const doc = this.active();
+    return this.owner()?.findOpen() === true && doc?.kind === 'text' && !doc.markdownView && !this.comparison();
+  });
+
+  protected readonly findCount = computed(() => {
+    const docs = this.owner();
+    if (!docs) return '';
+    if (docs.findInvalid()) return this.t('findInvalid');
+    if (docs.findNeedle() === '') return '';
+    const total = docs.findMatches().length;
+    if (total === 0) return this.t('findNone');
+    return this.t('findCount', { n: docs.findIndex() + 1, total }) + (docs.findCapped() ? '+' : '');
+  });
+
   constructor() {
+    // The marks of the find, escaped text too, under the colouring; the current one is brought into view.
+    afterRenderEffect(() => {
+      const layer = this.findLayer()?.nativeElement;
+      const html = this.findShown() ? (this.owner()?.findLayer() ?? null) : null;
+      if (!layer) return;
+      layer.innerHTML = html ?? '';
+      this.syncScroll();
+      const now = layer.querySelector<HTMLElement>('.occ--now');
+      const editor = this.editorField()?.nativeElement;
+      if (now && editor) this.#reveal(editor, now);
+    });
+    afterRenderEffect(() => {
+      const field = this.findField()?.nativeElement;
+      if (!field || !this.#focusFind) return;
+      this.#focusFind = false;
+      field.focus();
+      field.select();
+    });
     // The colouring is escaped text in token spans: it goes in as it is, below the editor's own text.
     afterRenderEffect(() => {
       const layer = this.colourLayer()?.nativeElement;
@@ -657,6 +809,67 @@ export class PreviewPanel {
     return isModified(doc) && !doc.readonly;
   }
 
+  protected openFind(): void {
+    const docs = this.owner();
+    if (!docs || this.active()?.kind !== 'text') return;
+    this.#focusFind = true;
+    docs.openFind();
+    // Already open: the field takes the focus again.
+    const field = this.findField()?.nativeElement;
+    if (field) {
+      this.#focusFind = false;
+      field.focus();
+      field.select();
+    }
+  }
+
+  protected closeFind(): void {
+    this.owner()?.closeFind();
+    this.editorField()?.nativeElement.focus();
+  }
+
+  protected onFindInput(event: Event): void {
+    this.owner()?.setFindQuery((event.target as HTMLInputElement).value);
+  }
+
+  protected onFindKeydown(event: KeyboardEvent): void {
+    const docs = this.owner();
+    if (!docs) return;
+    if (event.key === 'Enter') {
+      event.preventDefault();
+      if (event.shiftKey) docs.findPrev();
+      else docs.findNext();
+    } else if (event.key === 'Escape') {
+      event.preventDefault();
+      event.stopPropagation();
+      this.closeFind();
+    }
+  }
+
+  /** mod+f anywhere in the panel opens the find bar rather than the explorer's filter. */
+  protected onPanelKeydown(event: KeyboardEvent): void {
+    if ((event.ctrlKey || event.metaKey) && !event.altKey && !event.shiftKey && event.key.toLowerCase() === 'f') {
+      if (this.active()?.kind !== 'text' || this.active()?.markdownView) return;
+      event.preventDefault();
+      event.stopPropagation();
+      this.openFind();
+    }
+  }
+
+  /** Scrolls the editor so that a mark outside its view (less its margins) sits a third of the way in. */
+  #reveal(editor: HTMLTextAreaElement, mark: HTMLElement): void {
+    const top = mark.offsetTop;
+    const left = mark.offsetLeft;
+    const view = { top: editor.scrollTop, left: editor.scrollLeft, height: editor.clientHeight, width: editor.clientWidth };
+    if (top < view.top + FIND_MARGIN_TOP || top + mark.offsetHeight > view.top + view.height - FIND_MARGIN_BOTTOM) {
+      editor.scrollTop = Math.max(0, top - view.height / 3);
+    }
+    if (left < view.left || left + mark.offsetWidth > view.left + view.width - FIND_MARGIN_RIGHT) {
+      editor.scrollLeft = Math.max(0, left - view.width / 3);
+    }
+    this.syncScroll();
+  }
+
   /** The layers and the gutter follow the editor's scroll. */
   protected syncScroll(): void {
     const editor = this.editorField()?.nativeElement;
@@ -664,6 +877,8 @@ export class PreviewPanel {
     const shift = `translate(${-editor.scrollLeft}px, ${-editor.scrollTop}px)`;
     const layer = this.colourLayer()?.nativeElement;
     if (layer) layer.style.transform = shift;
+    const marks = this.findLayer()?.nativeElement;
+    if (marks) marks.style.transform = shift;
     const gutter = this.gutter()?.nativeElement;
     if (gutter) gutter.style.transform = `translateY(${-editor.scrollTop}px)`;
   }
