@@ -2,7 +2,6 @@
 // and the layer that marks them under the editor's text.
 
 export const FIND_MAX_MATCHES = 2000;
-export const FIND_SETTLE_MS = 120;
 
 export interface FindMatch {
   readonly start: number;

@@ -5,6 +5,7 @@ import { installFakeHost, type CommandAnswer, type FakeHost } from '../../../tes
 import { DialogService } from '../../core/dialogs/dialog-service';
 import { ActivityJournal } from '../../core/journal/activity-journal';
 import { TAB_SESSION_ID } from '../../core/session-scope';
+import { SettingsStore } from '../../core/settings/settings-store';
 import { ToastCenter } from '../../core/toasts/toast-center';
 import type { ConnectRequest } from '../../sessions/connect-request';
 import { RemoteSession } from '../../sessions/remote-session';
@@ -196,6 +197,50 @@ describe('colouring in the preview', () => {
   });
 });
 
+describe('Markdown in the preview', () => {
+  it('renders a Markdown file at first, shows its source on demand, and renders nothing too long', async () => {
+    const files = { '/srv/README.md': '# Title\n', '/srv/big.md': `# Big\n${'x'.repeat(300_000)}` };
+    const { docs } = await setup(files);
+    await opened(docs, '/srv/README.md');
+    expect(docs.active()).toMatchObject({ isMarkdown: true, markdownView: true, language: 'markdown' });
+    expect(docs.renderedMarkdown()).toContain('<h1>Title</h1>');
+    docs.openFind();
+    docs.setMarkdownView(false);
+    expect(docs.renderedMarkdown()).toBeNull();
+    docs.openFind();
+    expect(docs.findOpen()).toBe(true);
+    docs.setMarkdownView(true);
+    expect(docs.findOpen()).toBe(false);
+    expect(docs.renderedMarkdown()).toContain('<h1>Title</h1>');
+    await opened(docs, '/srv/big.md');
+    expect(docs.renderedMarkdown()).toBeNull();
+  });
+});
+
+describe('format on save', () => {
+  it.each([
+    ['a JSON file, formatted', '/srv/a.json', '{"a":1}', true, '{ "a": 1 }\n', null],
+    ['a script, formatted', '/srv/a.mjs', 'let  a=1', true, 'let a = 1;\n', null],
+    ['a syntax error, saved as typed with the notice', '/srv/b.json', '{"a":', true, '{"a":', 'Enregistré sans formatage'],
+    ['a file without formatter, as typed', '/srv/a.txt', 'a  =1', true, 'a  =1', null],
+    ['a file with foreign bytes, as typed', '/srv/c.json', '{"a":"\uE0E9"}', true, '{"a":"\uE0E9"}', null],
+    ['with the setting off, as typed', '/srv/d.json', '{"a":1}', false, '{"a":1}', null],
+  ])('saves %s', async (_what, path, typed, formatOnSave, saved, toast) => {
+    const files: Record<string, string> = { [path]: '\uE0E9\n' };
+    if (path !== '/srv/c.json') files[path] = 'x\n';
+    const { docs } = await setup(files);
+    TestBed.inject(SettingsStore).update({ formatOnSave });
+    await opened(docs, path);
+    docs.setContent(typed);
+    expect(await docs.save()).toBe(true);
+    expect(files[path]).toBe(saved);
+    expect(docs.active()).toMatchObject({ content: saved, original: saved });
+    const toasts = TestBed.inject(ToastCenter).toasts().map((each) => each.message);
+    if (toast) expect(toasts).toContain(toast);
+    else expect(toasts).not.toContain('Enregistré sans formatage');
+  });
+});
+
 describe('find in the preview', () => {
   it('settles the query, counts, moves with wrap, and closes at the first match on another document', async () => {
     const files = { '/srv/a.txt': 'one two\ntwo\nthree two\n', '/srv/b.txt': 'two\n', '/srv/c.bin': 'x\0' };
@@ -208,7 +253,9 @@ describe('find in the preview', () => {
     expect(docs.findOpen()).toBe(true);
 
     vi.useFakeTimers();
-    onTestFinished(() => vi.useRealTimers());
+    onTestFinished(() => {
+      vi.useRealTimers();
+    });
     docs.setFindQuery('tw');
     docs.setFindQuery('two');
     vi.advanceTimersByTime(119);

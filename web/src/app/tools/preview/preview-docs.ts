@@ -10,9 +10,10 @@ import type { PreviewOpener } from '../../sessions/preview-opener';
 import { RemoteSession } from '../../sessions/remote-session';
 import type { GitStatus } from '../../core/git-records';
 import { GitWatcher } from '../git/git-watcher';
-import { colour, loadHighlighter, type Highlight } from './colouring';
-import { languageFor } from './file-kinds';
-import { FIND_SETTLE_MS, findInText, findLayerHtml, type FindResult } from './find-in-text';
+import { SettingsStore } from '../../core/settings/settings-store';
+import type { Highlight } from './colouring';
+import type { FindResult } from './find-in-text';
+import type { MarkdownRender } from './markdown';
 import {
   IMAGE_READ_BYTES,
   TEXT_READ_BYTES,
@@ -55,6 +56,21 @@ export const PREVIEW_CLOCK = new InjectionToken<() => number>('preview clock', {
   providedIn: 'root',
   factory: () => () => performance.now(),
 });
+
+type Tools = typeof import('./preview-tools');
+let toolsLoading: Promise<Tools> | null = null;
+
+/** The documents' tools, loaded once with the first text; a failed load is tried again next time. */
+function loadTools(): Promise<Tools> {
+  toolsLoading ??= import('./preview-tools').catch((error: unknown) => {
+    toolsLoading = null;
+    throw error;
+  });
+  return toolsLoading;
+}
+
+/** The find query reaches the matcher once it has not changed for this long. */
+const FIND_SETTLE_MS = 120;
 
 // Shared by every tab: the strip orders documents of all sessions by opening.
 let lastId = 0;
@@ -146,8 +162,11 @@ export class PreviewDocs implements PreviewOpener {
   readonly #headAsk = signal<string | null>(null);
   readonly #jumpLine = signal<JumpLine | null>(null);
   readonly #clock = inject(PREVIEW_CLOCK);
+  readonly #settings = inject(SettingsStore);
   /** Set once the highlighter has loaded: edits are then coloured as they come. */
   #highlight: Highlight | null = null;
+  readonly #tools = signal<Tools | null>(null);
+  readonly #markdown = signal<MarkdownRender | null>(null);
   /** Counts openings and switches: an opening at a line applies only if none came after it. */
   #openings = 0;
   readonly #findOpen = signal(false);
@@ -176,6 +195,23 @@ export class PreviewDocs implements PreviewOpener {
     return doc !== null && this.dirty() && !doc.saving;
   });
 
+  /** The active Markdown text rendered, when its rendered view is chosen and the renderer is here. */
+  readonly renderedMarkdown = computed(() => {
+    const doc = this.active();
+    const render = this.#markdown();
+    const limit = this.#tools()?.MARKDOWN_MAX_CHARS ?? 0;
+    if (!doc || doc.kind !== 'text' || !doc.isMarkdown || !doc.markdownView || render === null) return null;
+    return doc.content.length > limit ? null : render(doc.content);
+  });
+
+  /** Rendered view or source of a Markdown text; the source view closes nothing, the rendered one the find. */
+  setMarkdownView(rendered: boolean): void {
+    const doc = this.active();
+    if (!doc?.isMarkdown) return;
+    this.#patch(doc.id, { markdownView: rendered });
+    if (rendered) this.#findOpen.set(false);
+  }
+
   readonly findOpen = this.#findOpen.asReadonly();
   readonly findQuery = this.#findQuery.asReadonly();
   /** The query the matcher uses: the field's once it has not changed for a moment. */
@@ -184,8 +220,9 @@ export class PreviewDocs implements PreviewOpener {
   readonly findCase = this.#findCase.asReadonly();
   readonly #found = computed<FindResult>(() => {
     const doc = this.active();
-    if (!this.#findOpen() || doc?.kind !== 'text') return { matches: [], capped: false, invalid: false };
-    return findInText(doc.content, this.#findNeedle(), this.#findRegex(), this.#findCase());
+    const tools = this.#tools();
+    if (!this.#findOpen() || doc?.kind !== 'text' || !tools) return { matches: [], capped: false, invalid: false };
+    return tools.findInText(doc.content, this.#findNeedle(), this.#findRegex(), this.#findCase());
   });
   readonly findMatches = computed(() => this.#found().matches);
   readonly findCapped = computed(() => this.#found().capped);
@@ -197,7 +234,8 @@ export class PreviewDocs implements PreviewOpener {
   readonly findLayer = computed(() => {
     const matches = this.findMatches();
     const doc = this.active();
-    return matches.length === 0 || doc === null ? null : findLayerHtml(doc.content, matches, this.findIndex());
+    const tools = this.#tools();
+    return matches.length === 0 || doc === null || !tools ? null : tools.findLayerHtml(doc.content, matches, this.findIndex());
   });
 
   /** Opens the find bar, on a text document only. */
@@ -312,7 +350,6 @@ export class PreviewDocs implements PreviewOpener {
       // An unmodified text is read again: the server's copy may have changed since.
       return known.kind === 'text' && !isModified(known) ? this.#load(known.id) : Promise.resolve();
     }
-    const language = languageFor(name);
     const doc: PreviewDoc = {
       id: ++lastId,
       seq: ++lastSeq,
@@ -330,10 +367,11 @@ export class PreviewDocs implements PreviewOpener {
       eol: '\n',
       foreignBytes: false,
       saving: false,
-      language,
+      // Told by the name once the tools are here, at the first read.
+      language: null,
       highlighted: null,
-      isMarkdown: language === 'markdown',
-      markdownView: language === 'markdown',
+      isMarkdown: false,
+      markdownView: false,
     };
     this.#docs.update((docs) => [...docs, doc]);
     this.#activeId.set(doc.id);
@@ -355,6 +393,8 @@ export class PreviewDocs implements PreviewOpener {
 
   /** The colouring of a text in that language; a too slow one clears the language. */
   #coloured(content: string, language: string | null): Pick<PreviewDoc, 'highlighted' | 'language'> {
+    const colour = this.#tools()?.colour;
+    if (!colour) return { highlighted: null, language };
     const { html, drop } = colour(content, language, this.#highlight, this.#clock);
     return { highlighted: html, language: drop ? null : language };
   }
@@ -363,7 +403,7 @@ export class PreviewDocs implements PreviewOpener {
   async #highlighter(language: string | null): Promise<void> {
     if (language === null || this.#highlight !== null) return;
     try {
-      this.#highlight = await loadHighlighter();
+      this.#highlight = (await this.#tools()?.loadHighlighter()) ?? null;
     } catch (error) {
       console.warn('coloration indisponible', error);
     }
@@ -405,8 +445,8 @@ export class PreviewDocs implements PreviewOpener {
       });
       if (typed?.trim() !== host) return false;
     }
-    const content = doc.content;
     this.#patch(doc.id, { saving: true, error: null });
+    const content = await this.#formatted(doc);
     const text = textForDisk(content, doc.eol);
     try {
       await this.#remote.withConnection((connectionId) => this.#remote.fs().writeText(connectionId, doc.path, text));
@@ -424,6 +464,24 @@ export class PreviewDocs implements PreviewOpener {
     this.#toasts.success(this.#t('saved'), { detail: doc.name });
     await this.#remote.refreshIfCurrent(doc.path)?.catch(() => false);
     return true;
+  }
+
+  /**
+   * The content to save: formatted when format on save is on, the file has a formatter and no foreign bytes (they
+   * would not come back byte for byte). A different result replaces the content; a failure saves as typed.
+   */
+  async #formatted(doc: PreviewDoc): Promise<string> {
+    const tools = this.#tools();
+    const parser = tools?.formatterFor(doc.name) ?? null;
+    if (!tools || !this.#settings.formatOnSave() || parser === null || doc.foreignBytes) return doc.content;
+    try {
+      const formatted = await tools.formatText(doc.content, parser);
+      if (formatted !== doc.content) this.#patch(doc.id, { content: formatted, ...this.#coloured(formatted, doc.language) });
+      return formatted;
+    } catch {
+      this.#toasts.info(this.#t('formatSkipped'), { detail: this.#t('formatSkippedDetail') });
+      return doc.content;
+    }
   }
 
   async #load(id: number): Promise<void> {
@@ -470,12 +528,21 @@ export class PreviewDocs implements PreviewOpener {
       this.#patch(id, { kind: 'binary', size, mtime, error: null });
       return;
     }
-    await this.#highlighter(doc.language);
+    const kinds = await this.#kinds(doc);
+    await this.#highlighter(kinds.language);
+    if (kinds.isMarkdown && this.#markdown() === null) {
+      try {
+        this.#markdown.set((await this.#tools()?.loadMarkdown()) ?? null);
+      } catch (error) {
+        console.warn('rendu Markdown indisponible', error);
+      }
+    }
     this.#patch(id, {
       kind: 'text',
       content: read.content,
       original: read.content,
-      ...this.#coloured(read.content, this.#docs().find((candidate) => candidate.id === id)?.language ?? null),
+      ...kinds,
+      ...this.#coloured(read.content, kinds.language),
       eol: read.eol,
       foreignBytes: read.foreignBytes,
       truncated: read.truncated,
@@ -484,6 +551,20 @@ export class PreviewDocs implements PreviewOpener {
       mtime,
       error: null,
     });
+  }
+
+  /** The tools, and what the name tells at the first read; a text read again keeps what it had. */
+  async #kinds(doc: PreviewDoc): Promise<Pick<PreviewDoc, 'language' | 'isMarkdown' | 'markdownView'>> {
+    try {
+      this.#tools.set(await loadTools());
+    } catch (error) {
+      console.warn('outils de l’aperçu indisponibles', error);
+    }
+    const known = { language: doc.language, isMarkdown: doc.isMarkdown, markdownView: doc.markdownView };
+    const tools = this.#tools();
+    if (doc.kind !== 'loading' || !tools) return known;
+    const language = tools.languageFor(doc.name);
+    return { language, isMarkdown: language === 'markdown', markdownView: language === 'markdown' };
   }
 
   /** Any other opening or switch forgets the line asked for, and closes the find at its first match. */

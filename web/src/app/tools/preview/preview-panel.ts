@@ -23,6 +23,7 @@ import { ComparePick, type PickedFile } from '../../sessions/compare-pick';
 import { RemoteEditTracker } from '../edit/remote-edit-tracker';
 import { TabSessions } from '../../sessions/tab-sessions';
 import { fileIconFor, iconDrawing } from './file-kinds';
+import { MarkdownView } from './markdown-view';
 import { PreviewDocs, isModified, type PreviewDoc } from './preview-docs';
 
 /** The tab whose documents the panel shows: the latest to open one, else the focused tab. */
@@ -74,7 +75,7 @@ interface StripTab {
 @Component({
   selector: 'app-preview-panel',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [Icon],
+  imports: [Icon, MarkdownView],
   host: { '(keydown)': 'onPanelKeydown($event)' },
   template: `
     @if (strip().length > 0) {
@@ -113,6 +114,16 @@ interface StripTab {
         <span class="path" data-testid="preview-path" [title]="shownName(doc.path)">{{ shownName(doc.path) }}</span>
         @if (doc.kind !== 'loading' && doc.kind !== 'error') {
           <span class="facts">{{ size(doc.size) }}</span>
+        }
+        @if (doc.kind === 'text' && doc.isMarkdown && !comparison()) {
+          <button
+            type="button"
+            class="tool"
+            data-testid="preview-markdown-switch"
+            (click)="owner()!.setMarkdownView(!doc.markdownView)"
+          >
+            {{ doc.markdownView ? t('source') : t('rendered') }}
+          </button>
         }
         @if (doc.kind === 'text' && !comparison() && !doc.markdownView) {
           <button type="button" class="tool" data-testid="preview-find-button" (click)="openFind()">
@@ -279,9 +290,12 @@ interface StripTab {
         @case ('text') {
           @if (doc.truncated) {
             <p class="warning" data-testid="preview-truncated">{{ t('truncated') }}</p>
-          } @else if (doc.readonly) {
+          } @else if (doc.readonly && !doc.markdownView) {
             <p class="warning" data-testid="preview-readonly">{{ t('readonly') }}</p>
           }
+          @if (doc.markdownView && owner()!.renderedMarkdown(); as html) {
+            <app-markdown-view [html]="html" />
+          } @else {
           <div class="code" data-testid="preview-code">
             <pre class="gutter" #gutter aria-hidden="true">{{ lineNumbers() }}</pre>
             <div class="layers">
@@ -311,6 +325,7 @@ interface StripTab {
               ></textarea>
             </div>
           </div>
+          }
         }
         @case ('image') {
           <div class="image">
@@ -467,12 +482,12 @@ interface StripTab {
     .layer.marks {
       color: transparent;
     }
-    :host ::ng-deep .occ {
+    .marks ::ng-deep .occ {
       border-radius: 2px;
       background: color-mix(in srgb, var(--warning, #c98a1a) 35%, transparent);
       color: transparent;
     }
-    :host ::ng-deep .occ--now {
+    .marks ::ng-deep .occ--now {
       background: color-mix(in srgb, var(--accent) 55%, transparent);
       outline: 1px solid var(--accent);
     }
@@ -504,44 +519,26 @@ interface StripTab {
       color: transparent;
       caret-color: var(--text);
     }
-    :host ::ng-deep .token.comment,
-    :host ::ng-deep .token.prolog,
-    :host ::ng-deep .token.doctype,
-    :host ::ng-deep .token.cdata {
+    .colour ::ng-deep :is(.comment, .prolog, .doctype, .cdata) {
       color: var(--text-faint);
       font-style: italic;
     }
-    :host ::ng-deep .token.keyword,
-    :host ::ng-deep .token.atrule,
-    :host ::ng-deep .token.important,
-    :host ::ng-deep .token.selector,
-    :host ::ng-deep .token.tag {
+    .colour ::ng-deep :is(.keyword, .atrule, .important, .selector, .tag) {
       color: var(--accent);
     }
-    :host ::ng-deep .token.string,
-    :host ::ng-deep .token.char,
-    :host ::ng-deep .token.attr-value,
-    :host ::ng-deep .token.inserted {
+    .colour ::ng-deep :is(.string, .char, .attr-value, .inserted) {
       color: var(--success, #3fa66b);
     }
-    :host ::ng-deep .token.number,
-    :host ::ng-deep .token.boolean,
-    :host ::ng-deep .token.constant,
-    :host ::ng-deep .token.symbol {
+    .colour ::ng-deep :is(.number, .boolean, .constant, .symbol) {
       color: var(--warning, #c98a1a);
     }
-    :host ::ng-deep .token.function,
-    :host ::ng-deep .token.class-name,
-    :host ::ng-deep .token.attr-name,
-    :host ::ng-deep .token.property {
+    .colour ::ng-deep :is(.function, .class-name, .attr-name, .property) {
       color: var(--info, #4a8fd8);
     }
-    :host ::ng-deep .token.deleted,
-    :host ::ng-deep .token.regex {
+    .colour ::ng-deep :is(.deleted, .regex) {
       color: var(--danger);
     }
-    :host ::ng-deep .token.punctuation,
-    :host ::ng-deep .token.operator {
+    .colour ::ng-deep :is(.punctuation, .operator) {
       color: var(--text-muted);
     }
     .image {
