@@ -1,15 +1,16 @@
-import { EnvironmentInjector, createEnvironmentInjector } from '@angular/core';
+import { EnvironmentInjector, createEnvironmentInjector, type Provider } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
-import { afterEach, describe, expect, it, onTestFinished } from 'vitest';
+import { afterEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { installFakeHost, type CommandAnswer, type FakeHost } from '../../../testing/fake-host';
 import { DialogService } from '../../core/dialogs/dialog-service';
 import { ActivityJournal } from '../../core/journal/activity-journal';
 import { TAB_SESSION_ID } from '../../core/session-scope';
+import { SettingsStore } from '../../core/settings/settings-store';
 import { ToastCenter } from '../../core/toasts/toast-center';
 import type { ConnectRequest } from '../../sessions/connect-request';
 import { RemoteSession } from '../../sessions/remote-session';
 import { TabSessions } from '../../sessions/tab-sessions';
-import { PreviewDocs, lineTarget } from './preview-docs';
+import { PREVIEW_CLOCK, PreviewDocs, lineTarget } from './preview-docs';
 
 interface Setup {
   docs: PreviewDocs;
@@ -21,6 +22,7 @@ async function setup(
   files: Record<string, string>,
   request: Partial<ConnectRequest> = {},
   answer: CommandAnswer = () => undefined,
+  providers: Provider[] = [],
 ): Promise<Setup> {
   const host = installFakeHost((cmd, args) => {
     const given = answer(cmd, args);
@@ -44,7 +46,7 @@ async function setup(
   });
   const tab = TestBed.inject(TabSessions).ensure();
   const injector = createEnvironmentInjector(
-    [RemoteSession, PreviewDocs, { provide: TAB_SESSION_ID, useValue: tab.id }],
+    [RemoteSession, PreviewDocs, { provide: TAB_SESSION_ID, useValue: tab.id }, ...providers],
     TestBed.inject(EnvironmentInjector),
   );
   onTestFinished(() => injector.destroy());
@@ -153,6 +155,151 @@ describe('PreviewDocs', () => {
     dialogs.settle(true);
     expect(await confirmed).toBe(true);
     expect(docs.open()).toBe(false);
+  });
+});
+
+describe('colouring in the preview', () => {
+  it('colours a known language at load and on each edit, and saves exactly what was typed', async () => {
+    const files = { '/srv/app.ts': 'let a = 1;\n', '/srv/notes': 'let a\n' };
+    const { docs, host } = await setup(files);
+    await opened(docs, '/srv/app.ts');
+    expect(docs.active()).toMatchObject({ language: 'typescript', content: 'let a = 1;\n' });
+    expect(docs.active()!.highlighted).toContain('<span class="token keyword">let</span>');
+    const typed = 'const s = "<i>&amp;\uE0E9";\n';
+    docs.setContent(typed);
+    expect(docs.active()!.highlighted).toContain('<span class="token keyword">const</span>');
+    expect(docs.active()!.highlighted).toContain('&lt;i>&amp;amp;');
+    expect(await docs.save()).toBe(true);
+    expect((host.callsTo('sftp_write_text').at(-1)?.args as Record<string, unknown>)['content']).toBe(typed);
+    expect(files['/srv/app.ts']).toBe(typed);
+
+    await opened(docs, '/srv/notes');
+    expect(docs.active()).toMatchObject({ language: null, highlighted: null });
+  });
+
+  it('stops colouring a long text for good once it took too long', async () => {
+    let step = 0;
+    let now = 0;
+    const clock = () => (now += step);
+    const long = `[${'1,'.repeat(15_000)}1]\n`;
+    const files = { '/srv/slow.json': long, '/srv/fast.json': long };
+    const { docs } = await setup(files, {}, () => undefined, [{ provide: PREVIEW_CLOCK, useValue: clock }]);
+    await opened(docs, '/srv/fast.json');
+    expect(docs.active()).toMatchObject({ language: 'json' });
+    expect(docs.active()!.highlighted).not.toBeNull();
+
+    step = 41;
+    await opened(docs, '/srv/slow.json');
+    expect(docs.active()).toMatchObject({ language: null, highlighted: null, content: long });
+    step = 0;
+    docs.setContent('{}\n');
+    expect(docs.active()).toMatchObject({ language: null, highlighted: null, content: '{}\n' });
+  });
+});
+
+describe('Markdown in the preview', () => {
+  it('renders a Markdown file at first, shows its source on demand, and renders nothing too long', async () => {
+    const files = { '/srv/README.md': '# Title\n', '/srv/big.md': `# Big\n${'x'.repeat(300_000)}` };
+    const { docs } = await setup(files);
+    await opened(docs, '/srv/README.md');
+    expect(docs.active()).toMatchObject({ isMarkdown: true, markdownView: true, language: 'markdown' });
+    expect(docs.renderedMarkdown()).toContain('<h1>Title</h1>');
+    docs.openFind();
+    docs.setMarkdownView(false);
+    expect(docs.renderedMarkdown()).toBeNull();
+    docs.openFind();
+    expect(docs.findOpen()).toBe(true);
+    docs.setMarkdownView(true);
+    expect(docs.findOpen()).toBe(false);
+    expect(docs.renderedMarkdown()).toContain('<h1>Title</h1>');
+    await opened(docs, '/srv/big.md');
+    expect(docs.renderedMarkdown()).toBeNull();
+  });
+});
+
+describe('format on save', () => {
+  it.each([
+    ['a JSON file, formatted', '/srv/a.json', '{"a":1}', true, '{ "a": 1 }\n', null],
+    ['a script, formatted', '/srv/a.mjs', 'let  a=1', true, 'let a = 1;\n', null],
+    ['a syntax error, saved as typed with the notice', '/srv/b.json', '{"a":', true, '{"a":', 'Enregistré sans formatage'],
+    ['a file without formatter, as typed', '/srv/a.txt', 'a  =1', true, 'a  =1', null],
+    ['a file with foreign bytes, as typed', '/srv/c.json', '{"a":"\uE0E9"}', true, '{"a":"\uE0E9"}', null],
+    ['with the setting off, as typed', '/srv/d.json', '{"a":1}', false, '{"a":1}', null],
+  ])('saves %s', async (_what, path, typed, formatOnSave, saved, toast) => {
+    const files: Record<string, string> = { [path]: '\uE0E9\n' };
+    if (path !== '/srv/c.json') files[path] = 'x\n';
+    const { docs } = await setup(files);
+    TestBed.inject(SettingsStore).update({ formatOnSave });
+    await opened(docs, path);
+    docs.setContent(typed);
+    expect(await docs.save()).toBe(true);
+    expect(files[path]).toBe(saved);
+    expect(docs.active()).toMatchObject({ content: saved, original: saved });
+    const toasts = TestBed.inject(ToastCenter).toasts().map((each) => each.message);
+    if (toast) expect(toasts).toContain(toast);
+    else expect(toasts).not.toContain('Enregistré sans formatage');
+  });
+});
+
+describe('find in the preview', () => {
+  it('settles the query, counts, moves with wrap, and closes at the first match on another document', async () => {
+    const files = { '/srv/a.txt': 'one two\ntwo\nthree two\n', '/srv/b.txt': 'two\n', '/srv/c.bin': 'x\0' };
+    const { docs } = await setup(files);
+    await opened(docs, '/srv/c.bin');
+    docs.openFind();
+    expect(docs.findOpen()).toBe(false);
+    await opened(docs, '/srv/a.txt');
+    docs.openFind();
+    expect(docs.findOpen()).toBe(true);
+
+    vi.useFakeTimers();
+    onTestFinished(() => {
+      vi.useRealTimers();
+    });
+    docs.setFindQuery('tw');
+    docs.setFindQuery('two');
+    vi.advanceTimersByTime(119);
+    expect(docs.findNeedle()).toBe('');
+    expect(docs.findMatches()).toEqual([]);
+    vi.advanceTimersByTime(1);
+    expect(docs.findNeedle()).toBe('two');
+    expect(docs.findMatches().map((match) => match.line)).toEqual([1, 2, 3]);
+    expect(docs.currentMatch()).toMatchObject({ start: 4, end: 7 });
+    expect(docs.findLayer()).toContain('<mark class="occ occ--now">two</mark>');
+
+    docs.findPrev();
+    expect(docs.findIndex()).toBe(2);
+    docs.findNext();
+    docs.findNext();
+    expect(docs.findIndex()).toBe(1);
+    // An edit that leaves fewer matches keeps the current one inside them.
+    docs.findNext();
+    docs.setContent('two\n');
+    expect(docs.findIndex()).toBe(0);
+
+    docs.setFindRegex(true);
+    docs.setFindQuery('t(');
+    vi.advanceTimersByTime(120);
+    expect(docs.findInvalid()).toBe(true);
+    expect(docs.currentMatch()).toBeNull();
+    vi.useRealTimers();
+
+    await opened(docs, '/srv/b.txt');
+    expect(docs.findOpen()).toBe(false);
+  });
+
+  it('opens set to a search hit’s query, its first match from the hit’s line current', async () => {
+    const files = { '/srv/a.txt': 'Two\none\ntwo\nTWO\n' };
+    const { docs } = await setup(files);
+    await docs.openFileAt('/srv/a.txt', 'a.txt', { line: 2, query: 'two' });
+    expect([docs.findOpen(), docs.findQuery(), docs.findNeedle()]).toEqual([true, 'two', 'two']);
+    expect(docs.findMatches()).toHaveLength(3);
+    expect(docs.currentMatch()).toMatchObject({ line: 3 });
+
+    await docs.openFileAt('/srv/a.txt', 'a.txt', { line: 1, query: 'T.O', regex: true, caseSensitive: true });
+    expect([docs.findRegex(), docs.findCase()]).toEqual([true, true]);
+    expect(docs.findMatches().map((match) => match.line)).toEqual([4]);
+    expect(docs.currentMatch()).toMatchObject({ line: 4 });
   });
 });
 

@@ -1,6 +1,6 @@
 // The tab session's open files in the preview: each read from the server once opened, text edited here and saved
 // back byte for byte (bytes that were not UTF-8 travel as U+E000 + byte both ways), images shown, other files noted.
-import { Injectable, computed, inject, signal } from '@angular/core';
+import { Injectable, InjectionToken, computed, inject, signal } from '@angular/core';
 import { DialogService } from '../../core/dialogs/dialog-service';
 import type { TextParams } from '../../core/i18n/dictionary';
 import { I18nService } from '../../core/i18n/i18n.service';
@@ -10,6 +10,10 @@ import type { PreviewOpener } from '../../sessions/preview-opener';
 import { RemoteSession } from '../../sessions/remote-session';
 import type { GitStatus } from '../../core/git-records';
 import { GitWatcher } from '../git/git-watcher';
+import { SettingsStore } from '../../core/settings/settings-store';
+import type { Highlight } from './colouring';
+import type { FindResult } from './find-in-text';
+import type { MarkdownRender } from './markdown';
 import {
   IMAGE_READ_BYTES,
   TEXT_READ_BYTES,
@@ -39,7 +43,34 @@ export interface PreviewDoc {
   readonly eol: Eol;
   readonly foreignBytes: boolean;
   readonly saving: boolean;
+  /** The highlighting language; cleared for good when colouring this text proved too slow. */
+  readonly language: string | null;
+  /** The coloured copy of the content (escaped text in token spans), or null. */
+  readonly highlighted: string | null;
+  readonly isMarkdown: boolean;
+  readonly markdownView: boolean;
 }
+
+/** The clock that times colouring (milliseconds); tests give their own. */
+export const PREVIEW_CLOCK = new InjectionToken<() => number>('preview clock', {
+  providedIn: 'root',
+  factory: () => () => performance.now(),
+});
+
+type Tools = typeof import('./preview-tools');
+let toolsLoading: Promise<Tools> | null = null;
+
+/** The documents' tools, loaded once with the first text; a failed load is tried again next time. */
+function loadTools(): Promise<Tools> {
+  toolsLoading ??= import('./preview-tools').catch((error: unknown) => {
+    toolsLoading = null;
+    throw error;
+  });
+  return toolsLoading;
+}
+
+/** The find query reaches the matcher once it has not changed for this long. */
+const FIND_SETTLE_MS = 120;
 
 // Shared by every tab: the strip orders documents of all sessions by opening.
 let lastId = 0;
@@ -130,8 +161,21 @@ export class PreviewDocs implements PreviewOpener {
   readonly #git = inject(GitWatcher, { optional: true });
   readonly #headAsk = signal<string | null>(null);
   readonly #jumpLine = signal<JumpLine | null>(null);
+  readonly #clock = inject(PREVIEW_CLOCK);
+  readonly #settings = inject(SettingsStore);
+  /** Set once the highlighter has loaded: edits are then coloured as they come. */
+  #highlight: Highlight | null = null;
+  readonly #tools = signal<Tools | null>(null);
+  readonly #markdown = signal<MarkdownRender | null>(null);
   /** Counts openings and switches: an opening at a line applies only if none came after it. */
   #openings = 0;
+  readonly #findOpen = signal(false);
+  readonly #findQuery = signal('');
+  readonly #findNeedle = signal('');
+  readonly #findRegex = signal(false);
+  readonly #findCase = signal(false);
+  readonly #findIndex = signal(0);
+  #findSettle: ReturnType<typeof setTimeout> | null = null;
 
   readonly sessionId = this.#remote.sessionId;
   readonly docs = this.#docs.asReadonly();
@@ -150,6 +194,108 @@ export class PreviewDocs implements PreviewOpener {
     const doc = this.active();
     return doc !== null && this.dirty() && !doc.saving;
   });
+
+  /** The active Markdown text rendered, when its rendered view is chosen and the renderer is here. */
+  readonly renderedMarkdown = computed(() => {
+    const doc = this.active();
+    const render = this.#markdown();
+    const limit = this.#tools()?.MARKDOWN_MAX_CHARS ?? 0;
+    if (!doc || doc.kind !== 'text' || !doc.isMarkdown || !doc.markdownView || render === null) return null;
+    return doc.content.length > limit ? null : render(doc.content);
+  });
+
+  /** Rendered view or source of a Markdown text; the source view closes nothing, the rendered one the find. */
+  setMarkdownView(rendered: boolean): void {
+    const doc = this.active();
+    if (!doc?.isMarkdown) return;
+    this.#patch(doc.id, { markdownView: rendered });
+    if (rendered) this.#findOpen.set(false);
+  }
+
+  readonly findOpen = this.#findOpen.asReadonly();
+  readonly findQuery = this.#findQuery.asReadonly();
+  /** The query the matcher uses: the field's once it has not changed for a moment. */
+  readonly findNeedle = this.#findNeedle.asReadonly();
+  readonly findRegex = this.#findRegex.asReadonly();
+  readonly findCase = this.#findCase.asReadonly();
+  readonly #found = computed<FindResult>(() => {
+    const doc = this.active();
+    const tools = this.#tools();
+    if (!this.#findOpen() || doc?.kind !== 'text' || !tools) return { matches: [], capped: false, invalid: false };
+    return tools.findInText(doc.content, this.#findNeedle(), this.#findRegex(), this.#findCase());
+  });
+  readonly findMatches = computed(() => this.#found().matches);
+  readonly findCapped = computed(() => this.#found().capped);
+  readonly findInvalid = computed(() => this.#found().invalid);
+  /** The current match, kept below the number of matches. */
+  readonly findIndex = computed(() => Math.max(0, Math.min(this.#findIndex(), this.findMatches().length - 1)));
+  readonly currentMatch = computed(() => this.findMatches()[this.findIndex()] ?? null);
+  /** The escaped text with every match marked, for the layer under the editor; null without matches. */
+  readonly findLayer = computed(() => {
+    const matches = this.findMatches();
+    const doc = this.active();
+    const tools = this.#tools();
+    return matches.length === 0 || doc === null || !tools ? null : tools.findLayerHtml(doc.content, matches, this.findIndex());
+  });
+
+  /** Opens the find bar, on a text document only. */
+  openFind(): void {
+    if (this.active()?.kind === 'text') this.#findOpen.set(true);
+  }
+
+  closeFind(): void {
+    this.#findOpen.set(false);
+  }
+
+  /** The field's query; the matcher takes it once it settles. */
+  setFindQuery(query: string): void {
+    this.#findQuery.set(query);
+    if (this.#findSettle !== null) clearTimeout(this.#findSettle);
+    this.#findSettle = setTimeout(() => {
+      this.#findSettle = null;
+      this.#findNeedle.set(this.#findQuery());
+      this.#findIndex.set(0);
+    }, FIND_SETTLE_MS);
+  }
+
+  setFindRegex(regex: boolean): void {
+    this.#findRegex.set(regex);
+    this.#findIndex.set(0);
+  }
+
+  setFindCase(caseSensitive: boolean): void {
+    this.#findCase.set(caseSensitive);
+    this.#findIndex.set(0);
+  }
+
+  findNext(): void {
+    this.#step(1);
+  }
+
+  findPrev(): void {
+    this.#step(-1);
+  }
+
+  #step(by: number): void {
+    const count = this.findMatches().length;
+    if (count > 0) this.#findIndex.set((this.findIndex() + by + count) % count);
+  }
+
+  /** The query set at once, as a search hit opens the file: the find opened, the first match from the line current. */
+  #findFrom(target: LineTarget): boolean {
+    const query = target.query ?? '';
+    if (query === '') return false;
+    if (this.#findSettle !== null) clearTimeout(this.#findSettle);
+    this.#findSettle = null;
+    this.#findQuery.set(query);
+    this.#findNeedle.set(query);
+    this.#findRegex.set(target.regex === true);
+    this.#findCase.set(target.caseSensitive === true);
+    this.#findOpen.set(true);
+    const index = this.findMatches().findIndex((match) => match.line >= target.line);
+    this.#findIndex.set(Math.max(index, 0));
+    return index !== -1;
+  }
 
   /** The path whose comparison with its committed version was asked, until the panel takes it. */
   readonly headAsk = this.#headAsk.asReadonly();
@@ -190,6 +336,7 @@ export class PreviewDocs implements PreviewOpener {
     const doc = this.active();
     // Another opening or switch meanwhile has the last word.
     if (doc === null || doc.kind !== 'text' || opening !== this.#openings) return;
+    this.#findFrom(target);
     this.#jumpLine.set({ docId: doc.id, ...lineTarget(doc.content, target), stamp: ++lastStamp });
   }
 
@@ -220,6 +367,11 @@ export class PreviewDocs implements PreviewOpener {
       eol: '\n',
       foreignBytes: false,
       saving: false,
+      // Told by the name once the tools are here, at the first read.
+      language: null,
+      highlighted: null,
+      isMarkdown: false,
+      markdownView: false,
     };
     this.#docs.update((docs) => [...docs, doc]);
     this.#activeId.set(doc.id);
@@ -236,7 +388,25 @@ export class PreviewDocs implements PreviewOpener {
   setContent(content: string): void {
     const doc = this.active();
     if (doc?.kind !== 'text' || doc.readonly) return;
-    this.#patch(doc.id, { content });
+    this.#patch(doc.id, { content, ...this.#coloured(content, doc.language) });
+  }
+
+  /** The colouring of a text in that language; a too slow one clears the language. */
+  #coloured(content: string, language: string | null): Pick<PreviewDoc, 'highlighted' | 'language'> {
+    const colour = this.#tools()?.colour;
+    if (!colour) return { highlighted: null, language };
+    const { html, drop } = colour(content, language, this.#highlight, this.#clock);
+    return { highlighted: html, language: drop ? null : language };
+  }
+
+  /** Loads the highlighter when the language asks for one; without it the text stays plain. */
+  async #highlighter(language: string | null): Promise<void> {
+    if (language === null || this.#highlight !== null) return;
+    try {
+      this.#highlight = (await this.#tools()?.loadHighlighter()) ?? null;
+    } catch (error) {
+      console.warn('coloration indisponible', error);
+    }
   }
 
   /** Closes a document; a modified one asks first. */
@@ -275,8 +445,8 @@ export class PreviewDocs implements PreviewOpener {
       });
       if (typed?.trim() !== host) return false;
     }
-    const content = doc.content;
     this.#patch(doc.id, { saving: true, error: null });
+    const content = await this.#formatted(doc);
     const text = textForDisk(content, doc.eol);
     try {
       await this.#remote.withConnection((connectionId) => this.#remote.fs().writeText(connectionId, doc.path, text));
@@ -294,6 +464,24 @@ export class PreviewDocs implements PreviewOpener {
     this.#toasts.success(this.#t('saved'), { detail: doc.name });
     await this.#remote.refreshIfCurrent(doc.path)?.catch(() => false);
     return true;
+  }
+
+  /**
+   * The content to save: formatted when format on save is on, the file has a formatter and no foreign bytes (they
+   * would not come back byte for byte). A different result replaces the content; a failure saves as typed.
+   */
+  async #formatted(doc: PreviewDoc): Promise<string> {
+    const tools = this.#tools();
+    const parser = tools?.formatterFor(doc.name) ?? null;
+    if (!tools || !this.#settings.formatOnSave() || parser === null || doc.foreignBytes) return doc.content;
+    try {
+      const formatted = await tools.formatText(doc.content, parser);
+      if (formatted !== doc.content) this.#patch(doc.id, { content: formatted, ...this.#coloured(formatted, doc.language) });
+      return formatted;
+    } catch {
+      this.#toasts.info(this.#t('formatSkipped'), { detail: this.#t('formatSkippedDetail') });
+      return doc.content;
+    }
   }
 
   async #load(id: number): Promise<void> {
@@ -340,10 +528,21 @@ export class PreviewDocs implements PreviewOpener {
       this.#patch(id, { kind: 'binary', size, mtime, error: null });
       return;
     }
+    const kinds = await this.#kinds(doc);
+    await this.#highlighter(kinds.language);
+    if (kinds.isMarkdown && this.#markdown() === null) {
+      try {
+        this.#markdown.set((await this.#tools()?.loadMarkdown()) ?? null);
+      } catch (error) {
+        console.warn('rendu Markdown indisponible', error);
+      }
+    }
     this.#patch(id, {
       kind: 'text',
       content: read.content,
       original: read.content,
+      ...kinds,
+      ...this.#coloured(read.content, kinds.language),
       eol: read.eol,
       foreignBytes: read.foreignBytes,
       truncated: read.truncated,
@@ -354,9 +553,26 @@ export class PreviewDocs implements PreviewOpener {
     });
   }
 
+  /** The tools, and what the name tells at the first read; a text read again keeps what it had. */
+  async #kinds(doc: PreviewDoc): Promise<Pick<PreviewDoc, 'language' | 'isMarkdown' | 'markdownView'>> {
+    try {
+      this.#tools.set(await loadTools());
+    } catch (error) {
+      console.warn('outils de l’aperçu indisponibles', error);
+    }
+    const known = { language: doc.language, isMarkdown: doc.isMarkdown, markdownView: doc.markdownView };
+    const tools = this.#tools();
+    if (doc.kind !== 'loading' || !tools) return known;
+    const language = tools.languageFor(doc.name);
+    return { language, isMarkdown: language === 'markdown', markdownView: language === 'markdown' };
+  }
+
+  /** Any other opening or switch forgets the line asked for, and closes the find at its first match. */
   #leaveJump(): void {
     this.#openings++;
     this.#jumpLine.set(null);
+    this.#findOpen.set(false);
+    this.#findIndex.set(0);
   }
 
   #patch(id: number, change: Partial<PreviewDoc>): void {

@@ -22,6 +22,8 @@ import { shownName } from '../../core/shown-name';
 import { ComparePick, type PickedFile } from '../../sessions/compare-pick';
 import { RemoteEditTracker } from '../edit/remote-edit-tracker';
 import { TabSessions } from '../../sessions/tab-sessions';
+import { fileIconFor, iconDrawing } from './file-kinds';
+import { MarkdownView } from './markdown-view';
 import { PreviewDocs, isModified, type PreviewDoc } from './preview-docs';
 
 /** The tab whose documents the panel shows: the latest to open one, else the focused tab. */
@@ -60,6 +62,11 @@ export function compareTexts(content: string, other: string | null, label: strin
   return { ...base, rows: sideBySide(lines), added, removed, identical: added === 0 && removed === 0 };
 }
 
+/** How close to the editor's edges the current match may come before it is scrolled into view (pixels). */
+const FIND_MARGIN_TOP = 16;
+const FIND_MARGIN_BOTTOM = 40;
+const FIND_MARGIN_RIGHT = 80;
+
 interface StripTab {
   readonly docs: PreviewDocs;
   readonly doc: PreviewDoc;
@@ -68,7 +75,8 @@ interface StripTab {
 @Component({
   selector: 'app-preview-panel',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [Icon],
+  imports: [Icon, MarkdownView],
+  host: { '(keydown)': 'onPanelKeydown($event)' },
   template: `
     @if (strip().length > 0) {
       <div class="strip" role="tablist">
@@ -102,9 +110,25 @@ interface StripTab {
     }
     @if (active(); as doc) {
       <div class="head">
+        <app-icon [name]="icon(doc.name)" [size]="13" />
         <span class="path" data-testid="preview-path" [title]="shownName(doc.path)">{{ shownName(doc.path) }}</span>
         @if (doc.kind !== 'loading' && doc.kind !== 'error') {
           <span class="facts">{{ size(doc.size) }}</span>
+        }
+        @if (doc.kind === 'text' && doc.isMarkdown && !comparison()) {
+          <button
+            type="button"
+            class="tool"
+            data-testid="preview-markdown-switch"
+            (click)="owner()!.setMarkdownView(!doc.markdownView)"
+          >
+            {{ doc.markdownView ? t('source') : t('rendered') }}
+          </button>
+        }
+        @if (doc.kind === 'text' && !comparison() && !doc.markdownView) {
+          <button type="button" class="tool" data-testid="preview-find-button" (click)="openFind()">
+            {{ t('find') }}
+          </button>
         }
         @if (doc.kind === 'text' && !comparison() && !picking()) {
           <button type="button" class="tool" data-testid="preview-compare" (click)="compare()">
@@ -154,6 +178,72 @@ interface StripTab {
       @if (doc.error) {
         <p class="error" data-testid="preview-error">{{ doc.error }}</p>
       }
+      @if (findShown()) {
+        <div class="bar find" data-testid="preview-find">
+          <input
+            #findField
+            class="find-field"
+            data-testid="preview-find-field"
+            spellcheck="false"
+            autocomplete="off"
+            [class.invalid]="owner()!.findInvalid()"
+            [attr.aria-invalid]="owner()!.findInvalid()"
+            [placeholder]="t('findPlaceholder')"
+            [value]="owner()!.findQuery()"
+            (input)="onFindInput($event)"
+            (keydown)="onFindKeydown($event)"
+          />
+          <span class="find-count" data-testid="preview-find-count">{{ findCount() }}</span>
+          <button
+            type="button"
+            class="tool"
+            data-testid="preview-find-prev"
+            [disabled]="owner()!.findMatches().length === 0"
+            [title]="t('findPrev')"
+            [attr.aria-label]="t('findPrev')"
+            (click)="owner()!.findPrev()"
+          >
+            <app-icon name="chevron-up" [size]="13" />
+          </button>
+          <button
+            type="button"
+            class="tool"
+            data-testid="preview-find-next"
+            [disabled]="owner()!.findMatches().length === 0"
+            [title]="t('findNext')"
+            [attr.aria-label]="t('findNext')"
+            (click)="owner()!.findNext()"
+          >
+            <app-icon name="chevron-down" [size]="13" />
+          </button>
+          <button
+            type="button"
+            class="tool toggle"
+            data-testid="preview-find-regex"
+            [class.on]="owner()!.findRegex()"
+            [attr.aria-pressed]="owner()!.findRegex()"
+            (click)="owner()!.setFindRegex(!owner()!.findRegex())"
+          >{{ t('findRegex') }}</button>
+          <button
+            type="button"
+            class="tool toggle"
+            data-testid="preview-find-case"
+            [class.on]="owner()!.findCase()"
+            [attr.aria-pressed]="owner()!.findCase()"
+            (click)="owner()!.setFindCase(!owner()!.findCase())"
+          >{{ t('findCase') }}</button>
+          <button
+            type="button"
+            class="tool"
+            data-testid="preview-find-close"
+            [title]="t('findClose')"
+            [attr.aria-label]="t('findClose')"
+            (click)="closeFind()"
+          >
+            <app-icon name="x" [size]="13" />
+          </button>
+        </div>
+      }
       @if (comparison(); as diff) {
         <div class="bar" data-testid="preview-compare-head">
           <span class="counts" data-testid="preview-compare-counts">
@@ -200,23 +290,42 @@ interface StripTab {
         @case ('text') {
           @if (doc.truncated) {
             <p class="warning" data-testid="preview-truncated">{{ t('truncated') }}</p>
-          } @else if (doc.readonly) {
+          } @else if (doc.readonly && !doc.markdownView) {
             <p class="warning" data-testid="preview-readonly">{{ t('readonly') }}</p>
           }
-          <textarea
-            #editor
-            class="editor"
-            data-testid="preview-editor"
-            spellcheck="false"
-            autocomplete="off"
-            autocapitalize="off"
-            wrap="off"
-            [readOnly]="doc.readonly"
-            [value]="doc.content"
-            (input)="onInput($event)"
-            (compositionend)="onInput($event)"
-            (keydown)="onKeydown($event)"
-          ></textarea>
+          @if (doc.markdownView && owner()!.renderedMarkdown(); as html) {
+            <app-markdown-view [html]="html" />
+          } @else {
+          <div class="code" data-testid="preview-code">
+            <pre class="gutter" #gutter aria-hidden="true">{{ lineNumbers() }}</pre>
+            <div class="layers">
+              <pre class="layer marks" #findLayer data-testid="preview-find-layer" aria-hidden="true"></pre>
+              <pre
+                class="layer colour"
+                #colourLayer
+                data-testid="preview-colour"
+                [attr.data-language]="doc.language"
+                aria-hidden="true"
+              ></pre>
+              <textarea
+                #editor
+                class="editor"
+                data-testid="preview-editor"
+                spellcheck="false"
+                autocomplete="off"
+                autocapitalize="off"
+                wrap="off"
+                [class.coloured]="doc.highlighted !== null"
+                [readOnly]="doc.readonly"
+                [value]="doc.content"
+                (input)="onInput($event)"
+                (compositionend)="onInput($event)"
+                (keydown)="onKeydown($event)"
+                (scroll)="syncScroll()"
+              ></textarea>
+            </div>
+          </div>
+          }
         }
         @case ('image') {
           <div class="image">
@@ -317,22 +426,120 @@ interface StripTab {
     .warning {
       color: var(--warning, var(--text-muted));
     }
-    .editor {
+    .code {
+      display: flex;
       flex: 1;
       min-height: 0;
-      margin: 0;
-      padding: var(--space-xs);
-      border: 0;
+      overflow: hidden;
       border-top: 1px solid var(--border);
-      outline: none;
-      background: transparent;
-      color: var(--text);
       font-family: var(--font-mono, monospace);
       font-size: 12px;
       line-height: 1.5;
+    }
+    .gutter,
+    .layer,
+    .editor {
+      margin: 0;
+      padding: var(--space-xs);
+      font: inherit;
+      line-height: inherit;
       white-space: pre;
-      resize: none;
       tab-size: 4;
+    }
+    .gutter {
+      flex: none;
+      align-self: flex-start;
+      min-width: 3em;
+      color: var(--text-faint);
+      text-align: right;
+      user-select: none;
+    }
+    .layers {
+      position: relative;
+      flex: 1;
+      min-width: 0;
+      overflow: hidden;
+    }
+    .layer {
+      position: absolute;
+      inset: 0 auto auto 0;
+      min-width: 100%;
+      color: var(--text);
+      pointer-events: none;
+    }
+    .editor {
+      position: absolute;
+      inset: 0;
+      width: 100%;
+      height: 100%;
+      box-sizing: border-box;
+      border: 0;
+      outline: none;
+      background: transparent;
+      color: var(--text);
+      resize: none;
+    }
+    .layer.marks {
+      color: transparent;
+    }
+    .marks ::ng-deep .occ {
+      border-radius: 2px;
+      background: color-mix(in srgb, var(--warning, #c98a1a) 35%, transparent);
+      color: transparent;
+    }
+    .marks ::ng-deep .occ--now {
+      background: color-mix(in srgb, var(--accent) 55%, transparent);
+      outline: 1px solid var(--accent);
+    }
+    .find-field {
+      flex: 1;
+      min-width: 0;
+      padding: 2px 4px;
+      border: 1px solid var(--border);
+      border-radius: var(--radius-sm);
+      background: transparent;
+      color: var(--text);
+      font: inherit;
+    }
+    .find-field.invalid {
+      border-color: var(--danger);
+    }
+    .find-count {
+      color: var(--text-faint);
+      white-space: nowrap;
+    }
+    .toggle {
+      white-space: pre;
+    }
+    .toggle.on {
+      background: var(--surface-hover);
+      border-color: var(--accent);
+    }
+    .editor.coloured {
+      color: transparent;
+      caret-color: var(--text);
+    }
+    .colour ::ng-deep :is(.comment, .prolog, .doctype, .cdata) {
+      color: var(--text-faint);
+      font-style: italic;
+    }
+    .colour ::ng-deep :is(.keyword, .atrule, .important, .selector, .tag) {
+      color: var(--accent);
+    }
+    .colour ::ng-deep :is(.string, .char, .attr-value, .inserted) {
+      color: var(--success, #3fa66b);
+    }
+    .colour ::ng-deep :is(.number, .boolean, .constant, .symbol) {
+      color: var(--warning, #c98a1a);
+    }
+    .colour ::ng-deep :is(.function, .class-name, .attr-name, .property) {
+      color: var(--info, #4a8fd8);
+    }
+    .colour ::ng-deep :is(.deleted, .regex) {
+      color: var(--danger);
+    }
+    .colour ::ng-deep :is(.punctuation, .operator) {
+      color: var(--text-muted);
     }
     .image {
       flex: 1;
@@ -412,6 +619,12 @@ export class PreviewPanel {
   readonly #comparison = signal<Comparison | null>(null);
   readonly #picking = signal(false);
   private readonly editorField = viewChild<ElementRef<HTMLTextAreaElement>>('editor');
+  private readonly colourLayer = viewChild<ElementRef<HTMLPreElement>>('colourLayer');
+  private readonly gutter = viewChild<ElementRef<HTMLPreElement>>('gutter');
+  private readonly findLayer = viewChild<ElementRef<HTMLPreElement>>('findLayer');
+  private readonly findField = viewChild<ElementRef<HTMLInputElement>>('findField');
+  /** The find bar was opened by the user: its field takes the focus once drawn. */
+  #focusFind = false;
   #jumped = 0;
 
   readonly #all = computed(() => this.#tabs.sessions().map((session) => session.service(PreviewDocs)));
@@ -437,7 +650,58 @@ export class PreviewPanel {
   /** This panel's pick is pending (another request would have settled it). */
   protected readonly picking = computed(() => this.#picking() && this.#pick.armed());
 
+  /** The gutter's numbers, 1 to the number of lines of the active text. */
+  protected readonly lineNumbers = computed(() => {
+    const doc = this.active();
+    if (doc?.kind !== 'text') return '';
+    let lines = 1;
+    for (let at = doc.content.indexOf('\n'); at !== -1; at = doc.content.indexOf('\n', at + 1)) lines++;
+    return Array.from({ length: lines }, (_, index) => index + 1).join('\n');
+  });
+
+  /** The find bar shows on a text in source view, outside a comparison. */
+  protected readonly findShown = computed(() => {
+    const doc = this.active();
+    return this.owner()?.findOpen() === true && doc?.kind === 'text' && !doc.markdownView && !this.comparison();
+  });
+
+  protected readonly findCount = computed(() => {
+    const docs = this.owner();
+    if (!docs) return '';
+    if (docs.findInvalid()) return this.t('findInvalid');
+    if (docs.findNeedle() === '') return '';
+    const total = docs.findMatches().length;
+    if (total === 0) return this.t('findNone');
+    return this.t('findCount', { n: docs.findIndex() + 1, total }) + (docs.findCapped() ? '+' : '');
+  });
+
   constructor() {
+    // The marks of the find, escaped text too, under the colouring; the current one is brought into view.
+    afterRenderEffect(() => {
+      const layer = this.findLayer()?.nativeElement;
+      const html = this.findShown() ? (this.owner()?.findLayer() ?? null) : null;
+      if (!layer) return;
+      layer.innerHTML = html ?? '';
+      this.syncScroll();
+      const now = layer.querySelector<HTMLElement>('.occ--now');
+      const editor = this.editorField()?.nativeElement;
+      if (now && editor) this.#reveal(editor, now);
+    });
+    afterRenderEffect(() => {
+      const field = this.findField()?.nativeElement;
+      if (!field || !this.#focusFind) return;
+      this.#focusFind = false;
+      field.focus();
+      field.select();
+    });
+    // The colouring is escaped text in token spans: it goes in as it is, below the editor's own text.
+    afterRenderEffect(() => {
+      const layer = this.colourLayer()?.nativeElement;
+      const html = this.active()?.highlighted ?? null;
+      if (!layer) return;
+      layer.innerHTML = html ?? '';
+      this.syncScroll();
+    });
     // A comparison with HEAD asked from the git views runs once the document is read.
     effect(() => {
       const docs = this.owner();
@@ -466,6 +730,7 @@ export class PreviewPanel {
       editor.setSelectionRange(jump.start, jump.end);
       const lines = editor.value.split('\n').length;
       editor.scrollTop = scrollForLine(jump.line, lines, editor.scrollHeight, editor.clientHeight);
+      this.syncScroll();
     });
   }
 
@@ -529,12 +794,90 @@ export class PreviewPanel {
     return this.#i18n.t(`tools.preview.${key}`, params);
   }
 
+  protected icon(name: string): string {
+    return iconDrawing(fileIconFor(name));
+  }
+
   protected size(bytes: number): string {
     return formatSize(bytes);
   }
 
   protected modified(doc: PreviewDoc): boolean {
     return isModified(doc) && !doc.readonly;
+  }
+
+  protected openFind(): void {
+    const docs = this.owner();
+    if (!docs || this.active()?.kind !== 'text') return;
+    this.#focusFind = true;
+    docs.openFind();
+    // Already open: the field takes the focus again.
+    const field = this.findField()?.nativeElement;
+    if (field) {
+      this.#focusFind = false;
+      field.focus();
+      field.select();
+    }
+  }
+
+  protected closeFind(): void {
+    this.owner()?.closeFind();
+    this.editorField()?.nativeElement.focus();
+  }
+
+  protected onFindInput(event: Event): void {
+    this.owner()?.setFindQuery((event.target as HTMLInputElement).value);
+  }
+
+  protected onFindKeydown(event: KeyboardEvent): void {
+    const docs = this.owner();
+    if (!docs) return;
+    if (event.key === 'Enter') {
+      event.preventDefault();
+      if (event.shiftKey) docs.findPrev();
+      else docs.findNext();
+    } else if (event.key === 'Escape') {
+      event.preventDefault();
+      event.stopPropagation();
+      this.closeFind();
+    }
+  }
+
+  /** mod+f anywhere in the panel opens the find bar rather than the explorer's filter. */
+  protected onPanelKeydown(event: KeyboardEvent): void {
+    if ((event.ctrlKey || event.metaKey) && !event.altKey && !event.shiftKey && event.key.toLowerCase() === 'f') {
+      if (this.active()?.kind !== 'text' || this.active()?.markdownView) return;
+      event.preventDefault();
+      event.stopPropagation();
+      this.openFind();
+    }
+  }
+
+  /** Scrolls the editor so that a mark outside its view (less its margins) sits a third of the way in. */
+  #reveal(editor: HTMLTextAreaElement, mark: HTMLElement): void {
+    const top = mark.offsetTop;
+    const left = mark.offsetLeft;
+    const view = { top: editor.scrollTop, left: editor.scrollLeft, height: editor.clientHeight, width: editor.clientWidth };
+    if (top < view.top + FIND_MARGIN_TOP || top + mark.offsetHeight > view.top + view.height - FIND_MARGIN_BOTTOM) {
+      editor.scrollTop = Math.max(0, top - view.height / 3);
+    }
+    if (left < view.left || left + mark.offsetWidth > view.left + view.width - FIND_MARGIN_RIGHT) {
+      editor.scrollLeft = Math.max(0, left - view.width / 3);
+    }
+    this.syncScroll();
+  }
+
+  /** The layers and the gutter follow the editor's scroll. */
+  protected syncScroll(): void {
+    const editor = this.editorField()?.nativeElement;
+    if (!editor) return;
+    const shift = `translate(${-editor.scrollLeft}px, ${-editor.scrollTop}px)`;
+    const layer = this.colourLayer()?.nativeElement;
+    if (layer) layer.style.transform = shift;
+    const marks = this.findLayer()?.nativeElement;
+    if (marks) marks.style.transform = shift;
+    const gutter = this.gutter()?.nativeElement;
+    if (gutter) gutter.style.transform = `translateY(${-editor.scrollTop}px)`;
   }
 
   protected onInput(event: Event): void {
