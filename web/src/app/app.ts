@@ -26,6 +26,8 @@ import { ExplorerPage } from './explorer/page/explorer-page';
 import { FavoriteDialog } from './explorer/panes/favorite-dialog';
 import { ShortcutRegistry } from './core/shortcuts/shortcut-registry';
 import { ShortcutsSheet } from './core/shortcuts/shortcuts-sheet';
+import { ReportDialog } from './core/report/report-dialog';
+import { ReportService } from './core/report/report.service';
 import { UpdateAnnouncement } from './core/updates/update-announcement';
 import { UpdateService } from './core/updates/update.service';
 import { SessionRecap } from './sessions/session-recap';
@@ -68,6 +70,7 @@ import { TornelPage } from './tornel/tornel-page';
     PermissionsDialog,
     OverwriteDialog,
     FavoriteDialog,
+    ReportDialog,
     CommandPalette,
     ViewSwitch,
     TornelPage,
@@ -141,6 +144,10 @@ import { TornelPage } from './tornel/tornel-page';
     <app-permissions-dialog />
     <app-favorite-dialog />
     <app-overwrite-dialog />
+    <!-- Made anew at each opening, so closing forgets what was typed; opened over the settings, never inert. -->
+    @if (reports.isOpen()) {
+      <app-report-dialog />
+    }
     <app-shortcuts-sheet />
     <!-- The palette comes in its own chunk the first time it opens. -->
     @defer (when palette.open()) {
@@ -216,6 +223,7 @@ export class App {
   protected readonly design = inject(DesignService);
   protected readonly settings = inject(SettingsStore);
   protected readonly palette = inject(PaletteService);
+  protected readonly reports = inject(ReportService);
   readonly #toasts = inject(ToastCenter);
   protected readonly i18n = inject(I18nService);
   protected readonly tabs = inject(TabSessions);

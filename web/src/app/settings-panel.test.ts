@@ -124,6 +124,31 @@ describe('settings panel', () => {
     fixture.nativeElement.remove();
   });
 
+  it('opens the report form over the About tab; Escape closes the form alone, and it comes back empty', async () => {
+    const { store, page, settle, openTab, fixture, panel } = await renderApp();
+    const dialog = () => page.querySelector('[data-testid="report-dialog"]');
+    store.openPanel();
+    await settle();
+    await openTab('about');
+    page.querySelector<HTMLElement>('[data-testid="settings-report"] button')!.click();
+    await settle();
+    expect(dialog()).not.toBeNull();
+    const title = page.querySelector<HTMLInputElement>('[data-testid="report-title"] input')!;
+    await expect.poll(() => document.activeElement).toBe(title);
+    title.value = 'Un titre';
+    title.dispatchEvent(new Event('input', { bubbles: true }));
+    await settle();
+
+    press(title, { key: 'Escape' });
+    await settle();
+    expect(dialog()).toBeNull();
+    expect(panel()).not.toBeNull();
+    page.querySelector<HTMLElement>('[data-testid="settings-report"] button')!.click();
+    await settle();
+    expect(page.querySelector<HTMLInputElement>('[data-testid="report-title"] input')!.value).toBe('');
+    fixture.nativeElement.remove();
+  });
+
   it('exports from the Data tab and shows where the file went', async () => {
     const { store, page, settle, openTab, fixture } = await renderApp((cmd) =>
       cmd === 'local_export_config' ? '/home/u/Téléchargements/velmar-reglages.json' : null,

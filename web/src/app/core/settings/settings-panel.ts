@@ -25,6 +25,7 @@ import { ModalStack } from '../forms/modal-stack';
 import { I18nService } from '../i18n/i18n.service';
 import { OsLabel } from '../os-label';
 import { ShortcutsList } from '../shortcuts/shortcuts-list';
+import { ReportService } from '../report/report.service';
 import { UpdateService, downloadPercent } from '../updates/update.service';
 import type { Lang, Settings } from './settings-record';
 import { idleMinutesFromInput, parallelFromInput, trashDaysFromInput } from './settings-record';
@@ -328,6 +329,14 @@ const SWITCHES: readonly { key: SwitchKey; row: string; aria: boolean }[] = [
                     {{ i18n.t('settingsPanel.about.system', { os: os.text() }) }}
                   </p>
                 </div>
+                <div class="row">
+                  <div class="row-text">
+                    <span class="row-desc">{{ i18n.t('settingsPanel.about.reportDesc') }}</span>
+                  </div>
+                  <app-button variant="ghost" data-testid="settings-report" (click)="reports.open()">
+                    <app-icon name="bug" [size]="14" /> {{ i18n.t('settingsPanel.about.report') }}
+                  </app-button>
+                </div>
               }
             }
           </div>
@@ -497,6 +506,7 @@ export class SettingsPanel {
   protected readonly os = inject(OsLabel);
   protected readonly design = inject(DESIGN_MODE);
   protected readonly updates = inject(UpdateService);
+  protected readonly reports = inject(ReportService);
   protected readonly availableVersion = computed(() => {
     const status = this.updates.status();
     return status.kind === 'available' ? status.version : '';
