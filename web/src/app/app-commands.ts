@@ -2,14 +2,25 @@
 import { inject } from '@angular/core';
 import { I18nService } from './core/i18n/i18n.service';
 import { SettingsStore } from './core/settings/settings-store';
+import { WhatsNewService } from './core/whats-new/whats-new.service';
 import { PALETTE_RANK, type PaletteSource } from './workbench/palette/palette-commands';
 
 export function appCommands(): PaletteSource {
   const i18n = inject(I18nService);
   const settings = inject(SettingsStore);
+  const whatsNew = inject(WhatsNewService);
   return {
     rank: PALETTE_RANK.app,
     commands: () => [
+      {
+        id: 'whats-new',
+        category: 'commandes',
+        label: i18n.t('palette.commands.whatsNew.label'),
+        keywords: i18n.t('palette.commands.whatsNew.keywords'),
+        icon: 'sparkles',
+        hint: i18n.t('palette.hints.application'),
+        run: () => whatsNew.show(),
+      },
       {
         id: 'settings',
         category: 'commandes',

@@ -5,6 +5,8 @@ import { DialogService } from '../core/dialogs/dialog-service';
 import { I18nService } from '../core/i18n/i18n.service';
 import { TAB_SESSION_ID } from '../core/session-scope';
 import { ToastCenter } from '../core/toasts/toast-center';
+import { UpdateService } from '../core/updates/update.service';
+import { WhatsNewService } from '../core/whats-new/whats-new.service';
 import { installFakeHost, type CommandAnswer } from '../../testing/fake-host';
 import { waitForState } from '../../testing/wait-for-state';
 import { ConnectPage } from './connect-page';
@@ -101,6 +103,30 @@ describe('the connect page', () => {
     expect(dialogs.state()).toMatchObject({ title: 'Delete “banc”?', confirmLabel: 'Delete' });
     expect(dialogs.state()?.message).toMatch(/^The profile and its secret in the keyring will be erased\./);
     dialogs.settle(false);
+  });
+
+  it('marks the advanced options while an update is known, and its version opens what is new', async () => {
+    let release: unknown = null;
+    const { page, settle, click } = await renderPage((cmd) => {
+      if (cmd === 'profiles_list') return [];
+      if (cmd === 'plugin:updater|check') return release;
+      if (cmd === 'plugin:app|version') return '1.4.0';
+      return null;
+    });
+    const advanced = () => page.querySelector('[data-testid="connect-advanced"]')!;
+    const updates = TestBed.inject(UpdateService);
+    await updates.checkForUpdates();
+    await settle();
+    expect(advanced().classList.contains('marked')).toBe(false);
+    release = { rid: 3, version: '99.0.0', currentVersion: '1.4.0', date: null, body: '' };
+    await updates.checkForUpdates();
+    await settle();
+    expect(advanced().classList.contains('marked')).toBe(true);
+
+    await click('[data-testid="connect-version"]');
+    const whatsNew = TestBed.inject(WhatsNewService);
+    expect(whatsNew.open()).toBe(true);
+    expect(whatsNew.highlighted()).toBe('1.4.0');
   });
 
   it('keeps its own toast when the profile cannot be saved after connecting, after the page has gone', async () => {
