@@ -105,7 +105,7 @@ describe('the connect page', () => {
     dialogs.settle(false);
   });
 
-  it('marks the advanced options while an update is known, and its version opens what is new', async () => {
+  it('marks the advanced options while an update is known, shows the updater there, and its version opens what is new', async () => {
     let release: unknown = null;
     const { page, settle, click } = await renderPage((cmd) => {
       if (cmd === 'profiles_list') return [];
@@ -118,10 +118,17 @@ describe('the connect page', () => {
     await updates.checkForUpdates();
     await settle();
     expect(advanced().classList.contains('marked')).toBe(false);
+    await click('[data-testid="connect-advanced"]');
+    const line = () => page.querySelector('[data-testid="advanced-update"]')!.textContent!.trim();
+    expect(line()).toBe('Velmar est à jour.');
+    expect(page.querySelector('[data-testid="advanced-update-install"]')).toBeNull();
+
     release = { rid: 3, version: '99.0.0', currentVersion: '1.4.0', date: null, body: '' };
-    await updates.checkForUpdates();
-    await settle();
+    await click('[data-testid="advanced-update-check"] button');
     expect(advanced().classList.contains('marked')).toBe(true);
+    expect(line()).toBe('Version 99.0.0 disponible');
+    expect(page.querySelector('[data-testid="advanced-update-install"]')).not.toBeNull();
+    expect(page.querySelector('[data-testid="advanced-update-check"]')).toBeNull();
 
     await click('[data-testid="connect-version"]');
     const whatsNew = TestBed.inject(WhatsNewService);
