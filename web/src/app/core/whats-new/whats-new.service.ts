@@ -4,7 +4,13 @@ import { Injectable, computed, effect, inject, signal } from '@angular/core';
 import { AppVersion } from '../app-version';
 import { I18nService } from '../i18n/i18n.service';
 import { PageStorage } from '../storage/page-storage';
-import { RELEASE_NOTES, type ReleaseEntry, type ReleaseOverlay } from './release-notes';
+import {
+  RELEASE_NOTES,
+  type NoteKind,
+  type ReleaseEntry,
+  type ReleaseNote,
+  type ReleaseOverlay,
+} from './release-notes';
 
 export const SEEN_VERSION_KEY = 'velmar:seen-version';
 
@@ -46,6 +52,22 @@ export function versionBadge(version: string, highlighted: string | null): Versi
   if (highlighted === null) return null;
   if (version === highlighted) return 'installed';
   return compareVersions(version, highlighted) > 0 ? 'afterUpdate' : null;
+}
+
+const KIND_ORDER: readonly NoteKind[] = ['new', 'better', 'fixed'];
+
+export interface NoteGroup {
+  kind: NoteKind;
+  count: number;
+  notes: readonly ReleaseNote[];
+}
+
+/** The featured entry's notes by kind, in the order new, better, fixed; empty kinds left out. */
+export function groupNotes(notes: readonly ReleaseNote[]): NoteGroup[] {
+  return KIND_ORDER.map((kind) => {
+    const ofKind = notes.filter((note) => note.kind === kind);
+    return { kind, count: ofKind.length, notes: ofKind };
+  }).filter((group) => group.count > 0);
 }
 
 @Injectable({ providedIn: 'root' })

@@ -8,8 +8,15 @@ import { I18nService } from '../i18n/i18n.service';
 import { ReleaseCover } from './release-cover';
 import { RELEASE_NOTES, type ReleaseEntry } from './release-notes';
 import { RELEASE_NOTES_EN } from './release-notes.en';
-import { WhatsNew, groupNotes } from './whats-new';
-import { SEEN_VERSION_KEY, WhatsNewService, compareVersions, mergeOverlay, versionBadge } from './whats-new.service';
+import { WhatsNew } from './whats-new';
+import {
+  SEEN_VERSION_KEY,
+  WhatsNewService,
+  compareVersions,
+  groupNotes,
+  mergeOverlay,
+  versionBadge,
+} from './whats-new.service';
 
 const ENTRY: ReleaseEntry = {
   version: '2.0.0',

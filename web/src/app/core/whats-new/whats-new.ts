@@ -14,27 +14,11 @@ import { Modal } from '../forms/modal';
 import { longDate } from '../i18n/formats';
 import { I18nService } from '../i18n/i18n.service';
 import { ReleaseCover } from './release-cover';
-import type { NoteKind, ReleaseEntry, ReleaseNote } from './release-notes';
-import { WhatsNewService, versionBadge, type VersionBadge } from './whats-new.service';
-
-const KIND_ORDER: readonly NoteKind[] = ['new', 'better', 'fixed'];
+import type { ReleaseEntry, ReleaseNote } from './release-notes';
+import { WhatsNewService, groupNotes, versionBadge, type VersionBadge } from './whats-new.service';
 
 // A section is the one being read once its top comes this close to the body's top.
 const READING_SLACK_PX = 40;
-
-export interface NoteGroup {
-  kind: NoteKind;
-  count: number;
-  notes: readonly ReleaseNote[];
-}
-
-/** The featured entry's notes by kind, in the order new, better, fixed; empty kinds left out. */
-export function groupNotes(notes: readonly ReleaseNote[]): NoteGroup[] {
-  return KIND_ORDER.map((kind) => {
-    const ofKind = notes.filter((note) => note.kind === kind);
-    return { kind, count: ofKind.length, notes: ofKind };
-  }).filter((group) => group.count > 0);
-}
 
 @Component({
   selector: 'app-whats-new',
