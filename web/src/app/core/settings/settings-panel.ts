@@ -29,7 +29,7 @@ import { ReportService } from '../report/report.service';
 import { longDate } from '../i18n/formats';
 import { ReleaseCover } from '../whats-new/release-cover';
 import type { ReleaseEntry } from '../whats-new/release-notes';
-import { WhatsNewService, groupNotes, type NoteGroup } from '../whats-new/whats-new.service';
+import { WhatsNewService, groupNotes, toggledIn, type NoteGroup } from '../whats-new/whats-new.service';
 import { UpdateService, downloadPercent } from '../updates/update.service';
 import type { Lang, Settings } from './settings-record';
 import { idleMinutesFromInput, parallelFromInput, trashDaysFromInput } from './settings-record';
@@ -693,11 +693,7 @@ export class SettingsPanel {
   }
 
   protected toggleRelease(version: string): void {
-    this.openReleases.update((open) => {
-      const next = new Set(open);
-      if (!next.delete(version)) next.add(version);
-      return next;
-    });
+    this.openReleases.update((open) => toggledIn(open, version));
   }
 
   protected groupsOf(entry: ReleaseEntry): NoteGroup[] {

@@ -70,6 +70,13 @@ export function groupNotes(notes: readonly ReleaseNote[]): NoteGroup[] {
   }).filter((group) => group.count > 0);
 }
 
+/** The set with the item added, or taken out when it was there: a row or a hint unfolding and folding. */
+export function toggledIn<T>(set: ReadonlySet<T>, item: T): ReadonlySet<T> {
+  const next = new Set(set);
+  if (!next.delete(item)) next.add(item);
+  return next;
+}
+
 @Injectable({ providedIn: 'root' })
 export class WhatsNewService {
   readonly #i18n = inject(I18nService);

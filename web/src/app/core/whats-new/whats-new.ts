@@ -15,7 +15,7 @@ import { longDate } from '../i18n/formats';
 import { I18nService } from '../i18n/i18n.service';
 import { ReleaseCover } from './release-cover';
 import type { ReleaseEntry, ReleaseNote } from './release-notes';
-import { WhatsNewService, groupNotes, versionBadge, type VersionBadge } from './whats-new.service';
+import { WhatsNewService, groupNotes, toggledIn, versionBadge, type VersionBadge } from './whats-new.service';
 
 // A section is the one being read once its top comes this close to the body's top.
 const READING_SLACK_PX = 40;
@@ -286,11 +286,7 @@ export class WhatsNew {
   }
 
   protected toggleHow(note: ReleaseNote): void {
-    this.howOpen.update((open) => {
-      const next = new Set(open);
-      if (!next.delete(note)) next.add(note);
-      return next;
-    });
+    this.howOpen.update((open) => toggledIn(open, note));
   }
 
   protected onScroll(): void {
