@@ -37,7 +37,8 @@ const ZONES: readonly ReportZone[] = ['explorer', 'tornel', 'settings', 'other']
       [subtitle]="i18n.t('report.subtitle')"
       (closed)="reports.close()"
     >
-      <form class="fields" (submit)="$event.preventDefault(); send()" (keydown)="keydown($event)">
+      <!-- Only "Envoyer" and Ctrl+Enter send: Enter in a field must not post a report half written. -->
+      <form class="fields" (submit)="$event.preventDefault()" (keydown)="keydown($event)">
         <h3 class="heading">{{ i18n.t('report.section') }}</h3>
         <app-segmented-control
           data-testid="report-kind"
@@ -116,7 +117,7 @@ const ZONES: readonly ReportZone[] = ['explorer', 'tornel', 'settings', 'other']
           <app-button variant="ghost" data-testid="report-cancel" (click)="reports.close()">
             {{ i18n.t('common.buttons.cancel') }}
           </app-button>
-          <app-button type="submit" data-testid="report-send" [disabled]="!valid()" [loading]="sending()">
+          <app-button data-testid="report-send" [disabled]="!valid()" [loading]="sending()" (click)="send()">
             {{ i18n.t('report.send') }}
           </app-button>
         </div>

@@ -122,6 +122,12 @@ describe('the report dialog', () => {
     expect(sendButton().disabled).toBe(true);
     await type('report-title', 'abc');
     expect(sendButton().disabled).toBe(false);
+    // Enter in a field does not send.
+    const title = find('report-title')!.querySelector('input')!;
+    title.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+    title.form!.requestSubmit();
+    await settle();
+    expect(host.callsTo('report_send')).toHaveLength(0);
 
     find('report-add-details')!.querySelector('button')!.click();
     await settle();
