@@ -25,6 +25,9 @@ const CommandEntry kCommands[] = {
        if (sent) throw CommandError(*sent);
        co_return nullptr;
      }},
+    // The mail fallback's recipient, a build setting like the endpoint; empty when the build names none.
+    {"report_support_address",
+     [](const CommandArgs&, CommandContext&) -> Json { return config::build_settings().support_address; }},
     {"update_log",
      [](const CommandArgs& a, CommandContext&) -> Json {
        auto message = a.required<std::string>("message");

@@ -4,6 +4,7 @@ import { I18nService } from './core/i18n/i18n.service';
 import { SettingsStore } from './core/settings/settings-store';
 import { TabSessions } from './sessions/tab-sessions';
 import { TornelView } from './workbench/dock/tornel-view';
+import { WhatsNewService } from './core/whats-new/whats-new.service';
 import { PALETTE_RANK, type PaletteSource } from './workbench/palette/palette-commands';
 
 export function appCommands(): PaletteSource {
@@ -11,6 +12,7 @@ export function appCommands(): PaletteSource {
   const settings = inject(SettingsStore);
   const tabs = inject(TabSessions);
   const tornel = inject(TornelView);
+  const whatsNew = inject(WhatsNewService);
   return {
     rank: PALETTE_RANK.app,
     commands: () => [
@@ -28,6 +30,15 @@ export function appCommands(): PaletteSource {
             },
           ]
         : []),
+      {
+        id: 'whats-new',
+        category: 'commandes',
+        label: i18n.t('palette.commands.whatsNew.label'),
+        keywords: i18n.t('palette.commands.whatsNew.keywords'),
+        icon: 'sparkles',
+        hint: i18n.t('palette.hints.application'),
+        run: () => whatsNew.show(),
+      },
       {
         id: 'settings',
         category: 'commandes',

@@ -9,6 +9,7 @@ import { TabBarModel } from './sessions/tab-bar-model';
 import { TabSessions } from './sessions/tab-sessions';
 import { PaletteService } from './workbench/palette/palette-service';
 import { TornelView } from './workbench/dock/tornel-view';
+import { WhatsNewService } from './core/whats-new/whats-new.service';
 
 const APPLICATION = 'shortcuts.groups.application';
 
@@ -22,6 +23,7 @@ export function appShortcuts(): ShortcutEntry[] {
   const palette = inject(PaletteService);
   const document = inject(DOCUMENT);
   const tornel = inject(TornelView);
+  const whatsNew = inject(WhatsNewService);
   const t = (key: string) => () => i18n.t(`explorer.page.shortcuts.${key}`);
   const severalTabs = () => tabs.sessions().length > 1;
   return [
@@ -48,6 +50,12 @@ export function appShortcuts(): ShortcutEntry[] {
       group: APPLICATION,
       when: () => tabs.sessions().some((session) => session.settled()),
       run: () => tornel.toggle(),
+    },
+    {
+      keys: 'mod+shift+w',
+      label: () => i18n.t('shortcuts.whatsNew'),
+      group: APPLICATION,
+      run: () => whatsNew.show(),
     },
     { keys: 'mod+,', label: () => i18n.t('shortcuts.settings'), group: APPLICATION, run: () => settings.openPanel() },
     {

@@ -1,4 +1,4 @@
-import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, effect, inject, untracked } from '@angular/core';
 import { appCommands } from './app-commands';
 import { appShortcuts } from './app-shortcuts';
 import { DockIconSync } from './look/dock-icon-sync';
@@ -26,8 +26,14 @@ import { ExplorerPage } from './explorer/page/explorer-page';
 import { FavoriteDialog } from './explorer/panes/favorite-dialog';
 import { ShortcutRegistry } from './core/shortcuts/shortcut-registry';
 import { ShortcutsSheet } from './core/shortcuts/shortcuts-sheet';
+import { AppVersion } from './core/app-version';
+import { ReportDialog } from './core/report/report-dialog';
+import { ReportService } from './core/report/report.service';
 import { UpdateAnnouncement } from './core/updates/update-announcement';
 import { UpdateService } from './core/updates/update.service';
+import { isMainWindow } from './core/window';
+import { WhatsNew } from './core/whats-new/whats-new';
+import { WhatsNewService } from './core/whats-new/whats-new.service';
 import { SessionRecap } from './sessions/session-recap';
 import { StatusBar } from './sessions/status-bar';
 import { RemoteEditBar } from './tools/edit/remote-edit-bar';
@@ -68,6 +74,8 @@ import { TornelPage } from './tornel/tornel-page';
     PermissionsDialog,
     OverwriteDialog,
     FavoriteDialog,
+    ReportDialog,
+    WhatsNew,
     CommandPalette,
     ViewSwitch,
     TornelPage,
@@ -141,7 +149,20 @@ import { TornelPage } from './tornel/tornel-page';
     <app-permissions-dialog />
     <app-favorite-dialog />
     <app-overwrite-dialog />
+    <!-- Its own chunk, made anew at each opening, so closing forgets what was typed; opened over the settings, never
+         inert. -->
+    @if (reports.isOpen()) {
+      @defer {
+        <app-report-dialog />
+      }
+    }
     <app-shortcuts-sheet />
+    <!-- The sheet and its covers come in their own chunk the first time it opens. -->
+    @if (whatsNew.open()) {
+      @defer {
+        <app-whats-new />
+      }
+    }
     <!-- The palette comes in its own chunk the first time it opens. -->
     @defer (when palette.open()) {
       <app-command-palette />
@@ -216,6 +237,8 @@ export class App {
   protected readonly design = inject(DesignService);
   protected readonly settings = inject(SettingsStore);
   protected readonly palette = inject(PaletteService);
+  protected readonly reports = inject(ReportService);
+  protected readonly whatsNew = inject(WhatsNewService);
   readonly #toasts = inject(ToastCenter);
   protected readonly i18n = inject(I18nService);
   protected readonly tabs = inject(TabSessions);
@@ -244,7 +267,19 @@ export class App {
     inject(HiddenAccentKeys).start();
     inject(UpdateService).start();
     inject(UpdateAnnouncement).start();
+    if (isMainWindow()) this.#showWhatsNewOnce();
     this.tabs.restore();
+  }
+
+  /** Once the version is known, the main window shows what changed since the last version seen. */
+  #showWhatsNewOnce(): void {
+    const version = inject(AppVersion);
+    const watch = effect(() => {
+      const current = version.current();
+      if (current === '…') return;
+      untracked(() => this.whatsNew.showIfUpdated());
+      watch.destroy();
+    });
   }
 
   protected isDisplayed(id: string): boolean {

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { TestBed } from '@angular/core/testing';
 import { App } from './app';
 import { SettingsStore } from './core/settings/settings-store';
+import { RELEASE_NOTES } from './core/whats-new/release-notes';
 import { installFakeHost, type CommandAnswer } from '../testing/fake-host';
 
 async function renderApp(answer: CommandAnswer = () => null) {
@@ -124,6 +125,32 @@ describe('settings panel', () => {
     fixture.nativeElement.remove();
   });
 
+  it('opens the report form over the About tab; Escape closes the form alone, and it comes back empty', async () => {
+    const { store, page, settle, openTab, fixture, panel } = await renderApp();
+    const dialog = () => page.querySelector('[data-testid="report-dialog"]');
+    store.openPanel();
+    await settle();
+    await openTab('about');
+    page.querySelector<HTMLElement>('[data-testid="settings-report"] button')!.click();
+    await expect.poll(async () => (await settle(), dialog())).not.toBeNull();
+    const title = page.querySelector<HTMLInputElement>('[data-testid="report-title"] input')!;
+    await expect.poll(() => document.activeElement).toBe(title);
+    title.value = 'Un titre';
+    title.dispatchEvent(new Event('input', { bubbles: true }));
+    await settle();
+
+    press(title, { key: 'Escape' });
+    await settle();
+    expect(dialog()).toBeNull();
+    expect(panel()).not.toBeNull();
+    page.querySelector<HTMLElement>('[data-testid="settings-report"] button')!.click();
+    await expect
+      .poll(async () => (await settle(), page.querySelector<HTMLInputElement>('[data-testid="report-title"] input')))
+      .not.toBeNull();
+    expect(page.querySelector<HTMLInputElement>('[data-testid="report-title"] input')!.value).toBe('');
+    fixture.nativeElement.remove();
+  });
+
   it('exports from the Data tab and shows where the file went', async () => {
     const { store, page, settle, openTab, fixture } = await renderApp((cmd) =>
       cmd === 'local_export_config' ? '/home/u/Téléchargements/velmar-reglages.json' : null,
@@ -149,7 +176,8 @@ describe('settings panel', () => {
     store.openPanel();
     await settle();
     await openTab('updates');
-    const status = () => page.querySelector('[data-testid="settings-update-status"]')!.textContent!.replace(/\s+/g, ' ');
+    const status = () =>
+      page.querySelector('[data-testid="settings-update-status"]')!.textContent!.replace(/\s+/g, ' ');
     page.querySelector<HTMLButtonElement>('[data-testid="settings-update-check"] button')!.click();
     await settle();
     expect(status()).toContain('Version 99.0.0 disponible :');
@@ -166,6 +194,37 @@ describe('settings panel', () => {
     expect(host.callsTo('plugin:opener|reveal_item_in_dir').map((call) => call.args)).toEqual([
       { path: '/home/u/.local/state/com.quorv.velmar/logs/updater.log' },
     ]);
+    fixture.nativeElement.remove();
+  });
+
+  it('lists the version history on the Updates tab; rows unfold independently with their grouped notes', async () => {
+    const { store, page, settle, openTab, fixture } = await renderApp((cmd) =>
+      cmd === 'plugin:app|version' ? '1.4.0' : null,
+    );
+    store.openPanel();
+    await settle();
+    await openTab('updates');
+    const row = (version: string) =>
+      page.querySelector<HTMLElement>(`[data-testid="settings-release"][data-version="${version}"]`)!;
+    const head = (version: string) => row(version).querySelector<HTMLButtonElement>('.release-head')!;
+    expect(page.querySelectorAll('[data-testid="settings-release"]')).toHaveLength(RELEASE_NOTES.length);
+    expect(
+      [...head('1.4.0').querySelectorAll('span:not(.kinds):not(.kind)')].map((node) => node.textContent!.trim()),
+    ).toEqual(['1.4.0', 'Mises à jour signées', 'installée', '5']);
+    expect(head('1.3.0').textContent).not.toContain('installée');
+    expect(head('1.4.0').querySelectorAll('.kind').length).toBe(3);
+
+    head('1.4.0').click();
+    head('1.2.0').click();
+    await settle();
+    expect(page.querySelectorAll('[data-testid="settings-release-body"]')).toHaveLength(2);
+    const groups = [...row('1.4.0').querySelectorAll('.release-group')].map((node) => node.textContent!.trim());
+    expect(groups).toEqual(['3 nouveautés', '1 amélioration', '1 correctif']);
+    expect(row('1.4.0').textContent).toContain('16 décembre 2026');
+    head('1.4.0').click();
+    await settle();
+    expect(row('1.4.0').querySelector('[data-testid="settings-release-body"]')).toBeNull();
+    expect(row('1.2.0').querySelector('[data-testid="settings-release-body"]')).not.toBeNull();
     fixture.nativeElement.remove();
   });
 });

@@ -132,6 +132,15 @@ type FtpConnectArgs = {
   secure: boolean;
   profileId: string | null;
 };
+export type ReportArgument = {
+  kind: string;
+  title: string;
+  description: string;
+  details: string | null;
+  zone: string;
+  version: string;
+  email: string;
+};
 type Command<A, R> = { readonly args: A; readonly result: R };
 
 /** Every command the page sends, by name. */
@@ -151,6 +160,9 @@ export interface Commands {
   'plugin:updater|check': Command<void, UpdateRecord | null>;
   'plugin:updater|download_and_install': Command<{ rid: number; onEvent: Channel<UpdateEvent> }, void>;
   'plugin:process|restart': Command<void, void>;
+  // Problem reports: the form as the dialog sends it; the back end adds the system's label.
+  report_send: Command<{ report: ReportArgument }, void>;
+  report_support_address: Command<void, string>;
   // The updater's trail.
   update_log: Command<{ message: string }, void>;
   update_log_path: Command<void, string>;

@@ -6,6 +6,8 @@ import { I18nService } from '../core/i18n/i18n.service';
 import { SettingsStore } from '../core/settings/settings-store';
 import { TAB_SESSION_ID } from '../core/session-scope';
 import { ToastCenter } from '../core/toasts/toast-center';
+import { UpdateService } from '../core/updates/update.service';
+import { WhatsNewService } from '../core/whats-new/whats-new.service';
 import { installFakeHost, type CommandAnswer } from '../../testing/fake-host';
 import { waitForState } from '../../testing/wait-for-state';
 import { ConnectPage } from './connect-page';
@@ -119,6 +121,37 @@ describe('the connect page', () => {
     await click('[data-testid="motion-switch"]');
     await waitForState(() => expect(motif()).not.toBeNull());
     expect(TestBed.inject(SettingsStore).loginMotion()).toBe(true);
+  });
+
+  it('marks the advanced options while an update is known, shows the updater there, and its version opens what is new', async () => {
+    let release: unknown = null;
+    const { page, settle, click } = await renderPage((cmd) => {
+      if (cmd === 'profiles_list') return [];
+      if (cmd === 'plugin:updater|check') return release;
+      if (cmd === 'plugin:app|version') return '1.4.0';
+      return null;
+    });
+    const advanced = () => page.querySelector('[data-testid="connect-advanced"]')!;
+    const updates = TestBed.inject(UpdateService);
+    await updates.checkForUpdates();
+    await settle();
+    expect(advanced().classList.contains('marked')).toBe(false);
+    await click('[data-testid="connect-advanced"]');
+    const line = () => page.querySelector('[data-testid="advanced-update"]')!.textContent!.trim();
+    expect(line()).toBe('Velmar est à jour.');
+    expect(page.querySelector('[data-testid="advanced-update-install"]')).toBeNull();
+
+    release = { rid: 3, version: '99.0.0', currentVersion: '1.4.0', date: null, body: '' };
+    await click('[data-testid="advanced-update-check"] button');
+    expect(advanced().classList.contains('marked')).toBe(true);
+    expect(line()).toBe('Version 99.0.0 disponible');
+    expect(page.querySelector('[data-testid="advanced-update-install"]')).not.toBeNull();
+    expect(page.querySelector('[data-testid="advanced-update-check"]')).toBeNull();
+
+    await click('[data-testid="connect-version"]');
+    const whatsNew = TestBed.inject(WhatsNewService);
+    expect(whatsNew.open()).toBe(true);
+    expect(whatsNew.highlighted()).toBe('1.4.0');
   });
 
   it('keeps its own toast when the profile cannot be saved after connecting, after the page has gone', async () => {

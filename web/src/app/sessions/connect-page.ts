@@ -28,6 +28,8 @@ import { appVersion, injectedAppVersion } from '../core/window';
 import { WindowBootService } from '../core/window-boot';
 import { AdvancedOptions } from './advanced-options';
 import { ChoiceGroup, type Choice } from './choice-group';
+import { UpdateService } from '../core/updates/update.service';
+import { WhatsNewService } from '../core/whats-new/whats-new.service';
 import { ConnectFlow, requestFromProfile } from './connect-flow';
 import { ConnectIntro, greetingKeyFor, userNameFromHome } from './connect-intro';
 import { ConnectWelcome } from './connect-welcome';
@@ -218,7 +220,9 @@ export function serverSecretKey(profile: Profile): string {
                 type="button"
                 class="advanced-toggle"
                 data-testid="connect-advanced"
-                [class.marked]="environment() !== null || protection() !== null || keyPath().trim() !== ''"
+                [class.marked]="
+                  environment() !== null || protection() !== null || keyPath().trim() !== '' || updates.updateAvailable()
+                "
                 [attr.aria-expanded]="advancedOpen()"
                 [attr.aria-label]="i18n.t('misc.a11y.advanced')"
                 (click)="advancedOpen.set(!advancedOpen())"
@@ -302,7 +306,9 @@ export function serverSecretKey(profile: Profile): string {
       </section>
 
       <footer class="foot">
-        <span>{{ i18n.t('connect.footer', { version: version() }) }}</span>
+        <button type="button" class="version-link" data-testid="connect-version" (click)="whatsNew.show()">
+          {{ i18n.t('connect.footer', { version: version() }) }}
+        </button>
         @if (intro.done() && !reducedMotion) {
           <button type="button" class="motion-switch" data-testid="motion-switch" (click)="toggleMotion()">
             {{ i18n.t(settings.loginMotion() ? 'connect.motion.off' : 'connect.motion.on') }}
@@ -517,6 +523,7 @@ export function serverSecretKey(profile: Profile): string {
       justify-content: space-between;
       font-size: 12px;
     }
+    .version-link,
     .motion-switch {
       padding: 0;
       border: 0;
@@ -524,6 +531,9 @@ export function serverSecretKey(profile: Profile): string {
       color: inherit;
       font: inherit;
       cursor: pointer;
+    }
+    .version-link:hover {
+      color: var(--text);
     }
     .motion-switch:hover,
     .motion-switch:focus-visible {
@@ -550,6 +560,8 @@ export class ConnectPage {
   readonly #flow = inject(ConnectFlow);
   readonly #dialogs = inject(DialogService);
   readonly #toasts = inject(ToastCenter);
+  protected readonly whatsNew = inject(WhatsNewService);
+  protected readonly updates = inject(UpdateService);
   readonly #tabs = inject(TabSessions);
   readonly #tabBar = inject(TabBarModel);
   readonly #boot = inject(WindowBootService);

@@ -4,6 +4,7 @@ import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/c
 import { Icon } from '../core/controls/icon';
 import { I18nService } from '../core/i18n/i18n.service';
 import { SettingsStore } from '../core/settings/settings-store';
+import { UpdateService } from '../core/updates/update.service';
 import { CLOSED_PANELS } from './closed-panels';
 import { LeaveConfirmation } from './leave-confirmation';
 import { TabSessions } from './tab-sessions';
@@ -66,11 +67,14 @@ import { TabSessions } from './tab-sessions';
           type="button"
           class="button"
           data-testid="open-settings"
-          [attr.title]="i18n.t('settingsPanel.title')"
-          [attr.aria-label]="i18n.t('app.openSettings')"
+          [attr.title]="i18n.t(updates.updateAvailable() ? 'app.settingsUpdate' : 'settingsPanel.title')"
+          [attr.aria-label]="i18n.t(updates.updateAvailable() ? 'app.settingsUpdate' : 'app.openSettings')"
           (click)="settings.openPanel()"
         >
           <app-icon name="settings" [size]="13" />
+          @if (updates.updateAvailable()) {
+            <span class="update-mark" data-testid="status-update-mark" aria-hidden="true"></span>
+          }
         </button>
       </footer>
     }
@@ -131,6 +135,18 @@ import { TabSessions } from './tab-sessions';
       color: var(--text-muted);
       cursor: pointer;
     }
+    .button {
+      position: relative;
+    }
+    .update-mark {
+      position: absolute;
+      top: 3px;
+      right: 3px;
+      width: 6px;
+      height: 6px;
+      border-radius: 50%;
+      background: var(--accent);
+    }
     .button:hover {
       background: var(--state-hover);
       color: var(--text);
@@ -155,6 +171,7 @@ import { TabSessions } from './tab-sessions';
 export class StatusBar {
   protected readonly i18n = inject(I18nService);
   protected readonly settings = inject(SettingsStore);
+  protected readonly updates = inject(UpdateService);
   readonly #tabs = inject(TabSessions);
   readonly #leave = inject(LeaveConfirmation);
   protected readonly closedPanels = inject(CLOSED_PANELS);

@@ -24,6 +24,7 @@ export const coreEn: SameShape<typeof coreFr> = {
     },
     settings: 'Settings',
     toggleTornel: 'Switch between Velmar and Tornel',
+    whatsNew: 'What’s new in this version',
     none: 'No shortcuts in this context.',
   },
   app: {
@@ -34,6 +35,7 @@ export const coreEn: SameShape<typeof coreFr> = {
     install: 'Install',
     newTab: 'New tab',
     openSettings: 'Open settings',
+    settingsUpdate: 'Settings: update available',
   },
   settingsPanel: {
     title: 'Settings',
@@ -128,6 +130,8 @@ export const coreEn: SameShape<typeof coreFr> = {
     about: {
       system: 'System: {os}',
       version: 'Version {version}',
+      report: 'Report something…',
+      reportDesc: 'A bug, an idea or a question: it goes to the author.',
     },
   },
   settings: {
@@ -139,10 +143,68 @@ export const coreEn: SameShape<typeof coreFr> = {
     english: 'English',
   },
   changelog: {
+    kind: {
+      new: 'New',
+      better: 'Improved',
+      fixed: 'Fixed',
+    },
     group: {
       new: '{count} new feature',
       newMany: '{count} new features',
+      better: '{count} improvement',
+      betterMany: '{count} improvements',
+      fixed: '{count} fix',
+      fixedMany: '{count} fixes',
     },
+    installed: 'installed',
+    afterUpdate: 'after updating',
+    howShow: 'How to try it',
+    howHide: 'Hide',
+    see: 'Go to version {version}',
+    version: 'Version {version}',
+    whatsNext: 'What’s next',
+    beforeThat: 'Before that',
+    sheet: 'What’s new in this version',
+  },
+  report: {
+    title: 'Report something',
+    subtitle: 'It goes straight to the author, read by a human.',
+    section: 'Report',
+    kind: {
+      bug: 'Bug',
+      idea: 'Idea',
+      question: 'Question',
+    },
+    titleLabel: 'Title',
+    titlePlaceholder: {
+      bug: 'Dragging to the file manager drops nothing',
+      idea: 'Pin a remote folder',
+      question: 'How do I keep a session open?',
+    },
+    description: {
+      bug: 'What happens',
+      idea: 'The idea',
+      question: 'Your question',
+    },
+    details: {
+      bug: 'Steps to reproduce it',
+      idea: 'What it would solve',
+    },
+    addDetails: '+ {what}',
+    zone: 'Where',
+    zones: {
+      explorer: 'Explorer',
+      tornel: 'Tornel',
+      settings: 'Settings',
+      other: 'Other',
+    },
+    reply: 'Reply · optional',
+    email: 'Your address',
+    emailPlaceholder: 'name@example.com',
+    emailHint: 'So we can answer you. An acknowledgement is sent there too.',
+    send: 'Send',
+    sent: 'Thanks, it arrived.',
+    fallback: 'Write an email instead',
   },
   errors: {
     sftp_only_write_text: 'Writing a file is available over SFTP only.',

@@ -24,6 +24,7 @@ export const coreFr = {
     },
     settings: 'Réglages',
     toggleTornel: 'Basculer entre Velmar et Tornel',
+    whatsNew: 'Nouveautés de cette version',
     none: 'Aucun raccourci dans ce contexte.',
   },
   app: {
@@ -34,6 +35,7 @@ export const coreFr = {
     install: 'Installer',
     newTab: 'Nouvel onglet',
     openSettings: 'Ouvrir les réglages',
+    settingsUpdate: 'Réglages : mise à jour disponible',
   },
   settingsPanel: {
     title: 'Réglages',
@@ -128,6 +130,8 @@ export const coreFr = {
     about: {
       system: 'Système : {os}',
       version: 'Version {version}',
+      report: 'Signaler quelque chose…',
+      reportDesc: 'Un bug, une idée ou une question : ça part chez l’auteur.',
     },
   },
   settings: {
@@ -139,10 +143,68 @@ export const coreFr = {
     english: 'English',
   },
   changelog: {
+    kind: {
+      new: 'Nouveau',
+      better: 'Amélioré',
+      fixed: 'Corrigé',
+    },
     group: {
       new: '{count} nouveauté',
       newMany: '{count} nouveautés',
+      better: '{count} amélioration',
+      betterMany: '{count} améliorations',
+      fixed: '{count} correctif',
+      fixedMany: '{count} correctifs',
     },
+    installed: 'installée',
+    afterUpdate: 'après mise à jour',
+    howShow: 'Comment l’essayer',
+    howHide: 'Masquer',
+    see: 'Aller à la version {version}',
+    version: 'Version {version}',
+    whatsNext: 'La suite',
+    beforeThat: 'Avant ça',
+    sheet: 'Nouveautés de cette version',
+  },
+  report: {
+    title: 'Signaler quelque chose',
+    subtitle: 'Ça arrive directement chez l’auteur, lu par un humain.',
+    section: 'Signalement',
+    kind: {
+      bug: 'Bug',
+      idea: 'Idée',
+      question: 'Question',
+    },
+    titleLabel: 'Titre',
+    titlePlaceholder: {
+      bug: 'Le glisser vers le Finder ne dépose rien',
+      idea: 'Pouvoir épingler un dossier distant',
+      question: 'Comment garder une session ouverte ?',
+    },
+    description: {
+      bug: 'Ce qui se passe',
+      idea: 'L’idée',
+      question: 'Ta question',
+    },
+    details: {
+      bug: 'Les étapes pour le reproduire',
+      idea: 'Ce que ça résoudrait',
+    },
+    addDetails: '+ {what}',
+    zone: 'Où ça',
+    zones: {
+      explorer: 'Explorateur',
+      tornel: 'Tornel',
+      settings: 'Réglages',
+      other: 'Autre',
+    },
+    reply: 'Réponse · facultatif',
+    email: 'Ton adresse',
+    emailPlaceholder: 'prenom@exemple.fr',
+    emailHint: 'Pour qu’on puisse te répondre. Un accusé de réception y part aussi.',
+    send: 'Envoyer',
+    sent: 'Merci, c’est bien arrivé.',
+    fallback: 'Écrire par mail plutôt',
   },
   errors: {
     sftp_only_write_text: 'Écriture de fichier disponible en SFTP uniquement.',

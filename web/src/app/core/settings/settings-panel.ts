@@ -26,6 +26,11 @@ import { ModalStack } from '../forms/modal-stack';
 import { I18nService } from '../i18n/i18n.service';
 import { OsLabel } from '../os-label';
 import { ShortcutsList } from '../shortcuts/shortcuts-list';
+import { ReportService } from '../report/report.service';
+import { longDate } from '../i18n/formats';
+import { ReleaseCover } from '../whats-new/release-cover';
+import type { ReleaseEntry } from '../whats-new/release-notes';
+import { WhatsNewService, groupNotes, toggledIn, type NoteGroup } from '../whats-new/whats-new.service';
 import { UpdateService, downloadPercent } from '../updates/update.service';
 import type { Lang, Settings } from './settings-record';
 import { idleMinutesFromInput, parallelFromInput, trashDaysFromInput } from './settings-record';
@@ -67,7 +72,7 @@ const SWITCHES: readonly { key: SwitchKey; row: string; aria: boolean }[] = [
 @Component({
   selector: 'app-settings-panel',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [Icon, Toggle, Input, Button, SegmentedControl, ShortcutsList, NgComponentOutlet],
+  imports: [Icon, Toggle, Input, Button, SegmentedControl, ShortcutsList, NgComponentOutlet, ReleaseCover],
   template: `
     <div class="backdrop" (pointerdown)="press.press($event)" (click)="press.isBackdropClick($event) && close()">
       <section
@@ -317,6 +322,48 @@ const SWITCHES: readonly { key: SwitchKey; row: string; aria: boolean }[] = [
                     {{ i18n.t('settingsPanel.updates.log') }}
                   </app-button>
                 </div>
+                @for (entry of whatsNew.entries(); track entry.version) {
+                  <div class="release" data-testid="settings-release" [attr.data-version]="entry.version">
+                    <button
+                      type="button"
+                      class="release-head"
+                      [attr.aria-expanded]="openReleases().has(entry.version)"
+                      (click)="toggleRelease(entry.version)"
+                    >
+                      <span class="data">{{ entry.version }}</span>
+                      <span class="release-title">{{ entry.title || '·' }}</span>
+                      @if (entry.version === version.current()) {
+                        <span class="installed">{{ i18n.t('settingsPanel.updates.installedBadge') }}</span>
+                      }
+                      <span class="kinds" aria-hidden="true">
+                        @for (group of groupsOf(entry); track group.kind) {
+                          <span class="kind" [attr.data-kind]="group.kind" [style.flex-grow]="group.count"></span>
+                        }
+                      </span>
+                      <span class="muted">{{ entry.notes.length }}</span>
+                    </button>
+                    @if (openReleases().has(entry.version)) {
+                      <div class="release-body" data-testid="settings-release-body">
+                        <app-release-cover class="release-cover" [version]="entry.version" [title]="entry.title" />
+                        <p class="muted">{{ releaseDate(entry.date) }}</p>
+                        @for (group of groupsOf(entry); track group.kind) {
+                          <p class="release-group">
+                            {{
+                              i18n.t('changelog.group.' + group.kind + (group.count > 1 ? 'Many' : ''), {
+                                count: group.count,
+                              })
+                            }}
+                          </p>
+                          <ul class="release-notes">
+                            @for (note of group.notes; track $index) {
+                              <li>{{ note.text }}</li>
+                            }
+                          </ul>
+                        }
+                      </div>
+                    }
+                  </div>
+                }
               }
               @case ('about') {
                 <div class="row">
@@ -338,6 +385,14 @@ const SWITCHES: readonly { key: SwitchKey; row: string; aria: boolean }[] = [
                   <p class="muted" data-testid="settings-os">
                     {{ i18n.t('settingsPanel.about.system', { os: os.text() }) }}
                   </p>
+                </div>
+                <div class="row">
+                  <div class="row-text">
+                    <span class="row-desc">{{ i18n.t('settingsPanel.about.reportDesc') }}</span>
+                  </div>
+                  <app-button variant="ghost" data-testid="settings-report" (click)="reports.open()">
+                    <app-icon name="bug" [size]="14" /> {{ i18n.t('settingsPanel.about.report') }}
+                  </app-button>
                 </div>
               }
             }
@@ -488,6 +543,56 @@ const SWITCHES: readonly { key: SwitchKey; row: string; aria: boolean }[] = [
       user-select: text;
       word-break: break-all;
     }
+    .release-head {
+      display: flex;
+      align-items: center;
+      gap: var(--space-xs);
+      width: 100%;
+      padding: var(--space-2xs) 0;
+      border: 0;
+      background: none;
+      color: inherit;
+      font: inherit;
+      text-align: left;
+      cursor: pointer;
+    }
+    .release-title {
+      font-weight: 600;
+    }
+    .installed {
+      padding: 0 6px;
+      border-radius: 999px;
+      background: var(--accent);
+      color: #fff;
+      font-size: 11px;
+    }
+    .kinds {
+      display: flex;
+      flex: 1;
+      gap: 2px;
+      height: 4px;
+    }
+    .kind[data-kind='new'] {
+      background: var(--accent);
+    }
+    .kind[data-kind='better'] {
+      background: var(--warning);
+    }
+    .kind[data-kind='fixed'] {
+      background: var(--text-faint);
+    }
+    .release-cover {
+      height: 80px;
+      border-radius: var(--radius-sm);
+    }
+    .release-group {
+      margin: var(--space-xs) 0 0;
+      font-weight: 600;
+    }
+    .release-notes {
+      margin: 0;
+      padding-left: var(--space-md);
+    }
     .about p {
       margin: var(--space-2xs) 0;
     }
@@ -508,6 +613,10 @@ export class SettingsPanel {
   protected readonly os = inject(OsLabel);
   protected readonly design = inject(DESIGN_MODE);
   protected readonly updates = inject(UpdateService);
+  protected readonly reports = inject(ReportService);
+  protected readonly whatsNew = inject(WhatsNewService);
+  /** The version history's rows that are unfolded; several may be. */
+  protected readonly openReleases = signal<ReadonlySet<string>>(new Set());
   protected readonly availableVersion = computed(() => {
     const status = this.updates.status();
     return status.kind === 'available' ? status.version : '';
@@ -598,6 +707,18 @@ export class SettingsPanel {
 
   protected close(): void {
     this.store.closePanel();
+  }
+
+  protected toggleRelease(version: string): void {
+    this.openReleases.update((open) => toggledIn(open, version));
+  }
+
+  protected groupsOf(entry: ReleaseEntry): NoteGroup[] {
+    return groupNotes(entry.notes);
+  }
+
+  protected releaseDate(date: string): string {
+    return longDate(date, this.i18n.shownLang());
   }
 
   protected flag(key: SwitchKey): boolean {
