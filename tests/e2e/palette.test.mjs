@@ -148,3 +148,31 @@ suite.test(
   },
   { skip: sshdSkip },
 );
+
+suite.test(
+  "with the regex filter on, the palette says what a pattern looks for, and where an invalid one fails",
+  async (app) => {
+    await connectByKey(app);
+    await openPalette(app);
+    await query(app, "regex");
+    await waitFor(app, async () => (await rows(app))[0]?.id === "filter:regex", "the regex filter was not offered");
+    await app.browser.keys("Enter");
+    const chips = () =>
+      app.main.exec(() =>
+        [...document.querySelectorAll('[data-testid="palette-chip"]')].map((chip) => chip.textContent.trim()),
+      );
+    await waitFor(app, async () => (await chips()).includes("regex"), "the regex filter was not set");
+
+    const textOf = (testId) =>
+      app.main.exec((id) => document.querySelector(`[data-testid="${id}"]`)?.textContent.trim() ?? null, testId);
+    await query(app, "^ab+$");
+    await waitFor(app, async () => (await textOf("palette-explain-plain")) !== null, "no explanation was shown");
+    assert.match(await textOf("palette-explain-samples"), /ab/);
+
+    await query(app, "a(b");
+    await waitFor(app, async () => (await textOf("palette-explain-message")) !== null, "the invalid pattern was not shown");
+    assert.equal(await textOf("palette-explain-pattern"), "a(b");
+    assert.equal(await textOf("palette-explain-plain"), null);
+  },
+  { skip: sshdSkip },
+);
