@@ -1,14 +1,15 @@
 // Git on the server in the real window, against the harness's sshd and real git: the server pane's chip shows the
-// branch and the number of changes, and the git panel in the terminal's aside stages, commits, switches branches
-// and pushes to a bare repository on the same server; git's own view of the repositories agrees.
+// branch and the number of changes, and the git panel in the terminal's aside stages, commits, switches branches,
+// pushes to a bare repository on the same server, makes and deletes a branch, toasts git's reason for a refused
+// push, marks in the history what is not pushed and discards a change after asking; git's own view agrees.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { writeFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { e2eSuite } from "./harness/e2e.mjs";
 import { connectByKey, homeOf, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
-import { click, clickInPage, el, walkTo } from "./harness/page-driver.mjs";
+import { answerDialog, click, clickInPage, el, errorToast, walkTo } from "./harness/page-driver.mjs";
 
 const suite = e2eSuite(import.meta.url);
 const env = process.env;
@@ -51,7 +52,7 @@ async function idle(app) {
 const stageGroup = (group) => `${PANEL} [data-git-group="${group}"] [data-testid="git-group-all"]`;
 
 suite.test(
-  "the chip shows the branch and the changes; the panel stages, commits, switches and pushes, and git agrees",
+  "the chip shows the branch and the changes; the panel stages, commits, switches, pushes, makes and deletes a branch, says why a push is refused, marks what is not pushed and discards after asking; git agrees",
   async (app) => {
     const user = env.VELMAR_SSH_KEY_USER;
     const origin = remoteFolder(user, "e2e-origin.git");
@@ -155,6 +156,77 @@ suite.test(
       async () => (await textIn(app, `${PANEL} [data-testid="git-push"]`)) === "↑0",
       "the panel still counts a commit to push",
     );
+
+    // A branch made in the panel is checked out; back on main, it is deleted after its question.
+    await app.main.exec((css) => {
+      const field = document.querySelector(`${css} [data-testid="git-new-branch"]`);
+      field.value = "topic";
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+    }, PANEL);
+    await press(app, `${PANEL} [data-testid="git-create-branch"]`, "create a branch");
+    await waitFor(
+      app,
+      async () => gitAs(user, repo, "symbolic-ref", "--short", "HEAD").trim() === "topic",
+      "the new branch was not checked out on the server",
+    );
+    await waitFor(
+      app,
+      async () => app.main.exec((css) => document.querySelector(`${css} [data-git-branch="main"][title]`) !== null, PANEL),
+      "the branch list does not offer main after the new branch",
+    );
+    await idle(app);
+    await clickInPage(app.main, `${PANEL} [data-git-branch="main"]`);
+    await waitFor(
+      app,
+      async () => gitAs(user, repo, "symbolic-ref", "--short", "HEAD").trim() === "main",
+      "the switch back to main did not happen after the new branch",
+    );
+    const topicDelete = `${PANEL} [data-git-branch="topic"][title] [data-testid="git-branch-delete"]`;
+    await press(app, topicDelete, "delete the branch");
+    assert.match(await answerDialog(app, true), /topic/);
+    await waitFor(
+      app,
+      async () => gitAs(user, repo, "branch", "--list", "topic").trim() === "",
+      "the branch was not deleted on the server",
+    );
+
+    // A push the remote refuses, because another clone pushed first, toasts git's reason and changes nothing there.
+    const other = remoteFolder(user, "e2e-other");
+    execFileSync("runuser", ["-u", user, "--", "git", "clone", "-q", origin, other], { env: { ...env, HOME: homeOf(user) } });
+    gitAs(user, other, "config", "user.name", "Other");
+    gitAs(user, other, "config", "user.email", "other@example.org");
+    gitAs(user, other, "commit", "-q", "--allow-empty", "-m", "from the other clone");
+    gitAs(user, other, "push", "-q", "origin", "main");
+    writeFileSync(join(repo, "late.txt"), "late\n");
+    execFileSync("chown", [`${user}:`, join(repo, "late.txt")]);
+    gitAs(user, repo, "add", "late.txt");
+    gitAs(user, repo, "commit", "-q", "-m", "late local commit");
+    await clickInPage(app.main, `${PANEL} [data-testid="git-fetch"]`);
+    await press(app, `${PANEL} [data-testid="git-push"]`, "the refused push");
+    await waitFor(
+      app,
+      async () => /tirez d’abord, puis poussez/.test((await errorToast(app)) ?? ""),
+      "the refused push did not toast git's reason",
+    );
+    assert.equal(gitAs(user, origin, "log", "-1", "--format=%s", "main").trim(), "from the other clone");
+
+    // The history marks the commit the remote does not have.
+    await clickInPage(app.main, `${PANEL} [data-testid="git-view-log"]`);
+    await waitFor(
+      app,
+      async () => /late local commit[\s\S]*pas poussé/.test((await textIn(app, `${PANEL} [data-testid="git-log"]`)) ?? ""),
+      "the history does not mark the local commit as not pushed",
+    );
+
+    // Discarding a change asks first, then the file is back as committed.
+    writeFileSync(join(repo, "late.txt"), "changed\n");
+    await clickInPage(app.main, `${PANEL} [data-testid="git-view-changes"]`);
+    await idle(app);
+    await clickInPage(app.main, `${PANEL} [data-testid="git-fetch"]`);
+    const discard = `${PANEL} [data-git-path="late.txt"] [data-testid="git-discard"]`;
+    await press(app, discard, "discard the change");
+    assert.match(await answerDialog(app, true), /late\.txt/);
+    await waitFor(app, async () => readFileSync(join(repo, "late.txt"), "utf8") === "late\n", "the change was not discarded");
   },
-  { skip: sshdSkip, budgetMs: 180000 },
+  { skip: sshdSkip, budgetMs: 300000 },
 );
