@@ -25,7 +25,8 @@ const textIn = (app, selector) =>
 /** git as the test user, so that the repositories stay the user's own. */
 function gitAs(user, cwd, ...args) {
   return execFileSync("runuser", ["-u", user, "--", "git", "-C", cwd, ...args], {
-    env: { ...process.env, HOME: homeOf(user) },
+    // git reads its own configuration from the user's home, not the harness's XDG folder, which the user cannot read.
+    env: { ...process.env, HOME: homeOf(user), XDG_CONFIG_HOME: join(homeOf(user), ".config") },
   }).toString();
 }
 
@@ -192,7 +193,7 @@ suite.test(
 
     // A push the remote refuses, because another clone pushed first, toasts git's reason and changes nothing there.
     const other = remoteFolder(user, "e2e-other");
-    execFileSync("runuser", ["-u", user, "--", "git", "clone", "-q", origin, other], { env: { ...env, HOME: homeOf(user) } });
+    execFileSync("runuser", ["-u", user, "--", "git", "clone", "-q", origin, other], { env: { ...env, HOME: homeOf(user), XDG_CONFIG_HOME: join(homeOf(user), ".config") } });
     gitAs(user, other, "config", "user.name", "Other");
     gitAs(user, other, "config", "user.email", "other@example.org");
     gitAs(user, other, "commit", "-q", "--allow-empty", "-m", "from the other clone");
