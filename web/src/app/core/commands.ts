@@ -313,6 +313,7 @@ export interface Commands {
   ftp_list_dir: Command<OnPath, RawEntry[] | null>;
   ftp_stat: Command<OnPath, StatResult>;
   ftp_read_text: Command<OnPath & { maxBytes: number }, string>;
+  ftp_write_text: Command<OnPath & { content: string }, void>;
   ftp_mkdir: Command<OnPath, void>;
   ftp_remove: Command<OnPath & { isDir: boolean }, void>;
   ftp_remove_all: Command<OnPath, void>;

@@ -83,9 +83,10 @@ export interface RemoteCapabilities {
   readonly systemStats: boolean;
   readonly diskUsage: boolean;
   readonly createFile: boolean;
-  /** A text file can be written whole (module edits). */
+  /** A text file can be written whole (the preview's saves, module edits). */
   readonly writeText: boolean;
-  readonly preview: boolean;
+  /** A file's bytes can be read as base64: the preview shows images. */
+  readonly images: boolean;
   /** A transferred file can be checked against the local one by digest. */
   readonly checksum: boolean;
   /** The server takes scp copies: the copy menu offers a ready-to-paste scp line. */
@@ -113,7 +114,7 @@ export interface RemoteFs {
   list(connectionId: string, path: string): Promise<RawEntry[] | null>;
   stat(connectionId: string, path: string): Promise<StatResult>;
   readText(connectionId: string, path: string, maxBytes: number): Promise<string>;
-  /** The file's first bytes as base64 (images of the preview; `can.preview`). */
+  /** The file's first bytes as base64 (images of the preview; `can.images`). */
   readBase64(connectionId: string, path: string, maxBytes: number): Promise<string>;
   writeText(connectionId: string, path: string, content: string): Promise<void>;
   mkdir(connectionId: string, path: string): Promise<void>;
@@ -167,7 +168,7 @@ export const NOTHING_MORE: RemoteCapabilities = {
   diskUsage: false,
   createFile: false,
   writeText: false,
-  preview: false,
+  images: false,
   checksum: false,
   scp: false,
   reattach: false,

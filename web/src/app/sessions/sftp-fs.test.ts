@@ -23,6 +23,13 @@ const ROUTES: [string, (fs: RemoteFs) => Promise<unknown>, string, string, Recor
     'ftp_read_text',
     { connectionId: ID, path: '/a', maxBytes: 10 },
   ],
+  [
+    'writeText',
+    (fs) => fs.writeText(ID, '/a', 'x\n'),
+    'sftp_write_text',
+    'ftp_write_text',
+    { connectionId: ID, path: '/a', content: 'x\n' },
+  ],
   ['mkdir', (fs) => fs.mkdir(ID, '/d'), 'sftp_mkdir', 'ftp_mkdir', { connectionId: ID, path: '/d' }],
   [
     'rename',
@@ -126,7 +133,7 @@ describe('remote files by protocol', () => {
       Promise.all(
         [
           ftp.createFile(ID, '/a'),
-          ftp.writeText(ID, '/a', 'x'),
+          ftp.readBase64(ID, '/a.png', 10),
           ftp.systemStats(ID),
           ftp.diskUsage(ID, '/'),
           ftp.sudo(ID, { op: 'rm_file', path: '/a', path2: null }),
@@ -141,7 +148,7 @@ describe('remote files by protocol', () => {
       );
     expect(await refusals()).toEqual([
       'Création de fichier disponible en SFTP uniquement.',
-      'Écriture de fichier disponible en SFTP uniquement.',
+      'Aperçu d’image disponible en SFTP uniquement.',
       'Stats système disponibles en SFTP uniquement.',
       'Analyse disque disponible en SFTP uniquement.',
       'Élévation disponible en SFTP uniquement.',
@@ -154,7 +161,14 @@ describe('remote files by protocol', () => {
     await ftp.probe(ID);
 
     expect(host.calls.filter((sent) => /^s?ftp_/.test(sent.cmd))).toEqual([]);
-    expect(ftp.can).toMatchObject({ serverCopy: false, reattach: false, checksum: false, sudo: false });
-    expect(remoteFsFor('sftp').can).toMatchObject({ serverCopy: true, reattach: true, checksum: true, sudo: true });
+    expect(ftp.can).toMatchObject({ serverCopy: false, reattach: false, checksum: false, sudo: false, images: false });
+    expect(ftp.can.writeText).toBe(true);
+    expect(remoteFsFor('sftp').can).toMatchObject({
+      serverCopy: true,
+      reattach: true,
+      checksum: true,
+      sudo: true,
+      images: true,
+    });
   });
 });

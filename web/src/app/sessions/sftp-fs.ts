@@ -1,5 +1,6 @@
 // The SFTP connection's files: the full set, with privileged retries, server copies, transfers and the admin reads;
-// and, until FTP has its own file here, the plain set FTP and FTPS share under the back end's "ftp_" commands.
+// and, until FTP has its own file here, the plain set FTP and FTPS share under the back end's "ftp_" commands (text
+// read and written whole, which the preview needs; no image read).
 import { call } from '../core/commands';
 import type {
   GitAction,
@@ -92,8 +93,8 @@ abstract class PrefixedFs implements RemoteFs {
     return Promise.reject(sftpOnly('git'));
   }
 
-  async writeText(_connectionId: string, _path: string, _content: string): Promise<void> {
-    throw sftpOnly('write_text');
+  async writeText(connectionId: string, path: string, content: string): Promise<void> {
+    await call(`${this.prefix}_write_text`, { connectionId, path, content });
   }
 
   async mkdir(connectionId: string, path: string): Promise<void> {
@@ -190,7 +191,7 @@ class SftpFs extends PrefixedFs {
       diskUsage: true,
       createFile: true,
       writeText: true,
-      preview: true,
+      images: true,
       checksum: true,
       scp: true,
       reattach: true,
@@ -223,10 +224,6 @@ class SftpFs extends PrefixedFs {
 
   override readBase64(connectionId: string, path: string, maxBytes: number): Promise<string> {
     return call('sftp_read_base64', { connectionId, path, maxBytes });
-  }
-
-  override async writeText(connectionId: string, path: string, content: string): Promise<void> {
-    await call('sftp_write_text', { connectionId, path, content });
   }
 
   override async createFile(connectionId: string, path: string): Promise<void> {
@@ -301,7 +298,7 @@ class SftpFs extends PrefixedFs {
 /** FTP and FTPS until their own implementation: the plain set under the back end's FTP commands. */
 class FtpFs extends PrefixedFs {
   constructor() {
-    super('ftp', NOTHING_MORE);
+    super('ftp', { ...NOTHING_MORE, writeText: true });
   }
 
   connect({ request }: ConnectAttempt): Promise<string> {

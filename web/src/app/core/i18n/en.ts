@@ -207,7 +207,6 @@ export const coreEn: SameShape<typeof coreFr> = {
     fallback: 'Write an email instead',
   },
   errors: {
-    sftp_only_write_text: 'Writing a file is available over SFTP only.',
     sftp_only_create_file: 'Creating a file is available over SFTP only.',
     sftp_only_system_stats: 'System stats are available over SFTP only.',
     sftp_only_disk_usage: 'Disk analysis is available over SFTP only.',

@@ -207,7 +207,6 @@ export const coreFr = {
     fallback: 'Écrire par mail plutôt',
   },
   errors: {
-    sftp_only_write_text: 'Écriture de fichier disponible en SFTP uniquement.',
     sftp_only_create_file: 'Création de fichier disponible en SFTP uniquement.',
     sftp_only_system_stats: 'Stats système disponibles en SFTP uniquement.',
     sftp_only_disk_usage: 'Analyse disque disponible en SFTP uniquement.',

@@ -27,8 +27,6 @@ export const serverPaneEn: SameShape<typeof serverPaneFr> = {
   downloadHere: 'Download to the current local folder',
   downloadNamed: 'Download: {name}',
   dropTo: 'Drop to send to',
-  previewFtp: 'Preview is not available over FTP',
-  previewFtpDetail: 'The right-click menu offers “Download”.',
   menu: {
     open: 'Open',
     download: 'Download',

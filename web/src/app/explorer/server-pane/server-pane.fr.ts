@@ -24,8 +24,6 @@ export const serverPaneFr = {
   downloadHere: 'Télécharger dans le dossier local courant',
   downloadNamed: 'Télécharger : {name}',
   dropTo: 'Déposer pour envoyer vers',
-  previewFtp: "L'aperçu n'est pas disponible en FTP",
-  previewFtpDetail: 'Le clic droit propose « Télécharger ».',
   menu: {
     open: 'Ouvrir',
     download: 'Télécharger',

@@ -204,35 +204,30 @@ describe('ServerPane filter', () => {
 });
 
 describe('ServerPane opening', () => {
-  it.each<[string, 'sftp' | 'ftp', [string, string, string, string][], [string, string][]]>([
-    [
-      'FTP: a file shows the preview toast',
-      'ftp',
-      [['info', "L'aperçu n'est pas disponible en FTP", 'Le clic droit propose « Télécharger ».', 'preview-ftp']],
-      [],
-    ],
-    ['SFTP: a file opens in the preview, whose panel comes forward', 'sftp', [], [['/srv/notes.txt', 'notes.txt']]],
-  ])('%s; a folder is listed', async (_case, protocol, toast, files) => {
-    opened = [];
-    const { fixture, remote, host, element } = await paneOn(
-      { '/srv': [raw('sub', true), raw('notes.txt')], '/srv/sub': [raw('inner')] },
-      { protocol },
-    );
-    const toasts = TestBed.inject(ToastCenter);
-    const dock = TestBed.inject(DockLayout);
-    dock.closePanel('preview');
-    const sent = host.calls.length;
-    row(element, 'notes.txt').dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
-    expect(toasts.toasts().map((shown) => [shown.kind, shown.message, shown.detail, shown.key])).toEqual(toast);
-    expect(opened).toEqual(files);
-    expect(dock.openPanels().includes('preview')).toBe(files.length > 0);
-    expect(host.calls.length).toBe(sent);
+  it.each(['sftp', 'ftp'] as const)(
+    '%s: a file opens in the preview, whose panel comes forward; a folder is listed',
+    async (protocol) => {
+      opened = [];
+      const { fixture, remote, host, element } = await paneOn(
+        { '/srv': [raw('sub', true), raw('notes.txt')], '/srv/sub': [raw('inner')] },
+        { protocol },
+      );
+      const toasts = TestBed.inject(ToastCenter);
+      const dock = TestBed.inject(DockLayout);
+      dock.closePanel('preview');
+      const sent = host.calls.length;
+      row(element, 'notes.txt').dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
+      expect(toasts.toasts()).toEqual([]);
+      expect(opened).toEqual([['/srv/notes.txt', 'notes.txt']]);
+      expect(dock.openPanels().includes('preview')).toBe(true);
+      expect(host.calls.length).toBe(sent);
 
-    row(element, 'sub').dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
-    await fixture.whenStable();
-    expect(remote.currentPath()).toBe('/srv/sub');
-    expect(drawnNames(element)).toEqual(['inner']);
-  });
+      row(element, 'sub').dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
+      await fixture.whenStable();
+      expect(remote.currentPath()).toBe('/srv/sub');
+      expect(drawnNames(element)).toEqual(['inner']);
+    },
+  );
 
   it('while the preview picks a file to compare, a file click answers it instead of selecting; a folder does not', async () => {
     const { fixture, remote, element } = await paneOn({ '/srv': [raw('sub', true), raw('notes.txt')] });

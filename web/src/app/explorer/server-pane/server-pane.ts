@@ -365,7 +365,7 @@ export class ServerPane {
   readonly #dock = inject(DockLayout);
   readonly #pick = inject(ComparePick);
   /** Marked while the preview waits for a file to compare with. */
-  protected readonly picking = computed(() => this.#pick.armed() && this.remote()?.can.preview === true);
+  protected readonly picking = computed(() => this.#pick.armed() && this.remote() !== null);
   readonly #tabs = inject(TabSessions);
   readonly #tabBar = inject(TabBarModel);
   readonly #document = inject(DOCUMENT);
@@ -520,7 +520,7 @@ export class ServerPane {
     const remote = this.remote();
     if (!remote) return;
     // The preview's comparison pick takes a file click before the selection does.
-    if (this.#pick.armed() && !entry.isDir && remote.can.preview) {
+    if (this.#pick.armed() && !entry.isDir) {
       this.#pick.deliver({ session: this.session().id, path: remote.pathTo(entry.name), name: entry.name });
       return;
     }
@@ -656,7 +656,7 @@ export class ServerPane {
     this.remote()?.clearSelection();
   }
 
-  /** A folder is listed; a file over FTP cannot be previewed, which a toast says. */
+  /** A folder is listed; a file opens in the preview. */
   openEntry(entry: ListingEntry): void {
     const remote = this.remote();
     if (!remote) return;
@@ -664,17 +664,10 @@ export class ServerPane {
       void remote.openDir(entry.name);
       return;
     }
-    if (!remote.can.preview) {
-      this.#toasts.info(this.i18n.t('explorer.serverPane.previewFtp'), {
-        detail: this.i18n.t('explorer.serverPane.previewFtpDetail'),
-        key: 'preview-ftp',
-      });
-      return;
-    }
     this.openFile(entry);
   }
 
-  /** Over SFTP a file opens in the tab's preview, whose panel comes forward. */
+  /** A file opens in the tab's preview, whose panel comes forward. */
   protected openFile(entry: ListingEntry): void {
     const remote = this.remote();
     const opener = this.session().service(PREVIEW_OPENER);

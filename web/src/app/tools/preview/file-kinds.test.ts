@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { fileIconFor, formatterFor, languageFor } from './file-kinds';
+import { entryIcon, fileIconFor, formatterFor, languageFor } from './file-kinds';
 
 describe('what a file name tells the preview', () => {
   it.each([
@@ -41,6 +41,16 @@ describe('what a file name tells the preview', () => {
     ['data.bin', 'file'],
   ])('%s shows the icon %s', (name, icon) => {
     expect(fileIconFor(name)).toBe(icon);
+  });
+
+  it.each([
+    ['package.json', false, 'file-braces'],
+    ['deploy.sh', false, 'file-terminal'],
+    ['nginx.conf', false, 'file-cog'],
+    ['main.go', false, 'file-code'],
+    ['src.ts', true, 'folder'],
+  ])('a row for %s (folder: %s) draws %s', (name, isDir, drawing) => {
+    expect(entryIcon(name, isDir)).toBe(drawing);
   });
 
   it.each([

@@ -92,6 +92,11 @@ export function iconDrawing(icon: string): string {
   return DRAWINGS[icon] ?? icon;
 }
 
+/** The drawing a row shows for an entry: a folder, or the file's icon by its name (preview, search, trash). */
+export function entryIcon(name: string, isDir: boolean): string {
+  return isDir ? 'folder' : iconDrawing(fileIconFor(name));
+}
+
 /** The formatter's parsers, by what they read. */
 export type FormatterParser = 'babel' | 'typescript' | 'json' | 'css' | 'scss' | 'less' | 'html' | 'markdown' | 'yaml';
 

@@ -30,15 +30,18 @@ async function setup(
     const path = String(args['path']);
     if (cmd === 'sftp_active_connections') return [];
     if (cmd === 'sftp_connect') return 'u@h:22#1';
-    if (cmd.endsWith('list_dir')) return [];
-    if (cmd === 'sftp_stat')
+    if (cmd === 'ftp_connect') return 'ftp://u@h:21#1';
+    // Both protocols' back ends answer the same file commands under their own prefix.
+    const op = cmd.replace(/^s?ftp_/, '');
+    if (op === 'list_dir') return [];
+    if (op === 'stat')
       return path in files ? { exists: true, isDir: false, size: files[path].length, mtime: 7 } : { exists: false };
-    if (cmd === 'sftp_read_text') {
+    if (op === 'read_text') {
       if (!(path in files)) throw 'No such file';
       return files[path].slice(0, Number(args['maxBytes']));
     }
     if (cmd === 'sftp_read_base64') return 'iVBORw0K';
-    if (cmd === 'sftp_write_text') {
+    if (op === 'write_text') {
       files[path] = String(args['content']);
       return null;
     }
@@ -101,7 +104,10 @@ describe('PreviewDocs', () => {
     expect(files['/srv/win.txt']).toBe('x\r\ny\r\nz\r\n');
     expect(docs.active()).toMatchObject({ original: 'x\ny\nz\n', size: 9 });
     expect(docs.canSave()).toBe(false);
-    expect(TestBed.inject(ActivityJournal).entries()[0]).toMatchObject({ kind: 'edit', detail: 'enregistré via l’aperçu' });
+    expect(TestBed.inject(ActivityJournal).entries()[0]).toMatchObject({
+      kind: 'edit',
+      detail: 'enregistré via l’aperçu',
+    });
     expect(TestBed.inject(ToastCenter).toasts().at(-1)).toMatchObject({ message: 'Enregistré sur le serveur' });
 
     refuse = true;
@@ -110,6 +116,42 @@ describe('PreviewDocs', () => {
     expect(docs.active()).toMatchObject({ content: 'changed\n', error: 'Permission denied' });
     expect(docs.canSave()).toBe(true);
     expect(host.callsTo('sftp_write_text')).toHaveLength(2);
+  });
+
+  it('over FTP reads, cuts and saves through the FTP commands; an image is read as text; a refused save keeps the edit', async () => {
+    let refuse = false;
+    const files: Record<string, string> = {
+      '/srv/a.txt': 'a\r\n',
+      '/srv/big.log': 'x'.repeat(600 * 1024),
+      '/srv/logo.png': '\u0089PNG\r\n\u001a\n\0\0',
+    };
+    const { docs, host } = await setup(files, { protocol: 'ftp', port: 21 }, (cmd) => {
+      if (cmd === 'ftp_write_text' && refuse) throw '553 Could not create file.';
+      return undefined;
+    });
+    await opened(docs, '/srv/a.txt');
+    expect(docs.active()).toMatchObject({ kind: 'text', content: 'a\n', eol: '\r\n', readonly: false });
+    expect(host.callsTo('ftp_read_text').at(-1)?.args).toEqual({
+      connectionId: 'ftp://u@h:21#1',
+      path: '/srv/a.txt',
+      maxBytes: 524288,
+    });
+    docs.setContent('a\nb\n');
+    expect(await docs.save()).toBe(true);
+    expect(files['/srv/a.txt']).toBe('a\r\nb\r\n');
+
+    refuse = true;
+    docs.setContent('c\n');
+    expect(await docs.save()).toBe(false);
+    expect(docs.active()).toMatchObject({ content: 'c\n', error: '553 Could not create file.' });
+
+    await opened(docs, '/srv/big.log');
+    expect(docs.active()).toMatchObject({ kind: 'text', truncated: true, readonly: true });
+    await opened(docs, '/srv/logo.png');
+    expect(docs.active()?.kind).toBe('binary');
+    expect(host.calls.filter((sent) => sent.cmd.startsWith('sftp_') && sent.cmd !== 'sftp_active_connections')).toEqual(
+      [],
+    );
   });
 
   it('on a "confirm" server saves only when the host is typed', async () => {
@@ -221,7 +263,14 @@ describe('format on save', () => {
   it.each([
     ['a JSON file, formatted', '/srv/a.json', '{"a":1}', true, '{ "a": 1 }\n', null],
     ['a script, formatted', '/srv/a.mjs', 'let  a=1', true, 'let a = 1;\n', null],
-    ['a syntax error, saved as typed with the notice', '/srv/b.json', '{"a":', true, '{"a":', 'Enregistré sans formatage'],
+    [
+      'a syntax error, saved as typed with the notice',
+      '/srv/b.json',
+      '{"a":',
+      true,
+      '{"a":',
+      'Enregistré sans formatage',
+    ],
     ['a file without formatter, as typed', '/srv/a.txt', 'a  =1', true, 'a  =1', null],
     ['a file with foreign bytes, as typed', '/srv/c.json', '{"a":"\uE0E9"}', true, '{"a":"\uE0E9"}', null],
     ['with the setting off, as typed', '/srv/d.json', '{"a":1}', false, '{"a":1}', null],
@@ -235,7 +284,9 @@ describe('format on save', () => {
     expect(await docs.save()).toBe(true);
     expect(files[path]).toBe(saved);
     expect(docs.active()).toMatchObject({ content: saved, original: saved });
-    const toasts = TestBed.inject(ToastCenter).toasts().map((each) => each.message);
+    const toasts = TestBed.inject(ToastCenter)
+      .toasts()
+      .map((each) => each.message);
     if (toast) expect(toasts).toContain(toast);
     else expect(toasts).not.toContain('Enregistré sans formatage');
   });

@@ -488,7 +488,8 @@ export class PreviewDocs implements PreviewOpener {
     const doc = this.#docs().find((candidate) => candidate.id === id);
     if (!doc) return;
     const mime = imageTypeFor(doc.name);
-    if (mime !== null && this.#remote.can.preview) {
+    // Where the connection cannot read bytes as base64 (FTP), an image is read as text, and usually shows as binary.
+    if (mime !== null && this.#remote.can.images) {
       // Stat first: a larger image would show cut.
       const stat = await this.#remote.stat(doc.path);
       if (!stat?.exists || (stat.size ?? 0) > IMAGE_READ_BYTES) {

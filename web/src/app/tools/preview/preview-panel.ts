@@ -22,7 +22,7 @@ import { shownName } from '../../core/shown-name';
 import { ComparePick, type PickedFile } from '../../sessions/compare-pick';
 import { RemoteEditTracker } from '../edit/remote-edit-tracker';
 import { TabSessions } from '../../sessions/tab-sessions';
-import { fileIconFor, iconDrawing } from './file-kinds';
+import { entryIcon } from './file-kinds';
 import { MarkdownView } from './markdown-view';
 import { PreviewDocs, isModified, type PreviewDoc } from './preview-docs';
 
@@ -795,7 +795,7 @@ export class PreviewPanel {
   }
 
   protected icon(name: string): string {
-    return iconDrawing(fileIconFor(name));
+    return entryIcon(name, false);
   }
 
   protected size(bytes: number): string {

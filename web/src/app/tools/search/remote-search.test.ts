@@ -195,7 +195,7 @@ describe('opening a hit', () => {
       if (!(path in server)) return { exists: false };
       return { exists: true, isDir: server[path] === null, size: server[path]?.length ?? 0, mtime: 1 };
     }
-    if (cmd === 'sftp_read_text') return server[path];
+    if (cmd === 'sftp_read_text' || cmd === 'ftp_read_text') return server[path];
     return null;
   };
   const listed = (host: FakeHost) =>
@@ -227,18 +227,13 @@ describe('opening a hit', () => {
     expect(host.callsTo('sftp_stat').length - statsBefore).toBe(stats);
   });
 
-  it('opens a file name hit in the preview; over FTP picks it in its listed folder', async () => {
-    const { search, docs } = await setup(answer);
+  it.each(['sftp', 'ftp'] as const)('opens a file name hit in the preview (%s)', async (protocol) => {
+    const { search, docs, host } = await setup(answer, { protocol });
     await search.open({ path: '/srv/app/notes.md', line: null, text: null, isDir: false });
     await expect.poll(() => docs.active()?.kind).toBe('text');
-    expect(docs.active()?.path).toBe('/srv/app/notes.md');
+    expect(docs.active()).toMatchObject({ path: '/srv/app/notes.md', content: 'notes\n' });
     expect(docs.jumpLine()).toBeNull();
-
-    const ftp = await setup(answer, { protocol: 'ftp' });
-    await ftp.search.open({ path: '/srv/app/notes.md', line: null, text: null, isDir: false });
-    expect(ftp.remote.currentPath()).toBe('/srv/app');
-    expect([...ftp.remote.selection()]).toEqual(['notes.md']);
-    expect(ftp.docs.open()).toBe(false);
+    expect(host.callsTo(`${protocol}_read_text`)).toHaveLength(1);
   });
 
   it('a seed asks the pane for the focus once, and sets the scope', async () => {

@@ -101,8 +101,7 @@ export class RemoteSearch implements SearchSeeder {
 
   /**
    * A content hit opens in the preview at its line, with the launched query found there; a folder is listed in the
-   * explorer (a stat tells when the hit does not say); a file opens in the preview, or, where the connection cannot
-   * preview, is picked in its listed folder.
+   * explorer (a stat tells when the hit does not say); a file opens in the preview.
    */
   async open(hit: SearchHit): Promise<void> {
     const name = hitName(hit.path);
@@ -115,11 +114,6 @@ export class RemoteSearch implements SearchSeeder {
     if (hit.isDir || (await this.#remote.stat(hit.path))?.isDir === true) {
       this.#dock.focusPanel('server');
       await this.#remote.listDir(hit.path);
-      return;
-    }
-    if (!this.#remote.can.preview) {
-      this.#dock.focusPanel('server');
-      if (await this.#remote.listDir(hitFolder(hit.path))) this.#remote.selectOnly(name);
       return;
     }
     this.#dock.openPanel('preview');

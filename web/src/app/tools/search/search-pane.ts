@@ -15,6 +15,7 @@ import type { SearchHit } from '../../core/commands';
 import type { TextParams } from '../../core/i18n/dictionary';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { TabSessions } from '../../sessions/tab-sessions';
+import { entryIcon } from '../preview/file-kinds';
 import { RemoteSearch, hitFolder, hitName, type SearchMode } from './remote-search';
 
 interface HitGroup {
@@ -114,7 +115,7 @@ export function groupHits(hits: readonly SearchHit[]): HitGroup[] {
                 [title]="group.path"
                 (click)="s.open(group.hits[0])"
               >
-                <app-icon name="file" [size]="14" />
+                <app-icon [name]="icon(name(group.path), false)" [size]="14" />
                 <span class="name">{{ name(group.path) }}</span>
                 <span class="folder">{{ folder(group.path) }}</span>
               </button>
@@ -143,7 +144,7 @@ export function groupHits(hits: readonly SearchHit[]): HitGroup[] {
                 [title]="hit.path"
                 (click)="s.open(hit)"
               >
-                <app-icon [name]="hit.isDir ? 'folder' : 'file'" [size]="14" />
+                <app-icon [name]="icon(name(hit.path), hit.isDir)" [size]="14" />
                 <span class="name">{{ name(hit.path) }}</span>
                 <span class="folder">{{ folder(hit.path) }}</span>
               </button>
@@ -270,6 +271,7 @@ export class SearchPane {
   });
   protected readonly name = hitName;
   protected readonly folder = hitFolder;
+  protected readonly icon = entryIcon;
 
   protected moveAmongHits(event: KeyboardEvent): void {
     const list = event.currentTarget as HTMLElement;

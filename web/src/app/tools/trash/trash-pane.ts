@@ -10,6 +10,7 @@ import { shownName } from '../../core/shown-name';
 import type { TrashEntry } from '../../sessions/remote-fs';
 import { RemoteTrash, trashAgeDays } from '../../sessions/remote-trash';
 import { TabSessions } from '../../sessions/tab-sessions';
+import { entryIcon } from '../preview/file-kinds';
 
 /** The dictionary key and values of an entry's age. */
 export function trashAgeText(at: number, nowMs: number): { key: string; params?: TextParams } {
@@ -54,7 +55,7 @@ export function trashAgeText(at: number, nowMs: number): { key: string; params?:
           <ul class="list">
             @for (entry of entries(); track entry.path) {
               <li class="item" data-testid="trash-entry" [attr.data-path]="entry.path">
-                <app-icon class="icon" [name]="entry.isDir ? 'folder' : 'file'" [size]="14" />
+                <app-icon class="icon" [name]="icon(entry.name, entry.isDir)" [size]="14" />
                 <span class="name" [title]="shownName(entry.name)">{{ shownName(entry.name) }}</span>
                 <span class="age" data-testid="trash-age">{{ age(entry) }}</span>
                 <span class="size">{{ entry.isDir ? '–' : size(entry.size) }}</span>
@@ -151,6 +152,7 @@ export function trashAgeText(at: number, nowMs: number): { key: string; params?:
 })
 export class TrashPane {
   protected readonly shownName = shownName;
+  protected readonly icon = entryIcon;
   readonly #tabs = inject(TabSessions);
   readonly #dialogs = inject(DialogService);
   readonly #i18n = inject(I18nService);
