@@ -164,7 +164,9 @@ suite.test(
   'a signed release is found, announced once, installed in place of the program and started with the same arguments',
   async (app) => {
     const { place } = current;
-    assert.match(logLines(place)[0] ?? '', /^\d+ app démarrée, version 1\.4\.0$/);
+    // The page writes its start to the log once the version is known, a moment after it loaded.
+    await waitUntil(() => logLines(place).length > 0, { timeoutMs: 45000, message: 'updater.log was not written' });
+    assert.match(logLines(place)[0], /^\d+ app démarrée, version 1\.4\.0$/);
     await openUpdatesTab(app.main);
     const shown = await checkByHand(app.main);
     assert.match(shown, /Version 99\.0\.0 disponible :/);
@@ -277,32 +279,37 @@ suite.test(
     const { place } = current;
     assert.equal(await app.main.value('window_open', {}), 'w2');
     const w2 = await app.waitForWindow('w2');
-    // The first check would be due 5 s after the page started. A wait of 5 s begun later ends after it, so what
-    // the window posted meanwhile shows whether it checked. Begun too late (a slow start), the page is reloaded.
-    let posted = null;
-    for (let attempt = 0; attempt < 4 && posted === null; attempt++) {
-      if (attempt > 0) {
-        await w2.browser.refresh();
-        await w2.waitForPage();
-      }
-      posted = await w2.exec(
-        () =>
-          new Promise((resolve) => {
-            if (performance.now() > 4000) return resolve(null);
-            const handler = window.webkit.messageHandlers.ipc;
-            const post = handler.postMessage.bind(handler);
-            const seen = [];
-            handler.postMessage = (message) => {
-              seen.push(message?.cmd);
-              return post(message);
-            };
-            setTimeout(() => setTimeout(() => resolve(seen), 0), 5000);
-          }),
-      );
-    }
-    assert.notEqual(posted, null, 'the second window never started within 4 s of its page');
-    assert.ok(!posted.includes('plugin:updater|check'), JSON.stringify(posted));
-    assert.equal(await updateToasts(w2), 0);
+    // A first check would be due 5 s after the page started; a wait of 5 s begun later in the page ends after it.
+    // Begun within those 5 s, what the window posted meanwhile shows whether it checked.
+    const watched = await w2.exec(
+      () =>
+        new Promise((resolve) => {
+          const early = performance.now() < 4900;
+          const handler = window.webkit.messageHandlers.ipc;
+          const post = handler.postMessage.bind(handler);
+          const posted = [];
+          handler.postMessage = (message) => {
+            posted.push(message?.cmd);
+            return post(message);
+          };
+          setTimeout(() => setTimeout(() => resolve({ early, posted }), 0), 5000);
+        }),
+    );
+    assert.ok(!watched.posted.includes('plugin:updater|check'), JSON.stringify(watched.posted));
+    // Begun later (a slow start), only the outcome can tell: once the main window's own check has announced the
+    // release and a call of w2 has gone round after its wait, w2 shows no announcement of its own.
+    await waitFor(
+      app.main,
+      'the main window did not check by itself',
+      async () => (await updateToasts(app.main)) === 1,
+    );
+    await w2.value('update_log_path');
+    await w2.exec(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    assert.equal(
+      await updateToasts(w2),
+      0,
+      `w2 announced a release by itself (watched from the start: ${watched.early})`,
+    );
 
     await openUpdatesTab(w2);
     assert.match(await checkByHand(w2), /Version 99\.0\.0 disponible/);
