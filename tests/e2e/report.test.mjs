@@ -7,6 +7,7 @@ import { join } from 'node:path';
 
 import { e2eSuite } from './harness/e2e.mjs';
 import { waitUntil } from './harness/processes.mjs';
+import { httpsFolder, httpsSkip, sshdSkip } from './harness/server-fixtures.mjs';
 import {
   click,
   clickInPage,
@@ -25,10 +26,9 @@ import {
 const suite = e2eSuite(import.meta.url);
 const env = process.env;
 
-const httpsSkip = env.VELMAR_TEST_HTTPS === '1' ? false : 'no HTTPS test server: run under tests/servers/https.sh';
 const sessionSkip =
   httpsSkip ||
-  (env.VELMAR_TEST_SSHD === '1' ? false : 'no loopback sshd: run under tests/servers/sshd.sh as root') ||
+  sshdSkip ||
   (env.VELMAR_TEST_SECRET_SERVICE === '1' ? false : 'no Secret Service: run under tests/servers/secret_service.sh');
 
 const SUPPORT = 'support@velmar.test';
@@ -41,16 +41,14 @@ const TITLE =
 
 /** A fresh folder on the HTTPS server answering `/v1/issues` with the reply; `launch` points the run at it. */
 function reportServer(reply) {
-  const name = `report-${process.pid}-${Math.random().toString(36).slice(2, 10)}`;
-  const served = join(env.VELMAR_HTTPS_ROOT, name);
-  mkdirSync(join(served, 'v1'), { recursive: true, mode: 0o755 });
-  writeFileSync(join(served, 'v1', 'issues.reply.json'), JSON.stringify(reply));
-  const base = `https://127.0.0.1:${env.VELMAR_HTTPS_PORT}/${name}`;
+  const folder = httpsFolder('report');
+  mkdirSync(join(folder.dir, 'v1'), { mode: 0o755 });
+  writeFileSync(join(folder.dir, 'v1', 'issues.reply.json'), JSON.stringify(reply));
+  const base = folder.url;
   const key = `project-key-${Math.random().toString(36).slice(2)}`;
   return {
     key,
-    requests: () =>
-      existsSync(join(served, 'requests.log')) ? readFileSync(join(served, 'requests.log'), 'utf8') : '',
+    requests: folder.requests,
     env: {
       VELMAR_TEST_REPORT_ENDPOINT: `${base}/v1/issues`,
       VELMAR_TEST_REPORT_KEY: key,

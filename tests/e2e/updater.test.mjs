@@ -21,11 +21,10 @@ import { programBinary } from './harness/binary.mjs';
 import { e2eSuite } from './harness/e2e.mjs';
 import { awaitOrStop, descendantsOf, track, waitForExit, waitUntil } from './harness/processes.mjs';
 import { clickInPage } from './harness/page-driver.mjs';
+import { httpsFolder, httpsSkip } from './harness/server-fixtures.mjs';
 
 const suite = e2eSuite(import.meta.url);
-const env = process.env;
 
-const httpsSkip = env.VELMAR_TEST_HTTPS === '1' ? false : 'no HTTPS test server: run under tests/servers/https.sh';
 const minisignSkip = existsSync('/usr/bin/minisign') ? false : 'minisign is not installed (Debian package minisign)';
 const skip = httpsSkip || minisignSkip;
 
@@ -66,16 +65,10 @@ function releaseScript(argsFile) {
  * install folder holding a copy of the program; the run is pointed at both.
  */
 function prepare(dirs, { tamper = false } = {}) {
-  const name = `updater-${process.pid}-${Math.random().toString(36).slice(2, 10)}`;
-  const served = join(env.VELMAR_HTTPS_ROOT, name);
-  mkdirSync(served, { mode: 0o755 });
-  const base = `https://127.0.0.1:${env.VELMAR_HTTPS_PORT}/${name}`;
-  const place = {
-    served,
-    argsFile: join(dirs.root, 'restarted-with.txt'),
-    requests: () =>
-      existsSync(join(served, 'requests.log')) ? readFileSync(join(served, 'requests.log'), 'latin1') : '',
-  };
+  const folder = httpsFolder('updater');
+  const served = folder.dir;
+  const base = folder.url;
+  const place = { argsFile: join(dirs.root, 'restarted-with.txt'), requests: folder.requests };
   const keysDir = join(dirs.root, 'keys');
   mkdirSync(keysDir, { mode: 0o700 });
   const keys = makeKeys(keysDir);
