@@ -1,7 +1,8 @@
-// Bindings of the problem reports and the updater's log.
+// Bindings of the problem reports, the updater's log and the about tab's link.
 #include "app/command_table.hpp"
 #include "config/build_settings.hpp"
 #include "platform/folders.hpp"
+#include "platform/https_client.hpp"
 #include "platform/os_label.hpp"
 #include "report/report_send.hpp"
 #include "report/update_log.hpp"
@@ -28,6 +29,13 @@ const CommandEntry kCommands[] = {
     // The mail fallback's recipient, a build setting like the endpoint; empty when the build names none.
     {"report_support_address",
      [](const CommandArgs&, CommandContext&) -> Json { return config::build_settings().support_address; }},
+    // The author's page, a build setting too; empty when the build names none or not an https address, so the
+    // about tab never shows a link that goes nowhere.
+    {"about_author_url",
+     [](const CommandArgs&, CommandContext&) -> Json {
+       const auto& url = config::build_settings().author_url;
+       return platform::is_https_url(url) ? url : std::string();
+     }},
     {"update_log",
      [](const CommandArgs& a, CommandContext&) -> Json {
        auto message = a.required<std::string>("message");

@@ -1,6 +1,6 @@
 #pragma once
 // Deployment settings chosen when the program is built (CMake cache variables), never written in the source:
-// the release feed and its signing key, the problem-report endpoint and key, the support address.
+// the release feed and its signing key, the problem-report endpoint and key, the support address, the author's page.
 #include <string>
 
 namespace velmar::config {
@@ -11,6 +11,7 @@ struct BuildSettings {
   std::string report_endpoint;
   std::string report_key;
   std::string support_address;
+  std::string author_url;  // empty: the about tab shows no link
 };
 
 // Under --automation only, the VELMAR_TEST_* variables of the same names replace them, so the tests can point

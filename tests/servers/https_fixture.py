@@ -9,6 +9,8 @@ Serves the files of a root folder. A file NAME may have NAME.reply.json beside i
   cut_after       send this many body bytes, then close the connection
   stall_after     send this many body bytes, then send nothing more until the client leaves
   hold            true: read the request, then answer nothing at all until the client leaves
+  pace            [bytes, seconds]: send the body that many bytes at a time with that pause between, so a
+                  download lasts long enough to be watched
 A reply file without its body file is enough (a POST endpoint, a redirect). Anything else is a 404.
 Every request is recorded raw (request line, headers, body) in the log file, and also in
 requests.log of the top folder it names, so a test can see what reached its own folder.
@@ -21,6 +23,7 @@ import socket
 import ssl
 import sys
 import threading
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import unquote, urlsplit
 
@@ -76,9 +79,9 @@ class Handler(BaseHTTPRequestHandler):
             self.wait_for_client_to_leave()
             return
         self.send(reply.get("status", 200), reply.get("headers", {}), content, reply.get("content_length"),
-                  reply.get("cut_after"), reply.get("stall_after"))
+                  reply.get("cut_after"), reply.get("stall_after"), reply.get("pace"))
 
-    def send(self, status, headers, content, content_length, cut_after, stall_after):
+    def send(self, status, headers, content, content_length, cut_after, stall_after, pace=None):
         self.send_response(status)
         for name, value in headers.items():
             self.send_header(name, value)
@@ -93,6 +96,14 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(content[:stall_after])
             self.wfile.flush()
             self.wait_for_client_to_leave()
+            return
+        if pace is not None:
+            step, pause = pace
+            for start in range(0, len(content), step):
+                if start > 0:
+                    time.sleep(pause)
+                self.wfile.write(content[start:start + step])
+                self.wfile.flush()
             return
         self.wfile.write(content)
 

@@ -162,10 +162,11 @@ export class App {
     this.flushCount = 0;
   }
 
-  async start(seed = null) {
-    const binary = programBinary();
+  // `launch(dirs)` may name another program file (a copy the test may replace) and extra environment variables.
+  async start(seed = null, launch = null) {
     this.dirs = createUserDirs();
     seed?.(this.dirs);
+    const { binary = programBinary(), env: extraEnv = {} } = launch?.(this.dirs) ?? {};
     this.logFile = join(this.dirs.root, 'program.log');
     writeFileSync(this.logFile, '');
     const env = {
@@ -184,6 +185,7 @@ export class App {
       MESA_SHADER_CACHE_DISABLE: 'true',
       // A GLib critical (a WebKit reply answered twice, a freed object used) ends the program and fails the test.
       G_DEBUG: 'fatal-criticals',
+      ...extraEnv,
     };
     delete env.WAYLAND_DISPLAY;
     this.driver = await startDriver({ env, logFile: this.logFile });

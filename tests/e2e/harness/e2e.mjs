@@ -25,7 +25,7 @@ async function keepArtifacts(app, name, diagnostic) {
   }
 }
 
-async function runWithApp(display, name, body, budgetMs, diagnostic, seed) {
+async function runWithApp(display, name, body, budgetMs, diagnostic, seed, launch) {
   const app = new App(display);
   let failure = null;
   try {
@@ -33,7 +33,7 @@ async function runWithApp(display, name, body, budgetMs, diagnostic, seed) {
     // still ends in the clean-up below.
     await withTimeout(
       (async () => {
-        await app.start(seed);
+        await app.start(seed, launch);
         await body(app);
       })(),
       budgetMs,
@@ -70,11 +70,12 @@ export function e2eSuite(moduleUrl, { alone = false } = {}) {
   });
   return {
     // `skip`: a reason to skip the test (a missing test server), reported as such. `seed(dirs)`: writes files into
-    // the run's fresh folders before the program starts.
-    test(name, body, { budgetMs = DEFAULT_BUDGET_MS, skip = false, seed = null } = {}) {
+    // the run's fresh folders before the program starts. `launch(dirs)`: {binary, env}, another program file to start
+    // (a copy the test may have replaced) and environment variables for this run only.
+    test(name, body, { budgetMs = DEFAULT_BUDGET_MS, skip = false, seed = null, launch = null } = {}) {
       const budget = budgetMs * BUDGET_SCALE;
       test(name, { timeout: budget + 60000, skip }, (t) =>
-        runWithApp(xvfb.display, `${file}--${name}`, body, budget, (line) => t.diagnostic(line), seed),
+        runWithApp(xvfb.display, `${file}--${name}`, body, budget, (line) => t.diagnostic(line), seed, launch),
       );
     },
   };

@@ -1,7 +1,7 @@
 // What the explorer tests set up around the harness's sshd: throw-away folders in a test user's home (owned by that
 // user, as the server would make them) and a connected first tab.
 import { execFileSync } from "node:child_process";
-import { mkdirSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 
 import {
@@ -146,4 +146,20 @@ export async function saveFtpsProfile(app, name) {
   await click(app, '[data-testid="panel-servers"]');
   await el(app, `[data-profile="${id}"] [data-testid="server-row"]`);
   return id;
+}
+
+export const httpsSkip =
+  env.VELMAR_TEST_HTTPS === "1" ? false : "no HTTPS test server: run under tests/servers/https.sh";
+
+/** A fresh folder on the HTTPS test server: its path, its address, and the raw requests that reached it so far. */
+export function httpsFolder(prefix) {
+  const name = `${prefix}-${process.pid}-${Math.random().toString(36).slice(2, 10)}`;
+  const dir = join(env.VELMAR_HTTPS_ROOT, name);
+  mkdirSync(dir, { mode: 0o755 });
+  const log = join(dir, "requests.log");
+  return {
+    dir,
+    url: `https://127.0.0.1:${env.VELMAR_HTTPS_PORT}/${name}`,
+    requests: () => (existsSync(log) ? readFileSync(log, "utf8") : ""),
+  };
 }

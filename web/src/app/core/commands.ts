@@ -163,6 +163,8 @@ export interface Commands {
   // Problem reports: the form as the dialog sends it; the back end adds the system's label.
   report_send: Command<{ report: ReportArgument }, void>;
   report_support_address: Command<void, string>;
+  // The about tab's link to the author's page, as the build names it; empty for none.
+  about_author_url: Command<void, string>;
   // The updater's trail.
   update_log: Command<{ message: string }, void>;
   update_log_path: Command<void, string>;

@@ -132,6 +132,7 @@ export const coreEn: SameShape<typeof coreFr> = {
       version: 'Version {version}',
       report: 'Report something…',
       reportDesc: 'A bug, an idea or a question: it goes to the author.',
+      author: 'The author’s page',
     },
   },
   settings: {

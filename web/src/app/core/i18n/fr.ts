@@ -132,6 +132,7 @@ export const coreFr = {
       version: 'Version {version}',
       report: 'Signaler quelque chose…',
       reportDesc: 'Un bug, une idée ou une question : ça part chez l’auteur.',
+      author: 'Page de l’auteur',
     },
   },
   settings: {

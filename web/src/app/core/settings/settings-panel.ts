@@ -25,6 +25,7 @@ import { Input } from '../forms/input';
 import { ModalStack } from '../forms/modal-stack';
 import { I18nService } from '../i18n/i18n.service';
 import { OsLabel } from '../os-label';
+import { AuthorLink } from '../author-link';
 import { ShortcutsList } from '../shortcuts/shortcuts-list';
 import { ReportService } from '../report/report.service';
 import { longDate } from '../i18n/formats';
@@ -394,6 +395,13 @@ const SWITCHES: readonly { key: SwitchKey; row: string; aria: boolean }[] = [
                     <app-icon name="bug" [size]="14" /> {{ i18n.t('settingsPanel.about.report') }}
                   </app-button>
                 </div>
+                @if (author.url()) {
+                  <div class="row">
+                    <app-button variant="ghost" data-testid="settings-author" (click)="author.open()">
+                      <app-icon name="external-link" [size]="14" /> {{ i18n.t('settingsPanel.about.author') }}
+                    </app-button>
+                  </div>
+                }
               }
             }
           </div>
@@ -611,6 +619,7 @@ export class SettingsPanel {
   protected readonly exporter = inject(SettingsExporter);
   protected readonly version = inject(AppVersion);
   protected readonly os = inject(OsLabel);
+  protected readonly author = inject(AuthorLink);
   protected readonly design = inject(DESIGN_MODE);
   protected readonly updates = inject(UpdateService);
   protected readonly reports = inject(ReportService);
