@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 
 import { e2eSuite } from "./harness/e2e.mjs";
 import { connectByKey, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
-import { el, pressKeys, serverPath, walkTo } from "./harness/page-driver.mjs";
+import { el, fillInput, pressKeys, serverPath, walkTo } from "./harness/page-driver.mjs";
 
 const suite = e2eSuite(import.meta.url);
 const env = process.env;
@@ -29,15 +29,7 @@ async function openPalette(app) {
 
 /** The query set and announced as typed input. */
 async function query(app, text) {
-  await app.main.exec(
-    (field, value) => {
-      const input = document.querySelector(field);
-      input.value = value;
-      input.dispatchEvent(new Event("input", { bubbles: true }));
-    },
-    FIELD,
-    text,
-  );
+  await fillInput(app.main, FIELD, text);
 }
 
 async function rows(app) {

@@ -24,7 +24,12 @@ export async function connectPage(app) {
 export async function type(app, testId, value) {
   const selector = `[data-testid="${testId}"] input`;
   await el(app, selector);
-  await app.main.exec(
+  await fillInput(app.main, selector, value);
+}
+
+/** The value of the field in the window's page set and announced as typed input. */
+export function fillInput(win, selector, value) {
+  return win.exec(
     (found, text) => {
       const input = document.querySelector(found);
       input.value = text;

@@ -3,7 +3,7 @@ import { provideExportSources } from './export-sources';
 import { provideDesignMode } from './look/design-service';
 import { provideLookSync } from './look/look-sync';
 import { provideClosedPanels } from './workbench/closed-panels-provider';
-import { provideActiveTransferCount } from './explorer/transfers/window-transfers';
+import { provideWindowTransfers } from './explorer/transfers/window-transfers';
 import { providePalettePatternCheck, providePalettePatternExplainer } from './tools/search/palette-pattern-names';
 import { provideTornelWatch } from './tornel/tornel-watch-start';
 import { provideModules } from './modules/modules-start';
@@ -22,7 +22,7 @@ export const appConfig: ApplicationConfig = {
   providers: [
     provideBrowserGlobalErrorListeners(),
     provideZonelessChangeDetection(),
-    provideActiveTransferCount(),
+    provideWindowTransfers(),
     provideEnvironmentInitializer(() => inject(StorageFailureToast)),
     provideDictionaries(),
     provideExportSources(),

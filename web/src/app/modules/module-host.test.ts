@@ -11,6 +11,7 @@ import { installFakeHost } from '../../testing/fake-host';
 import { waitForState } from '../../testing/wait-for-state';
 import { DockLayout } from '../workbench/dock/dock-service';
 import { PanelRegistry } from '../workbench/panel-registry';
+import { FIRST_TAB_TRANSFERS, type FirstTabTransfers, type FollowedTransfer } from '../sessions/first-tab-transfers';
 import { MAX_MESSAGES_PER_SECOND, REQUEST_TOO_LARGE } from './module-gate';
 import { MODULE_CLOCK, MODULE_WORKERS, ModuleHost, PANEL_OFFERED_KEY, type ModuleWorker } from './module-host';
 
@@ -73,6 +74,7 @@ interface Setup {
 function setup(
   code: Record<string, string>,
   answer: (cmd: string, args: Record<string, unknown>) => unknown = () => null,
+  providers: unknown[] = [],
 ): Setup {
   const workers = new Map<string, VmWorker>();
   const clock = { now: 1_000_000 };
@@ -96,6 +98,7 @@ function setup(
         },
       },
       { provide: MODULE_CLOCK, useValue: () => clock.now },
+      ...(providers as []),
     ],
   });
   const items = signal<readonly ModuleItem[]>([]);
@@ -266,5 +269,77 @@ describe('the module host', () => {
     expect(journalOf('Module deaf')).not.toContain('heard');
     expect(s.host.commands()).toEqual([]);
     expect(s.host.runningSlugs()).toEqual(['listener', 'deaf']);
+  });
+
+  it('announces "transfer-done" to modules holding "events", once per transfer of the first tab that ends well', async () => {
+    const feed = signal<FirstTabTransfers>({ session: null, transfers: null });
+    const s = setup(
+      {
+        heard: `${REPORTER}
+          report("on", velmar.events.on("transfer-done", function (payload) { velmar.notify("done " + JSON.stringify(payload)); }));`,
+        deaf: `${REPORTER}
+          velmar.commands.register("x", "X", function () {});
+          self.addEventListener("message", function (event) {
+            if (event.data && event.data.kind === "invoke") velmar.notify("invoked " + event.data.target);
+          });`,
+      },
+      () => null,
+      [{ provide: FIRST_TAB_TRANSFERS, useValue: feed }],
+    );
+    const transfer = (id: string, status: string, extra: Partial<FollowedTransfer> = {}): FollowedTransfer => ({
+      id,
+      name: `${id}.bin`,
+      direction: 'upload',
+      status,
+      remotePath: `/srv/${id}.bin`,
+      localPath: `/home/u/${id}.bin`,
+      total: 4096,
+      transferred: 4096,
+      ...extra,
+    });
+    const look = (session: string | null, ...transfers: FollowedTransfer[]) => {
+      feed.set({ session, transfers });
+      TestBed.tick();
+    };
+    const heard = () => journalOf('Module heard').filter((line) => line?.startsWith('done '));
+
+    // Done before the tab was first seen: not news.
+    look('s1', transfer('old', 'done'));
+    s.items.set([item('heard', ['events']), item('deaf', ['ui:command'])]);
+    await waitForState(() => expect(journalOf('Module heard')).toContain('on=null'));
+    await waitForState(() => expect(s.host.commands().length).toBe(1));
+
+    // Newest first, as the queue keeps them: two that end together come oldest first. Failed, cancelled,
+    // interrupted or running ones are not announced.
+    look(
+      's1',
+      transfer('tiny', 'done', { direction: 'download', total: 0, transferred: 12 }),
+      transfer('a', 'done', { direction: 'remote' }),
+      transfer('broken', 'error'),
+      transfer('stopped', 'cancelled'),
+      transfer('cut', 'interrupted'),
+      transfer('going', 'active'),
+      transfer('old', 'done'),
+    );
+    await waitForState(() =>
+      expect(heard()).toEqual([
+        'done {"name":"a.bin","direction":"remote","remotePath":"/srv/a.bin","localPath":"/home/u/a.bin","size":4096}',
+        'done {"name":"tiny.bin","direction":"download","remotePath":"/srv/tiny.bin","localPath":"/home/u/tiny.bin","size":12}',
+      ]),
+    );
+
+    // The list changing again (a check ending, the list cleared and refilled) announces nothing twice; a transfer
+    // that failed and then went through on a resume is announced when it is done.
+    look('s1', transfer('broken', 'done'), transfer('tiny', 'done', { direction: 'download', total: 12, transferred: 12 }));
+    await waitForState(() => expect(heard().length).toBe(3));
+    expect(heard()[2]).toContain('"name":"broken.bin"');
+
+    // Another tab becoming the first one brings what it already finished as old news.
+    look('s2', transfer('elsewhere', 'done'));
+    look('s2', transfer('next', 'done'), transfer('elsewhere', 'done'));
+    await waitForState(() => expect(heard().length).toBe(4));
+    expect(heard()[3]).toContain('"name":"next.bin"');
+    expect(journalOf('Module heard').join('\n')).not.toContain('elsewhere');
+    expect(journalOf('Module deaf').filter((line) => line?.startsWith('invoked'))).toEqual([]);
   });
 });

@@ -7,6 +7,7 @@ import { I18nService } from '../core/i18n/i18n.service';
 import { ActivityJournal } from '../core/journal/activity-journal';
 import { ToastCenter } from '../core/toasts/toast-center';
 import { isMainWindow } from '../core/window';
+import { FIRST_TAB_TRANSFERS } from '../sessions/first-tab-transfers';
 import { NO_CONNECTION, type RemoteSession } from '../sessions/remote-session';
 import { TabSessions } from '../sessions/tab-sessions';
 import { DockLayout } from '../workbench/dock/dock-service';
@@ -15,6 +16,7 @@ import { workerSource } from './module-bootstrap';
 import { MessageBudget, screenMessage } from './module-gate';
 import { readModuleStore, writeModuleValue } from './module-storage';
 import { RENDER_SHAPE_REFUSAL, readView, type PanelView } from './module-view';
+import { TransferEnds } from './transfer-ends';
 
 /** What the host needs of a worker: the browser's Worker, or a stand-in in tests. */
 export interface ModuleWorker {
@@ -76,6 +78,7 @@ export class ModuleHost {
   readonly #dialogs = inject(DialogService);
   readonly #tabs = inject(TabSessions);
   readonly #dock = inject(DockLayout);
+  readonly #firstTabTransfers = inject(FIRST_TAB_TRANSFERS);
   readonly #createWorker = inject(MODULE_WORKERS);
   readonly #now = inject(MODULE_CLOCK);
   readonly #injector = inject(Injector);
@@ -111,6 +114,7 @@ export class ModuleHost {
     );
     this.#followSession();
     this.#followPanel();
+    this.#followTransfers();
   }
 
   /** Sends an event to every running module holding "events". */
@@ -410,6 +414,18 @@ export class ModuleHost {
         path = now;
       },
       { injector },
+    );
+  }
+
+  /** "transfer-done" for each transfer of the first tab that reaches "done". */
+  #followTransfers(): void {
+    const ends = new TransferEnds();
+    effect(
+      () => {
+        const done = ends.next(this.#firstTabTransfers());
+        untracked(() => done.forEach((payload) => this.broadcast('transfer-done', payload)));
+      },
+      { injector: this.#injector },
     );
   }
 

@@ -10,6 +10,8 @@ import { DialogService } from './dialog-service';
 @Component({
   selector: 'app-dialog-host',
   changeDetection: ChangeDetectionStrategy.OnPush,
+  // Its questions come above the settings panel too (a module's removal asks there): it is never made inert.
+  host: { 'data-modal-layer': '' },
   imports: [Modal, TextField, Toggle, Button],
   template: `
     @if (dialogs.state(); as dialog) {

@@ -1,7 +1,31 @@
 import { describe, expect, it } from 'vitest';
 import { TestBed } from '@angular/core/testing';
+import { Component, inject, signal } from '@angular/core';
+import { Modal } from '../forms/modal';
 import { DialogService } from './dialog-service';
 import { DialogHost } from './dialog-host';
+
+// A panel that asks a question from inside itself, as the settings' modules tab asks for a module's name.
+@Component({
+  imports: [Modal, DialogHost],
+  template: `
+    @if (open()) {
+      <app-modal title="Réglages" (closed)="open.set(false)">
+        <button id="delete" (click)="ask()">Supprimer</button>
+      </app-modal>
+    }
+    <app-dialog-host />
+  `,
+})
+class PanelAsking {
+  readonly open = signal(false);
+  readonly answer = signal<string | null | undefined>(undefined);
+  readonly #dialogs = inject(DialogService);
+
+  ask(): void {
+    void this.#dialogs.prompt({ title: 'Nom ?' }).then((typed) => this.answer.set(typed));
+  }
+}
 
 describe('DialogService', () => {
   it('answers a confirmation and a prompt through settle', async () => {
@@ -97,5 +121,31 @@ describe('DialogHost', () => {
     expect(page.querySelector('[role="switch"]')!.getAttribute('aria-checked')).toBe('false');
     page.querySelector<HTMLButtonElement>('button.ghost')!.click();
     await expect(second).resolves.toBe(false);
+  });
+
+  it('asks above a modal opened before it: its field takes the focus and the panel comes back after', async () => {
+    const fixture = TestBed.createComponent(PanelAsking);
+    document.body.append(fixture.nativeElement);
+    const panel = fixture.componentInstance;
+    const page = fixture.nativeElement as HTMLElement;
+    panel.open.set(true);
+    await fixture.whenStable();
+    page.querySelector<HTMLButtonElement>('#delete')!.click();
+    await fixture.whenStable();
+
+    const host = page.querySelector('app-dialog-host')!;
+    const input = host.querySelector('input')!;
+    expect(host.closest('[inert]')).toBeNull();
+    expect(document.activeElement).toBe(input);
+    expect(page.querySelector('#delete')!.closest('[inert]')).not.toBeNull();
+
+    input.value = 'monitor';
+    input.dispatchEvent(new Event('input'));
+    await fixture.whenStable();
+    host.querySelector<HTMLButtonElement>('button[type="submit"]')!.click();
+    await fixture.whenStable();
+    expect(panel.answer()).toBe('monitor');
+    expect(page.querySelector('#delete')!.closest('[inert]')).toBeNull();
+    fixture.nativeElement.remove();
   });
 });

@@ -6,14 +6,22 @@ const FOCUSABLE =
   'a[href], button:not(:disabled), input:not([type="hidden"]):not(:disabled), select:not(:disabled), textarea:not(:disabled), [tabindex]:not([tabindex="-1"])';
 
 /**
- * Makes everything outside `inside` inert (its ancestors excepted), so that neither the pointer, Tab nor assistive
- * tools reach the page behind a modal; the function returned gives back exactly what was taken.
+ * Marks a host that draws its questions above any open modal (the dialog host): a modal opened before one of its
+ * questions must not make it inert, or the question could be neither typed into nor clicked. Its own modal makes the
+ * rest inert when it opens.
+ */
+export const MODAL_LAYER = 'data-modal-layer';
+
+/**
+ * Makes everything outside `inside` inert (its ancestors and the modal layers excepted), so that neither the pointer,
+ * Tab nor assistive tools reach the page behind a modal; the function returned gives back exactly what was taken.
  */
 export function inertOutside(inside: Element): () => void {
   const made: Element[] = [];
   for (let node: Element = inside; node.parentElement && node !== node.ownerDocument.body; node = node.parentElement) {
     for (const sibling of node.parentElement.children) {
-      if (sibling === node || sibling.hasAttribute('inert') || sibling instanceof HTMLScriptElement) continue;
+      if (sibling === node || sibling.hasAttribute('inert') || sibling.hasAttribute(MODAL_LAYER)) continue;
+      if (sibling instanceof HTMLScriptElement) continue;
       sibling.setAttribute('inert', '');
       made.push(sibling);
     }

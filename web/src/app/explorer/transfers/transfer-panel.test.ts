@@ -5,11 +5,12 @@ import { TAB_SESSION_ID } from '../../core/session-scope';
 import { SettingsStore } from '../../core/settings/settings-store';
 import { RemoteSession } from '../../sessions/remote-session';
 import { TabSessions } from '../../sessions/tab-sessions';
+import { FIRST_TAB_TRANSFERS } from '../../sessions/first-tab-transfers';
 import { ACTIVE_TRANSFER_COUNT } from '../../workbench/dock/tab-counts';
 import { installFakeHost, type FakeHost } from '../../../testing/fake-host';
 import { TRANSFER_ROW_HEIGHT, TransferPanel } from './transfer-panel';
 import { TransferQueue } from '../actions/transfer-queue';
-import { WindowTransfers, provideActiveTransferCount } from './window-transfers';
+import { WindowTransfers, provideWindowTransfers } from './window-transfers';
 
 interface Run {
   args: Record<string, unknown>;
@@ -100,7 +101,7 @@ afterEach(() => {
 describe('app-transfer-panel', () => {
   it('lists every tab tab by tab, counts them in the toolbar, and stops and clears all tabs at once', async () => {
     const back = backEnd();
-    TestBed.configureTestingModule({ providers: [provideActiveTransferCount()] });
+    TestBed.configureTestingModule({ providers: [provideWindowTransfers()] });
     TestBed.inject(SettingsStore).update({ parallelTransfers: 1 });
     const first = await openTab('alpha');
     const second = await openTab('beta');
@@ -134,6 +135,21 @@ describe('app-transfer-panel', () => {
     await shown();
     expect(rows(root)).toEqual([]);
     expect(text(byTestId(root, 'transfer-empty'))).toBe("Aucun transfert pour l'instant.");
+  });
+
+  it("gives the first tab's transfers to those who follow their ends, and no other tab's", async () => {
+    const back = backEnd();
+    TestBed.configureTestingModule({ providers: [provideWindowTransfers()] });
+    const feed = TestBed.inject(FIRST_TAB_TRANSFERS);
+    expect(feed()).toEqual({ session: null, transfers: null });
+    const first = await openTab('alpha');
+    const second = await openTab('beta');
+    void first.queue.upload('/home/u/a', '/srv/a', 'a');
+    void second.queue.upload('/home/u/b', '/srv/b', 'b');
+    await expect.poll(() => back.runs.size).toBe(2);
+    back.byPath('/srv/a').resolve(4096);
+    await expect.poll(() => feed().transfers?.map((t) => [t.name, t.status])).toEqual([['a', 'done']]);
+    expect(feed().session).toBe('s1');
   });
 
   it('draws only the rows in view of a long queue, and follows the scroll', async () => {

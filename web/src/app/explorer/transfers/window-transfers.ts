@@ -1,6 +1,7 @@
-// The transfers of every tab of the window, tab by tab in tab order: what the transfer panel lists and the dock's
-// transfers tab counts.
+// The transfers of every tab of the window, tab by tab in tab order: what the transfer panel lists, the dock's
+// transfers tab counts and the modules follow (the first tab's).
 import { Injectable, computed, inject, untracked, type Provider, type Signal } from '@angular/core';
+import { FIRST_TAB_TRANSFERS, type FirstTabTransfers } from '../../sessions/first-tab-transfers';
 import type { TabSession } from '../../sessions/tab-session';
 import { TabSessions } from '../../sessions/tab-sessions';
 import { ACTIVE_TRANSFER_COUNT } from '../../workbench/dock/tab-counts';
@@ -37,6 +38,14 @@ export class WindowTransfers {
     this.queues().flatMap(({ session, queue }) => queue.transfers().map((record) => ({ record, session, queue }))),
   );
 
+  /** The first tab's list, null while that tab has no queue. */
+  readonly firstTab = computed<FirstTabTransfers>(() => {
+    const first = this.#tabs.sessions()[0];
+    if (!first) return { session: null, transfers: null };
+    const found = this.queues().find(({ session }) => session === first);
+    return { session: first.id, transfers: found ? found.queue.transfers() : null };
+  });
+
   readonly activeCount = computed(() => this.#sum((queue) => queue.activeCount()));
   readonly runningCount = computed(() => this.#sum((queue) => queue.runningCount()));
   readonly queuedCount = computed(() => this.#sum((queue) => queue.queuedCount()));
@@ -54,10 +63,13 @@ export class WindowTransfers {
   }
 }
 
-/** Gives the dock's transfers tab the number of transfers waiting or running in all tabs of the window. */
-export function provideActiveTransferCount(): Provider {
-  return {
-    provide: ACTIVE_TRANSFER_COUNT,
-    useFactory: (): Signal<number> => inject(WindowTransfers).activeCount,
-  };
+/**
+ * Gives the dock's transfers tab the number of transfers waiting or running in all tabs of the window, and the
+ * modules the first tab's transfers.
+ */
+export function provideWindowTransfers(): Provider[] {
+  return [
+    { provide: ACTIVE_TRANSFER_COUNT, useFactory: (): Signal<number> => inject(WindowTransfers).activeCount },
+    { provide: FIRST_TAB_TRANSFERS, useFactory: (): Signal<FirstTabTransfers> => inject(WindowTransfers).firstTab },
+  ];
 }
