@@ -4,6 +4,7 @@
 STAGE_LOGS="$VELMAR_ROOT/build/test-logs"
 STAGE_LINES=()
 STAGE_FAILED=()
+BACKGROUND_JOBS=()
 TOTAL_PASSED=0
 TOTAL_FAILED=0
 RUN_STARTED=$SECONDS
@@ -25,11 +26,11 @@ counts_of() {
            END { if (!found) print "0 0" }' <<<"$text" | tail -n 1
       ;;
     gtest)
-      # "[  PASSED  ] 12 tests." and "[  FAILED  ] 1 test, listed below:"
-      local passed failed
-      passed=$(grep -oE '^\[  PASSED  \] [0-9]+' <<<"$text" | grep -oE '[0-9]+$' | tail -n 1 || true)
-      failed=$(grep -oE '^\[  FAILED  \] [0-9]+ tests?, listed below' <<<"$text" | grep -oE '[0-9]+' | tail -n 1 || true)
-      echo "${passed:-0} ${failed:-0}"
+      # "[  PASSED  ] 12 tests." and "[  FAILED  ] 1 test, listed below:", summed over the runs of the log (one
+      # per shard).
+      awk '/^\[  PASSED  \] [0-9]+ tests?\./ { p += $4 }
+           /^\[  FAILED  \] [0-9]+ tests?, listed below/ { f += $4 }
+           END { printf "%d %d\n", p, f }' <<<"$text"
       ;;
     vitest)
       # "      Tests  3 failed | 851 passed (854)"
@@ -92,6 +93,58 @@ run_stage() {
   [[ "$format" != none ]] && line+=", $passed passed, $failed failed"
   STAGE_LINES+=("$line")
   printf '%s\n' "$line" >&2
+}
+
+# start_in_background ID FUNCTION: runs FUNCTION at the lowest priority beside the stages that follow, so it takes
+# only the cores they leave idle; its output goes to build/test-logs/ID.log and its status to ID.status.
+start_in_background() {
+  local id="$1" body="$2"
+  rm -f "$STAGE_LOGS/$id.status"
+  (
+    set +e
+    # Before anything starts, so that every process of the job inherits it.
+    renice -n 19 -p "$BASHPID" >/dev/null
+    local started=$SECONDS status
+    (
+      set -e
+      "$body"
+    ) >"$STAGE_LOGS/$id.log" 2>&1
+    status=$?
+    echo "[background] $id: exit $status after $(minutes $((SECONDS - started)))" >>"$STAGE_LOGS/$id.log"
+    echo "$status" >"$STAGE_LOGS/$id.status.new"
+    mv "$STAGE_LOGS/$id.status.new" "$STAGE_LOGS/$id.status"
+  ) &
+  BACKGROUND_JOBS+=("$!:$id")
+  trap stop_background EXIT
+}
+
+# An interrupted run leaves no build behind.
+stop_background() {
+  local job
+  for job in "${BACKGROUND_JOBS[@]}"; do
+    [[ -e "$STAGE_LOGS/${job#*:}.status" ]] || kill_tree "${job%%:*}"
+  done
+}
+
+kill_tree() {
+  local child
+  for child in $(pgrep -P "$1"); do kill_tree "$child"; done
+  kill "$1" 2>/dev/null || true
+}
+
+# background_done ID: waits until a job of start_in_background has ended.
+background_done() {
+  # Polled, since a stage runs in a subshell and cannot wait for its parent's children.
+  while [[ ! -e "$STAGE_LOGS/$1.status" ]]; do sleep 2; done
+}
+
+# wait_for_background ID: waits for a job of start_in_background (from any subshell), shows its output and ends
+# with its status.
+wait_for_background() {
+  local id="$1"
+  background_done "$id"
+  cat "$STAGE_LOGS/$id.log"
+  return "$(cat "$STAGE_LOGS/$id.status")"
 }
 
 finish_stages() {

@@ -3,7 +3,7 @@
 // every session of a test account). Prints the counts of both runs as one line for scripts/test.sh.
 import { spawn } from 'node:child_process';
 import { readdirSync, readFileSync, rmSync } from 'node:fs';
-import { availableParallelism, loadavg, tmpdir } from 'node:os';
+import { availableParallelism, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -13,11 +13,9 @@ const ALONE = /e2eSuite\(\s*import\.meta\.url\s*,\s*\{\s*alone:\s*true/;
 function jobs() {
   const asked = Number(process.env.VELMAR_E2E_JOBS);
   if (Number.isInteger(asked) && asked > 0) return asked;
-  // A program under test with its web processes keeps about two cores busy; cores other work keeps busy at the
-  // start do not count. Much of a test is waiting for the page, so two share four cores well even when busy.
-  const cores = availableParallelism();
-  const idle = cores - Math.min(cores, loadavg()[0]);
-  return Math.max(cores >= 4 ? 2 : 1, Math.min(4, Math.floor(idle / 2)));
+  // A program under test with its web processes keeps about two cores busy while a page loads, and much of a
+  // test is waiting for the page. The load average is not used: it still counts the build that ran just before.
+  return Math.max(1, Math.min(4, Math.floor(availableParallelism() / 2)));
 }
 
 function runFiles(files, concurrency, tapFile) {
