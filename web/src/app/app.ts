@@ -20,6 +20,7 @@ import { ToastCenter } from './core/toasts/toast-center';
 import { ToastHost } from './core/toasts/toast-host';
 import { WindowConfigSync } from './core/window-config-sync';
 import { ContextMenu } from './core/context-menu/context-menu';
+import { LoadFailure } from './core/toasts/load-failure';
 import { PermissionsDialog } from './explorer/files/permissions-dialog';
 import { OverwriteDialog } from './explorer/overwrite/overwrite-dialog';
 import { ExplorerPage } from './explorer/page/explorer-page';
@@ -79,6 +80,7 @@ import { TornelPage } from './tornel/tornel-page';
     CommandPalette,
     ViewSwitch,
     TornelPage,
+    LoadFailure,
   ],
   host: {
     '(document:keydown)': 'onKeydown($event)',
@@ -136,8 +138,13 @@ import { TornelPage } from './tornel/tornel-page';
       }
     </div>
 
-    @if (settings.panelOpen()) {
-      <app-settings-panel />
+    <!-- The panel comes in its own chunk, fetched once the window is idle; each opening makes it anew. -->
+    @defer (when settings.panelOpen(); prefetch on idle) {
+      @if (settings.panelOpen()) {
+        <app-settings-panel />
+      }
+    } @error {
+      <app-load-failure [wanted]="settings.panelOpen()" (dismiss)="settings.closePanel()" />
     }
     <!-- Design mode comes in its own chunk; the rest of the window waits beside it. -->
     @if (design.open()) {
