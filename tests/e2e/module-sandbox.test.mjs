@@ -221,6 +221,11 @@ suite.test(
     });
     assert.equal(await app.main.exec(() => 6 * 7), 42);
     await clickInPage(app.main, '[data-testid="open-settings"]');
+    // The panel comes in its own chunk: its tabs are there once it is drawn.
+    await app.main.browser.waitUntil(
+      () => app.main.exec(() => document.querySelector('[data-tab="modules"]') !== null),
+      { timeout: 45000, interval: 200, timeoutMsg: 'the settings panel did not show its tabs' },
+    );
     await clickInPage(app.main, '[data-tab="modules"]');
     // The tab's content comes in its own chunk.
     await app.main.browser.waitUntil(

@@ -20,10 +20,15 @@ import { ToastCenter } from './core/toasts/toast-center';
 import { ToastHost } from './core/toasts/toast-host';
 import { WindowConfigSync } from './core/window-config-sync';
 import { ContextMenu } from './core/context-menu/context-menu';
+import { ContextMenuService } from './core/context-menu/context-menu.service';
+import { LoadFailure } from './core/toasts/load-failure';
 import { PermissionsDialog } from './explorer/files/permissions-dialog';
 import { OverwriteDialog } from './explorer/overwrite/overwrite-dialog';
 import { ExplorerPage } from './explorer/page/explorer-page';
 import { FavoriteDialog } from './explorer/panes/favorite-dialog';
+import { FavoriteEditor } from './explorer/panes/favorite-editor';
+import { PermissionsState } from './explorer/files/permissions-state';
+import { OverwriteService } from './explorer/overwrite/overwrite-service';
 import { ShortcutRegistry } from './core/shortcuts/shortcut-registry';
 import { ShortcutsSheet } from './core/shortcuts/shortcuts-sheet';
 import { AppVersion } from './core/app-version';
@@ -79,6 +84,7 @@ import { TornelPage } from './tornel/tornel-page';
     CommandPalette,
     ViewSwitch,
     TornelPage,
+    LoadFailure,
   ],
   host: {
     '(document:keydown)': 'onKeydown($event)',
@@ -118,8 +124,13 @@ import { TornelPage } from './tornel/tornel-page';
         }
       </main>
       @if (tabs.focused().settled()) {
-        <app-status-bar><app-view-switch /></app-status-bar>
-        <app-remote-edit-bar />
+        <!-- Their own chunk, like the explorer's: the connect page shows neither. -->
+        @defer (on immediate) {
+          <app-status-bar><app-view-switch /></app-status-bar>
+          <app-remote-edit-bar />
+        } @error {
+          <app-load-failure />
+        }
       } @else {
         <div class="corner">
           <button
@@ -136,8 +147,13 @@ import { TornelPage } from './tornel/tornel-page';
       }
     </div>
 
-    @if (settings.panelOpen()) {
-      <app-settings-panel />
+    <!-- The panel comes in its own chunk, fetched once the window is idle; each opening makes it anew. -->
+    @defer (when settings.panelOpen(); prefetch on idle) {
+      @if (settings.panelOpen()) {
+        <app-settings-panel />
+      }
+    } @error {
+      <app-load-failure [wanted]="settings.panelOpen()" (dismiss)="settings.closePanel()" />
     }
     <!-- Design mode comes in its own chunk; the rest of the window waits beside it. -->
     @if (design.open()) {
@@ -146,9 +162,23 @@ import { TornelPage } from './tornel/tornel-page';
       }
     }
     <app-session-recap />
-    <app-permissions-dialog />
-    <app-favorite-dialog />
-    <app-overwrite-dialog />
+    <!-- These dialogs come in their own chunks, fetched once the window is idle and drawn from their first opening;
+         one that cannot be had is closed (the overwrite question answered with a cancel) so nothing waits on it. -->
+    @defer (when permissionsOpen(); prefetch on idle) {
+      <app-permissions-dialog />
+    } @error {
+      <app-load-failure [wanted]="permissionsOpen()" (dismiss)="closePermissions()" />
+    }
+    @defer (when favorites.state() !== null; prefetch on idle) {
+      <app-favorite-dialog />
+    } @error {
+      <app-load-failure [wanted]="favorites.state() !== null" (dismiss)="favorites.close()" />
+    }
+    @defer (when overwrite.current() !== null; prefetch on idle) {
+      <app-overwrite-dialog />
+    } @error {
+      <app-load-failure [wanted]="overwrite.current() !== null" (dismiss)="overwrite.settle('cancel')" />
+    }
     <!-- Its own chunk, made anew at each opening, so closing forgets what was typed; opened over the settings, never
          inert. -->
     @if (reports.isOpen()) {
@@ -156,7 +186,11 @@ import { TornelPage } from './tornel/tornel-page';
         <app-report-dialog />
       }
     }
-    <app-shortcuts-sheet />
+    @defer (when shortcuts.listOpen(); prefetch on idle) {
+      <app-shortcuts-sheet />
+    } @error {
+      <app-load-failure [wanted]="shortcuts.listOpen()" (dismiss)="shortcuts.closeList()" />
+    }
     <!-- The sheet and its covers come in their own chunk the first time it opens. -->
     @if (whatsNew.open()) {
       @defer {
@@ -167,7 +201,11 @@ import { TornelPage } from './tornel/tornel-page';
     @defer (when palette.open()) {
       <app-command-palette />
     }
-    <app-context-menu />
+    @defer (when menu.state() !== null; prefetch on idle) {
+      <app-context-menu />
+    } @error {
+      <app-load-failure [wanted]="menu.state() !== null" (dismiss)="menu.close()" />
+    }
     <app-dialog-host />
     <app-toast-host />
   `,
@@ -242,7 +280,10 @@ export class App {
   readonly #toasts = inject(ToastCenter);
   protected readonly i18n = inject(I18nService);
   protected readonly tabs = inject(TabSessions);
-  readonly #shortcuts = inject(ShortcutRegistry);
+  protected readonly shortcuts = inject(ShortcutRegistry);
+  protected readonly favorites = inject(FavoriteEditor);
+  protected readonly menu = inject(ContextMenuService);
+  protected readonly overwrite = inject(OverwriteService);
   readonly #closeGuard = inject(WindowCloseGuard);
 
   #workbenchOpened = false;
@@ -258,7 +299,7 @@ export class App {
     this.#configSync.start();
     this.#closeGuard.start();
     // Registered first: for the same chord the root's entry wins while its condition holds.
-    this.#shortcuts.register(appShortcuts());
+    this.shortcuts.register(appShortcuts());
     // Kept for the window's whole life, like the root itself.
     inject(PanelRegistry).register(toolsPanels());
     inject(PaletteCommands).register(appCommands());
@@ -282,6 +323,14 @@ export class App {
     });
   }
 
+  /** The focused tab's permissions dialog, while it is open. */
+  readonly #permissions = computed(() => this.tabs.focused()?.service(PermissionsState) ?? null);
+  protected readonly permissionsOpen = computed(() => this.#permissions()?.state() != null);
+
+  protected closePermissions(): void {
+    this.#permissions()?.close();
+  }
+
   protected isDisplayed(id: string): boolean {
     return this.tabs.displayed().some((session) => session.id === id);
   }
@@ -289,11 +338,11 @@ export class App {
   /** The window's one key handler: Escape closes the shortcut sheet first, then the registry decides. */
   protected onKeydown(event: KeyboardEvent): void {
     if (event.defaultPrevented) return;
-    if (event.key === 'Escape' && this.#shortcuts.listOpen()) {
+    if (event.key === 'Escape' && this.shortcuts.listOpen()) {
       event.preventDefault();
-      this.#shortcuts.closeList();
+      this.shortcuts.closeList();
       return;
     }
-    this.#shortcuts.handle(event);
+    this.shortcuts.handle(event);
   }
 }

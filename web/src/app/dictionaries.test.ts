@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { flatten, placeholdersOf } from './core/i18n/dictionary';
 import { en } from './dictionary.en';
 import { fr } from './dictionary.fr';
+import { tornelFr } from './tornel/tornel.fr';
 
 // Placeholder names the dictionaries may use.
 const KNOWN_PLACEHOLDERS = new Set(
@@ -11,7 +12,8 @@ const KNOWN_PLACEHOLDERS = new Set(
 );
 
 describe('the two dictionaries', () => {
-  const french = flatten(fr);
+  // With the sections lazy areas bring in themselves.
+  const french = flatten({ ...fr, tornel: tornelFr });
   const english = flatten(en);
 
   it('hold the same keys', () => {

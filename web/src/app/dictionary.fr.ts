@@ -1,11 +1,12 @@
-// The window's French dictionary: the core's texts, then each floor's and area's own sections.
+// The window's French dictionary: the core's texts, then each floor's and area's own sections. Tornel brings its own
+// section with its chunk (`tornel/tornel-texts.ts`); it is part of the dictionary's shape all the same.
 import type { DictionaryTree } from './core/i18n/dictionary';
 import { coreFr } from './core/i18n/fr';
 import { explorerFr } from './explorer/explorer.fr';
 import { sessionsFr } from './sessions/sessions.fr';
 import { toolsFr } from './tools/tools.fr';
 import { gitFr } from './tools/git/git.fr';
-import { tornelFr } from './tornel/tornel.fr';
+import type { tornelFr } from './tornel/tornel.fr';
 import { lookFr } from './look/look.fr';
 import { modulesFr } from './modules/modules.fr';
 import { paletteFr } from './workbench/palette/palette.fr';
@@ -18,10 +19,9 @@ export const fr = {
   explorer: explorerFr,
   tools: toolsFr,
   git: gitFr,
-  tornel: tornelFr,
   palette: paletteFr,
   look: lookFr,
   modules: modulesFr,
 } as const satisfies DictionaryTree;
 
-export type FrenchDictionary = typeof fr;
+export type FrenchDictionary = typeof fr & { readonly tornel: typeof tornelFr };

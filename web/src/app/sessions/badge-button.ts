@@ -1,13 +1,14 @@
 // The button that shows a server's badge and opens the badge dialog; the dialog's answer is passed on as is.
 import { ChangeDetectionStrategy, Component, inject, input, output, signal } from '@angular/core';
 import { I18nService } from '../core/i18n/i18n.service';
+import { LoadFailure } from '../core/toasts/load-failure';
 import { ServerBadge } from './server-badge';
 import { ServerBadgeDialog, type BadgeValue } from './server-badge-dialog';
 
 @Component({
   selector: 'app-badge-button',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [ServerBadge, ServerBadgeDialog],
+  imports: [ServerBadge, ServerBadgeDialog, LoadFailure],
   template: `
     <button
       type="button"
@@ -20,14 +21,19 @@ import { ServerBadgeDialog, type BadgeValue } from './server-badge-dialog';
       <app-server-badge [name]="name()" [icon]="icon()" [logo]="logo()" [size]="22" />
       <span>{{ i18n.t('badge.choose') }}</span>
     </button>
-    @if (open()) {
-      <app-server-badge-dialog
-        [name]="name()"
-        [icon]="icon()"
-        [logo]="logo()"
-        (applied)="apply($event)"
-        (closed)="open.set(false)"
-      />
+    <!-- The dialog and its logo cropper come in their own chunk, fetched once the window is idle. -->
+    @defer (when open(); prefetch on idle) {
+      @if (open()) {
+        <app-server-badge-dialog
+          [name]="name()"
+          [icon]="icon()"
+          [logo]="logo()"
+          (applied)="apply($event)"
+          (closed)="open.set(false)"
+        />
+      }
+    } @error {
+      <app-load-failure [wanted]="open()" (dismiss)="open.set(false)" />
     }
   `,
   styles: `

@@ -18,8 +18,8 @@ export const GIT_VIEW = new InjectionToken<GitView>('GIT_VIEW');
 export type GitChipPlace = 'pane' | 'terminal';
 
 export interface GitWidgets {
-  /** Takes the inputs `session` (TabSession) and `place` (GitChipPlace). */
-  readonly chip: Type<unknown>;
+  /** Takes the inputs `session` (TabSession) and `place` (GitChipPlace); loaded on first use. */
+  readonly chip: () => Promise<Type<unknown>>;
   /** Takes the input `session`; loaded on first use. */
   readonly panel: () => Promise<Type<unknown>>;
 }

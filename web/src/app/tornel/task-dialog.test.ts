@@ -2,11 +2,14 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { TestBed } from '@angular/core/testing';
 import { installFakeHost } from '../../testing/fake-host';
 import { TaskDialog, type TaskResult } from './task-dialog';
+import { addTornelTexts } from './tornel-texts';
 
 const ROOT = '/srv/scripts';
 const SCRIPT = { path: `${ROOT}/db/backup.sh`, name: 'backup.sh', folder: 'db' };
 
 function open(inputs: Record<string, unknown> = {}) {
+  // The Tornel page adds its texts before it opens the dialog.
+  TestBed.runInInjectionContext(addTornelTexts);
   const fixture = TestBed.createComponent(TaskDialog);
   fixture.componentRef.setInput('script', SCRIPT);
   fixture.componentRef.setInput('root', ROOT);

@@ -1,5 +1,6 @@
 // The Tornel screen: its own dock (deck, server, output, runs) over the focused tab's server, and the task dialog.
 // It stands in for the explorer's dock, so the dock's components draw the Tornel layout while it lives.
+import { addTornelTexts } from './tornel-texts';
 import { ChangeDetectionStrategy, Component, DestroyRef, inject } from '@angular/core';
 import { ShortcutRegistry } from '../core/shortcuts/shortcut-registry';
 import { PaletteCommands } from '../workbench/palette/palette-commands';
@@ -71,6 +72,7 @@ function tornelPanels(): PanelDescriptor[] {
   `,
 })
 export class TornelPage {
+  readonly #texts = addTornelTexts();
   protected readonly state = inject(TornelPageState);
   readonly #crontab = inject(TornelCrontab);
 

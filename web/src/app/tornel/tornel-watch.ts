@@ -1,6 +1,7 @@
 // Follows the scheduled scripts of every SFTP tab of the window from the page: reads their logs' run records,
 // counts failure streaks, raises alerts for failures, missed runs and paused tasks, and sweeps past one-shot
 // tasks. It also holds each session's crontab text, which the Tornel page reads.
+import { addTornelTexts } from './tornel-texts';
 import { DestroyRef, DOCUMENT, Injectable, computed, effect, inject, signal } from '@angular/core';
 import { call } from '../core/commands';
 import { I18nService } from '../core/i18n/i18n.service';
@@ -77,6 +78,7 @@ function freshState(): WatchState {
 
 @Injectable({ providedIn: 'root' })
 export class TornelWatch {
+  readonly #texts = addTornelTexts();
   readonly #tabs = inject(TabSessions);
   readonly #profiles = inject(ProfileStore);
   readonly #journal = inject(ActivityJournal);

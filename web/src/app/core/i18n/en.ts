@@ -36,6 +36,7 @@ export const coreEn: SameShape<typeof coreFr> = {
     newTab: 'New tab',
     openSettings: 'Open settings',
     settingsUpdate: 'Settings: update available',
+    loadFailed: 'This part of the window could not be loaded',
   },
   settingsPanel: {
     title: 'Settings',

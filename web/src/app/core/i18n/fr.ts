@@ -36,6 +36,7 @@ export const coreFr = {
     newTab: 'Nouvel onglet',
     openSettings: 'Ouvrir les réglages',
     settingsUpdate: 'Réglages : mise à jour disponible',
+    loadFailed: 'Cette partie de la fenêtre n’a pas pu être chargée',
   },
   settingsPanel: {
     title: 'Réglages',

@@ -6,22 +6,22 @@ import { SettingsStore } from '../settings/settings-store';
 import type { Lang } from '../settings/settings-record';
 import { DICTIONARIES } from './dictionaries';
 import { formatLang } from './formats';
-import { fillPlaceholders, flatten, type FlatDictionary, type TextParams } from './dictionary';
+import { fillPlaceholders, flatten, type DictionaryTree, type FlatDictionary, type TextParams } from './dictionary';
 
 @Injectable({ providedIn: 'root' })
 export class I18nService {
   readonly #settings = inject(SettingsStore);
   readonly #dictionaries = inject(DICTIONARIES);
-  readonly #french: FlatDictionary = flatten(this.#dictionaries.french);
+  readonly #french = signal<FlatDictionary>(flatten(this.#dictionaries.french));
+  readonly #frenchSections = new Set<string>();
   readonly #english = signal<FlatDictionary | null>(null);
   #englishLoad: Promise<boolean> | null = null;
 
   /** The language chosen in the settings. */
   readonly lang = this.#settings.lang;
-  /** The dictionary in use: English only once it has been loaded. */
-  readonly #dictionary = computed(() => (this.lang() === 'en' ? (this.#english() ?? this.#french) : this.#french));
-  /** The language the texts are shown in right now. */
-  readonly shownLang = computed<Lang>(() => (this.#dictionary() === this.#french ? 'fr' : 'en'));
+  /** The language the texts are shown in right now: English only once it has been loaded. */
+  readonly shownLang = computed<Lang>(() => (this.lang() === 'en' && this.#english() !== null ? 'en' : 'fr'));
+  readonly #dictionary = computed(() => (this.shownLang() === 'en' ? this.#english()! : this.#french()));
 
   constructor() {
     // Covers the start in English and a switch made by another window: until the file is here, French.
@@ -41,6 +41,16 @@ export class I18nService {
   async use(lang: Lang): Promise<void> {
     if (lang === 'en' && !(await this.#loadEnglish())) return;
     this.#settings.update({ lang });
+  }
+
+  /**
+   * Adds a lazy area's French section, brought by the area's own chunk when it loads (the English one comes with the
+   * rest of English).
+   */
+  addFrench(section: string, tree: DictionaryTree): void {
+    if (this.#frenchSections.has(section)) return;
+    this.#frenchSections.add(section);
+    this.#french.update((french) => flatten(tree, section, new Map(french)));
   }
 
   /** The text for the key with its placeholders filled; the key itself when it leads to no text. */

@@ -28,6 +28,18 @@ describe('I18nService', () => {
     expect(start().t(key, params)).toBe(text);
   });
 
+  it('takes a lazy area’s French section when it arrives, once, while English comes whole', async () => {
+    const i18n = start();
+    expect(i18n.t('tornel.watch.skipped')).toBe('tornel.watch.skipped');
+    i18n.addFrench('tornel', { watch: { skipped: 'sauté' } });
+    i18n.addFrench('tornel', { watch: { skipped: 'autre' } });
+    expect(i18n.t('tornel.watch.skipped')).toBe('sauté');
+    expect(i18n.t('app.updateReady', { version: '2' })).toBe('Velmar 2 est prête');
+    await i18n.use('en');
+    expect(i18n.shownLang()).toBe('en');
+    expect(i18n.t('tornel.watch.skipped')).toBe('automatic · skipped (already running)');
+  });
+
   it('gives the bare text through lookup, or nothing', () => {
     const i18n = start();
     expect(i18n.lookup('app.updateReady')).toBe('Velmar {version} est prête');

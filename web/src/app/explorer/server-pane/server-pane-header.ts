@@ -5,7 +5,7 @@ import { Icon } from '../../core/controls/icon';
 import { I18nService } from '../../core/i18n/i18n.service';
 import type { RemoteSession } from '../../sessions/remote-session';
 import type { TabSession } from '../../sessions/tab-session';
-import { GIT_WIDGETS } from '../../sessions/git-view';
+import { gitChipType } from '../../sessions/git-chip-type';
 import { NgComponentOutlet } from '@angular/common';
 import { shownName } from '../../core/shown-name';
 
@@ -87,8 +87,8 @@ export interface SplitChip {
       }
     </nav>
 
-    @if (gitChip && session(); as session) {
-      <ng-container *ngComponentOutlet="gitChip; inputs: { session: session, place: 'pane' }" />
+    @if (gitChip() && session(); as session) {
+      <ng-container *ngComponentOutlet="gitChip(); inputs: { session: session, place: 'pane' }" />
     }
     @if (split(); as chip) {
       <span class="split-chip" data-testid="server-split-chip" [style.--tone]="'var(--session-' + chip.tone + ')'">
@@ -189,7 +189,7 @@ export interface SplitChip {
 export class ServerPaneHeader {
   readonly remote = input.required<RemoteSession>();
   readonly session = input<TabSession | null>(null);
-  protected readonly gitChip = inject(GIT_WIDGETS)?.chip ?? null;
+  protected readonly gitChip = gitChipType();
   readonly filterOpen = input(false);
   /** Only during a split. */
   readonly split = input<SplitChip | null>(null);

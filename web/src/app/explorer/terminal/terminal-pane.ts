@@ -27,7 +27,8 @@ import { SettingsStore } from '../../core/settings/settings-store';
 import { ProfileStore } from '../../sessions/profile-store';
 import type { RemoteSession } from '../../sessions/remote-session';
 import type { TabSession } from '../../sessions/tab-session';
-import { GIT_VIEW, GIT_WIDGETS } from '../../sessions/git-view';
+import { GIT_VIEW } from '../../sessions/git-view';
+import { gitChipType } from '../../sessions/git-chip-type';
 import { NgComponentOutlet } from '@angular/common';
 import { AckBatcher, windowTimers } from './ack-batcher';
 import { Carrier } from './carrier';
@@ -131,9 +132,9 @@ interface StreamClosed {
           }
         </div>
       }
-      @if (gitChip) {
+      @if (gitChip(); as chip) {
         <span class="git-end">
-          <ng-container *ngComponentOutlet="gitChip; inputs: { session: session(), place: 'terminal' }" />
+          <ng-container *ngComponentOutlet="chip; inputs: { session: session(), place: 'terminal' }" />
         </span>
       }
     </div>
@@ -403,7 +404,7 @@ interface StreamClosed {
 })
 export class TerminalPane {
   readonly session = input.required<TabSession>();
-  protected readonly gitChip = inject(GIT_WIDGETS)?.chip ?? null;
+  protected readonly gitChip = gitChipType();
 
   readonly #i18n = inject(I18nService);
   readonly #shell = inject(TerminalShell);
