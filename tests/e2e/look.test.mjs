@@ -1,7 +1,8 @@
 // Design mode in the real window: opened from the settings, the look changes live and is computed by the real style
 // sheet; Escape asks, "Abandonner" puts every stored key back as it was, and "Terminé" stores the look so that a
 // second window follows. A hidden key sequence unlocks the stars, whose sky draws. A theme exported from the workshop
-// imports back through the real dialog path, and bad theme files are refused without changing anything.
+// imports back through the real dialog path, and bad theme files are refused without changing anything. The unicorn's
+// sparkles follow the pointer.
 import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -185,6 +186,7 @@ const litPixels = (win, canvasSelector) =>
   }, canvasSelector);
 
 const litStars = (win) => litPixels(win, "app-starfield canvas");
+const litSparkles = (win) => litPixels(win, "app-sparkles canvas");
 
 suite.test(
   "a hidden key sequence unlocks the stars, whose sky draws and outlives a reload",
@@ -260,6 +262,41 @@ suite.test(
           ) !== null,
       ),
       true,
+    );
+  },
+);
+
+suite.test(
+  "with the unicorn accent, sparkles follow the pointer and fade away",
+  async (app) => {
+    const win = app.main;
+    await win.exec(() => {
+      localStorage.setItem("velmar:accent", "unicorn");
+      location.reload();
+    });
+    await waitFor(win, "the window did not come back", () =>
+      win.exec(
+        () =>
+          document.documentElement.dataset.accent === "unicorn" &&
+          document.querySelector("app-sparkles canvas")?.width > 0,
+      ),
+    );
+    assert.equal(await litSparkles(win), 0);
+    await win.exec(() => {
+      for (let x = 100; x <= 400; x += 10)
+        window.dispatchEvent(
+          new PointerEvent("pointermove", { clientX: x, clientY: 300 }),
+        );
+    });
+    await waitFor(
+      win,
+      "no sparkle was drawn",
+      async () => (await litSparkles(win)) > 0,
+    );
+    await waitFor(
+      win,
+      "the sparkles did not fade away",
+      async () => (await litSparkles(win)) === 0,
     );
   },
 );

@@ -3,6 +3,7 @@ import { appCommands } from './app-commands';
 import { appShortcuts } from './app-shortcuts';
 import { DockIconSync } from './look/dock-icon-sync';
 import { HiddenAccentKeys } from './look/hidden-accent-keys';
+import { Sparkles } from './look/decor/sparkles';
 import { Starfield } from './look/decor/starfield';
 import { Watermark } from './look/decor/watermark';
 import { lookCommands } from './look/look-commands';
@@ -60,6 +61,7 @@ import { TornelPage } from './tornel/tornel-page';
     SettingsPanel,
     DesignPanel,
     Starfield,
+    Sparkles,
     Watermark,
     DialogHost,
     ToastHost,
@@ -85,6 +87,7 @@ import { TornelPage } from './tornel/tornel-page';
   },
   template: `
     <app-starfield />
+    <app-sparkles />
     @if (appearance.watermark() && tabs.focused().settled()) {
       <app-watermark />
     }
