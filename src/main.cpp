@@ -9,6 +9,7 @@
 #include "config/app_config.hpp"
 #include "config/app_context.hpp"
 #include "config/build_settings.hpp"
+#include "platform/file_dialog.hpp"
 #include "platform/password_prompt.hpp"
 #include "platform/process_restart.hpp"
 #include "platform/termination_signals.hpp"
@@ -79,6 +80,7 @@ velmar::config::AppContext build_context_on_big_stack() {
 
   velmar::platform::WebHost host(velmar::platform::HostOptions{automation});
   velmar::platform::allow_test_password_from_environment(automation);
+  velmar::platform::allow_test_dialog_answers_from_environment(automation);
   velmar::runtime::Runtime runtime;
   velmar::config::allow_build_settings_from_environment(automation);
   {

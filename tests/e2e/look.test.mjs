@@ -1,7 +1,11 @@
 // Design mode in the real window: opened from the settings, the look changes live and is computed by the real style
 // sheet; Escape asks, "Abandonner" puts every stored key back as it was, and "Terminé" stores the look so that a
-// second window follows. A hidden key sequence unlocks the stars, whose sky draws.
+// second window follows. A hidden key sequence unlocks the stars, whose sky draws. A theme exported from the workshop
+// imports back through the real dialog path, and bad theme files are refused without changing anything. The unicorn's
+// sparkles follow the pointer.
 import assert from "node:assert/strict";
+import { readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 
 import { e2eSuite } from "./harness/e2e.mjs";
 import { clickInPage } from "./harness/page-driver.mjs";
@@ -16,7 +20,6 @@ async function waitFor(win, what, check) {
     timeoutMsg: `window ${win.label}: ${what}`,
   });
 }
-
 
 const designShown = (win) =>
   win.exec(() => document.querySelector("app-design-panel") !== null);
@@ -54,6 +57,16 @@ async function openDesign(win) {
   );
   await clickInPage(win, '[data-tab="design"]');
   await waitFor(win, "design mode did not open", () => designShown(win));
+}
+
+/** Leaves design mode by one of its buttons. */
+async function leaveDesign(win, button) {
+  await clickInPage(win, `[data-design="${button}"]`);
+  await waitFor(
+    win,
+    "design mode did not close",
+    async () => !(await designShown(win)),
+  );
 }
 
 /** Opens a section of the column unless it is open already. */
@@ -103,12 +116,7 @@ suite.test(
           null,
       ),
     );
-    await clickInPage(win, '[data-design="discard"]');
-    await waitFor(
-      win,
-      "design mode did not close",
-      async () => !(await designShown(win)),
-    );
+    await leaveDesign(win, "discard");
     assert.notEqual(
       await win.exec(() => document.documentElement.dataset.theme),
       "contrast",
@@ -142,12 +150,7 @@ suite.test(
       ),
     );
     assert.match(await computedColour(win, "surface"), /0\.66\)$/);
-    await clickInPage(win, '[data-design="done"]');
-    await waitFor(
-      win,
-      "design mode did not close",
-      async () => !(await designShown(win)),
-    );
+    await leaveDesign(win, "done");
     assert.equal(
       await win.exec(() => localStorage.getItem("velmar:accent")),
       "unloved",
@@ -169,10 +172,10 @@ suite.test(
   },
 );
 
-/** How many of the starfield's pixels are lit. */
-const litStars = (win) =>
-  win.exec(() => {
-    const canvas = document.querySelector("app-starfield canvas");
+/** How many pixels of a decorative layer's canvas are lit. */
+const litPixels = (win, canvasSelector) =>
+  win.exec((css) => {
+    const canvas = document.querySelector(css);
     if (!canvas || canvas.width === 0) return 0;
     const { data } = canvas
       .getContext("2d")
@@ -180,7 +183,10 @@ const litStars = (win) =>
     let lit = 0;
     for (let i = 3; i < data.length; i += 4) if (data[i] > 0) lit += 1;
     return lit;
-  });
+  }, canvasSelector);
+
+const litStars = (win) => litPixels(win, "app-starfield canvas");
+const litSparkles = (win) => litPixels(win, "app-sparkles canvas");
 
 suite.test(
   "a hidden key sequence unlocks the stars, whose sky draws and outlives a reload",
@@ -257,5 +263,244 @@ suite.test(
       ),
       true,
     );
+  },
+);
+
+suite.test(
+  "with the unicorn accent, sparkles follow the pointer and fade away",
+  async (app) => {
+    const win = app.main;
+    await win.exec(() => {
+      localStorage.setItem("velmar:accent", "unicorn");
+      location.reload();
+    });
+    await waitFor(win, "the window did not come back", () =>
+      win.exec(
+        () =>
+          document.documentElement.dataset.accent === "unicorn" &&
+          document.querySelector("app-sparkles canvas")?.width > 0,
+      ),
+    );
+    assert.equal(await litSparkles(win), 0);
+    await win.exec(() => {
+      for (let x = 100; x <= 400; x += 10)
+        window.dispatchEvent(
+          new PointerEvent("pointermove", { clientX: x, clientY: 300 }),
+        );
+    });
+    await waitFor(
+      win,
+      "no sparkle was drawn",
+      async () => (await litSparkles(win)) > 0,
+    );
+    await waitFor(
+      win,
+      "the sparkles did not fade away",
+      async () => (await litSparkles(win)) === 0,
+    );
+  },
+);
+
+/** The theme files the dialog is answered with, in order: the exported one, then the bad ones of BAD_THEMES. */
+const EXPORTED = "velmar-theme-ete-indien.json";
+const theme = (over) =>
+  JSON.stringify({
+    app: "Velmar",
+    kind: "theme",
+    format: 1,
+    name: "x",
+    ...over,
+  });
+const BAD_THEMES = [
+  [
+    "unparseable.json",
+    '{"app": "Velmar",',
+    "Ce fichier n'est pas du JSON lisible.",
+  ],
+  [
+    "foreign.json",
+    JSON.stringify({ app: "Ailleurs", kind: "theme" }),
+    "Ce fichier n'est pas un thème Velmar.",
+  ],
+  [
+    "member.json",
+    theme({ base: "light", tokens: "#ffffff" }),
+    "Le champ « tokens » n’a pas le type attendu.",
+  ],
+  [
+    "token.json",
+    theme({ base: "light", tokens: { text: "#ffff" } }),
+    "La couleur « text » n’est ni #rgb ni #rrggbb.",
+  ],
+  [
+    "large.json",
+    theme({ base: "light", pad: "x".repeat(4 * 1024 * 1024) }),
+    "Le fichier dépasse 4 Mio.",
+  ],
+];
+
+/** What a theme import could change on screen: the root's attributes and inline custom properties. */
+const shownLook = (win) =>
+  win.exec(() => {
+    const root = document.documentElement;
+    return Object.fromEntries(
+      [...root.attributes]
+        .filter(
+          (attribute) =>
+            attribute.name.startsWith("data-") || attribute.name === "style",
+        )
+        .map((attribute) => [attribute.name, attribute.value]),
+    );
+  });
+
+/** Records every toast shown from now on, as "message | detail", so a short-lived one is not missed. */
+const recordToasts = (win) =>
+  win.exec(() => {
+    window.__toastsSeen = [];
+    const read = () => {
+      for (const toast of document.querySelectorAll(".toast")) {
+        const message = toast.querySelector(".message")?.textContent.trim();
+        const detail = toast.querySelector(".detail")?.textContent.trim() ?? "";
+        const line = `${message} | ${detail}`;
+        if (window.__toastsSeen.at(-1) !== line) window.__toastsSeen.push(line);
+      }
+    };
+    new MutationObserver(read).observe(document.body, {
+      childList: true,
+      subtree: true,
+      characterData: true,
+    });
+  });
+
+const toastSeen = (win, line) =>
+  win.exec((wanted) => window.__toastsSeen.includes(wanted), line);
+
+suite.test(
+  "a theme exported from the workshop imports back, and bad theme files change nothing",
+  async (app) => {
+    const win = app.main;
+    const downloads = join(app.dirs.home, "Downloads");
+    // The workshop, found once already.
+    await win.exec(() => {
+      localStorage.setItem("velmar:atelier", "1");
+      location.reload();
+    });
+    await waitFor(win, "the window did not come back", () =>
+      win.exec(
+        () => document.querySelector('[data-testid="open-settings"]') !== null,
+      ),
+    );
+    await recordToasts(win);
+    await openDesign(win);
+    await openSection(win, "atelier");
+    await clickInPage(win, '[data-design="atelier-begin"]');
+    await waitFor(win, "the workshop did not start", () =>
+      win.exec(() => document.querySelectorAll("[data-token]").length === 15),
+    );
+    const started = await win.exec(
+      () => document.querySelector('[data-token="text"] code').textContent,
+    );
+    assert.equal(
+      `rgb(${started
+        .slice(1)
+        .match(/../g)
+        .map((hex) => parseInt(hex, 16))
+        .join(", ")})`,
+      await computedColour(win, "text"),
+    );
+    await win.exec(() => {
+      const input = document.querySelector('[data-token="accent"] input');
+      input.value = "#12ab34";
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+      const name = document.querySelector('[data-design="theme-name"]');
+      name.value = "Été indien!";
+      name.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    await waitFor(
+      win,
+      "the token did not change",
+      async () => (await computedColour(win, "accent")) === "rgb(18, 171, 52)",
+    );
+
+    await clickInPage(win, '[data-design="theme-export"]');
+    await waitFor(win, "the export was not announced", async () =>
+      toastSeen(win, `Thème exporté | ${join(downloads, EXPORTED)}`),
+    );
+    const exported = JSON.parse(
+      readFileSync(join(downloads, EXPORTED), "utf8"),
+    );
+    assert.deepEqual(Object.keys(exported), [
+      "app",
+      "kind",
+      "format",
+      "name",
+      "base",
+      "accent",
+      "tokens",
+      "appearance",
+    ]);
+    assert.equal(exported.name, "Été indien!");
+    assert.equal(exported.tokens.accent, "#12ab34");
+    assert.equal(exported.tokens.text, started);
+    assert.equal(Object.keys(exported.tokens).length, 15);
+    assert.equal(typeof exported.appearance.gradient, "string");
+
+    // Another look, then the file back: the workshop's colours return.
+    await clickInPage(win, '[data-design="atelier-reset"]');
+    await openSection(win, "colors");
+    await clickInPage(win, '[data-section="colors"] [data-value="contrast"]');
+    await waitFor(
+      win,
+      "the custom colours stayed",
+      async () => (await computedColour(win, "accent")) !== "rgb(18, 171, 52)",
+    );
+    await openSection(win, "atelier");
+    await clickInPage(win, '[data-design="theme-import"]');
+    await waitFor(win, "the import was not announced", async () =>
+      toastSeen(win, "Thème importé | Été indien!"),
+    );
+    assert.equal(await computedColour(win, "accent"), "rgb(18, 171, 52)");
+    assert.equal(
+      await win.exec(() => document.documentElement.dataset.theme),
+      exported.base,
+    );
+    await leaveDesign(win, "done");
+    assert.equal(
+      await win.exec(
+        () =>
+          JSON.parse(localStorage.getItem("velmar:custom-theme")).tokens.accent,
+      ),
+      "#12ab34",
+    );
+
+    // Each bad file: refused with its reason, and neither the look nor a stored key moves.
+    const look = await shownLook(win);
+    const stored = await storedLook(win);
+    await openDesign(win);
+    await openSection(win, "atelier");
+    for (const [file, , detail] of BAD_THEMES) {
+      await clickInPage(win, '[data-design="theme-import"]');
+      await waitFor(win, `${file} was not refused`, async () =>
+        toastSeen(win, `Import impossible | ${detail}`),
+      );
+      assert.deepEqual(await shownLook(win), look, file);
+      assert.deepEqual(await storedLook(win), stored, file);
+    }
+    assert.equal(
+      await win.exec(
+        () => document.querySelector('[data-design="state"]').textContent,
+      ),
+      "Aucun changement",
+    );
+  },
+  {
+    seed: (dirs) => {
+      const paths = [join(dirs.home, "Downloads", EXPORTED)];
+      for (const [file, text] of BAD_THEMES) {
+        writeFileSync(join(dirs.root, file), text);
+        paths.push(join(dirs.root, file));
+      }
+      dirs.env.VELMAR_TEST_OPEN_DIALOG = JSON.stringify(paths);
+    },
   },
 );

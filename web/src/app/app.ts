@@ -3,6 +3,7 @@ import { appCommands } from './app-commands';
 import { appShortcuts } from './app-shortcuts';
 import { DockIconSync } from './look/dock-icon-sync';
 import { HiddenAccentKeys } from './look/hidden-accent-keys';
+import { Sparkles } from './look/decor/sparkles';
 import { Starfield } from './look/decor/starfield';
 import { Watermark } from './look/decor/watermark';
 import { lookCommands } from './look/look-commands';
@@ -65,6 +66,7 @@ import { TornelPage } from './tornel/tornel-page';
     SettingsPanel,
     DesignPanel,
     Starfield,
+    Sparkles,
     Watermark,
     DialogHost,
     ToastHost,
@@ -91,6 +93,7 @@ import { TornelPage } from './tornel/tornel-page';
   },
   template: `
     <app-starfield />
+    <app-sparkles />
     @if (appearance.watermark() && tabs.focused().settled()) {
       <app-watermark />
     }

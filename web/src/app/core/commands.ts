@@ -172,7 +172,15 @@ export interface Commands {
   'plugin:window|close': Command<void, void>;
   'plugin:window|destroy': Command<void, void>;
   'plugin:dialog|open': Command<
-    { options: { directory?: boolean; multiple?: boolean; defaultPath?: string; title?: string } },
+    {
+      options: {
+        directory?: boolean;
+        multiple?: boolean;
+        defaultPath?: string;
+        title?: string;
+        filters?: readonly { name: string; extensions: readonly string[] }[];
+      };
+    },
     string | string[] | null
   >;
   'plugin:opener|open_url': Command<{ url: string; with?: string }, void>;

@@ -5,6 +5,8 @@ import { AppearanceService } from '../appearance-service';
 import { CustomThemeService } from '../custom-theme-service';
 import { DesignService, provideDesignMode } from '../design-service';
 import { ThemeService } from '../theme-service';
+import { ThemeShareService } from '../theme-share';
+import { installFakeHost } from '../../../testing/fake-host';
 import { foldText } from '../../core/context-menu/menu-item';
 import { DesignPanel } from './design-panel';
 
@@ -137,5 +139,35 @@ describe("the panel's workshop", () => {
     host.querySelector<HTMLButtonElement>('[data-design="atelier-reset"]')!.click();
     await redraw();
     expect(custom.custom()).toBeNull();
+  });
+
+  it('exports under the typed name, the button held while the export runs, and imports from its button', async () => {
+    let finish: (path: string) => void = () => {};
+    const host = installFakeHost((cmd) => {
+      if (cmd === 'local_export_config') return new Promise<string>((resolve) => (finish = resolve));
+      return null;
+    });
+    const { design, host: panel, redraw } = await drawn();
+    TestBed.inject(CustomThemeService).unlock();
+    design.toggleSection('atelier');
+    await redraw();
+    expect(panel.querySelector('[data-section="atelier"]')!.textContent).toContain('Partager');
+
+    const name = panel.querySelector<HTMLInputElement>('[data-design="theme-name"]')!;
+    name.value = 'Nuit bleue';
+    name.dispatchEvent(new Event('input'));
+    const exportButton = panel.querySelector<HTMLButtonElement>('[data-design="theme-export"]')!;
+    exportButton.click();
+    await redraw();
+    expect(exportButton.disabled).toBe(true);
+    await expect.poll(() => host.callsTo('local_export_config').length).toBe(1);
+    expect(host.callsTo('local_export_config')[0].args).toMatchObject({ fileName: 'velmar-theme-nuit-bleue.json' });
+    finish('/home/u/Downloads/velmar-theme-nuit-bleue.json');
+    await expect.poll(() => TestBed.inject(ThemeShareService).status().kind).toBe('done');
+    await redraw();
+    expect(exportButton.disabled).toBe(false);
+
+    panel.querySelector<HTMLButtonElement>('[data-design="theme-import"]')!.click();
+    await expect.poll(() => host.callsTo('plugin:dialog|open').length).toBe(1);
   });
 });

@@ -16,6 +16,7 @@ import { AppearanceService } from '../appearance-service';
 import { CUSTOM_TOKEN_GROUPS, CustomThemeService } from '../custom-theme-service';
 import { DesignService, type DesignSection, type DesignTemplate } from '../design-service';
 import { ThemeService } from '../theme-service';
+import { ThemeShareService } from '../theme-share';
 
 const SECTIONS: readonly { id: DesignSection; title: string; keywords: string }[] = [
   { id: 'colors', title: 'colors', keywords: 'colorsKeywords' },
@@ -264,6 +265,29 @@ const RADIUS_SLIDER: Record<Appearance['radius'], number | null> = { net: 7, dou
                       {{ t('atelierBegin') }}
                     </button>
                   }
+                  <h3>{{ shareText('title') }}</h3>
+                  <input
+                    class="theme-name"
+                    type="text"
+                    data-design="theme-name"
+                    [attr.aria-label]="shareText('name')"
+                    [placeholder]="shareText('name')"
+                    [value]="sharing.name()"
+                    (input)="sharing.name.set($any($event.target).value)"
+                  />
+                  <div class="share">
+                    <button
+                      type="button"
+                      data-design="theme-export"
+                      [disabled]="sharing.status().kind === 'working'"
+                      (click)="sharing.export()"
+                    >
+                      {{ shareText('export') }}
+                    </button>
+                    <button type="button" data-design="theme-import" (click)="sharing.import()">
+                      {{ shareText('import') }}
+                    </button>
+                  </div>
                 }
                 @case ('layout') {
                   <div class="layouts">
@@ -431,6 +455,14 @@ const RADIUS_SLIDER: Record<Appearance['radius'], number | null> = { net: 7, dou
       color: var(--text-faint);
       font-size: 12px;
     }
+    .theme-name {
+      padding: 6px 10px;
+      border: 1px solid var(--border);
+      border-radius: var(--radius-sm);
+      background: var(--elev-2);
+      color: var(--text);
+    }
+    .share,
     .layouts {
       display: flex;
       flex-wrap: wrap;
@@ -488,6 +520,7 @@ export class DesignPanel {
   protected readonly settings = inject(SettingsStore);
   protected readonly dock = inject(DockLayout);
   protected readonly custom = inject(CustomThemeService);
+  protected readonly sharing = inject(ThemeShareService);
   protected readonly tokenGroups = Object.entries(CUSTOM_TOKEN_GROUPS);
   protected readonly i18n = inject(I18nService);
   readonly #dialogs = inject(DialogService);
@@ -495,6 +528,10 @@ export class DesignPanel {
 
   protected t(key: string, params?: Record<string, unknown>): string {
     return this.i18n.t(`look.design.${key}`, params);
+  }
+
+  protected shareText(key: string): string {
+    return this.i18n.t(`look.share.${key}`);
   }
 
   protected readonly shownSections = computed(() => {
