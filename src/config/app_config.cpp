@@ -112,7 +112,7 @@ const std::unordered_map<std::string_view, std::unordered_set<std::string_view>>
       {"webview", {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
       {"window",
        {"activity_name", "available_monitors", "close", "current_monitor", "cursor_position", "destroy",
-        "get_all_windows",
+        "get_all_windows", "hide_tooltip",
         "inner_position", "inner_size", "internal_toggle_maximize", "is_always_on_top", "is_closable",
         "is_decorated", "is_enabled", "is_focused", "is_fullscreen", "is_maximizable", "is_maximized",
         "is_minimizable", "is_minimized", "is_resizable", "is_visible", "monitor_from_point", "outer_position",

@@ -70,6 +70,15 @@ void WebHost::route_plugin(const BridgeCall& call, std::function<void(bool, Json
       set_close_held(GTK_WINDOW(window(call.window_label).gtk_window), args["held"].get<bool>());
       return respond(true, nullptr);
     }
+    if (group == "window" && operation == "hide_tooltip") {
+      // GTK hides a tooltip on a press or a key, not when the page opens a dialog on its own while the pointer
+      // rests: the label of what lay under it would stay drawn over the dialog. The view shows tooltips again as
+      // soon as the pointer reaches another titled element.
+      GtkWidget* view = GTK_WIDGET(window(call.window_label).view);
+      gtk_widget_set_has_tooltip(view, FALSE);
+      gtk_widget_trigger_tooltip_query(view);
+      return respond(true, nullptr);
+    }
     if (group == "window" && (operation == "close" || operation == "destroy")) {
       close_window(call.window_label, operation == "destroy");
       return respond(true, nullptr);

@@ -169,6 +169,7 @@ export interface Commands {
   update_log: Command<{ message: string }, void>;
   update_log_path: Command<void, string>;
   'plugin:window|set_close_guard': Command<{ held: boolean }, void>;
+  'plugin:window|hide_tooltip': Command<void, void>;
   'plugin:window|close': Command<void, void>;
   'plugin:window|destroy': Command<void, void>;
   'plugin:dialog|open': Command<

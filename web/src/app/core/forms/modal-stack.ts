@@ -2,6 +2,8 @@
 // that modal closes.
 import { DOCUMENT, Injectable, inject } from '@angular/core';
 
+import { call } from '../commands';
+
 export interface StackedModal {
   dismissible(): boolean;
   dismiss(): void;
@@ -16,6 +18,9 @@ export class ModalStack {
   /** Puts the modal on top; the function returned takes it off again. */
   push(modal: StackedModal): () => void {
     this.#open.push(modal);
+    // A modal that opens under a still pointer would otherwise wear the native label of what lay beneath it. Only
+    // a look is lost when this fails.
+    call('plugin:window|hide_tooltip').catch(() => undefined);
     if (!this.#listening) {
       // Capture phase: the top modal hears Escape before any field or shortcut inside or behind it.
       this.#document.addEventListener('keydown', this.#onKeydown, true);
