@@ -3,9 +3,5 @@
 # loopback test sshd. Goal: no frame over 25 ms (60 Hz without drops). Needs root (the test sshd).
 # Usage: bench/explorer_scroll.sh [path/to/velmar]
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-binary="${1:-$root/build/release/velmar}"
-[[ -x "$binary" ]] || { echo "build the program first (cmake --preset release && cmake --build --preset release)"; exit 1; }
-[[ -d "$root/tests/e2e/node_modules" ]] || (cd "$root/tests/e2e" && npm ci --silent)
-cd "$root/tests/e2e"
-VELMAR_BINARY="$binary" ../servers/sshd.sh node "$root/bench/explorer_scroll.mjs"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/real_window.sh"
+real_window_bench explorer_scroll.mjs "${1:-}"

@@ -6,9 +6,6 @@
 # Usage: bench/terminal_flood.sh [path/to/velmar]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-binary="${1:-$root/build/release/velmar}"
-[[ -x "$binary" ]] || { echo "build the program first (cmake --preset release && cmake --build --preset release)"; exit 1; }
-[[ -d "$root/tests/e2e/node_modules" ]] || (cd "$root/tests/e2e" && npm ci --silent)
 [[ -d "$root/web/node_modules/@xterm/xterm" ]] || (cd "$root/web" && npm ci --silent)
-cd "$root/tests/e2e"
-VELMAR_TERMINAL_PROBE=1 VELMAR_BINARY="$binary" ../servers/sshd.sh node "$root/bench/terminal_flood.mjs"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/real_window.sh"
+real_window_bench terminal_flood.mjs "${1:-}" VELMAR_TERMINAL_PROBE=1
