@@ -138,10 +138,30 @@ background_done() {
   while [[ ! -e "$STAGE_LOGS/$1.status" ]]; do sleep 2; done
 }
 
+# The pid of a job of start_in_background.
+background_pid() {
+  local job
+  for job in "${BACKGROUND_JOBS[@]}"; do
+    if [[ "${job#*:}" == "$1" ]]; then echo "${job%%:*}"; fi
+  done
+}
+
+# Gives every process of a job (the ones started later inherit it) the normal priority back.
+renice_tree() {
+  local child
+  renice -n 0 -p "$1" >/dev/null 2>&1 || true
+  for child in $(pgrep -P "$1"); do renice_tree "$child"; done
+}
+
 # wait_for_background ID: waits for a job of start_in_background (from any subshell), shows its output and ends
-# with its status.
+# with its status. A job still running is waited for at the normal priority: on a machine busy with other work it
+# would otherwise get only what that work leaves.
 wait_for_background() {
-  local id="$1"
+  local id="$1" pid
+  if [[ ! -e "$STAGE_LOGS/$id.status" ]]; then
+    pid="$(background_pid "$id")"
+    if [[ -n "$pid" ]]; then renice_tree "$pid"; fi
+  fi
   background_done "$id"
   cat "$STAGE_LOGS/$id.log"
   return "$(cat "$STAGE_LOGS/$id.status")"
