@@ -49,6 +49,10 @@ const computedColour = (win, token) =>
   }, token);
 
 async function openDesign(win) {
+  // The status bar comes in its own chunk with the first settled tab: its button may not be drawn yet.
+  await waitFor(win, "the settings button was not drawn", () =>
+    win.exec(() => document.querySelector('[data-testid="open-settings"]') !== null),
+  );
   await clickInPage(win, '[data-testid="open-settings"]');
   await waitFor(win, "the settings panel did not open", () =>
     win.exec(
