@@ -217,8 +217,11 @@ suite.test(
     await waitFor(app.main, "the cadence did not change", async () =>
       (await card(app.main, "monitor"))?.sections.at(-1)?.text === "Relevé toutes les 30 s. Alerte disque à 90 %.",
     );
-    assert.equal((await stored(app.main, "monitor")).seconds, "30");
-    assert.ok((await journal(app.main)).includes("Moniteur: Moniteur : relevé toutes les 30 s."));
+    // The module's storage and the journal are written apart from the card's render.
+    await waitFor(app.main, "the cadence was not stored", async () => (await stored(app.main, "monitor")).seconds === "30");
+    await waitFor(app.main, "the cadence change was not journalled", async () =>
+      (await journal(app.main)).includes("Moniteur: Moniteur : relevé toutes les 30 s."),
+    );
 
     // Another window lists it switched on but runs nothing: the main window's worker stays the only one.
     assert.equal(await app.main.value("window_open", {}), "w2");
