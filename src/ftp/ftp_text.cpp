@@ -1,10 +1,12 @@
 #include "ftp/ftp_text.hpp"
 
 #include "ftp/ftp_commands.hpp"
+#include "ftp/ftp_placement.hpp"
 #include "runtime/command_error.hpp"
 #include "runtime/deadline.hpp"
 #include "text/entry_records.hpp"
 #include "text/text_codec.hpp"
+#include "transfer/partial_claim.hpp"
 
 #include <fmt/format.h>
 
@@ -25,6 +27,15 @@ asio::awaitable<void> binary_mode(FtpSession& session) {
     co_await session.command("TYPE", std::string_view("I"), Codes{200});
   } catch (const FtpError& error) {
     throw CommandError(fmt::format("Mode binaire refusé : {}", error.what()));
+  }
+}
+
+// What a failed save leaves of its temporary file, when the connection still lets us say so.
+asio::awaitable<void> remove_quietly(FtpSession& session, const std::string& path) {
+  try {
+    co_await session.command("DELE", std::string_view(path), Codes{250, 200});
+  } catch (const FtpError&) {
+    // Never created, or the connection is gone: nothing more to do here.
   }
 }
 
@@ -104,31 +115,52 @@ asio::awaitable<Json> ftp_read_text(FtpPool& pool, std::string connection_id, st
 
 asio::awaitable<Json> ftp_write_text(FtpPool& pool, std::string connection_id, std::string path, std::string content) {
   check_ftp_argument("Chemin", path);
+  const std::string temporary = path + std::string(kSaveSuffix);
+  // Two saves of one file at once would write one temporary file.
+  transfer::PartialClaim claim(connection_id, temporary);
   auto connection = co_await get_ftp_connection(pool, connection_id);
   const std::string bytes = text::encode_text(content);
   auto guard = co_await connection->control_lock().lock();
   FtpSession& session = connection->session();
   co_await binary_mode(session);
+  // The new text goes beside the file and replaces it only once the server has it all: a save cut halfway leaves
+  // the old file whole.
   DataHandle data;
   try {
-    data = co_await session.open_data("STOR", path);
+    data = co_await session.open_data("STOR", temporary);
   } catch (const FtpError& error) {
     throw marked("write", path, error);
   }
-  std::optional<std::string> write_error;
+  std::optional<std::string> failure;
   try {
     co_await session.write_data(*data, bytes);
   } catch (const FtpError& error) {
-    write_error = error.what();
+    failure = marked_error("write", fmt::format("{} : {}", path, error.what()));
   }
-  if (write_error) {
+  if (failure) {
     session.abandon_data(std::move(data));
-    throw CommandError(marked_error("write", fmt::format("{} : {}", path, *write_error)));
+  } else {
+    try {
+      co_await session.end_data(std::move(data));
+    } catch (const FtpError& error) {
+      failure = fmt::format("Finalisation de {} impossible : {}", path, error.what());
+    }
   }
-  try {
-    co_await session.end_data(std::move(data));
-  } catch (const FtpError& error) {
-    throw CommandError(fmt::format("Finalisation de {} impossible : {}", path, error.what()));
+  if (!failure) {
+    try {
+      co_await place_over(session, temporary, path);
+    } catch (const PlacementError& error) {
+      // Once the old file is gone the temporary file holds the only copy: it stays, and the message says where.
+      if (error.target_removed) {
+        throw CommandError(fmt::format("Finalisation de {} impossible : {} (le texte enregistré est dans {})", path,
+                                       error.what(), temporary));
+      }
+      failure = fmt::format("Finalisation de {} impossible : {}", path, error.what());
+    }
+  }
+  if (failure) {
+    co_await remove_quietly(session, temporary);
+    throw CommandError(*failure);
   }
   touch_ftp_connection(*connection);
   co_return Json(nullptr);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace velmar::ftp {
 
@@ -21,7 +22,12 @@ inline constexpr std::chrono::seconds kTextDrainLimit{1};
 // characters).
 asio::awaitable<Json> ftp_read_text(FtpPool& pool, std::string connection_id, std::string path,
                                     std::uint64_t max_bytes);
-// The file replaced in place by the bytes of `content`.
+// A save is written to "<path>.velmarsave" beside the file, then renamed over it.
+inline constexpr std::string_view kSaveSuffix = ".velmarsave";
+
+// The file replaced by the bytes of `content`: written beside it, then renamed over it (the target deleted first
+// only where the server's rename will not replace). A failed save leaves the old file as it was and deletes its
+// temporary file, except when the old file was already gone: then the new text stays in the temporary file.
 asio::awaitable<Json> ftp_write_text(FtpPool& pool, std::string connection_id, std::string path, std::string content);
 // {exists, isDir, size, mtime}: SIZE, MDTM, and CWD into the path (and back) when SIZE gave nothing. Only the
 // argument guard and the lookup fail it; a server that answers nothing makes the answer say less.

@@ -1,6 +1,7 @@
 #include "ftp/ftp_transfer.hpp"
 
 #include "ftp/ftp_commands.hpp"
+#include "ftp/ftp_placement.hpp"
 #include "runtime/blocking_job.hpp"
 #include "runtime/command_error.hpp"
 #include "transfer/local_file.hpp"
@@ -242,25 +243,6 @@ struct Upload {
   std::string partial;
 };
 
-// The finished partial onto the target: a rename first, which replaces the target where the server allows it;
-// only when the rename is refused does the target go, and the rename is tried once more.
-asio::awaitable<void> place_partial(FtpSession& session, const std::string& partial, const std::string& target) {
-  co_await session.command("RNFR", std::string_view(partial), Codes{350});
-  try {
-    co_await session.command("RNTO", std::string_view(target), Codes{250, 200});
-    co_return;
-  } catch (const FtpError&) {
-    if (session.broken()) throw;
-  }
-  try {
-    co_await session.command("DELE", std::string_view(target), Codes{250, 200});
-  } catch (const FtpError&) {
-    if (session.broken()) throw;
-  }
-  co_await session.command("RNFR", std::string_view(partial), Codes{350});
-  co_await session.command("RNTO", std::string_view(target), Codes{250, 200});
-}
-
 asio::awaitable<std::uint64_t> run_upload(Upload& up, const CancelFlag& flag) {
   const std::string& local = up.request.local_path;
   const std::string& remote = up.request.remote_path;
@@ -358,7 +340,7 @@ asio::awaitable<std::uint64_t> run_upload(Upload& up, const CancelFlag& flag) {
     fail(fmt::format("Finalisation de {} impossible : {}", up.partial, error.what()));
   }
   try {
-    co_await place_partial(session, up.partial, remote);
+    co_await place_over(session, up.partial, remote);
   } catch (const FtpError& error) {
     fail(fmt::format("Finalisation de {} impossible : {}", remote, error.what()));
   }

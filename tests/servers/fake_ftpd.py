@@ -9,6 +9,8 @@
   norest    refuses REST
   sizedir   answers SIZE for a folder as for a file
   keeptarget refuses RNTO onto a file that exists, as servers that do not replace on rename do
+  norename  refuses every RNTO
+  diskfull  takes the whole data of a STOR, then answers 451 (a disk that filled up at the end)
   mdtm      answers MDTM by the last part of the path, whatever exists: feb30, hour24, second60 (impossible
             times), fraction (2021-03-04 05:06:07.250), before1970 (1969-12-31 23:59:59), plain (2021-03-04 05:06:07)
   slowpwd   answers PWD 3 s late (a slow server)
@@ -22,13 +24,14 @@ A second listener greets 3 s after each connection (a late greeting), then serve
 Every user has the password "pw" and the same empty home. Usage: fake_ftpd.py HOME PORT_FILE TRAP_LOG; once both
 listeners listen, PORT_FILE holds their ports, "MAIN LATE". Runs on Debian's pyftpdlib, hence /usr/bin/python3.
 """
+import logging
 import os
 import socket
 import sys
 import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 home, port_file, trap_log = sys.argv[1:4]
@@ -50,6 +53,15 @@ def trap(listener):
 class SlowLink(ThrottledDTPHandler):
     read_limit = 1024 * 1024
     write_limit = 1024 * 1024
+
+
+class FullDisk(DTPHandler):
+    def handle_close(self):
+        if not self._closed and self.receive:
+            self._resp = ("451 Local error: the disk is full.", logging.debug)
+            self.close()
+            return
+        super().handle_close()
 
 
 MDTM_REPLIES = {
@@ -85,6 +97,8 @@ class Handler(FTPHandler):
         super().handle_auth_success(home, password, msg_login)
         if self.username == "throttled":
             self.dtp_handler = SlowLink
+        elif self.username == "diskfull":
+            self.dtp_handler = FullDisk
 
     def ftp_REST(self, line):
         if self.username == "norest":
@@ -99,6 +113,10 @@ class Handler(FTPHandler):
         super().ftp_SIZE(path)
 
     def ftp_RNTO(self, path):
+        if self.username == "norename":
+            self._rnfr = None
+            self.respond("553 Renaming is not allowed here.")
+            return
         if self.username == "keeptarget" and self._rnfr and os.path.exists(path):
             self._rnfr = None
             self.respond("553 The target exists.")
@@ -165,7 +183,7 @@ class LateGreeting(Handler):
 
 authorizer = DummyAuthorizer()
 for name in ("foreign", "nopass", "multipwd", "slowlist", "throttled", "norest", "sizedir", "mdtm", "keeptarget",
-             "slowpwd", "cannedlist", "listfaults"):
+             "slowpwd", "cannedlist", "listfaults", "norename", "diskfull"):
     authorizer.add_user(name, "pw", home, perm="elradfmw")
 Handler.authorizer = authorizer
 Handler.banner = "fake ready"

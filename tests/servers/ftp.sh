@@ -299,7 +299,7 @@ export VELMAR_FTP_USER="$user" VELMAR_FTP_PASSWORD="$password"
 export VELMAR_FTP_ROOT="$home"
 export VELMAR_FTP_PLAIN_PORT="$plain_port" VELMAR_FTP_TLS_PORT="$tls_port" VELMAR_FTP_SLOW_PORT="$slow_port"
 export VELMAR_FTP_TLS_OTHER_NAME_PORT="$other_port" VELMAR_FTP_TLS_SELF_SIGNED_PORT="$self_port"
-export VELMAR_FTP_PLAIN_LOG="$scratch/plain.log" VELMAR_FTP_TLS_LOG="$scratch/tls.log"
+export VELMAR_FTP_PLAIN_LOG="$scratch/plain.log" VELMAR_FTP_TLS_LOG="$scratch/tls.log" VELMAR_FTP_SLOW_LOG="$scratch/slow.log"
 export VELMAR_FTP_CA_FILE="$certs/ca.pem"
 if [[ -n "$proftpd_port" ]]; then
   export VELMAR_PROFTPD_PORT="$proftpd_port" VELMAR_PROFTPD_LOG="$scratch/proftpd.log"

@@ -59,6 +59,15 @@ inline std::vector<std::string> session_commands(const std::string& log_path, co
   return sent;
 }
 
+// The pid that logged `marker` (the session process that handles the commands), or 0.
+inline pid_t session_pid(const std::string& log_path, const std::string& marker) {
+  pid_t pid = 0;
+  for (const auto& [who, command] : logged_commands(log_path)) {
+    if (command == marker) pid = std::stoi(who);
+  }
+  return pid;
+}
+
 // A real server of the harness, and where it logs what it was sent.
 struct FtpServer {
   const char* name;
@@ -117,6 +126,15 @@ class FtpTest : public ::testing::Test {
   std::string connect_error(FtpConnectParams p) {
     return error_of(runtime_, ftp_connect(pool_, runtime_.blocking_pool(), std::move(p), {}));
   }
+  std::string connect_to(const FtpServer& server) { return connect(params(env_port(server.port_variable), server.secure)); }
+  // The fake server, logged in as one of its users (each password "pw").
+  std::string fake(const char* user) {
+    FtpConnectParams p = params(env_port("VELMAR_FAKE_FTP_PORT"), false);
+    p.user = user;
+    p.password = runtime::SecretText::copy_of("pw");
+    return connect(std::move(p));
+  }
+  static bool has_fake() { return !env("VELMAR_FAKE_FTP_PORT").empty(); }
   std::shared_ptr<FtpConnection> connection(const std::string& id) { return sync(runtime_, pool_.find(id)); }
 
   // Where a server path lies on the local disk.

@@ -26,13 +26,6 @@ Json stat_json(bool exists, bool is_dir, std::uint64_t size, std::uint64_t mtime
 class FtpText : public FtpTest {
  protected:
   std::string plain() { return connect(params(plain_port(), false)); }
-  std::string fake(const char* user) {
-    FtpConnectParams p = params(env_port("VELMAR_FAKE_FTP_PORT"), false);
-    p.user = user;
-    p.password = runtime::SecretText::copy_of("pw");
-    return connect(std::move(p));
-  }
-  bool has_fake() const { return !env("VELMAR_FAKE_FTP_PORT").empty(); }
 };
 
 TEST_F(FtpText, ReadsWithinTheCapAndWritesBackByteForByte) {

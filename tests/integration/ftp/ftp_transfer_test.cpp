@@ -29,15 +29,6 @@ std::string read_all(const fs::path& path) {
 
 void write_all(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-// The pid that logged `marker` (the session process that handles the commands), or 0.
-pid_t session_pid(const std::string& log_path, const std::string& marker) {
-  pid_t pid = 0;
-  for (const auto& [who, command] : logged_commands(log_path)) {
-    if (command == marker) pid = std::stoi(who);
-  }
-  return pid;
-}
-
 class FtpTransfer : public FtpTest {
  protected:
   void SetUp() override {
@@ -51,8 +42,6 @@ class FtpTransfer : public FtpTest {
     std::error_code ignored;
     if (!local_.empty()) fs::remove_all(local_, ignored);
   }
-
-  std::string connect_to(const FtpServer& server) { return connect(params(env_port(server.port_variable), server.secure)); }
 
   // Each event is kept; `on_event` runs inside the transfer, before it goes on.
   FtpTransferServices services() {
