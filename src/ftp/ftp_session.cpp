@@ -8,6 +8,7 @@
 #include <asio/read.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/ssl.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
@@ -402,37 +403,76 @@ asio::awaitable<DataHandle> FtpSession::open_data(std::string_view word,
   co_return data;
 }
 
-asio::awaitable<std::size_t> FtpSession::read_data(DataConnection& data, std::span<char> into) {
-  auto reading = [](DataConnection& connection, std::span<char> target) -> asio::awaitable<std::size_t> {
-    asio::error_code error;
-    std::size_t count = 0;
-    if (connection.held_end) {
-      error = *connection.held_end;
-    } else {
-      // One wait, then whatever else is already here: a TLS read gives one record (16 KiB) at a time, and each
-      // bounded wait has a cost of its own.
-      do {
-        auto view = asio::buffer(target.data() + count, target.size() - count);
-        std::size_t got = 0;
-        if (connection.tls) {
-          got = co_await connection.tls->async_read_some(view, asio::redirect_error(asio::use_awaitable, error));
-        } else {
-          got = co_await connection.socket.async_read_some(view, asio::redirect_error(asio::use_awaitable, error));
-        }
-        count += got;
-      } while (!error && count < target.size() && connection.more_at_hand());
-      if (error && count > 0) {
-        connection.held_end = error;
-        co_return count;
+namespace {
+
+// Up to `into.size()` bytes: one wait, then whatever else is already here (a TLS read gives one record, 16 KiB, at
+// a time). 0 at the end of the data.
+asio::awaitable<std::size_t> read_some_data(DataConnection& connection, std::span<char> into) {
+  asio::error_code error;
+  std::size_t count = 0;
+  if (connection.held_end) {
+    error = *connection.held_end;
+  } else {
+    do {
+      auto view = asio::buffer(into.data() + count, into.size() - count);
+      std::size_t got = 0;
+      if (connection.tls) {
+        got = co_await connection.tls->async_read_some(view, asio::redirect_error(asio::use_awaitable, error));
+      } else {
+        got = co_await connection.socket.async_read_some(view, asio::redirect_error(asio::use_awaitable, error));
       }
+      count += got;
+    } while (!error && count < into.size() && connection.more_at_hand());
+    if (error && count > 0) {
+      connection.held_end = error;
+      co_return count;
     }
-    // A close without TLS close_notify ends the data only if the closing reply then confirms it.
-    if (error == asio::error::eof || error == asio::ssl::error::stream_truncated) co_return 0;
-    if (error) throw connection_error(connection.tls ? tls_text(error, nullptr) : network_text(error));
-    co_return count;
-  };
-  auto task = reading(data, into);
+  }
+  // A close without TLS close_notify ends the data only if the closing reply then confirms it.
+  if (error == asio::error::eof || error == asio::ssl::error::stream_truncated) co_return 0;
+  if (error) throw connection_error(connection.tls ? tls_text(error, nullptr) : network_text(error));
+  co_return count;
+}
+
+// Ends once `limit` has passed since `moved` was last set.
+asio::awaitable<void> idle_beyond(const std::chrono::steady_clock::time_point& moved,
+                                  std::chrono::steady_clock::duration limit) {
+  asio::steady_timer timer(co_await asio::this_coro::executor);
+  for (;;) {
+    timer.expires_at(moved + limit);
+    co_await timer.async_wait(asio::use_awaitable);
+    if (std::chrono::steady_clock::now() - moved >= limit) co_return;
+  }
+}
+
+}  // namespace
+
+asio::awaitable<std::size_t> FtpSession::read_data(DataConnection& data, std::span<char> into) {
+  auto task = read_some_data(data, into);
   co_return co_await bounded(std::move(task), timings_.data_idle, "no data", OnFailure::keeps);
+}
+
+asio::awaitable<std::size_t> FtpSession::fill_data(DataConnection& data, std::span<char> into) {
+  // One race for the whole fill, against a limit that moves on with every read: racing each read on its own costs
+  // more than the read of a TLS record.
+  auto filling = [](DataConnection& connection, std::span<char> target,
+                    std::chrono::steady_clock::time_point& moved) -> asio::awaitable<std::size_t> {
+    std::size_t filled = 0;
+    while (filled < target.size()) {
+      const std::size_t count = co_await read_some_data(connection, target.subspan(filled));
+      if (count == 0) break;
+      filled += count;
+      moved = std::chrono::steady_clock::now();
+    }
+    co_return filled;
+  };
+  check_usable();
+  auto moved = std::chrono::steady_clock::now();
+  auto task = filling(data, into, moved);
+  auto idle = idle_beyond(moved, timings_.data_idle);
+  auto outcome = co_await runtime::first_of(std::move(task), std::move(idle));
+  if (outcome.index() == 1) fail(connection_error(fmt::format("no data within {}", seconds_text(timings_.data_idle))));
+  co_return std::get<0>(outcome);
 }
 
 asio::awaitable<void> FtpSession::write_data(DataConnection& data, std::span<const char> bytes) {

@@ -66,6 +66,8 @@ class FtpSession {
   asio::awaitable<DataHandle> open_data(std::string_view word, std::string_view argument);
   // Up to `into.size()` bytes; 0 at the end of the data.
   asio::awaitable<std::size_t> read_data(DataConnection& data, std::span<char> into);
+  // All of `into`, fewer bytes only at the end of the data; the idle limit runs from the last byte that came.
+  asio::awaitable<std::size_t> fill_data(DataConnection& data, std::span<char> into);
   asio::awaitable<void> write_data(DataConnection& data, std::span<const char> bytes);
   // Closes the data connection (TLS shutdown first) and reads the closing reply.
   asio::awaitable<void> end_data(DataHandle data);

@@ -69,14 +69,8 @@ asio::awaitable<Json> ftp_read_text(FtpPool& pool, std::string connection_id, st
     bool ended = false;
     std::optional<std::string> read_error;
     try {
-      while (filled < cap) {
-        const std::size_t count = co_await session.read_data(*data, std::span<char>(bytes).subspan(filled));
-        if (count == 0) {
-          ended = true;
-          break;
-        }
-        filled += count;
-      }
+      filled = co_await session.fill_data(*data, bytes);
+      ended = filled < cap;
     } catch (const FtpError& error) {
       read_error = error.what();
     }

@@ -95,14 +95,8 @@ struct Filled {
 // Fills `into` from the data connection; fewer bytes only at the end of the data.
 asio::awaitable<Filled> fill(FtpSession& session, DataConnection& data, std::span<char> into) {
   Filled filled;
-  while (filled.count < into.size()) {
-    const std::size_t count = co_await session.read_data(data, into.subspan(filled.count));
-    if (count == 0) {
-      filled.ended = true;
-      break;
-    }
-    filled.count += count;
-  }
+  filled.count = co_await session.fill_data(data, into);
+  filled.ended = filled.count < into.size();
   co_return filled;
 }
 
