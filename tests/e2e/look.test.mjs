@@ -2,7 +2,8 @@
 // sheet; Escape asks, "Abandonner" puts every stored key back as it was, and "Terminé" stores the look so that a
 // second window follows. A hidden key sequence unlocks the stars, whose sky draws. A theme exported from the workshop
 // imports back through the real dialog path, and bad theme files are refused without changing anything. The unicorn's
-// sparkles follow the pointer.
+// sparkles follow the pointer. The brand mark wears the accent's pictures on its plate, the rainbow's turning with
+// the window's hue.
 import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -88,6 +89,89 @@ async function openSection(win, id) {
     ),
   );
 }
+
+/** The connect page's brand mark as drawn: its accent, its pictures once loaded, the icon's share and filter. */
+const headerMark = (win) =>
+  win.exec(() => {
+    const mark = document.querySelector("app-connect-page h1 app-velmar-mark");
+    if (!mark) return null;
+    const loaded = (img) => (img?.complete ? img.naturalWidth : 0);
+    const plate = mark.querySelector("img.plate");
+    const icon = mark.querySelector("img.icon");
+    return {
+      accent: mark.dataset.accent,
+      plate: plate?.getAttribute("src"),
+      icon: icon.getAttribute("src"),
+      loaded: loaded(plate) > 0 && loaded(icon) > 0,
+      share: Math.round(
+        (icon.getBoundingClientRect().width /
+          mark.getBoundingClientRect().width) *
+          100,
+      ),
+      filter: getComputedStyle(icon).filter,
+    };
+  });
+
+suite.test(
+  "the brand mark wears the accent on its plate, and the rainbow's turns with the window's hue",
+  async (app) => {
+    const win = app.main;
+    await waitFor(win, "the connect page's mark was not drawn", async () =>
+      (await headerMark(win))?.loaded === true,
+    );
+    assert.deepEqual(
+      { ...(await headerMark(win)), filter: undefined },
+      {
+        accent: "velmar",
+        plate: "/assets/webp/logos/velmar-bg.webp",
+        icon: "/assets/webp/logos/velmar-icon.webp",
+        loaded: true,
+        share: 53,
+        filter: undefined,
+      },
+    );
+
+    await openDesign(win);
+    await openSection(win, "colors");
+    await clickInPage(win, '[data-section="colors"] [data-value="jade"]');
+    await waitFor(win, "the mark did not follow the accent", async () => {
+      const mark = await headerMark(win);
+      return mark?.loaded && mark.icon === "/assets/webp/logos/jade-icon.webp";
+    });
+    // Every tile wears its own accent's plate, drawn from the embedded pictures.
+    assert.deepEqual(
+      await win.exec(() =>
+        [...document.querySelectorAll("app-accent-tiles app-velmar-mark")].map(
+          (mark) =>
+            `${mark.dataset.accent}:${mark.querySelector("img.plate").naturalWidth}`,
+        ),
+      ),
+      ["velmar:512", "unloved:512", "jade:512"],
+    );
+    await app.saveScreenshot("look-marks");
+    await leaveDesign(win, "done");
+
+    await win.exec(() => {
+      localStorage.setItem("velmar:accent", "rainbow");
+      location.reload();
+    });
+    await waitFor(win, "the rainbow's mark was not drawn", async () => {
+      const mark = await headerMark(win);
+      return mark?.accent === "rainbow" && mark.loaded;
+    });
+    const rainbow = await headerMark(win);
+    assert.equal(rainbow.icon, "/assets/webp/logos/velmar-icon.webp");
+    // It follows the window's own hue: the filter is the hue's distance from Velmar's.
+    const hue = await win.exec(() =>
+      Number(getComputedStyle(document.documentElement).getPropertyValue("--accent-h")),
+    );
+    assert.match(rainbow.filter, /^hue-rotate\(-?[\d.]+deg\)$/);
+    assert.ok(
+      Math.abs(parseFloat(rainbow.filter.slice(11)) - (hue - 211)) <= 2,
+      `${rainbow.filter} for hue ${hue}`,
+    );
+  },
+);
 
 suite.test(
   'Contraste with Jade is drawn live; Escape asks, and "Abandonner" leaves every stored key as it was',
