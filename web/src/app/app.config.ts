@@ -8,7 +8,7 @@ import { providePalettePatternCheck, providePalettePatternExplainer } from './to
 import { provideTornelWatch } from './tornel/tornel-watch-start';
 import { provideModules } from './modules/modules-start';
 import { GIT_WIDGETS } from './sessions/git-view';
-import { BRAND_MARK } from './core/brand-mark';
+import { BRAND_MARK } from './core/brand-mark-token';
 import { GIT_WIDGET_TYPES } from './tools/git/git-widgets';
 import {
   ApplicationConfig,

@@ -3,7 +3,6 @@
 import {
   ChangeDetectionStrategy,
   Component,
-  InjectionToken,
   DestroyRef,
   ViewContainerRef,
   booleanAttribute,
@@ -16,12 +15,8 @@ import {
   type ComponentRef,
   type Type,
 } from '@angular/core';
+import { BRAND_MARK } from './brand-mark-token';
 
-/** Loads a component with the boolean input `plate`; its own chunk, so the first page does not wait for it. */
-export const BRAND_MARK = new InjectionToken<(() => Promise<Type<unknown>>) | null>('BRAND_MARK', {
-  providedIn: 'root',
-  factory: () => null,
-});
 
 @Component({
   selector: 'app-brand-mark',

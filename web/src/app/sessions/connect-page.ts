@@ -103,7 +103,13 @@ export function serverSecretKey(profile: Profile): string {
 
       <section class="card">
         <header class="head">
-          <h1 class="mark"><app-brand-mark plate />Velmar</h1>
+          <h1 class="mark">
+            <!-- The mark and its pictures come after the first page. -->
+            @defer (on immediate) {
+              <app-brand-mark plate />
+            }
+            Velmar
+          </h1>
           @if (intro.done()) {
             <p class="greeting-line">
               {{ greeting() }} <span class="muted">{{ welcome() }}</span>
@@ -223,7 +229,10 @@ export function serverSecretKey(profile: Profile): string {
                 class="advanced-toggle"
                 data-testid="connect-advanced"
                 [class.marked]="
-                  environment() !== null || protection() !== null || keyPath().trim() !== '' || updates.updateAvailable()
+                  environment() !== null ||
+                  protection() !== null ||
+                  keyPath().trim() !== '' ||
+                  updates.updateAvailable()
                 "
                 [attr.aria-expanded]="advancedOpen()"
                 [attr.aria-label]="i18n.t('misc.a11y.advanced')"

@@ -11,7 +11,12 @@ import type { IntroPhase } from './connect-intro';
   template: `
     @if (!done()) {
       <div class="intro" aria-hidden="true" data-testid="connect-intro">
-        <span class="intro-mark"><app-brand-mark plate />Velmar</span>
+        <span class="intro-mark">
+          @defer (on immediate) {
+            <app-brand-mark plate />
+          }
+          Velmar
+        </span>
         <p class="greeting">{{ greeting() }}</p>
         <p class="welcome">{{ welcome() }}</p>
       </div>

@@ -1,7 +1,8 @@
 import { Component } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { afterEach, describe, expect, it } from 'vitest';
-import { BRAND_MARK, BrandMark } from '../../core/brand-mark';
+import { BrandMark } from '../../core/brand-mark';
+import { BRAND_MARK } from '../../core/brand-mark-token';
 import type { Accent } from '../accents';
 import { ThemeService } from '../theme-service';
 import { VelmarMark, markMotion, markPictures } from './velmar-mark';
