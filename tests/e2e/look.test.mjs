@@ -2,7 +2,8 @@
 // sheet; Escape asks, "Abandonner" puts every stored key back as it was, and "Terminé" stores the look so that a
 // second window follows. A hidden key sequence unlocks the stars, whose sky draws. A theme exported from the workshop
 // imports back through the real dialog path, and bad theme files are refused without changing anything. The unicorn's
-// sparkles follow the pointer.
+// sparkles follow the pointer. The brand mark wears the accent's pictures on its plate, the rainbow's turning with
+// the window's hue. A spot of the free gradient, changed in design mode, is drawn and stays after a reload.
 import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -89,6 +90,93 @@ async function openSection(win, id) {
   );
 }
 
+/** The connect page's brand mark as drawn: its accent, its pictures once loaded, the icon's share and filter. */
+const headerMark = (win) =>
+  win.exec(() => {
+    const mark = document.querySelector("app-connect-page h1 app-velmar-mark");
+    if (!mark) return null;
+    const loaded = (img) => (img?.complete ? img.naturalWidth : 0);
+    const plate = mark.querySelector("img.plate");
+    const icon = mark.querySelector("img.icon");
+    return {
+      accent: mark.dataset.accent,
+      plate: plate?.getAttribute("src"),
+      icon: icon.getAttribute("src"),
+      loaded: loaded(plate) > 0 && loaded(icon) > 0,
+      share: Math.round(
+        (icon.getBoundingClientRect().width /
+          mark.getBoundingClientRect().width) *
+          100,
+      ),
+      filter: getComputedStyle(icon).filter,
+    };
+  });
+
+suite.test(
+  "the brand mark wears the accent on its plate, and the rainbow's turns with the window's hue",
+  async (app) => {
+    const win = app.main;
+    await waitFor(win, "the connect page's mark was not drawn", async () =>
+      (await headerMark(win))?.loaded === true,
+    );
+    assert.deepEqual(
+      { ...(await headerMark(win)), filter: undefined },
+      {
+        accent: "velmar",
+        plate: "/assets/webp/logos/velmar-bg.webp",
+        icon: "/assets/webp/logos/velmar-icon.webp",
+        loaded: true,
+        share: 53,
+        filter: undefined,
+      },
+    );
+
+    await openDesign(win);
+    await openSection(win, "colors");
+    await clickInPage(win, '[data-section="colors"] [data-value="jade"]');
+    await waitFor(win, "the mark did not follow the accent", async () => {
+      const mark = await headerMark(win);
+      return mark?.loaded && mark.icon === "/assets/webp/logos/jade-icon.webp";
+    });
+    // Every tile wears its own accent's plate, drawn from the embedded pictures.
+    assert.deepEqual(
+      await win.exec(() =>
+        [...document.querySelectorAll("app-accent-tiles app-velmar-mark")].map(
+          (mark) =>
+            `${mark.dataset.accent}:${mark.querySelector("img.plate").naturalWidth}`,
+        ),
+      ),
+      ["velmar:512", "unloved:512", "jade:512"],
+    );
+    await app.saveScreenshot("look-marks");
+    await leaveDesign(win, "done");
+
+    await win.exec(() => {
+      localStorage.setItem("velmar:accent", "rainbow");
+      location.reload();
+    });
+    await waitFor(win, "the rainbow's mark was not drawn", async () => {
+      const mark = await headerMark(win);
+      return mark?.accent === "rainbow" && mark.loaded;
+    });
+    assert.equal((await headerMark(win)).icon, "/assets/webp/logos/velmar-icon.webp");
+    // It follows the window's own hue: the filter is the hue's distance from Velmar's, both read at one moment.
+    const { filter, hue } = await win.exec(() => ({
+      filter: getComputedStyle(
+        document.querySelector("app-connect-page h1 app-velmar-mark img.icon"),
+      ).filter,
+      hue: Number(
+        getComputedStyle(document.documentElement).getPropertyValue("--accent-h"),
+      ),
+    }));
+    assert.match(filter, /^hue-rotate\(-?[\d.]+deg\)$/);
+    assert.ok(
+      Math.abs(parseFloat(filter.slice(11)) - (hue - 211)) < 0.5,
+      `${filter} for hue ${hue}`,
+    );
+  },
+);
+
 suite.test(
   'Contraste with Jade is drawn live; Escape asks, and "Abandonner" leaves every stored key as it was',
   async (app) => {
@@ -172,6 +260,72 @@ suite.test(
           document.documentElement.dataset.accent === "unloved" &&
           document.documentElement.dataset.text === "grand",
       ),
+    );
+  },
+);
+
+/** The gradient drawn behind the window, as the page computes it. */
+const drawnGradient = (win) =>
+  win.exec(() => {
+    const layer = getComputedStyle(document.body, "::before");
+    return { image: layer.backgroundImage, opacity: layer.opacity };
+  });
+
+// The first spot made a ring, then stretched: a radial gradient at the default spot's place, hollow in the middle.
+const RING =
+  /^radial-gradient\(64% 64% at 10% 0%, rgba\(0, 0, 0, 0\) 40%, rgba\([\d, .]+\) 58%, rgba\(0, 0, 0, 0\) 78%\), radial-gradient\(48% 48% at 92% 100%/;
+
+suite.test(
+  "a spot changed in the free gradient is drawn behind the window and outlives a reload",
+  async (app) => {
+    const win = app.main;
+    await openDesign(win);
+    await openSection(win, "fond");
+    await clickInPage(win, '[data-section="fond"] [data-value="libre"]');
+    await waitFor(win, "the spots editor did not show", () =>
+      win.exec(() => document.querySelector("app-spots-editor") !== null),
+    );
+    await clickInPage(win, 'app-spots-editor [data-value="ring"]');
+    // The size slider moved to 64 %, reported as the range input reports a drag.
+    await win.exec(() => {
+      const range = document.querySelector(
+        'app-spots-editor app-slider input[type="range"]',
+      );
+      range.value = "64";
+      range.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    await waitFor(win, "the ring was not drawn", async () =>
+      RING.test((await drawnGradient(win)).image),
+    );
+    assert.equal((await drawnGradient(win)).opacity, "0.35");
+    await leaveDesign(win, "done");
+
+    await win.exec(() => {
+      window.beforeReload = true;
+      location.reload();
+    });
+    await waitFor(win, "the window did not come back", () =>
+      win.exec(
+        () =>
+          window.beforeReload === undefined &&
+          document.documentElement.dataset.gradient === "libre",
+      ),
+    );
+    assert.match((await drawnGradient(win)).image, RING);
+    assert.deepEqual(
+      await win.exec(
+        () => JSON.parse(localStorage.getItem("velmar:appearance")).spots[0],
+      ),
+      {
+        shape: "ring",
+        x: 10,
+        y: 0,
+        size: 64,
+        angle: 112,
+        color: 0,
+        tint: null,
+        alpha: 100,
+      },
     );
   },
 );

@@ -8,6 +8,7 @@ import { providePalettePatternCheck, providePalettePatternExplainer } from './to
 import { provideTornelWatch } from './tornel/tornel-watch-start';
 import { provideModules } from './modules/modules-start';
 import { GIT_WIDGETS } from './sessions/git-view';
+import { BRAND_MARK } from './core/brand-mark-token';
 import { GIT_WIDGET_TYPES } from './tools/git/git-widgets';
 import {
   ApplicationConfig,
@@ -34,6 +35,8 @@ export const appConfig: ApplicationConfig = {
     provideModules(),
     // The explorer draws each tab's git chip and panel with the git area's components.
     { provide: GIT_WIDGETS, useValue: GIT_WIDGET_TYPES },
+    // The connect page and the release notes wear the look's brand mark.
+    { provide: BRAND_MARK, useValue: () => import('./look/mark/velmar-mark').then((m) => m.VelmarMark) },
     // The palette's regex filter warns of what the server's search would not understand, and explains the pattern.
     providePalettePatternCheck(),
     providePalettePatternExplainer(),

@@ -53,7 +53,7 @@ describe('App', () => {
     const host = installFakeHost(() => 'p-42');
     const page = await render();
 
-    expect(page.querySelector('h1')?.textContent).toBe('Velmar');
+    expect(page.querySelector('h1')?.textContent?.trim()).toBe('Velmar');
     expect(page.textContent).not.toContain('fenêtre principale');
     expect(host.callsTo('window_boot_profile')).toEqual([]);
   });

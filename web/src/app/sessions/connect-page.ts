@@ -15,6 +15,7 @@ import {
 } from '@angular/core';
 import { localHomeDir } from '../core/local-folders';
 import { openWindow } from '../core/window';
+import { BrandMark } from '../core/brand-mark';
 import { Icon } from '../core/controls/icon';
 import { ContextMenuService } from '../core/context-menu/context-menu.service';
 import type { MenuItem } from '../core/context-menu/menu-item';
@@ -71,6 +72,7 @@ export function serverSecretKey(profile: Profile): string {
   selector: 'app-connect-page',
   changeDetection: ChangeDetectionStrategy.OnPush,
   imports: [
+    BrandMark,
     TextField,
     Button,
     Icon,
@@ -101,7 +103,13 @@ export function serverSecretKey(profile: Profile): string {
 
       <section class="card">
         <header class="head">
-          <h1 class="mark">Velmar</h1>
+          <h1 class="mark">
+            <!-- The mark and its pictures come after the first page. -->
+            @defer (on immediate) {
+              <app-brand-mark plate />
+            }
+            Velmar
+          </h1>
           @if (intro.done()) {
             <p class="greeting-line">
               {{ greeting() }} <span class="muted">{{ welcome() }}</span>
@@ -221,7 +229,10 @@ export function serverSecretKey(profile: Profile): string {
                 class="advanced-toggle"
                 data-testid="connect-advanced"
                 [class.marked]="
-                  environment() !== null || protection() !== null || keyPath().trim() !== '' || updates.updateAvailable()
+                  environment() !== null ||
+                  protection() !== null ||
+                  keyPath().trim() !== '' ||
+                  updates.updateAvailable()
                 "
                 [attr.aria-expanded]="advancedOpen()"
                 [attr.aria-label]="i18n.t('misc.a11y.advanced')"
@@ -358,6 +369,9 @@ export function serverSecretKey(profile: Profile): string {
       gap: var(--space-2xs);
     }
     .mark {
+      display: flex;
+      align-items: center;
+      gap: var(--space-xs);
       margin: 0;
       font-size: 20px;
       font-weight: 900;

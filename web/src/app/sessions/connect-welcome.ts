@@ -1,15 +1,22 @@
 // The decor of the connect page: the welcome played once in the main window, and the slow glows behind the card.
 import { ChangeDetectionStrategy, Component, input } from '@angular/core';
+import { BrandMark } from '../core/brand-mark';
 import type { IntroPhase } from './connect-intro';
 
 @Component({
   selector: 'app-connect-welcome',
+  imports: [BrandMark],
   changeDetection: ChangeDetectionStrategy.OnPush,
   host: { '[attr.data-phase]': 'phase()' },
   template: `
     @if (!done()) {
       <div class="intro" aria-hidden="true" data-testid="connect-intro">
-        <span class="intro-mark">Velmar</span>
+        <span class="intro-mark">
+          @defer (on immediate) {
+            <app-brand-mark plate />
+          }
+          Velmar
+        </span>
         <p class="greeting">{{ greeting() }}</p>
         <p class="welcome">{{ welcome() }}</p>
       </div>
@@ -37,6 +44,9 @@ import type { IntroPhase } from './connect-intro';
         transform 0.6s ease;
     }
     .intro-mark {
+      display: inline-flex;
+      align-items: center;
+      gap: 0.3em;
       font-size: 44px;
       font-weight: 900;
       letter-spacing: 0.04em;

@@ -9,6 +9,7 @@ import {
   signal,
   viewChild,
 } from '@angular/core';
+import { BrandMark } from '../brand-mark';
 import { Button } from '../forms/button';
 import { Modal } from '../forms/modal';
 import { longDate } from '../i18n/formats';
@@ -23,7 +24,7 @@ const READING_SLACK_PX = 40;
 @Component({
   selector: 'app-whats-new',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [Modal, Button, ReleaseCover],
+  imports: [BrandMark, Modal, Button, ReleaseCover],
   template: `
     <app-modal
       size="lg"
@@ -51,7 +52,7 @@ const READING_SLACK_PX = 40;
           }
         </div>
         <div class="identity">
-          <span class="mark">Velmar</span>
+          <span class="mark"><app-brand-mark plate />Velmar</span>
           <strong class="name" data-testid="whats-new-title">{{
             entry.title || i18n.t('changelog.version', { version: entry.version })
           }}</strong>
@@ -160,6 +161,9 @@ const READING_SLACK_PX = 40;
       border-bottom: 1px solid var(--border);
     }
     .mark {
+      display: inline-flex;
+      align-items: center;
+      gap: 6px;
       font-weight: 900;
     }
     .pill {

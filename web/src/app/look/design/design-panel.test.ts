@@ -77,6 +77,23 @@ describe('the design panel', () => {
     expect([design.open(), TestBed.inject(ThemeService).accent()]).toEqual([false, 'velmar']);
   });
 
+  it('offers the visible accents as tiles wearing their own mark on its plate', async () => {
+    const { design, host, redraw } = await drawn();
+    design.toggleSection('colors');
+    await redraw();
+    const tiles = () => [...host.querySelectorAll<HTMLButtonElement>('app-accent-tiles [role="radio"]')];
+    expect(tiles().map((tile) => tile.dataset['value'])).toEqual(['velmar', 'unloved', 'jade']);
+    expect(tiles()[2].querySelector('img.plate')!.getAttribute('src')).toBe('/assets/webp/logos/jade-bg.webp');
+
+    tiles()[2].click();
+    await redraw();
+    expect(TestBed.inject(ThemeService).accent()).toBe('jade');
+    expect(tiles()[2].getAttribute('aria-checked')).toBe('true');
+    tiles()[2].dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true }));
+    await redraw();
+    expect(TestBed.inject(ThemeService).accent()).toBe('velmar');
+  });
+
   it('cancels at once without changes, and asks first with some', async () => {
     const { design, host, redraw } = await drawn();
     host.querySelector<HTMLButtonElement>('[data-design="cancel"]')!.click();

@@ -10,13 +10,15 @@ import { I18nService } from '../../core/i18n/i18n.service';
 import type { TerminalCursor, TerminalDisplay } from '../../core/settings/settings-record';
 import { SettingsStore } from '../../core/settings/settings-store';
 import { DockLayout } from '../../workbench/dock/dock-service';
-import { ACCENTS, THEME_CHOICES, type Accent, type ThemePreference } from '../accents';
-import { GRADIENTS, RADII, TEXT_SIZES, type Appearance } from '../appearance-rules';
+import { ACCENTS, THEME_CHOICES, type ThemePreference } from '../accents';
+import { RADII, TEXT_SIZES, type Appearance } from '../appearance-rules';
 import { AppearanceService } from '../appearance-service';
 import { CUSTOM_TOKEN_GROUPS, CustomThemeService } from '../custom-theme-service';
 import { DesignService, type DesignSection, type DesignTemplate } from '../design-service';
 import { ThemeService } from '../theme-service';
 import { ThemeShareService } from '../theme-share';
+import { AccentTiles } from './accent-tiles';
+import { GradientEditor } from './gradient-editor';
 
 const SECTIONS: readonly { id: DesignSection; title: string; keywords: string }[] = [
   { id: 'colors', title: 'colors', keywords: 'colorsKeywords' },
@@ -35,7 +37,7 @@ const RADIUS_SLIDER: Record<Appearance['radius'], number | null> = { net: 7, dou
 
 @Component({
   selector: 'app-design-panel',
-  imports: [SegmentedControl, Slider, Toggle],
+  imports: [AccentTiles, GradientEditor, SegmentedControl, Slider, Toggle],
   changeDetection: ChangeDetectionStrategy.OnPush,
   host: {
     role: 'complementary',
@@ -105,13 +107,7 @@ const RADIUS_SLIDER: Record<Appearance['radius'], number | null> = { net: 7, dou
                     [value]="themes.preference()"
                     (valueChange)="themes.select($any($event))"
                   />
-                  <app-segmented-control
-                    [label]="t('accent')"
-                    variant="chip"
-                    [options]="accentOptions()"
-                    [value]="themes.accent()"
-                    (valueChange)="themes.selectAccent($any($event))"
-                  />
+                  <app-accent-tiles />
                 }
                 @case ('shapes') {
                   <app-segmented-control
@@ -134,32 +130,7 @@ const RADIUS_SLIDER: Record<Appearance['radius'], number | null> = { net: 7, dou
                   />
                 }
                 @case ('fond') {
-                  <app-segmented-control
-                    variant="chip"
-                    [options]="gradientOptions()"
-                    [value]="appearance.gradient()"
-                    (valueChange)="appearance.update({ gradient: $any($event) })"
-                  />
-                  @if (appearance.gradient() !== 'none') {
-                    <app-slider
-                      [ariaLabel]="t('intensity')"
-                      [min]="0"
-                      [max]="100"
-                      [value]="appearance.intensity()"
-                      [from]="t('soft')"
-                      [display]="t('percent', { value: appearance.intensity() })"
-                      [to]="t('marked')"
-                      (valueChange)="appearance.update({ intensity: $event })"
-                    />
-                    <button
-                      type="button"
-                      class="follow"
-                      [disabled]="appearance.colors() === null"
-                      (click)="appearance.update({ colors: null })"
-                    >
-                      {{ appearance.colors() === null ? t('followsAccent') : t('followAccent') }}
-                    </button>
-                  }
+                  <app-gradient-editor />
                   <app-toggle
                     [label]="t('translucent')"
                     [checked]="appearance.panels() === 'translucide'"
@@ -555,9 +526,6 @@ export class DesignPanel {
   protected readonly themeOptions = computed<SegmentOption<ThemePreference>[]>(() =>
     THEME_CHOICES.map((choice) => ({ value: choice.value, label: this.i18n.t(`look.themes.${choice.value}`) })),
   );
-  protected readonly accentOptions = computed<SegmentOption<Accent>[]>(() =>
-    this.themes.visibleAccents().map((accent) => ({ value: accent.value, label: accent.label })),
-  );
   protected readonly radiusOptions = computed(() =>
     RADII.filter((radius) => radius !== 'libre').map((radius) => ({
       value: radius,
@@ -566,13 +534,6 @@ export class DesignPanel {
   );
   protected readonly textOptions = computed(() =>
     TEXT_SIZES.map((size) => ({ value: size, label: this.t(`text.${size}`) })),
-  );
-  // The free gradient needs its spots editor, which this column does not have yet.
-  protected readonly gradientOptions = computed(() =>
-    GRADIENTS.filter((gradient) => gradient !== 'libre').map((gradient) => ({
-      value: gradient,
-      label: this.t(`gradients.${gradient}`),
-    })),
   );
   protected readonly markOptions = computed(() => [
     { value: 'hidden', label: this.t('markHiddenChoice') },
