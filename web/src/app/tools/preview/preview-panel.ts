@@ -3,6 +3,7 @@
 import {
   ChangeDetectionStrategy,
   Component,
+  DestroyRef,
   type ElementRef,
   afterRenderEffect,
   computed,
@@ -20,9 +21,12 @@ import { formatSize } from '../../core/i18n/formats';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { shownName } from '../../core/shown-name';
 import { ComparePick, type PickedFile } from '../../sessions/compare-pick';
+import { FILE_HANDOFF } from '../../sessions/file-handoff';
 import { RemoteEditTracker } from '../edit/remote-edit-tracker';
 import { TabSessions } from '../../sessions/tab-sessions';
+import { fileAge } from './file-age';
 import { entryIcon } from './file-kinds';
+import { type ImageZoom, zoomIn, zoomOut, zoomPercent } from './image-zoom';
 import { MarkdownView } from './markdown-view';
 import { PreviewDocs, isModified, type PreviewDoc } from './preview-docs';
 
@@ -66,6 +70,8 @@ export function compareTexts(content: string, other: string | null, label: strin
 const FIND_MARGIN_TOP = 16;
 const FIND_MARGIN_BOTTOM = 40;
 const FIND_MARGIN_RIGHT = 80;
+/** How often the header's age is worked out again. */
+const AGE_TICK_MS = 30_000;
 
 interface StripTab {
   readonly docs: PreviewDocs;
@@ -114,6 +120,9 @@ interface StripTab {
         <span class="path" data-testid="preview-path" [title]="shownName(doc.path)">{{ shownName(doc.path) }}</span>
         @if (doc.kind !== 'loading' && doc.kind !== 'error') {
           <span class="facts">{{ size(doc.size) }}</span>
+          @if (doc.mtime > 0) {
+            <span class="facts" data-testid="preview-age">{{ age(doc.mtime) }}</span>
+          }
         }
         @if (doc.kind === 'text' && doc.isMarkdown && !comparison()) {
           <button
@@ -143,6 +152,16 @@ interface StripTab {
         @if (doc.kind !== 'loading' && doc.kind !== 'error' && editor()) {
           <button type="button" class="tool" data-testid="preview-system-editor" (click)="editExternally(doc)">
             {{ t('systemEditor') }}
+          </button>
+        }
+        @if (handoff() && doc.kind !== 'loading' && doc.kind !== 'error') {
+          <button type="button" class="tool" data-testid="preview-download" (click)="download(doc)">
+            {{ t('download') }}
+          </button>
+        }
+        @if (handoff()) {
+          <button type="button" class="tool" data-testid="preview-copy-path" (click)="copyPath(doc)">
+            {{ t('copyPath') }}
           </button>
         }
         @if (doc.kind === 'text') {
@@ -328,12 +347,64 @@ interface StripTab {
           }
         }
         @case ('image') {
+          <div class="bar zoom" data-testid="preview-zoom">
+            <button
+              type="button"
+              class="tool"
+              data-testid="preview-zoom-out"
+              [title]="t('zoomOut')"
+              [attr.aria-label]="t('zoomOut')"
+              (click)="setZoom(zoomOut(imageZoom()))"
+            >
+              <app-icon name="minus" [size]="13" />
+            </button>
+            <button
+              type="button"
+              class="tool"
+              data-testid="preview-zoom-label"
+              [title]="t('zoomActual')"
+              (click)="setZoom(1)"
+            >{{ zoomLabel() }}</button>
+            <button
+              type="button"
+              class="tool"
+              data-testid="preview-zoom-in"
+              [title]="t('zoomIn')"
+              [attr.aria-label]="t('zoomIn')"
+              (click)="setZoom(zoomIn(imageZoom()))"
+            >
+              <app-icon name="plus" [size]="13" />
+            </button>
+            <button type="button" class="tool" data-testid="preview-zoom-fit" (click)="setZoom('fit')">
+              {{ t('zoomFit') }}
+            </button>
+            @if (imageDims(); as dims) {
+              <span class="facts" data-testid="preview-image-size">{{ dims.width }} × {{ dims.height }}</span>
+            }
+          </div>
           <div class="image">
-            <img data-testid="preview-image" [src]="doc.imageSrc" [alt]="doc.name" />
+            <img
+              data-testid="preview-image"
+              [class.fit]="imageZoom() === 'fit'"
+              [style.width.px]="imageWidth()"
+              [src]="doc.imageSrc"
+              [alt]="doc.name"
+              (load)="onImageLoad($event)"
+            />
           </div>
         }
         @case ('binary') {
           <p class="note" data-testid="preview-binary">{{ t('binary') }}</p>
+          @if (handoff()) {
+            <button
+              type="button"
+              class="tool binary-download"
+              data-testid="preview-binary-download"
+              (click)="download(doc)"
+            >
+              {{ t('download') }}
+            </button>
+          }
         }
       }
       }
@@ -548,7 +619,20 @@ interface StripTab {
       padding: var(--space-sm);
     }
     .image img {
+      display: block;
+      max-width: none;
+    }
+    .image img.fit {
       max-width: 100%;
+      max-height: 100%;
+      margin: auto;
+    }
+    .zoom > span {
+      flex: none;
+    }
+    .binary-download {
+      align-self: flex-start;
+      margin: 0 var(--space-sm);
     }
     .bar {
       display: flex;
@@ -632,11 +716,38 @@ export class PreviewPanel {
     previewOwner(this.#all(), this.#tabs.focused()?.service(PreviewDocs) ?? null),
   );
   protected readonly active = computed(() => this.owner()?.active() ?? null);
+  /** Changes only with the document shown, not with its edits. */
+  readonly #activeId = computed(() => this.active()?.id ?? null);
   protected readonly strip = computed<StripTab[]>(() =>
     this.#all()
       .flatMap((docs) => (docs ? docs.docs().map((doc) => ({ docs, doc })) : []))
       .sort((a, b) => a.doc.seq - b.doc.seq),
   );
+
+  /** The owning tab's download and copy, the explorer's own. */
+  protected readonly handoff = computed(() => {
+    const session = this.#tabs.sessions().find((each) => each.id === this.owner()?.sessionId);
+    return session?.service(FILE_HANDOFF) ?? null;
+  });
+
+  readonly #now = signal(Date.now());
+  readonly #zoom = signal<ImageZoom>('fit');
+  readonly #dims = signal<{ width: number; height: number } | null>(null);
+  protected readonly imageZoom = this.#zoom.asReadonly();
+  /** The picture's natural size once loaded. */
+  protected readonly imageDims = this.#dims.asReadonly();
+  protected readonly zoomIn = zoomIn;
+  protected readonly zoomOut = zoomOut;
+  protected readonly zoomLabel = computed(() => {
+    const zoom = this.#zoom();
+    return zoom === 'fit' ? this.t('zoomFitted') : this.t('zoomPercent', { n: zoomPercent(zoom) });
+  });
+  /** The drawn width at a factor, once the natural size is known; fitted, the panel's width decides. */
+  protected readonly imageWidth = computed(() => {
+    const zoom = this.#zoom();
+    const dims = this.#dims();
+    return zoom === 'fit' || dims === null ? null : Math.round(dims.width * zoom);
+  });
 
   /** The owning tab's edit sessions, when its connection can edit in a program of this computer. */
   protected readonly editor = computed(() => {
@@ -676,6 +787,9 @@ export class PreviewPanel {
   });
 
   constructor() {
+    // The header's age moves on while the file stays open.
+    const ticker = setInterval(() => this.#now.set(Date.now()), AGE_TICK_MS);
+    inject(DestroyRef).onDestroy(() => clearInterval(ticker));
     // The marks of the find, escaped text too, under the colouring; the current one is brought into view.
     afterRenderEffect(() => {
       const layer = this.findLayer()?.nativeElement;
@@ -712,12 +826,14 @@ export class PreviewPanel {
         if (docs.takeHeadAsk(doc.path)) void this.compareHead();
       });
     });
-    // Another document ends the comparison and the pick.
+    // Another document ends the comparison and the pick, and shows its picture fitted.
     effect(() => {
-      this.active()?.id;
+      this.#activeId();
       untracked(() => {
         this.#comparison.set(null);
         if (this.#picking()) this.cancelPick();
+        this.#zoom.set('fit');
+        this.#dims.set(null);
       });
     });
     // An opening at a line selects its range once drawn, and brings it into view.
@@ -755,6 +871,28 @@ export class PreviewPanel {
 
   protected editExternally(doc: PreviewDoc): void {
     void this.editor()?.start(doc.path, doc.name);
+  }
+
+  protected download(doc: PreviewDoc): void {
+    void this.handoff()?.download(doc.path, doc.name, doc.size);
+  }
+
+  protected copyPath(doc: PreviewDoc): void {
+    void this.handoff()?.copyPath(doc.path);
+  }
+
+  protected age(mtime: number): string {
+    const age = fileAge(mtime, this.#now());
+    return 'date' in age ? age.date : this.t(age.key, { n: age.n });
+  }
+
+  protected setZoom(zoom: ImageZoom): void {
+    this.#zoom.set(zoom);
+  }
+
+  protected onImageLoad(event: Event): void {
+    const image = event.target as HTMLImageElement;
+    this.#dims.set({ width: image.naturalWidth, height: image.naturalHeight });
   }
 
   protected cancelPick(): void {
