@@ -24,6 +24,7 @@ import { ComparePick, type PickedFile } from '../../sessions/compare-pick';
 import { FILE_HANDOFF } from '../../sessions/file-handoff';
 import { RemoteEditTracker } from '../edit/remote-edit-tracker';
 import { TabSessions } from '../../sessions/tab-sessions';
+import type { ChunkedColouring } from './colour-chunks';
 import { fileAge } from './file-age';
 import { entryIcon } from './file-kinds';
 import { type ImageZoom, zoomIn, zoomOut, zoomPercent } from './image-zoom';
@@ -72,6 +73,10 @@ const FIND_MARGIN_BOTTOM = 40;
 const FIND_MARGIN_RIGHT = 80;
 /** How often the header's age is worked out again. */
 const AGE_TICK_MS = 30_000;
+/** Lines coloured above and below the view, so that a short scroll needs no drawing. */
+const COLOUR_MARGIN_LINES = 80;
+/** The editor's line height when the style gives none (12 px type, 1.5 line height). */
+const DEFAULT_LINE_HEIGHT = 18;
 
 interface StripTab {
   readonly docs: PreviewDocs;
@@ -334,7 +339,7 @@ interface StripTab {
                 autocomplete="off"
                 autocapitalize="off"
                 wrap="off"
-                [class.coloured]="doc.highlighted !== null"
+                [class.coloured]="doc.colouring !== null"
                 [readOnly]="doc.readonly"
                 [value]="doc.content"
                 (input)="onInput($event)"
@@ -761,14 +766,19 @@ export class PreviewPanel {
   /** This panel's pick is pending (another request would have settled it). */
   protected readonly picking = computed(() => this.#picking() && this.#pick.armed());
 
-  /** The gutter's numbers, 1 to the number of lines of the active text. */
-  protected readonly lineNumbers = computed(() => {
+  readonly #lineCount = computed(() => {
     const doc = this.active();
-    if (doc?.kind !== 'text') return '';
+    if (doc?.kind !== 'text') return 0;
     let lines = 1;
     for (let at = doc.content.indexOf('\n'); at !== -1; at = doc.content.indexOf('\n', at + 1)) lines++;
-    return Array.from({ length: lines }, (_, index) => index + 1).join('\n');
+    return lines;
   });
+  /** The gutter's numbers, 1 to the number of lines of the active text: drawn again only when that number changes. */
+  protected readonly lineNumbers = computed(() =>
+    Array.from({ length: this.#lineCount() }, (_, index) => index + 1).join('\n'),
+  );
+  /** What the colour layer holds: the lines from `from` to `to` of that colouring of that text. */
+  #painted: { colouring: ChunkedColouring; content: string; from: number; to: number } | null = null;
 
   /** The find bar shows on a text in source view, outside a comparison. */
   protected readonly findShown = computed(() => {
@@ -808,12 +818,11 @@ export class PreviewPanel {
       field.focus();
       field.select();
     });
-    // The colouring is escaped text in token spans: it goes in as it is, below the editor's own text.
+    // The colouring is escaped text in token spans: the lines in view go in as they are, below the editor's text.
     afterRenderEffect(() => {
-      const layer = this.colourLayer()?.nativeElement;
-      const html = this.active()?.highlighted ?? null;
-      if (!layer) return;
-      layer.innerHTML = html ?? '';
+      this.active();
+      this.colourLayer();
+      this.#painted = null;
       this.syncScroll();
     });
     // A comparison with HEAD asked from the git views runs once the document is read.
@@ -1005,13 +1014,47 @@ export class PreviewPanel {
     this.syncScroll();
   }
 
+  /**
+   * Draws the coloured lines in view, with a margin each side, once the view leaves what is drawn; the layer sits
+   * where those lines are in the editor.
+   */
+  #paintColour(editor: HTMLTextAreaElement, layer: HTMLPreElement): void {
+    const doc = this.active();
+    const colouring = doc?.kind === 'text' ? doc.colouring : null;
+    if (!doc || !colouring) {
+      if (this.#painted !== null || layer.childNodes.length > 0) layer.textContent = '';
+      this.#painted = null;
+      layer.style.transform = `translate(${-editor.scrollLeft}px, ${-editor.scrollTop}px)`;
+      return;
+    }
+    const lineHeight = parseFloat(getComputedStyle(editor).lineHeight) || DEFAULT_LINE_HEIGHT;
+    const first = Math.floor(editor.scrollTop / lineHeight);
+    const last = first + Math.ceil(editor.clientHeight / lineHeight) + 1;
+    const painted = this.#painted;
+    if (
+      painted === null ||
+      painted.colouring !== colouring ||
+      painted.content !== doc.content ||
+      painted.from > first ||
+      painted.to < last
+    ) {
+      const from = Math.max(0, first - COLOUR_MARGIN_LINES);
+      const to = last + COLOUR_MARGIN_LINES;
+      colouring.want(from, to);
+      layer.innerHTML = colouring.lines(from, to).join('\n');
+      this.#painted = { colouring, content: doc.content, from, to };
+    }
+    const top = this.#painted!.from * lineHeight;
+    layer.style.transform = `translate(${-editor.scrollLeft}px, ${top - editor.scrollTop}px)`;
+  }
+
   /** The layers and the gutter follow the editor's scroll. */
   protected syncScroll(): void {
     const editor = this.editorField()?.nativeElement;
     if (!editor) return;
     const shift = `translate(${-editor.scrollLeft}px, ${-editor.scrollTop}px)`;
     const layer = this.colourLayer()?.nativeElement;
-    if (layer) layer.style.transform = shift;
+    if (layer) this.#paintColour(editor, layer);
     const marks = this.findLayer()?.nativeElement;
     if (marks) marks.style.transform = shift;
     const gutter = this.gutter()?.nativeElement;
