@@ -399,17 +399,14 @@ interface StripTab {
           </div>
         }
         @case ('binary') {
-          <p class="note" data-testid="preview-binary">{{ t('binary') }}</p>
-          @if (handoff()) {
-            <button
-              type="button"
-              class="tool binary-download"
-              data-testid="preview-binary-download"
-              (click)="download(doc)"
-            >
-              {{ t('download') }}
-            </button>
-          }
+          <p class="note">
+            <span data-testid="preview-binary">{{ t('binary') }}</span>
+            @if (handoff()) {
+              <button type="button" class="tool" data-testid="preview-binary-download" (click)="download(doc)">
+                {{ t('download') }}
+              </button>
+            }
+          </p>
         }
       }
       }
@@ -623,21 +620,9 @@ interface StripTab {
       overflow: auto;
       padding: var(--space-sm);
     }
-    .image img {
-      display: block;
-      max-width: none;
-    }
-    .image img.fit {
+    .fit {
       max-width: 100%;
       max-height: 100%;
-      margin: auto;
-    }
-    .zoom > span {
-      flex: none;
-    }
-    .binary-download {
-      align-self: flex-start;
-      margin: 0 var(--space-sm);
     }
     .bar {
       display: flex;
