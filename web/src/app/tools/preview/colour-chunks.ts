@@ -111,11 +111,6 @@ export class ChunkedColouring {
     private readonly sizes: ChunkSizes = CHUNK_SIZES,
   ) {}
 
-  /** False when the highlighter has no grammar for the language. */
-  get known(): boolean {
-    return this.tokenize('', this.language) !== null;
-  }
-
   /** Takes the new text: the chunks before the change stay, those after it wait to be taken back. */
   update(text: string): void {
     const old = this.#text;

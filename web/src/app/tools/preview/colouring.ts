@@ -7,6 +7,8 @@ import { ChunkedColouring, type Tokenize } from './colour-chunks';
 export const COLOUR_MAX_CHARS = 200_000;
 export const COLOUR_TIMED_CHARS = 20_000;
 export const COLOUR_BUDGET_MS = 40;
+/** Characters coloured before the clock starts on a new document. */
+const WARM_UP_CHARS = 2000;
 
 export type { Tokenize } from './colour-chunks';
 
@@ -29,7 +31,10 @@ export function colour(
 ): Colouring {
   if (language === null || tokenize === null || text.length > COLOUR_MAX_CHARS) return { colouring: null, drop: false };
   const colouring = previous?.language === language ? previous : new ChunkedColouring(language, tokenize);
-  if (!colouring.known) return { colouring: null, drop: false };
+  // A short piece first, untimed: the grammar's expressions are compiled on their first use, once per page.
+  if (colouring !== previous && tokenize(text.slice(0, WARM_UP_CHARS), language) === null) {
+    return { colouring: null, drop: false };
+  }
   const timed = text.length > COLOUR_TIMED_CHARS;
   const started = timed ? now() : 0;
   colouring.update(text);
