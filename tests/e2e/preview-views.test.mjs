@@ -2,9 +2,10 @@
 // TypeScript file coloured by its grammar; the find bar (Ctrl+F in the panel) marking every match with the count;
 // server Markdown whose image handler and script link stay inert while a web link goes to the system; a text
 // compared with a file picked in an FTP tab; an FTP file opened, edited and saved with Ctrl+S, the server's copy
-// agreeing.
+// agreeing; the header's download landing the file byte for byte in the local folder, and its path pasted back from
+// the clipboard.
 import assert from "node:assert/strict";
-import { readFileSync, rmSync } from "node:fs";
+import { existsSync, readFileSync, rmSync, utimesSync } from "node:fs";
 import { join } from "node:path";
 
 import { e2eSuite } from "./harness/e2e.mjs";
@@ -216,4 +217,48 @@ suite.test(
     rmSync(ftpDir, { recursive: true, force: true });
   },
   { skip: sshdSkip || ftpSkip, budgetMs: 150000 },
+);
+
+suite.test(
+  "the header's download lands the file byte for byte in the local folder; its copied path pastes back",
+  async (app) => {
+    // Bytes the text view changes (CR LF, a Latin-1 byte) must arrive as they are on the server.
+    const bytes = Buffer.concat([Buffer.from("caf"), Buffer.from([0xe9]), Buffer.from(" noir\r\nligne 2\r\n")]);
+    const dir = remoteFolder(env.VELMAR_SSH_KEY_USER, "e2e-preview-handoff", { "notes.txt": bytes });
+    // Changed three hours and ten minutes ago: the header says so for the next fifty minutes.
+    const then = Date.now() / 1000 - (3 * 3600 + 600);
+    utimesSync(join(dir, "notes.txt"), then, then);
+    await connectByKey(app);
+    await walkTo(app, dir);
+    await openInPreview(app, dir, "notes.txt");
+    await el(app, EDITOR);
+    assert.equal(await textOf(app, `${PANEL} [data-testid="preview-age"]`), "il y a 3 h");
+
+    const local = join(app.dirs.home, "notes.txt");
+    await click(app, `${PANEL} [data-testid="preview-download"]`);
+    // The transfer writes a partial file and renames it once whole: the name appears complete.
+    await waitFor(app, async () => existsSync(local), "the download did not reach the local folder");
+    assert.deepEqual(readFileSync(local), bytes);
+    await el(app, '[data-testid="file-pane"] [data-entry="notes.txt"]');
+
+    await click(app, `${PANEL} [data-testid="preview-copy-path"]`);
+    await waitFor(app, async () => /Chemin copié/.test(await toastText(app)), "no copy toast");
+    // Pasted for real (Ctrl+V into the find field): what the system clipboard holds is what the field gets.
+    await click(app, `${PANEL} [data-testid="preview-find-button"]`);
+    await waitFor(
+      app,
+      async () => app.main.exec(() => document.activeElement?.getAttribute("data-testid") === "preview-find-field"),
+      "the find field did not take the focus",
+    );
+    await pressKeys(app, { key: "v", ctrlKey: true });
+    await waitFor(
+      app,
+      async () =>
+        (await app.main.exec((panel) => document.querySelector(`${panel} [data-testid="preview-find-field"]`).value, PANEL)) ===
+        `${dir}/notes.txt`,
+      "the pasted text is not the file's path",
+    );
+    rmSync(dir, { recursive: true, force: true });
+  },
+  { skip: sshdSkip, budgetMs: 120000 },
 );

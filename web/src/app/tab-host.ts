@@ -17,6 +17,8 @@ import { TabSession } from './sessions/tab-session';
 import { RemoteSearch } from './tools/search/remote-search';
 import { SEARCH_SEEDER } from './sessions/search-seeder';
 import { REMOTE_EDITOR } from './sessions/remote-editor';
+import { FILE_HANDOFF } from './sessions/file-handoff';
+import { TabFileHandoff } from './explorer/actions/tab-file-handoff';
 import { RemoteEditTracker } from './tools/edit/remote-edit-tracker';
 import { GitWatcher } from './tools/git/git-watcher';
 import { GIT_VIEW, SHELL_FOLDER } from './sessions/git-view';
@@ -43,6 +45,7 @@ import { GIT_VIEW, SHELL_FOLDER } from './sessions/git-view';
     { provide: SEARCH_SEEDER, useExisting: RemoteSearch },
     RemoteEditTracker,
     { provide: REMOTE_EDITOR, useExisting: RemoteEditTracker },
+    { provide: FILE_HANDOFF, useClass: TabFileHandoff },
     { provide: TAB_SESSION_ID, useFactory: () => inject(TabHost).session().id },
   ],
   host: { '[attr.data-session]': 'session().id' },

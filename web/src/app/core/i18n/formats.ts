@@ -39,6 +39,11 @@ function sameDay(a: Date, b: Date): boolean {
   return a.getFullYear() === b.getFullYear() && a.getMonth() === b.getMonth() && a.getDate() === b.getDate();
 }
 
+/** Day/month/two-digit year: "15/12/26". */
+export function formatDate(value: DateInput): string {
+  return DAY_MONTH_YEAR.format(asDate(value));
+}
+
 /** The time alone today, "hier " + time yesterday, else the date (without the year in the current one) and time. */
 export function relativeStamp(value: DateInput, now: DateInput = Date.now()): string {
   const date = asDate(value);

@@ -206,17 +206,17 @@ describe('colouring in the preview', () => {
     const { docs, host } = await setup(files);
     await opened(docs, '/srv/app.ts');
     expect(docs.active()).toMatchObject({ language: 'typescript', content: 'let a = 1;\n' });
-    expect(docs.active()!.highlighted).toContain('<span class="token keyword">let</span>');
+    expect(docs.active()!.colouring!.lines(0, 1)[0]).toContain('<span class="token keyword">let</span>');
     const typed = 'const s = "<i>&amp;\uE0E9";\n';
     docs.setContent(typed);
-    expect(docs.active()!.highlighted).toContain('<span class="token keyword">const</span>');
-    expect(docs.active()!.highlighted).toContain('&lt;i>&amp;amp;');
+    expect(docs.active()!.colouring!.lines(0, 1)[0]).toContain('<span class="token keyword">const</span>');
+    expect(docs.active()!.colouring!.lines(0, 1)[0]).toContain('&lt;i>&amp;amp;');
     expect(await docs.save()).toBe(true);
     expect((host.callsTo('sftp_write_text').at(-1)?.args as Record<string, unknown>)['content']).toBe(typed);
     expect(files['/srv/app.ts']).toBe(typed);
 
     await opened(docs, '/srv/notes');
-    expect(docs.active()).toMatchObject({ language: null, highlighted: null });
+    expect(docs.active()).toMatchObject({ language: null, colouring: null });
   });
 
   it('stops colouring a long text for good once it took too long', async () => {
@@ -228,14 +228,14 @@ describe('colouring in the preview', () => {
     const { docs } = await setup(files, {}, () => undefined, [{ provide: PREVIEW_CLOCK, useValue: clock }]);
     await opened(docs, '/srv/fast.json');
     expect(docs.active()).toMatchObject({ language: 'json' });
-    expect(docs.active()!.highlighted).not.toBeNull();
+    expect(docs.active()!.colouring).not.toBeNull();
 
     step = 41;
     await opened(docs, '/srv/slow.json');
-    expect(docs.active()).toMatchObject({ language: null, highlighted: null, content: long });
+    expect(docs.active()).toMatchObject({ language: null, colouring: null, content: long });
     step = 0;
     docs.setContent('{}\n');
-    expect(docs.active()).toMatchObject({ language: null, highlighted: null, content: '{}\n' });
+    expect(docs.active()).toMatchObject({ language: null, colouring: null, content: '{}\n' });
   });
 });
 

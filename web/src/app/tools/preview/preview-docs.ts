@@ -11,7 +11,8 @@ import { RemoteSession } from '../../sessions/remote-session';
 import type { GitStatus } from '../../core/git-records';
 import { GitWatcher } from '../git/git-watcher';
 import { SettingsStore } from '../../core/settings/settings-store';
-import type { Highlight } from './colouring';
+import type { ChunkedColouring } from './colour-chunks';
+import type { Tokenize } from './colouring';
 import type { FindResult } from './find-in-text';
 import type { MarkdownRender } from './markdown';
 import {
@@ -45,8 +46,8 @@ export interface PreviewDoc {
   readonly saving: boolean;
   /** The highlighting language; cleared for good when colouring this text proved too slow. */
   readonly language: string | null;
-  /** The coloured copy of the content (escaped text in token spans), or null. */
-  readonly highlighted: string | null;
+  /** The content's colouring, drawn line by line where the panel shows it; null when plain. */
+  readonly colouring: ChunkedColouring | null;
   readonly isMarkdown: boolean;
   readonly markdownView: boolean;
 }
@@ -164,7 +165,7 @@ export class PreviewDocs implements PreviewOpener {
   readonly #clock = inject(PREVIEW_CLOCK);
   readonly #settings = inject(SettingsStore);
   /** Set once the highlighter has loaded: edits are then coloured as they come. */
-  #highlight: Highlight | null = null;
+  #highlight: Tokenize | null = null;
   readonly #tools = signal<Tools | null>(null);
   readonly #markdown = signal<MarkdownRender | null>(null);
   /** Counts openings and switches: an opening at a line applies only if none came after it. */
@@ -369,7 +370,7 @@ export class PreviewDocs implements PreviewOpener {
       saving: false,
       // Told by the name once the tools are here, at the first read.
       language: null,
-      highlighted: null,
+      colouring: null,
       isMarkdown: false,
       markdownView: false,
     };
@@ -388,15 +389,19 @@ export class PreviewDocs implements PreviewOpener {
   setContent(content: string): void {
     const doc = this.active();
     if (doc?.kind !== 'text' || doc.readonly) return;
-    this.#patch(doc.id, { content, ...this.#coloured(content, doc.language) });
+    this.#patch(doc.id, { content, ...this.#coloured(content, doc.language, doc.colouring) });
   }
 
   /** The colouring of a text in that language; a too slow one clears the language. */
-  #coloured(content: string, language: string | null): Pick<PreviewDoc, 'highlighted' | 'language'> {
+  #coloured(
+    content: string,
+    language: string | null,
+    previous: ChunkedColouring | null,
+  ): Pick<PreviewDoc, 'colouring' | 'language'> {
     const colour = this.#tools()?.colour;
-    if (!colour) return { highlighted: null, language };
-    const { html, drop } = colour(content, language, this.#highlight, this.#clock);
-    return { highlighted: html, language: drop ? null : language };
+    if (!colour) return { colouring: null, language };
+    const { colouring, drop } = colour(content, language, this.#highlight, this.#clock, previous);
+    return { colouring, language: drop ? null : language };
   }
 
   /** Loads the highlighter when the language asks for one; without it the text stays plain. */
@@ -476,7 +481,9 @@ export class PreviewDocs implements PreviewOpener {
     if (!tools || !this.#settings.formatOnSave() || parser === null || doc.foreignBytes) return doc.content;
     try {
       const formatted = await tools.formatText(doc.content, parser);
-      if (formatted !== doc.content) this.#patch(doc.id, { content: formatted, ...this.#coloured(formatted, doc.language) });
+      if (formatted !== doc.content) {
+        this.#patch(doc.id, { content: formatted, ...this.#coloured(formatted, doc.language, doc.colouring) });
+      }
       return formatted;
     } catch {
       this.#toasts.info(this.#t('formatSkipped'), { detail: this.#t('formatSkippedDetail') });
@@ -543,7 +550,7 @@ export class PreviewDocs implements PreviewOpener {
       content: read.content,
       original: read.content,
       ...kinds,
-      ...this.#coloured(read.content, kinds.language),
+      ...this.#coloured(read.content, kinds.language, doc.colouring),
       eol: read.eol,
       foreignBytes: read.foreignBytes,
       truncated: read.truncated,

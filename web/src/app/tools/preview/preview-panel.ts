@@ -3,6 +3,7 @@
 import {
   ChangeDetectionStrategy,
   Component,
+  DestroyRef,
   type ElementRef,
   afterRenderEffect,
   computed,
@@ -20,9 +21,13 @@ import { formatSize } from '../../core/i18n/formats';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { shownName } from '../../core/shown-name';
 import { ComparePick, type PickedFile } from '../../sessions/compare-pick';
+import { FILE_HANDOFF } from '../../sessions/file-handoff';
 import { RemoteEditTracker } from '../edit/remote-edit-tracker';
 import { TabSessions } from '../../sessions/tab-sessions';
+import type { ChunkedColouring } from './colour-chunks';
+import { fileAge } from './file-age';
 import { entryIcon } from './file-kinds';
+import { type ImageZoom, zoomIn, zoomOut, zoomPercent } from './image-zoom';
 import { MarkdownView } from './markdown-view';
 import { PreviewDocs, isModified, type PreviewDoc } from './preview-docs';
 
@@ -66,6 +71,12 @@ export function compareTexts(content: string, other: string | null, label: strin
 const FIND_MARGIN_TOP = 16;
 const FIND_MARGIN_BOTTOM = 40;
 const FIND_MARGIN_RIGHT = 80;
+/** How often the header's age is worked out again. */
+const AGE_TICK_MS = 30_000;
+/** Lines coloured above and below the view, so that a short scroll needs no drawing. */
+const COLOUR_MARGIN_LINES = 80;
+/** The editor's line height when the style gives none (12 px type, 1.5 line height). */
+const DEFAULT_LINE_HEIGHT = 18;
 
 interface StripTab {
   readonly docs: PreviewDocs;
@@ -114,6 +125,9 @@ interface StripTab {
         <span class="path" data-testid="preview-path" [title]="shownName(doc.path)">{{ shownName(doc.path) }}</span>
         @if (doc.kind !== 'loading' && doc.kind !== 'error') {
           <span class="facts">{{ size(doc.size) }}</span>
+          @if (doc.mtime > 0) {
+            <span class="facts" data-testid="preview-age">{{ age(doc.mtime) }}</span>
+          }
         }
         @if (doc.kind === 'text' && doc.isMarkdown && !comparison()) {
           <button
@@ -143,6 +157,16 @@ interface StripTab {
         @if (doc.kind !== 'loading' && doc.kind !== 'error' && editor()) {
           <button type="button" class="tool" data-testid="preview-system-editor" (click)="editExternally(doc)">
             {{ t('systemEditor') }}
+          </button>
+        }
+        @if (handoff() && doc.kind !== 'loading' && doc.kind !== 'error') {
+          <button type="button" class="tool" data-testid="preview-download" (click)="download(doc)">
+            {{ t('download') }}
+          </button>
+        }
+        @if (handoff()) {
+          <button type="button" class="tool" data-testid="preview-copy-path" (click)="copyPath(doc)">
+            {{ t('copyPath') }}
           </button>
         }
         @if (doc.kind === 'text') {
@@ -315,7 +339,7 @@ interface StripTab {
                 autocomplete="off"
                 autocapitalize="off"
                 wrap="off"
-                [class.coloured]="doc.highlighted !== null"
+                [class.coloured]="doc.colouring !== null"
                 [readOnly]="doc.readonly"
                 [value]="doc.content"
                 (input)="onInput($event)"
@@ -328,12 +352,61 @@ interface StripTab {
           }
         }
         @case ('image') {
+          <div class="bar zoom" data-testid="preview-zoom">
+            <button
+              type="button"
+              class="tool"
+              data-testid="preview-zoom-out"
+              [title]="t('zoomOut')"
+              [attr.aria-label]="t('zoomOut')"
+              (click)="setZoom(zoomOut(imageZoom()))"
+            >
+              <app-icon name="minus" [size]="13" />
+            </button>
+            <button
+              type="button"
+              class="tool"
+              data-testid="preview-zoom-label"
+              [title]="t('zoomActual')"
+              (click)="setZoom(1)"
+            >{{ zoomLabel() }}</button>
+            <button
+              type="button"
+              class="tool"
+              data-testid="preview-zoom-in"
+              [title]="t('zoomIn')"
+              [attr.aria-label]="t('zoomIn')"
+              (click)="setZoom(zoomIn(imageZoom()))"
+            >
+              <app-icon name="plus" [size]="13" />
+            </button>
+            <button type="button" class="tool" data-testid="preview-zoom-fit" (click)="setZoom('fit')">
+              {{ t('zoomFit') }}
+            </button>
+            @if (imageDims(); as dims) {
+              <span class="facts" data-testid="preview-image-size">{{ dims.width }} × {{ dims.height }}</span>
+            }
+          </div>
           <div class="image">
-            <img data-testid="preview-image" [src]="doc.imageSrc" [alt]="doc.name" />
+            <img
+              data-testid="preview-image"
+              [class.fit]="imageZoom() === 'fit'"
+              [style.width.px]="imageWidth()"
+              [src]="doc.imageSrc"
+              [alt]="doc.name"
+              (load)="onImageLoad($event)"
+            />
           </div>
         }
         @case ('binary') {
-          <p class="note" data-testid="preview-binary">{{ t('binary') }}</p>
+          <p class="note">
+            <span data-testid="preview-binary">{{ t('binary') }}</span>
+            @if (handoff()) {
+              <button type="button" class="tool" data-testid="preview-binary-download" (click)="download(doc)">
+                {{ t('download') }}
+              </button>
+            }
+          </p>
         }
       }
       }
@@ -547,8 +620,9 @@ interface StripTab {
       overflow: auto;
       padding: var(--space-sm);
     }
-    .image img {
+    .fit {
       max-width: 100%;
+      max-height: 100%;
     }
     .bar {
       display: flex;
@@ -632,11 +706,38 @@ export class PreviewPanel {
     previewOwner(this.#all(), this.#tabs.focused()?.service(PreviewDocs) ?? null),
   );
   protected readonly active = computed(() => this.owner()?.active() ?? null);
+  /** Changes only with the document shown, not with its edits. */
+  readonly #activeId = computed(() => this.active()?.id ?? null);
   protected readonly strip = computed<StripTab[]>(() =>
     this.#all()
       .flatMap((docs) => (docs ? docs.docs().map((doc) => ({ docs, doc })) : []))
       .sort((a, b) => a.doc.seq - b.doc.seq),
   );
+
+  /** The owning tab's download and copy, the explorer's own. */
+  protected readonly handoff = computed(() => {
+    const session = this.#tabs.sessions().find((each) => each.id === this.owner()?.sessionId);
+    return session?.service(FILE_HANDOFF) ?? null;
+  });
+
+  readonly #now = signal(Date.now());
+  readonly #zoom = signal<ImageZoom>('fit');
+  readonly #dims = signal<{ width: number; height: number } | null>(null);
+  protected readonly imageZoom = this.#zoom.asReadonly();
+  /** The picture's natural size once loaded. */
+  protected readonly imageDims = this.#dims.asReadonly();
+  protected readonly zoomIn = zoomIn;
+  protected readonly zoomOut = zoomOut;
+  protected readonly zoomLabel = computed(() => {
+    const zoom = this.#zoom();
+    return zoom === 'fit' ? this.t('zoomFitted') : this.t('zoomPercent', { n: zoomPercent(zoom) });
+  });
+  /** The drawn width at a factor, once the natural size is known; fitted, the panel's width decides. */
+  protected readonly imageWidth = computed(() => {
+    const zoom = this.#zoom();
+    const dims = this.#dims();
+    return zoom === 'fit' || dims === null ? null : Math.round(dims.width * zoom);
+  });
 
   /** The owning tab's edit sessions, when its connection can edit in a program of this computer. */
   protected readonly editor = computed(() => {
@@ -650,14 +751,19 @@ export class PreviewPanel {
   /** This panel's pick is pending (another request would have settled it). */
   protected readonly picking = computed(() => this.#picking() && this.#pick.armed());
 
-  /** The gutter's numbers, 1 to the number of lines of the active text. */
-  protected readonly lineNumbers = computed(() => {
+  readonly #lineCount = computed(() => {
     const doc = this.active();
-    if (doc?.kind !== 'text') return '';
+    if (doc?.kind !== 'text') return 0;
     let lines = 1;
     for (let at = doc.content.indexOf('\n'); at !== -1; at = doc.content.indexOf('\n', at + 1)) lines++;
-    return Array.from({ length: lines }, (_, index) => index + 1).join('\n');
+    return lines;
   });
+  /** The gutter's numbers, 1 to the number of lines of the active text: drawn again only when that number changes. */
+  protected readonly lineNumbers = computed(() =>
+    Array.from({ length: this.#lineCount() }, (_, index) => index + 1).join('\n'),
+  );
+  /** What the colour layer holds: the lines from `from` to `to` of that colouring of that text. */
+  #painted: { colouring: ChunkedColouring; content: string; from: number; to: number } | null = null;
 
   /** The find bar shows on a text in source view, outside a comparison. */
   protected readonly findShown = computed(() => {
@@ -676,6 +782,9 @@ export class PreviewPanel {
   });
 
   constructor() {
+    // The header's age moves on while the file stays open.
+    const ticker = setInterval(() => this.#now.set(Date.now()), AGE_TICK_MS);
+    inject(DestroyRef).onDestroy(() => clearInterval(ticker));
     // The marks of the find, escaped text too, under the colouring; the current one is brought into view.
     afterRenderEffect(() => {
       const layer = this.findLayer()?.nativeElement;
@@ -694,12 +803,11 @@ export class PreviewPanel {
       field.focus();
       field.select();
     });
-    // The colouring is escaped text in token spans: it goes in as it is, below the editor's own text.
+    // The colouring is escaped text in token spans: the lines in view go in as they are, below the editor's text.
     afterRenderEffect(() => {
-      const layer = this.colourLayer()?.nativeElement;
-      const html = this.active()?.highlighted ?? null;
-      if (!layer) return;
-      layer.innerHTML = html ?? '';
+      this.active();
+      this.colourLayer();
+      this.#painted = null;
       this.syncScroll();
     });
     // A comparison with HEAD asked from the git views runs once the document is read.
@@ -712,12 +820,14 @@ export class PreviewPanel {
         if (docs.takeHeadAsk(doc.path)) void this.compareHead();
       });
     });
-    // Another document ends the comparison and the pick.
+    // Another document ends the comparison and the pick, and shows its picture fitted.
     effect(() => {
-      this.active()?.id;
+      this.#activeId();
       untracked(() => {
         this.#comparison.set(null);
         if (this.#picking()) this.cancelPick();
+        this.#zoom.set('fit');
+        this.#dims.set(null);
       });
     });
     // An opening at a line selects its range once drawn, and brings it into view.
@@ -755,6 +865,28 @@ export class PreviewPanel {
 
   protected editExternally(doc: PreviewDoc): void {
     void this.editor()?.start(doc.path, doc.name);
+  }
+
+  protected download(doc: PreviewDoc): void {
+    void this.handoff()?.download(doc.path, doc.name, doc.size);
+  }
+
+  protected copyPath(doc: PreviewDoc): void {
+    void this.handoff()?.copyPath(doc.path);
+  }
+
+  protected age(mtime: number): string {
+    const age = fileAge(mtime, this.#now());
+    return 'date' in age ? age.date : this.t(age.key, { n: age.n });
+  }
+
+  protected setZoom(zoom: ImageZoom): void {
+    this.#zoom.set(zoom);
+  }
+
+  protected onImageLoad(event: Event): void {
+    const image = event.target as HTMLImageElement;
+    this.#dims.set({ width: image.naturalWidth, height: image.naturalHeight });
   }
 
   protected cancelPick(): void {
@@ -867,13 +999,47 @@ export class PreviewPanel {
     this.syncScroll();
   }
 
+  /**
+   * Draws the coloured lines in view, with a margin each side, once the view leaves what is drawn; the layer sits
+   * where those lines are in the editor.
+   */
+  #paintColour(editor: HTMLTextAreaElement, layer: HTMLPreElement): void {
+    const doc = this.active();
+    const colouring = doc?.kind === 'text' ? doc.colouring : null;
+    if (!doc || !colouring) {
+      if (this.#painted !== null || layer.childNodes.length > 0) layer.textContent = '';
+      this.#painted = null;
+      layer.style.transform = `translate(${-editor.scrollLeft}px, ${-editor.scrollTop}px)`;
+      return;
+    }
+    const lineHeight = parseFloat(getComputedStyle(editor).lineHeight) || DEFAULT_LINE_HEIGHT;
+    const first = Math.floor(editor.scrollTop / lineHeight);
+    const last = first + Math.ceil(editor.clientHeight / lineHeight) + 1;
+    const painted = this.#painted;
+    if (
+      painted === null ||
+      painted.colouring !== colouring ||
+      painted.content !== doc.content ||
+      painted.from > first ||
+      painted.to < last
+    ) {
+      const from = Math.max(0, first - COLOUR_MARGIN_LINES);
+      const to = last + COLOUR_MARGIN_LINES;
+      colouring.want(from, to);
+      layer.innerHTML = colouring.lines(from, to).join('\n');
+      this.#painted = { colouring, content: doc.content, from, to };
+    }
+    const top = this.#painted!.from * lineHeight;
+    layer.style.transform = `translate(${-editor.scrollLeft}px, ${top - editor.scrollTop}px)`;
+  }
+
   /** The layers and the gutter follow the editor's scroll. */
   protected syncScroll(): void {
     const editor = this.editorField()?.nativeElement;
     if (!editor) return;
     const shift = `translate(${-editor.scrollLeft}px, ${-editor.scrollTop}px)`;
     const layer = this.colourLayer()?.nativeElement;
-    if (layer) layer.style.transform = shift;
+    if (layer) this.#paintColour(editor, layer);
     const marks = this.findLayer()?.nativeElement;
     if (marks) marks.style.transform = shift;
     const gutter = this.gutter()?.nativeElement;

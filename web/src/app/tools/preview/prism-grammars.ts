@@ -31,6 +31,20 @@ import 'prismjs/components/prism-nginx';
 import 'prismjs/components/prism-makefile';
 import 'prismjs/components/prism-diff';
 
+/**
+ * The text's tokens, or null when no grammar has that id. The tokenize hooks run as they do for a whole highlight:
+ * templating grammars (PHP in markup) put their placeholders in and take them out there.
+ */
+export function tokenize(text: string, language: string): Prism.TokenStream | null {
+  const grammar = Prism.languages[language];
+  if (!grammar) return null;
+  const env: Prism.Environment = { code: text, grammar, language };
+  Prism.hooks.run('before-tokenize', env);
+  env['tokens'] = Prism.tokenize(String(env['code']), env['grammar'] as Prism.Grammar);
+  Prism.hooks.run('after-tokenize', env);
+  return env['tokens'] as Prism.TokenStream;
+}
+
 /** The text coloured as HTML (escaped text in token spans), or null when no grammar has that id. */
 export function highlight(text: string, language: string): string | null {
   const grammar = Prism.languages[language];
