@@ -83,6 +83,22 @@ describe('the sparkle trail', () => {
     expect(trail.sparkles).toHaveLength(0);
   });
 
+  it('fades by elapsed time: a slow window ends the trail as soon as a fast one', () => {
+    const fast = new SparkleTrail(() => 1);
+    const slow = new SparkleTrail(() => 1);
+    for (const trail of [fast, slow]) {
+      trail.move(0, 0);
+      trail.move(22, 0);
+    }
+    for (let frame = 0; frame < 30; frame++) fast.step();
+    slow.step(15);
+    slow.step(15);
+    expect(slow.sparkles[0].life).toBeCloseTo(fast.sparkles[0].life);
+    expect(slow.sparkles[0].vx).toBeCloseTo(fast.sparkles[0].vx);
+    slow.step(12);
+    expect(slow.sparkles).toHaveLength(0);
+  });
+
   it('draws a sparkle fully opaque until its life falls under 1 ÷ 1.3', () => {
     expect([1, 0.8, 0.5, 0].map(sparkleOpacity)).toEqual([1, 1, 0.65, 0]);
   });

@@ -42,15 +42,19 @@ export class SparkleTrail {
     }
   }
 
-  /** One frame: gravity, drag on the sideways drift, spin and fading; the spent ones leave. */
-  step(): void {
+  /**
+   * Gravity, drag on the sideways drift, spin and fading over `frames` sixtieths of a second; the spent ones leave.
+   * Counting time rather than frames keeps the trail's length the same when the window draws slowly.
+   */
+  step(frames = 1): void {
+    const drag = 0.98 ** frames;
     for (const sparkle of this.#sparkles) {
-      sparkle.vy += 0.045;
-      sparkle.vx *= 0.98;
-      sparkle.x += sparkle.vx;
-      sparkle.y += sparkle.vy;
-      sparkle.angle += sparkle.spin;
-      sparkle.life -= sparkle.decay;
+      sparkle.vy += 0.045 * frames;
+      sparkle.vx *= drag;
+      sparkle.x += sparkle.vx * frames;
+      sparkle.y += sparkle.vy * frames;
+      sparkle.angle += sparkle.spin * frames;
+      sparkle.life -= sparkle.decay * frames;
     }
     this.#sparkles = this.#sparkles.filter((sparkle) => sparkle.life > 0);
   }

@@ -13,6 +13,10 @@ import {
 import { ThemeService } from '../theme-service';
 import { SparkleTrail, sparkleOpacity, type Sparkle } from './sparkle-trail';
 
+const FRAME_MS = 1000 / 60;
+// A sparkle lives at most 84 sixtieths; one long pause ends the trail rather than stepping past it.
+const MAX_FRAMES_PER_STEP = 120;
+
 @Component({
   selector: 'app-sparkles',
   changeDetection: ChangeDetectionStrategy.OnPush,
@@ -33,6 +37,7 @@ export class Sparkles {
   protected readonly canvas = viewChild.required<ElementRef<HTMLCanvasElement>>('canvas');
   readonly #trail = new SparkleTrail();
   #frame: number | null = null;
+  #lastFrame: number | null = null;
   #listening = false;
   #ready = false;
 
@@ -43,11 +48,14 @@ export class Sparkles {
 
   readonly #onResize = () => this.#fit();
 
-  readonly #loop = () => {
+  readonly #loop = (now: number) => {
     const context = this.canvas().nativeElement.getContext('2d');
-    this.#trail.step();
+    const frames = this.#lastFrame === null ? 1 : Math.min(MAX_FRAMES_PER_STEP, (now - this.#lastFrame) / FRAME_MS);
+    this.#lastFrame = now;
+    this.#trail.step(frames);
     if (context) this.#draw(context);
     this.#frame = this.#trail.sparkles.length > 0 ? requestAnimationFrame(this.#loop) : null;
+    if (this.#frame === null) this.#lastFrame = null;
   };
 
   constructor() {
@@ -91,6 +99,7 @@ export class Sparkles {
   #stop(): void {
     if (this.#frame !== null) cancelAnimationFrame(this.#frame);
     this.#frame = null;
+    this.#lastFrame = null;
     if (this.#listening) {
       window.removeEventListener('pointermove', this.#onMove);
       window.removeEventListener('resize', this.#onResize);
