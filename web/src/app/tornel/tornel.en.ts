@@ -212,6 +212,11 @@ export const tornelEn: SameShape<typeof tornelFr> = {
     logStop: 'Stop following',
   },
   history: {
+    filterRuns: 'Filter the history',
+    onlyFailed: 'Failures',
+    noRunMatches: 'No run matches the filter.',
+    historyFloor:
+      'The history goes back to {since}: before that, the task trimmed its log and those runs no longer exist on the server.',
     running: 'Running',
     ranFine: 'Finished without error',
     skipped: 'run skipped: the previous one was still going',

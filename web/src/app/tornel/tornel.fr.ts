@@ -215,6 +215,11 @@ export const tornelFr = {
     logStop: 'Arrêter le suivi',
   },
   history: {
+    filterRuns: 'Filtrer l’historique',
+    onlyFailed: 'Échecs',
+    noRunMatches: 'Aucun lancement ne correspond au filtre.',
+    historyFloor:
+      'Le suivi remonte au {since} : au-delà, la tâche a taillé son journal et les passages n’existent plus sur le serveur.',
     running: 'En cours',
     ranFine: 'Terminé sans erreur',
     skipped: 'passage sauté : le précédent tournait encore',

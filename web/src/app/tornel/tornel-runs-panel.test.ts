@@ -1,0 +1,53 @@
+import { describe, expect, it } from 'vitest';
+import { waitForState } from '../../testing/wait-for-state';
+import { shortDateText } from './console-text';
+import { upsertTask } from './crontab-model';
+import { LOG, ROOT, SCRIPT, T0, dir, file, openTornelPage, pageTestHooks } from './tornel-test-kit';
+
+const record = (at: number, code: number) => `[tornel] ${Math.floor(at / 1000)} code=${code} dur=2`;
+const HOUR = 3_600_000;
+
+pageTestHooks();
+
+describe('the Runs panel', () => {
+  it('filters the history by name and failures, says how many it shows, and shows how far back the passes go', async () => {
+    const page = await openTornelPage(
+      upsertTask('', ROOT, SCRIPT, '0 * * * *', undefined, LOG, {}),
+      {
+        listing: { [ROOT]: [dir('db')], [`${ROOT}/db`]: [file('backup.sh')] },
+        log: [record(T0 - 3 * HOUR, 0), 'disk full', record(T0 - 2 * HOUR, 1), record(T0 - HOUR, 0)].join('\n'),
+        mtime: Math.floor(T0 / 1000),
+      },
+      1,
+    );
+    await page.watch.tick();
+    const rows = () => page.all('[data-testid="tornel-history-row"]');
+    await waitForState(() => expect(rows()).toHaveLength(3));
+    expect(page.one('[data-testid="tornel-runs-floor"]')!.textContent).toContain(
+      `Le suivi remonte au ${shortDateText(T0 - 3 * HOUR - 2000)} :`,
+    );
+
+    page.one('[data-testid="tornel-runs-filter-toggle"]')!.click();
+    await waitForState(() => expect(page.one('[data-testid="tornel-runs-failed"]')).not.toBeNull());
+    page.one('[data-testid="tornel-runs-failed"]')!.click();
+    await waitForState(() => expect(rows().map((r) => r.dataset['state'])).toEqual(['failed']));
+    expect(page.one('[data-testid="tornel-runs-count"]')!.textContent).toBe('1 sur 3');
+
+    const field = page.one('[data-testid="tornel-runs-filter"]') as HTMLInputElement;
+    field.value = 'deploy';
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+    await waitForState(() =>
+      expect(page.one('[data-testid="tornel-runs-none"]')!.textContent).toBe(
+        'Aucun lancement ne correspond au filtre.',
+      ),
+    );
+    // Escape empties the field first, keeping the failures chip; a second one closes and clears both.
+    const escape = () => field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+    escape();
+    await waitForState(() => expect(rows()).toHaveLength(1));
+    escape();
+    await waitForState(() => expect(page.one('[data-testid="tornel-runs-filter"]')).toBeNull());
+    expect(rows()).toHaveLength(3);
+    expect(page.one('[data-testid="tornel-runs-count"]')).toBeNull();
+  });
+});
