@@ -1,9 +1,9 @@
 // Tornel in the real window against the harness's sshd: mod+shift+d opens it over the key user's scripts root, the
 // account's crontab (seeded with a line Velmar did not write) is shown; a task made in the dialog lands in the real
 // crontab beside the foreign line kept byte for byte; a run's output reaches the console; pausing rewrites only its
-// own line.
+// own line. Following the task's log shows, live, a line appended to it on the server.
 import assert from "node:assert/strict";
-import { chmodSync } from "node:fs";
+import { appendFileSync, chmodSync } from "node:fs";
 import { join } from "node:path";
 import { execFileSync } from "node:child_process";
 
@@ -30,8 +30,12 @@ suite.test(
   async (app) => {
     const user = env.VELMAR_SSH_KEY_USER;
     const installed = () => execFileSync("crontab", ["-l", "-u", user]).toString("latin1");
-    const root = remoteFolder(user, "scripts", { "e2e-hello.sh": '#!/bin/sh\necho "hello from $(id -un)"\n' });
+    const root = remoteFolder(user, "scripts", {
+      "e2e-hello.sh": '#!/bin/sh\necho "hello from $(id -un)"\n',
+      ".tornel-logs/e2e-hello.sh.log": "[tornel] 1700000000 code=0 dur=1\nwritten earlier\n",
+    });
     const script = join(root, "e2e-hello.sh");
+    const log = join(root, ".tornel-logs", "e2e-hello.sh.log");
     chmodSync(script, 0o755);
     execFileSync("crontab", ["-u", user, "-"], { input: Buffer.from(`MAILTO=""\n${FOREIGN}`) });
     try {
@@ -64,6 +68,22 @@ suite.test(
         app,
         async () => !(await (await app.browser.$('[data-testid="task-dialog"]')).isExisting()),
         "the dialog did not close after the write",
+      );
+
+      await click(app, `${cardOf("e2e-hello.sh")} [data-testid="tornel-show-log"]`);
+      await waitFor(app, async () => (await consoleText(app)).includes("written earlier"), "the log was not shown");
+      await el(app, '[data-testid="tornel-log-live"]');
+      appendFileSync(log, "appended on the server\n");
+      await waitFor(
+        app,
+        async () => (await consoleText(app)).includes("appended on the server"),
+        "a line appended to the followed log did not reach the console",
+      );
+      await click(app, '[data-testid="tornel-log-bar"] button');
+      await waitFor(
+        app,
+        async () => !(await (await app.browser.$('[data-testid="tornel-log-bar"]')).isExisting()),
+        "the follow did not stop",
       );
 
       await click(app, `${cardOf("e2e-hello.sh")} [data-testid="tornel-run"]`);

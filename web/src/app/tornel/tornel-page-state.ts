@@ -9,6 +9,7 @@ import type { TextParams } from '../core/i18n/dictionary';
 import { I18nService } from '../core/i18n/i18n.service';
 import { ActivityJournal } from '../core/journal/activity-journal';
 import { ToastCenter } from '../core/toasts/toast-center';
+import { LOG_FOLLOW, type LogFollow } from '../sessions/log-follow';
 import { ProfileStore } from '../sessions/profile-store';
 import { TabSessions } from '../sessions/tab-sessions';
 import { TornelDockLayout } from '../workbench/dock/dock-service';
@@ -39,9 +40,10 @@ const MISSING = /no such file|not found|introuvable/i;
 export interface FollowedLog {
   path: string;
   script: string;
+  /** The log did not exist when the follow began. */
   missing: boolean;
-  error: string | null;
-  lines: string[];
+  /** Then, when the watch last saw the task write it (it may have been removed since). */
+  written?: number;
 }
 
 export interface DialogFor {
@@ -66,6 +68,8 @@ export class TornelPageState {
   readonly #dock = inject(TornelDockLayout);
   readonly i18n = inject(I18nService);
   #load = 0;
+  /** The tab's live tail while it follows the log in `followed`. */
+  #following: LogFollow | null = null;
 
   readonly now = signal(Date.now());
   readonly scripts = signal<Script[]>([]);
@@ -163,8 +167,11 @@ export class TornelPageState {
     if (log) {
       const id = `log:${log.path}`;
       if (log.missing) return { id, text: paint('dim', this.t('out.logNone')) + '\r\n' };
-      if (log.error !== null) return { id, text: paint('red', log.error) + '\r\n' };
-      return { id, text: logText(log.lines, this.t('out.logEmpty')) };
+      const tail = this.#followedTail();
+      const error = tail?.error() ?? null;
+      if (error !== null) return { id, text: paint('red', error) + '\r\n' };
+      const lines = tail?.lines().map((line) => line.text) ?? [];
+      return { id, text: logText(lines, this.t('out.logEmpty')) };
     }
     const runs = this.sessionRuns();
     const run = runs.find((r) => r.id === this.selectedRun()) ?? runs[0];
@@ -172,28 +179,49 @@ export class TornelPageState {
     return { id: run.id, text: runText(run, { rehearsalPath: this.#rehearsalPath(run.scriptPath) }) };
   });
 
+  /** The live tail showing the followed log: the tab's, while it still follows that file. */
+  readonly #followedTail = computed(() => {
+    const log = this.followed();
+    this.#followedVersion();
+    const tail = this.#following;
+    return log && !log.missing && tail && tail.path() === log.path ? tail : null;
+  });
+  readonly #followedVersion = signal(0);
+  /** The followed log's lines are arriving. */
+  readonly followLive = computed(() => this.#followedTail()?.running() === true);
+
   constructor() {
     const document = inject(DOCUMENT);
     const clock = setInterval(() => {
       if (document.visibilityState !== 'hidden') this.now.set(Date.now());
     }, CLOCK_MS);
-    inject(DestroyRef).onDestroy(() => clearInterval(clock));
+    inject(DestroyRef).onDestroy(() => {
+      clearInterval(clock);
+      this.stopFollowing();
+    });
     effect(() => {
       const session = this.session();
       const root = this.root();
       untracked(() => {
-        this.followed.set(null);
+        this.stopFollowing();
         this.diagnostics.set(null);
         void this.reload(session, root);
       });
     });
-    // A followed log is read again whenever the watch sees it written.
+    // A log missing when its follow began is followed once the watch sees the task write it.
     effect(() => {
       const session = this.session();
-      const log = untracked(() => this.followed());
-      if (!session || !log) return;
+      const log = this.followed();
+      if (!session || !log?.missing) return;
       const written = this.#watch.lastRunOf(session.id).get(log.script);
-      if (written !== undefined) untracked(() => void this.#readLog(session, log.script));
+      if (written !== undefined && written !== log.written) untracked(() => void this.showLog(log.script));
+    });
+    // The tab's tail follows one file: once it follows another (from the explorer), this follow has ended.
+    effect(() => {
+      const log = this.followed();
+      this.#followedVersion();
+      const tail = this.#following;
+      if (log && !log.missing && tail && tail.path() !== log.path) untracked(() => this.stopFollowing());
     });
   }
 
@@ -316,7 +344,7 @@ export class TornelPageState {
       cronVars: this.varsFor(script.path),
     });
     if (id === null) return;
-    this.followed.set(null);
+    this.stopFollowing();
     this.diagnostics.set(null);
     this.selectedRun.set(id);
     this.#dock.openPanel('tornelOutput');
@@ -328,7 +356,7 @@ export class TornelPageState {
   }
 
   showRun(id: string): void {
-    this.followed.set(null);
+    this.stopFollowing();
     this.diagnostics.set(null);
     this.selectedRun.set(id);
   }
@@ -345,38 +373,44 @@ export class TornelPageState {
 
   // Logs and the diagnostic.
 
+  /** Follows the script's log in the tab's live tail, or says there is none yet. */
   async showLog(script: string): Promise<void> {
     const session = this.session();
     if (!session) return;
+    this.stopFollowing();
     this.diagnostics.set(null);
-    this.followed.set({ path: logPathOf(this.root(), script), script, missing: false, error: null, lines: [] });
-    this.#dock.openPanel('tornelOutput');
-    await this.#readLog(session, script);
-  }
-
-  stopFollowing(): void {
-    this.followed.set(null);
-  }
-
-  async #readLog(session: WatchedSession, script: string): Promise<void> {
     const path = logPathOf(this.root(), script);
-    const connectionId = session.remote.connectionId()!;
-    const still = () => this.followed()?.path === path;
+    const log: FollowedLog = { path, script, missing: false };
+    this.followed.set(log);
+    this.#dock.openPanel('tornelOutput');
     const stat = await session.remote
       .fs()
-      .stat(connectionId, path)
+      .stat(session.remote.connectionId()!, path)
       .catch(() => null);
-    if (!still()) return;
+    if (this.followed() !== log) return;
     if (!stat?.exists) {
-      this.followed.set({ path, script, missing: true, error: null, lines: [] });
+      this.followed.set({ ...log, missing: true, written: this.#watch.lastRunOf(session.id).get(script) });
       return;
     }
-    try {
-      const text = await call('cron_tail', { connectionId, path, lines: 200 });
-      if (still()) this.followed.set({ path, script, missing: false, error: null, lines: text.split('\n') });
-    } catch (error) {
-      if (still()) this.followed.set({ path, script, missing: false, error: this.i18n.errorText(error), lines: [] });
-    }
+    const tail =
+      this.#tabs
+        .sessions()
+        .find((tab) => tab.id === session.id)
+        ?.service(LOG_FOLLOW) ?? null;
+    if (!tail) return;
+    this.#following = tail;
+    this.#followedVersion.update((n) => n + 1);
+    await tail.open(path);
+  }
+
+  /** Ends the follow and the tail that carried it. */
+  stopFollowing(): void {
+    const log = this.followed();
+    const tail = this.#following;
+    this.#following = null;
+    this.#followedVersion.update((n) => n + 1);
+    if (log && tail && tail.path() === log.path) tail.close();
+    this.followed.set(null);
   }
 
   async diagnose(): Promise<void> {
@@ -403,7 +437,7 @@ export class TornelPageState {
       }
     }
     const lines = diagnosticLines(this.#crontab.status(), root, this.#watch.crontabOf(session), entries, logs);
-    this.followed.set(null);
+    this.stopFollowing();
     this.diagnostics.set(consoleLines(lines));
     this.#dock.openPanel('tornelOutput');
   }
