@@ -45,6 +45,11 @@ import { TONES, TornelScripts, hexDigits, type DropTarget } from './tornel-scrip
         }}</span>
       }
     </div>
+    @if (state.alert(); as alert) {
+      <p class="alert" data-testid="tornel-alert">
+        {{ state.t('server.alert', { what: alert.label, value: alert.pct }) }}
+      </p>
+    }
     @if (!state.session()) {
       <p class="empty">{{ state.t('page.noSessions') }}</p>
     } @else if (state.loading() && state.scripts().length === 0) {
@@ -330,6 +335,10 @@ import { TONES, TornelScripts, hexDigits, type DropTarget } from './tornel-scrip
       }
       .actions button {
         font-size: 11px;
+      }
+      .alert {
+        margin: 4px 0;
+        color: var(--danger, #e5484d);
       }
       .group {
         border-left: 3px solid var(--tone, transparent);

@@ -28,12 +28,14 @@ import { ScriptRuns, type Run } from './script-runs';
 import { passStart } from './run-records';
 import { cardTrace, stateOfCode, type HistoryRow } from './card-trace';
 import { diagnosticLines, type LogFacts } from './server-view';
+import { TREND_POINTS, alertOf, readingsOf, type ServerReadings } from './system-measures';
 import { filterScripts, groupScripts, listScripts, type Script } from './script-list';
 import type { TaskResult } from './task-dialog';
 import { TornelCrontab } from './tornel-crontab';
 import { TornelWatch, type WatchedSession } from './tornel-watch';
 
 const CLOCK_MS = 1000;
+const MEASURE_MS = 10_000;
 const fileName = (path: string): string => path.slice(path.lastIndexOf('/') + 1);
 const MISSING = /no such file|not found|introuvable/i;
 
@@ -82,6 +84,12 @@ export class TornelPageState {
   readonly diagnostics = signal<string | null>(null);
   readonly followed = signal<FollowedLog | null>(null);
   readonly dialog = signal<DialogFor | null>(null);
+  /** The server's last system snapshot, and the first measure's percentages (memory), oldest first. */
+  readonly readings = signal<ServerReadings | null>(null);
+  readonly trend = signal<number[]>([]);
+  /** The highest critical measure, which the deck and the Runs panel point out. */
+  readonly alert = computed(() => alertOf(this.readings()?.measures ?? []));
+  #measureLoad = 0;
 
   /** The focused tab's session while it is settled. */
   readonly session = computed<WatchedSession | null>(() => {
@@ -195,8 +203,12 @@ export class TornelPageState {
     const clock = setInterval(() => {
       if (document.visibilityState !== 'hidden') this.now.set(Date.now());
     }, CLOCK_MS);
+    const measures = setInterval(() => {
+      if (document.visibilityState !== 'hidden') void this.measure();
+    }, MEASURE_MS);
     inject(DestroyRef).onDestroy(() => {
       clearInterval(clock);
+      clearInterval(measures);
       this.stopFollowing();
     });
     effect(() => {
@@ -205,7 +217,11 @@ export class TornelPageState {
       untracked(() => {
         this.stopFollowing();
         this.diagnostics.set(null);
+        this.#measureLoad++;
+        this.readings.set(null);
+        this.trend.set([]);
         void this.reload(session, root);
+        void this.measure(session);
       });
     });
     // A log missing when its follow began is followed once the watch sees the task write it.
@@ -277,6 +293,28 @@ export class TornelPageState {
       if (load === this.#load) this.loading.set(false);
     }
     await this.#crontab.reload(session).catch(() => undefined);
+  }
+
+  /** Takes a system snapshot of the server; a failure keeps the last one. */
+  async measure(session = this.session()): Promise<void> {
+    if (!session || !session.remote.can.systemStats) return;
+    const load = ++this.#measureLoad;
+    try {
+      const stats = await session.remote.fs().systemStats(session.remote.connectionId()!);
+      if (load !== this.#measureLoad) return;
+      const readings = readingsOf(stats);
+      this.readings.set(readings);
+      const first = readings.measures[0];
+      if (first) this.trend.update((trend) => [...trend, first.pct].slice(-TREND_POINTS));
+    } catch {
+      // Measures are a glance: a failed one shows nothing new.
+    }
+  }
+
+  /** The server as the panel names it: its profile's name, else its host. */
+  serverLabel(): string {
+    const session = this.session();
+    return session ? this.#serverName(session) : '';
   }
 
   /** A read-only profile refuses every change made from the page, before anything is sent. */

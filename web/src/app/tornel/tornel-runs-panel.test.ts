@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { waitForState } from '../../testing/wait-for-state';
 import { shortDateText } from './console-text';
 import { upsertTask } from './crontab-model';
+import { TornelPageState } from './tornel-page-state';
 import { LOG, ROOT, SCRIPT, T0, dir, file, openTornelPage, pageTestHooks } from './tornel-test-kit';
 
 const record = (at: number, code: number) => `[tornel] ${Math.floor(at / 1000)} code=${code} dur=2`;
@@ -49,5 +50,32 @@ describe('the Runs panel', () => {
     await waitForState(() => expect(page.one('[data-testid="tornel-runs-filter"]')).toBeNull());
     expect(rows()).toHaveLength(3);
     expect(page.one('[data-testid="tornel-runs-count"]')).toBeNull();
+  });
+});
+
+describe('the server measures', () => {
+  it('shows memory and disks, records memory in the trend, and points out a critical disk in the deck and Runs', async () => {
+    const page = await openTornelPage(
+      '',
+      {
+        listing: { [ROOT]: [file('hello.sh')] },
+        stats: {
+          mem: 'MemTotal: 1000 kB\nMemAvailable: 600 kB',
+          df: 'Filesystem 1024-blocks Used Available Capacity Mounted on\n/dev/sda1 1000 910 90 91% /\ntmpfs 100 100 0 100% /run',
+          uptime: ' 10:00:01 up 3 days,  4:05,  2 users,  load average: 0.52, 0.40, 0.31',
+        },
+      },
+      1,
+    );
+    await waitForState(() => expect(page.all('[data-testid="tornel-measure"]')).toHaveLength(2));
+    expect(page.all('[data-testid="tornel-measure"]').map((m) => m.dataset['level'])).toEqual(['ok', 'crit']);
+    expect(page.one('[data-testid="tornel-alert"]')!.textContent!.trim()).toBe('/ à 91 % sur ce serveur');
+    expect(page.one('[data-testid="tornel-runs-alert"]')!.textContent!.trim()).toBe('/ à 91 %');
+    expect(page.one('[data-testid="tornel-load"]')!.textContent).toBe('0.52  0.40  0.31');
+
+    const state = page.fixture.debugElement.injector.get(TornelPageState);
+    await state.measure();
+    expect(state.trend()).toEqual([40, 40]);
+    await waitForState(() => expect(page.one('[data-testid="tornel-trend"] polyline')).not.toBeNull());
   });
 });

@@ -56,6 +56,11 @@ import { TornelWatch } from './tornel-watch';
         }
       }
     </div>
+    @if (state.alert(); as alert) {
+      <p class="alert" data-testid="tornel-runs-alert">
+        {{ state.t('server.alertShort', { what: alert.label, value: alert.pct }) }}
+      </p>
+    }
     @for (run of runningRows(); track run.id) {
       <div class="running" data-testid="tornel-running">
         <span class="spin" aria-hidden="true"></span>
@@ -129,6 +134,10 @@ import { TornelWatch } from './tornel-watch';
         color: var(--success, #30a46c);
       }
       .mark[data-state='failed'] {
+        color: var(--danger, #e5484d);
+      }
+      .alert {
+        margin: 4px 0;
         color: var(--danger, #e5484d);
       }
       .filter-bar {

@@ -87,6 +87,12 @@ export const tornelEn: SameShape<typeof tornelFr> = {
     resumed: 'Task resumed',
   },
   server: {
+    measuring: 'Measuring…',
+    load: 'Load',
+    uptime: 'Up',
+    // Kept in French in both languages, like the console's other server facts.
+    alert: '{what} à {value} % sur ce serveur',
+    alertShort: '{what} à {value} %',
     ftpTitle: 'FTP connection',
     ftpBody:
       'The protocol opens no execution channel: no system readings, no crontab, no runs. Scripts are listed, read and written as usual.',

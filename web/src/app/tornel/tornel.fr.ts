@@ -86,6 +86,11 @@ export const tornelFr = {
     resumed: 'Tâche relancée',
   },
   server: {
+    measuring: 'Relevé en cours…',
+    load: 'Charge',
+    uptime: 'En ligne',
+    alert: '{what} à {value} % sur ce serveur',
+    alertShort: '{what} à {value} %',
     ftpTitle: 'Connexion FTP',
     ftpBody:
       'Le protocole n’ouvre aucun canal d’exécution : ni relevé système, ni crontab, ni lancement. Les scripts se listent, se lisent et s’écrivent normalement.',
