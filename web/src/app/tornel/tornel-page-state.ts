@@ -17,9 +17,11 @@ import { consoleLines, durationText, logText, paint, runText } from './console-t
 import {
   DEFAULT_CRON_PATH,
   dropCrontabLine,
+  isStale,
   logPathOf,
   parseCrontab,
   setTaskPaused,
+  upgradeTasks,
   upsertTask,
   type TaskEntry,
   type TaskVar,
@@ -603,6 +605,31 @@ export class TornelPageState {
         .some((line) => line.trim() === entry.raw);
       if (still) this.#toasts.error(this.t('task.notWritten'), entry.raw);
       else this.#toasts.success(this.t('server.dropped'), `${name} · ${entry.human}`);
+    } catch (error) {
+      this.#toasts.error(this.#crontab.errorText(error));
+    }
+  }
+
+  /** Crontab entries written by an older line format: they write their log but no run record. */
+  readonly staleCount = computed(() => this.cron().filter(isStale).length);
+
+  async upgradeTasks(): Promise<void> {
+    const session = this.session();
+    const count = this.staleCount();
+    if (!session || count === 0 || this.refuseReadOnly()) return;
+    const yes = await this.#dialogs.confirm({
+      title: count === 1 ? this.t('server.upgradeOne') : this.t('server.upgradeMany', { count }),
+      message: this.t('server.upgradeWhy'),
+      confirmLabel: this.t('server.upgrade'),
+    });
+    if (!yes) return;
+    const root = this.root();
+    try {
+      await this.#crontab.write(session, (text, env) => upgradeTasks(text, root, env));
+      this.#toasts.success(
+        count === 1 ? this.t('server.upgradedOne') : this.t('server.upgradedMany', { count }),
+        this.t('server.upgradedDetail'),
+      );
     } catch (error) {
       this.#toasts.error(this.#crontab.errorText(error));
     }

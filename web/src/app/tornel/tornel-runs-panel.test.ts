@@ -1,4 +1,6 @@
 import { describe, expect, it } from 'vitest';
+import { TestBed } from '@angular/core/testing';
+import { DialogService } from '../core/dialogs/dialog-service';
 import { waitForState } from '../../testing/wait-for-state';
 import { shortDateText } from './console-text';
 import { upsertTask } from './crontab-model';
@@ -77,5 +79,27 @@ describe('the server measures', () => {
     await state.measure();
     expect(state.trend()).toEqual([40, 40]);
     await waitForState(() => expect(page.one('[data-testid="tornel-trend"] polyline')).not.toBeNull());
+  });
+});
+
+describe('stale tasks', () => {
+  it('counts tasks that record no run and upgrades them in one write after asking', async () => {
+    const stale = `0 3 * * * '${SCRIPT}' >> '${LOG}' 2>&1\n`;
+    const page = await openTornelPage(
+      `MAILTO=ops\n${stale}`,
+      { listing: { [ROOT]: [dir('db')], [`${ROOT}/db`]: [file('backup.sh')] } },
+      1,
+    );
+    await waitForState(() =>
+      expect(page.one('[data-testid="tornel-stale"]')?.textContent).toContain('Cette tâche ne note pas son passage'),
+    );
+    page.one('[data-testid="tornel-upgrade"]')!.click();
+    const dialogs = TestBed.inject(DialogService);
+    await waitForState(() => expect(dialogs.state()?.title).toBe('Mettre à niveau cette tâche ?'));
+    dialogs.settle(true);
+    await waitForState(() => expect(page.server.writes).toHaveLength(1));
+    expect(page.server.writes[0].startsWith('MAILTO=ops\n0 3 * * * ')).toBe(true);
+    expect(page.server.writes[0]).toContain('[tornel] $e code=$c dur=$((e-s))');
+    await waitForState(() => expect(page.one('[data-testid="tornel-stale"]')).toBeNull());
   });
 });

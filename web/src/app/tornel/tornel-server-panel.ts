@@ -61,6 +61,13 @@ const fileName = (path: string): string => path.slice(path.lastIndexOf('/') + 1)
           {{ t('check') }}
         </button>
       </div>
+      @if (state.staleCount(); as count) {
+        <div class="reason" data-tone="warn" data-testid="tornel-stale">
+          <strong>{{ count === 1 ? t('staleOne') : t('staleMany', { count }) }}</strong>
+          <p>{{ t('staleWhy') }}</p>
+          <button type="button" data-testid="tornel-upgrade" (click)="state.upgradeTasks()">{{ t('upgrade') }}</button>
+        </div>
+      }
       @if (cron().detail; as detail) {
         <div class="reason" [attr.data-tone]="cron().tone">
           <strong>{{ cron().tone === 'err' ? t('nothingWillRun') : t('toCheck') }}</strong>

@@ -87,6 +87,17 @@ export const tornelEn: SameShape<typeof tornelFr> = {
     resumed: 'Task resumed',
   },
   server: {
+    staleOne: 'This task does not record its runs',
+    staleMany: '{count} tasks do not record their runs',
+    staleWhy: 'Without that, no history and no alert on failure — only the date of its log.',
+    upgrade: 'Upgrade',
+    upgradeOne: 'Upgrade this task?',
+    upgradeMany: 'Upgrade {count} tasks?',
+    upgradeWhy:
+      'Their line is rewritten so that they record each run and its exit code in their log. Without that, Tornel can neither keep their history nor warn of a failure. The schedule and the script do not change.',
+    upgradedOne: 'Task upgraded',
+    upgradedMany: '{count} tasks upgraded',
+    upgradedDetail: 'Their next run will be recorded.',
     measuring: 'Measuring…',
     load: 'Load',
     uptime: 'Up',
