@@ -12,6 +12,7 @@ import { PermissionsState } from './explorer/files/permissions-state';
 import { TransferQueue } from './explorer/actions/transfer-queue';
 import { RemoteTree } from './explorer/tree/remote-tree';
 import { LogTail } from './explorer/logs/log-tail';
+import { LOG_FOLLOW } from './sessions/log-follow';
 import { TerminalIntegration } from './explorer/terminal/terminal-integration';
 import { TabSession } from './sessions/tab-session';
 import { RemoteSearch } from './tools/search/remote-search';
@@ -41,6 +42,7 @@ import { GIT_VIEW, SHELL_FOLDER } from './sessions/git-view';
     { provide: GIT_VIEW, useExisting: GitWatcher },
     ClipboardBridge,
     LogTail,
+    { provide: LOG_FOLLOW, useExisting: LogTail },
     RemoteSearch,
     { provide: SEARCH_SEEDER, useExisting: RemoteSearch },
     RemoteEditTracker,

@@ -21,6 +21,11 @@ export function durationText(ms: number): string {
 }
 
 const two = (n: number): string => String(n).padStart(2, '0');
+/** "dd/mm/yy HH:MM", local time. */
+export const shortDateText = (at: number): string => {
+  const d = new Date(at);
+  return `${two(d.getDate())}/${two(d.getMonth() + 1)}/${two(d.getFullYear() % 100)} ${two(d.getHours())}:${two(d.getMinutes())}`;
+};
 export const clockText = (at: number): string => {
   const date = new Date(at);
   return `${two(date.getHours())}:${two(date.getMinutes())}:${two(date.getSeconds())}`;

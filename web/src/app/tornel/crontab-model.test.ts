@@ -19,6 +19,7 @@ import {
   splitShellWords,
   taskCommand,
   type TaskOptions,
+  upgradeTasks,
   upsertTask,
 } from './crontab-model';
 
@@ -210,6 +211,35 @@ describe('transforms', () => {
     );
     expect(removeOnceTasks(text, ROOT, BACKUP)).toBe([...foreign, `0 3 * * * ${BACKUP}`].join('\n'));
     expect(removeOnceTasks(text, ROOT, `${ROOT}/other.sh`)).toBe(text);
+  });
+});
+
+describe('upgrading stale tasks', () => {
+  it('rewrites each stale line where it stands, with its own schedule, arguments and pause, keeping the rest', () => {
+    const log = `'${ROOT}/.tornel-logs/db-backup.sh.log'`;
+    const stale = (when: string, args = '') => `${when} '${BACKUP}'${args} >> ${log} 2>&1`;
+    const current = upsertTask('', ROOT, `${ROOT}/ok.sh`, '5 * * * *', undefined, logPathOf(ROOT, `${ROOT}/ok.sh`));
+    const text = [
+      'MAILTO=ops',
+      stale('0 3 * * *', ' --full'),
+      '17 4 * * 2\t/usr/bin/backup  # foreign',
+      `#tornel:pause ${stale('30 1 * * 0')}`,
+      current.trimEnd(),
+      '',
+    ].join('\n');
+    const upgraded = upgradeTasks(text, ROOT, { flock: true });
+    const lines = upgraded.split('\n');
+    expect([lines[0], lines[2], lines[4], lines[5]]).toEqual([
+      'MAILTO=ops',
+      '17 4 * * 2\t/usr/bin/backup  # foreign',
+      current.trimEnd(),
+      '',
+    ]);
+    const entries = parseCrontab(upgraded, ROOT, NOW).filter((e) => e.scriptPath === BACKUP);
+    expect(entries.map((e) => [e.expression, e.args, e.paused, isInstrumented(e)])).toEqual([
+      ['0 3 * * *', '--full', false, true],
+      ['30 1 * * 0', '', true, true],
+    ]);
   });
 });
 

@@ -372,20 +372,20 @@ export function upsertTask(
   return finish(lines);
 }
 
-export function retargetTasks(
+/** Rewrites in place, as the current line for the path `to` gives, every entry it names a path for. */
+function rewriteEntries(
   text: string,
   root: string,
-  fromPath: string,
-  toPath: string,
-  options: TaskOptions = {},
+  to: (entry: TaskEntry) => string | null,
+  options: TaskOptions,
 ): string {
-  const logPath = logPathOf(root, toPath);
   const lines = text.split('\n');
   for (const entry of parseCrontab(text, root)) {
-    if (entry.scriptPath !== fromPath) continue;
+    const path = to(entry);
+    if (path === null) continue;
     const at = lines.findIndex((line) => line.trim() === entry.raw);
     if (at < 0) continue;
-    const command = taskCommand(toPath, logPath, {
+    const command = taskCommand(path, logPathOf(root, path), {
       ...optionsFor(lines[at], options),
       args: entry.args,
       once: entry.once,
@@ -395,6 +395,26 @@ export function retargetTasks(
   }
   return lines.join('\n');
 }
+
+export function retargetTasks(
+  text: string,
+  root: string,
+  fromPath: string,
+  toPath: string,
+  options: TaskOptions = {},
+): string {
+  return rewriteEntries(text, root, (entry) => (entry.scriptPath === fromPath ? toPath : null), options);
+}
+
+/**
+ * Every stale task (it writes its log but no run record) in the current line format, each line where it stands with
+ * its own schedule, arguments and variables; two lines of one script stay two lines.
+ */
+export function upgradeTasks(text: string, root: string, options: TaskOptions = {}): string {
+  return rewriteEntries(text, root, (entry) => (isStale(entry) ? entry.scriptPath! : null), options);
+}
+
+export const isStale = (entry: TaskEntry): boolean => isTracked(entry) && !isInstrumented(entry);
 
 export function setTaskPaused(text: string, root: string, scriptPath: string, paused: boolean): string {
   const lines = text.split('\n').map((line) => {

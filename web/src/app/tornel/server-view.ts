@@ -1,6 +1,6 @@
 // What the server panel says about cron on the server and about each crontab line, and the diagnostic's lines.
 import type { CronEnvironment } from '../core/commands';
-import { paint } from './console-text';
+import { paint, shortDateText } from './console-text';
 import { isInstrumented, isTracked, logPathOf, type TaskEntry } from './crontab-model';
 
 type Say = (key: string, params?: Record<string, string | number>) => string;
@@ -61,12 +61,6 @@ export interface LogFacts {
   error?: string;
 }
 
-const two = (n: number): string => String(n).padStart(2, '0');
-const shortDate = (seconds: number): string => {
-  const d = new Date(seconds * 1000);
-  return `${two(d.getDate())}/${two(d.getMonth() + 1)}/${two(d.getFullYear() % 100)} ${two(d.getHours())}:${two(d.getMinutes())}`;
-};
-
 /**
  * The diagnostic: what the server really has, in fixed French like the console's other words. `logs` holds what
  * was read of each tracked task's log, by log path.
@@ -113,7 +107,7 @@ export function diagnosticLines(
     } else if (!facts?.exists) {
       lines.push(paint('yellow', 'Le journal n’existe pas : la tâche n’est jamais partie.'), '');
     } else {
-      lines.push(`écrit le ${shortDate(facts.mtime ?? 0)} · ${facts.size ?? 0} octets`);
+      lines.push(`écrit le ${shortDateText((facts.mtime ?? 0) * 1000)} · ${facts.size ?? 0} octets`);
       const tail = (facts.tail ?? '').split('\n').filter((line) => line.trim() !== '');
       lines.push(...(tail.length === 0 ? ['  (journal vide)'] : tail.slice(-6).map((line) => `  ${line}`)), '');
     }

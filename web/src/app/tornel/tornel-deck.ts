@@ -45,6 +45,11 @@ import { TONES, TornelScripts, hexDigits, type DropTarget } from './tornel-scrip
         }}</span>
       }
     </div>
+    @if (state.alert(); as alert) {
+      <p class="alert" data-testid="tornel-alert">
+        {{ state.t('server.alert', { what: alert.label, value: alert.pct }) }}
+      </p>
+    }
     @if (!state.session()) {
       <p class="empty">{{ state.t('page.noSessions') }}</p>
     } @else if (state.loading() && state.scripts().length === 0) {
@@ -61,11 +66,15 @@ import { TONES, TornelScripts, hexDigits, type DropTarget } from './tornel-scrip
       <p class="empty">{{ state.t('page.noMatch') }}</p>
     } @else {
       @for (group of state.groups(); track group.folder) {
+        @if (catPlaceholder(group.folder) === 'before') {
+          <div class="cat-placeholder" data-testid="tornel-cat-placeholder"></div>
+        }
         <section
           class="group"
           data-testid="tornel-group"
           [attr.data-folder]="group.folder"
           [class.drop-target]="dropTarget()?.folder === group.folder"
+          [class.cat-dragging]="dragCat() === group.folder"
           [style.--tone]="scripts.tone(group.folder)"
         >
           @if (state.groups().length > 1) {
@@ -79,6 +88,16 @@ import { TONES, TornelScripts, hexDigits, type DropTarget } from './tornel-scrip
               </h3>
               <span class="tools" [class.open]="scripts.coloring() === group.folder">
                 @if (hasProfile()) {
+                  <span
+                    class="grip"
+                    role="button"
+                    data-testid="tornel-group-grip"
+                    [attr.title]="m('categoryDrag')"
+                    [attr.aria-label]="m('categoryDrag')"
+                    (pointerdown)="grabCategory($event, group.folder)"
+                  >
+                    <app-icon name="grip-vertical" [size]="12" />
+                  </span>
                   @for (tool of headTools(group.folder, $first, $last); track tool.id) {
                     <button
                       type="button"
@@ -265,6 +284,9 @@ import { TONES, TornelScripts, hexDigits, type DropTarget } from './tornel-scrip
             }
           </div>
         </section>
+        @if (catPlaceholder(group.folder) === 'after') {
+          <div class="cat-placeholder" data-testid="tornel-cat-placeholder"></div>
+        }
       }
     }
   `,
@@ -313,6 +335,10 @@ import { TONES, TornelScripts, hexDigits, type DropTarget } from './tornel-scrip
       }
       .actions button {
         font-size: 11px;
+      }
+      .alert {
+        margin: 4px 0;
+        color: var(--danger, #e5484d);
       }
       .group {
         border-left: 3px solid var(--tone, transparent);
@@ -392,6 +418,20 @@ import { TONES, TornelScripts, hexDigits, type DropTarget } from './tornel-scrip
       .card {
         touch-action: none;
       }
+      .grip {
+        display: inline-flex;
+        cursor: grab;
+        touch-action: none;
+      }
+      .group.cat-dragging {
+        opacity: 0.4;
+      }
+      .cat-placeholder {
+        height: 28px;
+        margin: 4px 0;
+        border: 1px dashed var(--accent);
+        border-radius: var(--radius-sm);
+      }
     `,
   ],
 })
@@ -411,9 +451,74 @@ export class TornelDeck {
   });
   #grab: { script: Script; x: number; y: number } | null = null;
   #frame = 0;
+  /** The category being dragged by its grip, and the one under the pointer. */
+  protected readonly dragCat = signal<string | null>(null);
+  protected readonly dropCat = signal<string | null>(null);
+  #catGrab: { folder: string; y: number } | null = null;
+  #catFrame = 0;
 
   constructor() {
-    inject(DestroyRef).onDestroy(() => this.#endDrag());
+    inject(DestroyRef).onDestroy(() => {
+      this.#endDrag();
+      this.#endCategoryDrag();
+    });
+  }
+
+  // Dragging a category by its grip: 5 px of vertical movement start it, and the header under the pointer, looked up
+  // at most once a frame, is where it goes. It takes that category's place, so the placeholder stands on the side
+  // it comes from.
+
+  protected grabCategory(event: PointerEvent, folder: string): void {
+    if (event.button !== 0) return;
+    event.preventDefault();
+    this.#catGrab = { folder, y: event.clientY };
+  }
+
+  protected catPlaceholder(folder: string): 'before' | 'after' | null {
+    const from = this.dragCat();
+    if (from === null || this.dropCat() !== folder || folder === from) return null;
+    const names = this.state.groups().map((group) => group.folder);
+    return names.indexOf(from) < names.indexOf(folder) ? 'after' : 'before';
+  }
+
+  #catMove(event: PointerEvent): void {
+    const grab = this.#catGrab!;
+    if (this.dragCat() === null) {
+      if (Math.abs(event.clientY - grab.y) < 5) return;
+      this.dragCat.set(grab.folder);
+      this.#host.nativeElement.ownerDocument.documentElement.classList.add('tornel-dragging');
+    }
+    const { clientX, clientY } = event;
+    cancelAnimationFrame(this.#catFrame);
+    this.#catFrame = requestAnimationFrame(() => this.#catDecide(clientX, clientY));
+  }
+
+  #catDecide(x: number, y: number): void {
+    const under = this.#host.nativeElement.ownerDocument.elementFromPoint(x, y);
+    const group = under?.closest<HTMLElement>('[data-testid="tornel-group"]');
+    const folder = group && this.#host.nativeElement.contains(group) ? (group.dataset['folder'] ?? null) : null;
+    // Over a placeholder the target stays what it was.
+    if (folder === null && under?.closest('[data-testid="tornel-cat-placeholder"]')) return;
+    if (folder !== this.dropCat()) this.dropCat.set(folder);
+  }
+
+  #catRelease(event: PointerEvent): void {
+    const from = this.dragCat();
+    if (from !== null) {
+      cancelAnimationFrame(this.#catFrame);
+      this.#catDecide(event.clientX, event.clientY);
+    }
+    const to = this.dropCat();
+    this.#endCategoryDrag();
+    if (from !== null && to !== null && to !== from) void this.scripts.dropCategory(from, to);
+  }
+
+  #endCategoryDrag(): void {
+    cancelAnimationFrame(this.#catFrame);
+    this.#catGrab = null;
+    this.dragCat.set(null);
+    this.dropCat.set(null);
+    this.#host.nativeElement.ownerDocument.documentElement.classList.remove('tornel-dragging');
   }
 
   protected m(key: string, params?: TextParams): string {
@@ -467,6 +572,10 @@ export class TornelDeck {
   }
 
   protected onPointerMove(event: PointerEvent): void {
+    if (this.#catGrab) {
+      this.#catMove(event);
+      return;
+    }
     const grab = this.#grab;
     if (!grab) return;
     if (this.dragging() === null) {
@@ -480,6 +589,10 @@ export class TornelDeck {
   }
 
   protected onPointerUp(event: PointerEvent): void {
+    if (this.#catGrab) {
+      this.#catRelease(event);
+      return;
+    }
     const grab = this.#grab;
     if (!grab || this.dragging() === null) {
       this.#endDrag();
@@ -494,6 +607,7 @@ export class TornelDeck {
 
   protected cancelDrag(): void {
     this.#endDrag();
+    this.#endCategoryDrag();
   }
 
   #decide(x: number, y: number): void {

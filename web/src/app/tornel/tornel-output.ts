@@ -17,6 +17,9 @@ const fileName = (path: string): string => path.slice(path.lastIndexOf('/') + 1)
       @if (state.followed(); as log) {
         <div class="bar" data-testid="tornel-log-bar">
           <span>{{ state.t('out.logOf', { name: name(log.script) }) }}</span>
+          @if (state.followLive()) {
+            <span class="live" data-testid="tornel-log-live">{{ state.t('out.live') }}</span>
+          }
           <button type="button" (click)="state.stopFollowing()">{{ state.t('out.logStop') }}</button>
         </div>
       }
@@ -44,6 +47,18 @@ const fileName = (path: string): string => path.slice(path.lastIndexOf('/') + 1)
       align-items: center;
       padding: 4px 8px;
       border-bottom: 1px solid var(--border);
+    }
+    .live {
+      color: var(--success, #30a46c);
+    }
+    .live::before {
+      content: '';
+      display: inline-block;
+      width: 6px;
+      height: 6px;
+      margin-right: 4px;
+      border-radius: 50%;
+      background: currentColor;
     }
     .muted {
       margin: 4px 8px;

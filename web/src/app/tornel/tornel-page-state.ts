@@ -9,6 +9,7 @@ import type { TextParams } from '../core/i18n/dictionary';
 import { I18nService } from '../core/i18n/i18n.service';
 import { ActivityJournal } from '../core/journal/activity-journal';
 import { ToastCenter } from '../core/toasts/toast-center';
+import { LOG_FOLLOW, type LogFollow } from '../sessions/log-follow';
 import { ProfileStore } from '../sessions/profile-store';
 import { TabSessions } from '../sessions/tab-sessions';
 import { TornelDockLayout } from '../workbench/dock/dock-service';
@@ -16,9 +17,11 @@ import { consoleLines, durationText, logText, paint, runText } from './console-t
 import {
   DEFAULT_CRON_PATH,
   dropCrontabLine,
+  isStale,
   logPathOf,
   parseCrontab,
   setTaskPaused,
+  upgradeTasks,
   upsertTask,
   type TaskEntry,
   type TaskVar,
@@ -27,21 +30,24 @@ import { ScriptRuns, type Run } from './script-runs';
 import { passStart } from './run-records';
 import { cardTrace, stateOfCode, type HistoryRow } from './card-trace';
 import { diagnosticLines, type LogFacts } from './server-view';
+import { TREND_POINTS, alertOf, readingsOf, type ServerReadings } from './system-measures';
 import { filterScripts, groupScripts, listScripts, type Script } from './script-list';
 import type { TaskResult } from './task-dialog';
 import { TornelCrontab } from './tornel-crontab';
 import { TornelWatch, type WatchedSession } from './tornel-watch';
 
 const CLOCK_MS = 1000;
+const MEASURE_MS = 10_000;
 const fileName = (path: string): string => path.slice(path.lastIndexOf('/') + 1);
 const MISSING = /no such file|not found|introuvable/i;
 
 export interface FollowedLog {
   path: string;
   script: string;
+  /** The log did not exist when the follow began. */
   missing: boolean;
-  error: string | null;
-  lines: string[];
+  /** Then, when the watch last saw the task write it (it may have been removed since). */
+  written?: number;
 }
 
 export interface DialogFor {
@@ -66,6 +72,8 @@ export class TornelPageState {
   readonly #dock = inject(TornelDockLayout);
   readonly i18n = inject(I18nService);
   #load = 0;
+  /** The tab's live tail while it follows the log in `followed`. */
+  #following: LogFollow | null = null;
 
   readonly now = signal(Date.now());
   readonly scripts = signal<Script[]>([]);
@@ -78,6 +86,12 @@ export class TornelPageState {
   readonly diagnostics = signal<string | null>(null);
   readonly followed = signal<FollowedLog | null>(null);
   readonly dialog = signal<DialogFor | null>(null);
+  /** The server's last system snapshot, and the first measure's percentages (memory), oldest first. */
+  readonly readings = signal<ServerReadings | null>(null);
+  readonly trend = signal<number[]>([]);
+  /** The highest critical measure, which the deck and the Runs panel point out. */
+  readonly alert = computed(() => alertOf(this.readings()?.measures ?? []));
+  #measureLoad = 0;
 
   /** The focused tab's session while it is settled. */
   readonly session = computed<WatchedSession | null>(() => {
@@ -163,8 +177,11 @@ export class TornelPageState {
     if (log) {
       const id = `log:${log.path}`;
       if (log.missing) return { id, text: paint('dim', this.t('out.logNone')) + '\r\n' };
-      if (log.error !== null) return { id, text: paint('red', log.error) + '\r\n' };
-      return { id, text: logText(log.lines, this.t('out.logEmpty')) };
+      const tail = this.#followedTail();
+      const error = tail?.error() ?? null;
+      if (error !== null) return { id, text: paint('red', error) + '\r\n' };
+      const lines = tail?.lines().map((line) => line.text) ?? [];
+      return { id, text: logText(lines, this.t('out.logEmpty')) };
     }
     const runs = this.sessionRuns();
     const run = runs.find((r) => r.id === this.selectedRun()) ?? runs[0];
@@ -172,28 +189,57 @@ export class TornelPageState {
     return { id: run.id, text: runText(run, { rehearsalPath: this.#rehearsalPath(run.scriptPath) }) };
   });
 
+  /** The live tail showing the followed log: the tab's, while it still follows that file. */
+  readonly #followedTail = computed(() => {
+    const log = this.followed();
+    this.#followedVersion();
+    const tail = this.#following;
+    return log && !log.missing && tail && tail.path() === log.path ? tail : null;
+  });
+  readonly #followedVersion = signal(0);
+  /** The followed log's lines are arriving. */
+  readonly followLive = computed(() => this.#followedTail()?.running() === true);
+
   constructor() {
     const document = inject(DOCUMENT);
     const clock = setInterval(() => {
       if (document.visibilityState !== 'hidden') this.now.set(Date.now());
     }, CLOCK_MS);
-    inject(DestroyRef).onDestroy(() => clearInterval(clock));
+    const measures = setInterval(() => {
+      if (document.visibilityState !== 'hidden') void this.measure();
+    }, MEASURE_MS);
+    inject(DestroyRef).onDestroy(() => {
+      clearInterval(clock);
+      clearInterval(measures);
+      this.stopFollowing();
+    });
     effect(() => {
       const session = this.session();
       const root = this.root();
       untracked(() => {
-        this.followed.set(null);
+        this.stopFollowing();
         this.diagnostics.set(null);
+        this.#measureLoad++;
+        this.readings.set(null);
+        this.trend.set([]);
         void this.reload(session, root);
+        void this.measure(session);
       });
     });
-    // A followed log is read again whenever the watch sees it written.
+    // A log missing when its follow began is followed once the watch sees the task write it.
     effect(() => {
       const session = this.session();
-      const log = untracked(() => this.followed());
-      if (!session || !log) return;
+      const log = this.followed();
+      if (!session || !log?.missing) return;
       const written = this.#watch.lastRunOf(session.id).get(log.script);
-      if (written !== undefined) untracked(() => void this.#readLog(session, log.script));
+      if (written !== undefined && written !== log.written) untracked(() => void this.showLog(log.script));
+    });
+    // The tab's tail follows one file: once it follows another (from the explorer), this follow has ended.
+    effect(() => {
+      const log = this.followed();
+      this.#followedVersion();
+      const tail = this.#following;
+      if (log && !log.missing && tail && tail.path() !== log.path) untracked(() => this.stopFollowing());
     });
   }
 
@@ -249,6 +295,28 @@ export class TornelPageState {
       if (load === this.#load) this.loading.set(false);
     }
     await this.#crontab.reload(session).catch(() => undefined);
+  }
+
+  /** Takes a system snapshot of the server; a failure keeps the last one. */
+  async measure(session = this.session()): Promise<void> {
+    if (!session || !session.remote.can.systemStats) return;
+    const load = ++this.#measureLoad;
+    try {
+      const stats = await session.remote.fs().systemStats(session.remote.connectionId()!);
+      if (load !== this.#measureLoad) return;
+      const readings = readingsOf(stats);
+      this.readings.set(readings);
+      const first = readings.measures[0];
+      if (first) this.trend.update((trend) => [...trend, first.pct].slice(-TREND_POINTS));
+    } catch {
+      // Measures are a glance: a failed one shows nothing new.
+    }
+  }
+
+  /** The server as the panel names it: its profile's name, else its host. */
+  serverLabel(): string {
+    const session = this.session();
+    return session ? this.#serverName(session) : '';
   }
 
   /** A read-only profile refuses every change made from the page, before anything is sent. */
@@ -316,7 +384,7 @@ export class TornelPageState {
       cronVars: this.varsFor(script.path),
     });
     if (id === null) return;
-    this.followed.set(null);
+    this.stopFollowing();
     this.diagnostics.set(null);
     this.selectedRun.set(id);
     this.#dock.openPanel('tornelOutput');
@@ -328,7 +396,7 @@ export class TornelPageState {
   }
 
   showRun(id: string): void {
-    this.followed.set(null);
+    this.stopFollowing();
     this.diagnostics.set(null);
     this.selectedRun.set(id);
   }
@@ -345,38 +413,44 @@ export class TornelPageState {
 
   // Logs and the diagnostic.
 
+  /** Follows the script's log in the tab's live tail, or says there is none yet. */
   async showLog(script: string): Promise<void> {
     const session = this.session();
     if (!session) return;
+    this.stopFollowing();
     this.diagnostics.set(null);
-    this.followed.set({ path: logPathOf(this.root(), script), script, missing: false, error: null, lines: [] });
-    this.#dock.openPanel('tornelOutput');
-    await this.#readLog(session, script);
-  }
-
-  stopFollowing(): void {
-    this.followed.set(null);
-  }
-
-  async #readLog(session: WatchedSession, script: string): Promise<void> {
     const path = logPathOf(this.root(), script);
-    const connectionId = session.remote.connectionId()!;
-    const still = () => this.followed()?.path === path;
+    const log: FollowedLog = { path, script, missing: false };
+    this.followed.set(log);
+    this.#dock.openPanel('tornelOutput');
     const stat = await session.remote
       .fs()
-      .stat(connectionId, path)
+      .stat(session.remote.connectionId()!, path)
       .catch(() => null);
-    if (!still()) return;
+    if (this.followed() !== log) return;
     if (!stat?.exists) {
-      this.followed.set({ path, script, missing: true, error: null, lines: [] });
+      this.followed.set({ ...log, missing: true, written: this.#watch.lastRunOf(session.id).get(script) });
       return;
     }
-    try {
-      const text = await call('cron_tail', { connectionId, path, lines: 200 });
-      if (still()) this.followed.set({ path, script, missing: false, error: null, lines: text.split('\n') });
-    } catch (error) {
-      if (still()) this.followed.set({ path, script, missing: false, error: this.i18n.errorText(error), lines: [] });
-    }
+    const tail =
+      this.#tabs
+        .sessions()
+        .find((tab) => tab.id === session.id)
+        ?.service(LOG_FOLLOW) ?? null;
+    if (!tail) return;
+    this.#following = tail;
+    this.#followedVersion.update((n) => n + 1);
+    await tail.open(path);
+  }
+
+  /** Ends the follow and the tail that carried it. */
+  stopFollowing(): void {
+    const log = this.followed();
+    const tail = this.#following;
+    this.#following = null;
+    this.#followedVersion.update((n) => n + 1);
+    if (log && tail && tail.path() === log.path) tail.close();
+    this.followed.set(null);
   }
 
   async diagnose(): Promise<void> {
@@ -403,7 +477,7 @@ export class TornelPageState {
       }
     }
     const lines = diagnosticLines(this.#crontab.status(), root, this.#watch.crontabOf(session), entries, logs);
-    this.followed.set(null);
+    this.stopFollowing();
     this.diagnostics.set(consoleLines(lines));
     this.#dock.openPanel('tornelOutput');
   }
@@ -531,6 +605,31 @@ export class TornelPageState {
         .some((line) => line.trim() === entry.raw);
       if (still) this.#toasts.error(this.t('task.notWritten'), entry.raw);
       else this.#toasts.success(this.t('server.dropped'), `${name} · ${entry.human}`);
+    } catch (error) {
+      this.#toasts.error(this.#crontab.errorText(error));
+    }
+  }
+
+  /** Crontab entries written by an older line format: they write their log but no run record. */
+  readonly staleCount = computed(() => this.cron().filter(isStale).length);
+
+  async upgradeTasks(): Promise<void> {
+    const session = this.session();
+    const count = this.staleCount();
+    if (!session || count === 0 || this.refuseReadOnly()) return;
+    const yes = await this.#dialogs.confirm({
+      title: count === 1 ? this.t('server.upgradeOne') : this.t('server.upgradeMany', { count }),
+      message: this.t('server.upgradeWhy'),
+      confirmLabel: this.t('server.upgrade'),
+    });
+    if (!yes) return;
+    const root = this.root();
+    try {
+      await this.#crontab.write(session, (text, env) => upgradeTasks(text, root, env));
+      this.#toasts.success(
+        count === 1 ? this.t('server.upgradedOne') : this.t('server.upgradedMany', { count }),
+        this.t('server.upgradedDetail'),
+      );
     } catch (error) {
       this.#toasts.error(this.#crontab.errorText(error));
     }

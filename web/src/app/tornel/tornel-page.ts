@@ -1,4 +1,4 @@
-// The Tornel screen: its own dock (deck, server, output, runs) over the focused tab's server, and the task dialog.
+// The Tornel screen: its own dock (deck, server, output, runs, editor, terminal) over the focused tab's server, and the task dialog.
 // It stands in for the explorer's dock, so the dock's components draw the Tornel layout while it lives.
 import { addTornelTexts } from './tornel-texts';
 import { ChangeDetectionStrategy, Component, DestroyRef, inject } from '@angular/core';
@@ -16,7 +16,9 @@ import { TornelPageState } from './tornel-page-state';
 import { ScriptDialogView } from './script-dialog';
 import { TornelScripts } from './tornel-scripts';
 
+/** Call in an injection context: the Editor is the window's preview panel, whose loader the registry holds. */
 function tornelPanels(): PanelDescriptor[] {
+  const preview = inject(PanelRegistry).get('preview');
   const panel = (id: string, load: PanelDescriptor['load']): PanelDescriptor => ({
     id,
     icon: panelInfo(id).icon,
@@ -28,6 +30,8 @@ function tornelPanels(): PanelDescriptor[] {
     panel('tornelServer', () => import('./tornel-server-panel').then((m) => m.TornelServerPanel)),
     panel('tornelOutput', () => import('./tornel-output').then((m) => m.TornelOutput)),
     panel('tornelRuns', () => import('./tornel-runs-panel').then((m) => m.TornelRunsPanel)),
+    panel('tornelShell', () => import('./tornel-shell').then((m) => m.TornelShell)),
+    ...(preview ? [panel('tornelEditor', preview.load)] : []),
   ];
 }
 

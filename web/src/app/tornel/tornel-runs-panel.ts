@@ -1,19 +1,66 @@
-// The Runs panel: what is running, then the history of hand runs and of the passes the watch read from the logs.
-import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
+// The Runs panel: its filter, what is running, then the history of hand runs and of the passes the watch read from
+// the logs, down to the floor below which the logs were trimmed.
+import { ChangeDetectionStrategy, Component, computed, inject, signal } from '@angular/core';
 import { PANEL_STYLES } from './panel-styles';
 import { Icon } from '../core/controls/icon';
+import { Skeleton } from '../core/controls/skeleton';
 import { SKIP_CODE } from './crontab-model';
 import type { HistoryRow } from './card-trace';
-import { clockText, durationText } from './console-text';
+import { clockText, durationText, shortDateText } from './console-text';
+import { filterHistory, historyFloor } from './history-filter';
 import { TornelPageState } from './tornel-page-state';
 import { TornelWatch } from './tornel-watch';
 
 @Component({
   selector: 'app-tornel-runs-panel',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [Icon],
+  imports: [Icon, Skeleton],
   host: { 'data-testid': 'tornel-runs' },
   template: `
+    <div class="filter-bar">
+      <button
+        type="button"
+        class="toggle"
+        data-testid="tornel-runs-filter-toggle"
+        [attr.aria-pressed]="filterOpen()"
+        [attr.title]="filterOpen() ? state.t('page.filterClose') : state.t('history.filterRuns')"
+        [attr.aria-label]="filterOpen() ? state.t('page.filterClose') : state.t('history.filterRuns')"
+        (click)="toggleFilter()"
+      >
+        <app-icon [name]="filterOpen() ? 'x' : 'search'" [size]="12" />
+      </button>
+      @if (filterOpen()) {
+        <input
+          class="filter"
+          data-testid="tornel-runs-filter"
+          [attr.aria-label]="state.t('history.filterRuns')"
+          [placeholder]="state.t('history.filterRuns')"
+          [value]="filterText()"
+          (input)="filterText.set($any($event.target).value)"
+          (keydown.escape)="onEscape($event)"
+        />
+        <button
+          type="button"
+          class="chip"
+          data-testid="tornel-runs-failed"
+          [attr.aria-pressed]="onlyFailed()"
+          [class.on]="onlyFailed()"
+          (click)="onlyFailed.set(!onlyFailed())"
+        >
+          {{ state.t('history.onlyFailed') }}
+        </button>
+        @if (filtering()) {
+          <span class="muted" data-testid="tornel-runs-count">{{
+            state.t('page.filterCount', { shown: rows().length, total: allRows().length })
+          }}</span>
+        }
+      }
+    </div>
+    @if (state.alert(); as alert) {
+      <p class="alert" data-testid="tornel-runs-alert">
+        {{ state.t('server.alertShort', { what: alert.label, value: alert.pct }) }}
+      </p>
+    }
     @for (run of runningRows(); track run.id) {
       <div class="running" data-testid="tornel-running">
         <span class="spin" aria-hidden="true"></span>
@@ -22,8 +69,16 @@ import { TornelWatch } from './tornel-watch';
         <button type="button" (click)="state.stop(run.scriptPath)">{{ state.t('card.stop') }}</button>
       </div>
     }
-    @if (rows().length === 0 && runningRows().length === 0) {
-      <p class="muted">{{ swept() ? state.t('history.nothingRan') : state.t('history.loadingRuns') }}</p>
+    @if (!swept()) {
+      <ul class="placeholders" role="status" [attr.aria-label]="state.t('history.loadingRuns')">
+        @for (slot of placeholders; track slot) {
+          <li><app-skeleton height="14px" width="100%" radius="4px" /></li>
+        }
+      </ul>
+    } @else if (rows().length === 0 && filtering()) {
+      <p class="muted" data-testid="tornel-runs-none">{{ state.t('history.noRunMatches') }}</p>
+    } @else if (rows().length === 0 && runningRows().length === 0) {
+      <p class="muted" data-testid="tornel-runs-none">{{ state.t('history.nothingRan') }}</p>
     }
     <ul>
       @for (row of rows(); track row.id) {
@@ -52,6 +107,9 @@ import { TornelWatch } from './tornel-watch';
         </li>
       }
     </ul>
+    @if (floor(); as since) {
+      <p class="muted floor" data-testid="tornel-runs-floor">{{ state.t('history.historyFloor', { since }) }}</p>
+    }
   `,
   styles: [
     PANEL_STYLES,
@@ -78,6 +136,26 @@ import { TornelWatch } from './tornel-watch';
       .mark[data-state='failed'] {
         color: var(--danger, #e5484d);
       }
+      .alert {
+        margin: 4px 0;
+        color: var(--danger, #e5484d);
+      }
+      .filter-bar {
+        display: flex;
+        gap: 6px;
+        align-items: center;
+        margin-bottom: 4px;
+      }
+      .filter {
+        flex: 1;
+        min-width: 0;
+      }
+      .chip.on {
+        background: var(--state-selected);
+      }
+      .floor {
+        margin-top: 8px;
+      }
       .tag {
         padding: 0 4px;
         border: 1px solid var(--border);
@@ -103,7 +181,38 @@ export class TornelRunsPanel {
       .map((run) => ({ ...run, elapsed: durationText(Math.max(0, now - run.startedAt)) }));
   });
 
-  readonly rows = this.state.history;
+  protected readonly placeholders = [0, 1, 2, 3, 4, 5];
+  protected readonly filterOpen = signal(false);
+  protected readonly filterText = signal('');
+  protected readonly onlyFailed = signal(false);
+  protected readonly filtering = computed(() => this.filterText().trim() !== '' || this.onlyFailed());
+
+  protected readonly allRows = this.state.history;
+  readonly rows = computed(() =>
+    filterHistory(this.allRows(), { text: this.filterText(), onlyFailed: this.onlyFailed() }),
+  );
+  protected readonly floor = computed(() => {
+    const at = historyFloor(this.allRows());
+    return at === null ? null : shortDateText(at);
+  });
+
+  protected toggleFilter(): void {
+    if (this.filterOpen()) this.#closeFilter();
+    else this.filterOpen.set(true);
+  }
+
+  /** Escape empties the field first, then closes the filter. */
+  protected onEscape(event: Event): void {
+    event.stopPropagation();
+    if (this.filterText() !== '') this.filterText.set('');
+    else this.#closeFilter();
+  }
+
+  #closeFilter(): void {
+    this.filterOpen.set(false);
+    this.filterText.set('');
+    this.onlyFailed.set(false);
+  }
 
   protected label(row: HistoryRow): string {
     if (row.code === SKIP_CODE) return this.state.t('history.skipped');

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { TestBed } from '@angular/core/testing';
 import { DialogService } from '../core/dialogs/dialog-service';
 import { ToastCenter } from '../core/toasts/toast-center';
@@ -206,6 +206,44 @@ describe('scripts and categories of the Tornel page', () => {
     await waitForState(() => expect(args(page, 'sftp_remove')).toHaveLength(1));
     expect(args(page, 'sftp_remove')[0]).toMatchObject({ path: `${ROOT}/empty`, isDir: true });
     expect(page.host.callsTo('sftp_remove_all')).toEqual([]);
+  });
+
+  it('reorders categories by dragging a header grip, with a placeholder where it lands', async () => {
+    vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame'] });
+    // No layout here: the element under the pointer is the one the test names.
+    const layout = document.elementFromPoint;
+    try {
+      const page = await openPage();
+      const store = TestBed.inject(ProfileStore);
+      const id = page.session.remote.profileId()!;
+      let under: Element | null = null;
+      document.elementFromPoint = () => under;
+      const pointer = (type: string, target: EventTarget, clientY: number) =>
+        target.dispatchEvent(new MouseEvent(type, { button: 0, clientX: 10, clientY, bubbles: true }));
+      const grip = () => group(page, 'db').querySelector('[data-testid="tornel-group-grip"]')!;
+      await waitForState(() => expect(grip()).not.toBeNull());
+
+      // Less than 5 px is a press, not a drag.
+      pointer('pointerdown', grip(), 10);
+      pointer('pointermove', document, 13);
+      pointer('pointerup', document, 13);
+      expect(page.one('[data-testid="tornel-cat-placeholder"]')).toBeNull();
+
+      pointer('pointerdown', grip(), 10);
+      under = group(page, 'empty').querySelector('h3');
+      pointer('pointermove', document, 200);
+      vi.advanceTimersToNextFrame();
+      await waitForState(() => expect(page.one('[data-testid="tornel-cat-placeholder"]')).not.toBeNull());
+      // Coming from above, it takes the place after the category it is dropped on.
+      expect(page.one('[data-testid="tornel-cat-placeholder"]')!.previousElementSibling).toBe(group(page, 'empty'));
+      expect(group(page, 'db').classList).toContain('cat-dragging');
+      pointer('pointerup', document, 200);
+      await waitForState(() => expect(store.scriptOrderOf(id)).toEqual(['.', 'db/old', 'empty', 'db']));
+      expect(page.one('[data-testid="tornel-cat-placeholder"]')).toBeNull();
+    } finally {
+      document.elementFromPoint = layout;
+      vi.useRealTimers();
+    }
   });
 
   it('creates a category, then orders and colours categories in the profile', async () => {

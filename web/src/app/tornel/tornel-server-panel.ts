@@ -7,6 +7,7 @@ import { TornelCrontab } from './tornel-crontab';
 import { TornelPageState } from './tornel-page-state';
 import { TornelWatch } from './tornel-watch';
 import { cronState, rowTrace } from './server-view';
+import { trendPoints } from './system-measures';
 
 const fileName = (path: string): string => path.slice(path.lastIndexOf('/') + 1);
 
@@ -21,6 +22,38 @@ const fileName = (path: string): string => path.slice(path.lastIndexOf('/') + 1)
       <h3>{{ t('ftpTitle') }}</h3>
       <p class="muted" data-testid="tornel-server-ftp">{{ t('ftpBody') }}</p>
     } @else {
+      <section class="machine" data-testid="tornel-machine">
+        <div class="head">
+          <h3>{{ state.serverLabel() }}</h3>
+          @if (envBadge(); as badge) {
+            <span class="badge" [attr.data-env]="badge">{{ badge }}</span>
+          }
+        </div>
+        <p class="muted">{{ state.session()!.remote.host() }}</p>
+        @if (state.readings(); as readings) {
+          @for (m of readings.measures; track m.key) {
+            <div class="measure" data-testid="tornel-measure" [attr.data-level]="m.level">
+              <span class="label">{{ m.label }}</span>
+              <span class="pct">{{ m.pct }} %</span>
+              <span class="meter"><i [style.width.%]="m.pct"></i></span>
+              <span class="muted">{{ m.detail }}</span>
+            </div>
+          }
+          @if (trend(); as points) {
+            <svg class="trend" data-testid="tornel-trend" viewBox="0 0 100 100" preserveAspectRatio="none">
+              <polyline [attr.points]="points" />
+            </svg>
+          }
+          <dl class="facts">
+            <dt>{{ t('load') }}</dt>
+            <dd data-testid="tornel-load">{{ readings.load }}</dd>
+            <dt>{{ t('uptime') }}</dt>
+            <dd>{{ readings.uptime }}</dd>
+          </dl>
+        } @else {
+          <p class="muted" data-testid="tornel-measuring">{{ t('measuring') }}</p>
+        }
+      </section>
       <div class="head">
         <h3>{{ t('scheduled') }}</h3>
         <span class="chip" [attr.data-tone]="cron().tone" data-testid="tornel-cron-state">{{ cron().label }}</span>
@@ -28,6 +61,13 @@ const fileName = (path: string): string => path.slice(path.lastIndexOf('/') + 1)
           {{ t('check') }}
         </button>
       </div>
+      @if (state.staleCount(); as count) {
+        <div class="reason" data-tone="warn" data-testid="tornel-stale">
+          <strong>{{ count === 1 ? t('staleOne') : t('staleMany', { count }) }}</strong>
+          <p>{{ t('staleWhy') }}</p>
+          <button type="button" data-testid="tornel-upgrade" (click)="state.upgradeTasks()">{{ t('upgrade') }}</button>
+        </div>
+      }
       @if (cron().detail; as detail) {
         <div class="reason" [attr.data-tone]="cron().tone">
           <strong>{{ cron().tone === 'err' ? t('nothingWillRun') : t('toCheck') }}</strong>
@@ -89,6 +129,58 @@ const fileName = (path: string): string => path.slice(path.lastIndexOf('/') + 1)
   styles: [
     PANEL_STYLES,
     `
+      .machine {
+        margin-bottom: 12px;
+      }
+      .measure {
+        display: grid;
+        grid-template-columns: 1fr auto;
+        gap: 2px 6px;
+        margin: 6px 0;
+      }
+      .measure .meter {
+        grid-column: 1 / -1;
+        height: 4px;
+        border-radius: 2px;
+        background: var(--border);
+        overflow: hidden;
+      }
+      .measure .meter i {
+        display: block;
+        height: 100%;
+        background: var(--accent);
+      }
+      .measure[data-level='warn'] .meter i {
+        background: var(--warning, #f5a524);
+      }
+      .measure[data-level='warn'] .pct {
+        color: var(--warning, #f5a524);
+      }
+      .measure[data-level='crit'] .meter i {
+        background: var(--danger, #e5484d);
+      }
+      .measure[data-level='crit'] .pct {
+        color: var(--danger, #e5484d);
+      }
+      .trend {
+        width: 100%;
+        height: 32px;
+      }
+      .trend polyline {
+        fill: none;
+        stroke: var(--accent);
+        stroke-width: 2;
+        vector-effect: non-scaling-stroke;
+      }
+      .facts {
+        display: grid;
+        grid-template-columns: auto 1fr;
+        gap: 2px 8px;
+        margin: 4px 0 0;
+      }
+      .facts dd {
+        margin: 0;
+      }
       h3 {
         margin: 0;
         font-size: 12px;
@@ -158,6 +250,11 @@ export class TornelServerPanel {
     return this.state.t(`server.${key}`, params);
   }
 
+  protected readonly trend = computed(() => trendPoints(this.state.trend()));
+  protected readonly envBadge = computed(() => {
+    const env = this.state.session()?.remote.environment();
+    return env === 'prod' ? 'PROD' : env === 'staging' ? 'STAG' : null;
+  });
   protected readonly cron = computed(() => cronState(this.#crontab.status(), (key, params) => this.t(key, params)));
   protected readonly drift = computed(() => {
     this.#crontab.status();

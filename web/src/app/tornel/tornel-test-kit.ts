@@ -1,5 +1,5 @@
 // A settled SFTP tab on a fake host whose crontab, log and cron environment a test sets and reads back.
-import type { Provider } from '@angular/core';
+import { Injector, type Provider } from '@angular/core';
 import type { RawEntry } from '../core/commands';
 import { afterEach, beforeEach, expect, vi } from 'vitest';
 import { TestBed } from '@angular/core/testing';
@@ -38,6 +38,8 @@ export interface Server {
   profiles: Profile[];
   /** Commands that fail, with their error. */
   fails: Record<string, string>;
+  /** The system snapshot the server gives. */
+  stats: Record<string, string> | null;
 }
 
 export interface Setup {
@@ -66,6 +68,7 @@ export async function watching(
     writeFails: null,
     profiles: [],
     fails: {},
+    stats: null,
     ...server,
   };
   const host = installFakeHost((cmd, args) => {
@@ -103,6 +106,8 @@ export async function watching(
     if (cmd === 'cron_scan') return state.mtime > 0 ? `${LOG} ${state.mtime} 100\n` : '';
     if (cmd === 'cron_tail') return state.log;
     if (cmd === 'script_run') return `run-${++state.runs}`;
+    if (cmd === 'sftp_system_stats') return state.stats;
+    if (cmd === 'tail_open') return `tail-${state.runs}`;
     if (cmd === 'sftp_stat') return { exists: true, isDir: false, size: 42, mtime: 1_700_000_000 };
     return null;
   });
@@ -122,7 +127,8 @@ export async function watching(
     protection: profile?.protection ?? null,
   });
   const tab = TestBed.inject(TabSessions).ensure();
-  tab.attach(remote);
+  // The test module stands in for the tab host: what a test provides is the tab's own.
+  tab.attach(remote, TestBed.inject(Injector));
   const watch = TestBed.inject(TornelWatch);
   TestBed.tick();
   await waitForState(() => expect(watch.state(tab.id).home).toBe('/home/ana'));

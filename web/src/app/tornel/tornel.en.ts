@@ -87,6 +87,23 @@ export const tornelEn: SameShape<typeof tornelFr> = {
     resumed: 'Task resumed',
   },
   server: {
+    staleOne: 'This task does not record its runs',
+    staleMany: '{count} tasks do not record their runs',
+    staleWhy: 'Without that, no history and no alert on failure — only the date of its log.',
+    upgrade: 'Upgrade',
+    upgradeOne: 'Upgrade this task?',
+    upgradeMany: 'Upgrade {count} tasks?',
+    upgradeWhy:
+      'Their line is rewritten so that they record each run and its exit code in their log. Without that, Tornel can neither keep their history nor warn of a failure. The schedule and the script do not change.',
+    upgradedOne: 'Task upgraded',
+    upgradedMany: '{count} tasks upgraded',
+    upgradedDetail: 'Their next run will be recorded.',
+    measuring: 'Measuring…',
+    load: 'Load',
+    uptime: 'Up',
+    // Kept in French in both languages, like the console's other server facts.
+    alert: '{what} à {value} % sur ce serveur',
+    alertShort: '{what} à {value} %',
     ftpTitle: 'FTP connection',
     ftpBody:
       'The protocol opens no execution channel: no system readings, no crontab, no runs. Scripts are listed, read and written as usual.',
@@ -212,6 +229,11 @@ export const tornelEn: SameShape<typeof tornelFr> = {
     logStop: 'Stop following',
   },
   history: {
+    filterRuns: 'Filter the history',
+    onlyFailed: 'Failures',
+    noRunMatches: 'No run matches the filter.',
+    historyFloor:
+      'The history goes back to {since}: before that, the task trimmed its log and those runs no longer exist on the server.',
     running: 'Running',
     ranFine: 'Finished without error',
     skipped: 'run skipped: the previous one was still going',

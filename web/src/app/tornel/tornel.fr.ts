@@ -86,6 +86,22 @@ export const tornelFr = {
     resumed: 'Tâche relancée',
   },
   server: {
+    staleOne: 'Cette tâche ne note pas son passage',
+    staleMany: '{count} tâches ne notent pas leur passage',
+    staleWhy: 'Sans ça, ni historique ni alerte en cas d’échec — seulement la date de son journal.',
+    upgrade: 'Mettre à niveau',
+    upgradeOne: 'Mettre à niveau cette tâche ?',
+    upgradeMany: 'Mettre à niveau {count} tâches ?',
+    upgradeWhy:
+      'Leur ligne est réécrite pour qu’elles notent leur passage et leur code de sortie dans leur journal. Sans ça, Tornel ne peut ni tenir leur historique ni prévenir d’un échec. La cadence et le script ne changent pas.',
+    upgradedOne: 'Tâche mise à niveau',
+    upgradedMany: '{count} tâches mises à niveau',
+    upgradedDetail: 'Leur prochain passage sera relevé.',
+    measuring: 'Relevé en cours…',
+    load: 'Charge',
+    uptime: 'En ligne',
+    alert: '{what} à {value} % sur ce serveur',
+    alertShort: '{what} à {value} %',
     ftpTitle: 'Connexion FTP',
     ftpBody:
       'Le protocole n’ouvre aucun canal d’exécution : ni relevé système, ni crontab, ni lancement. Les scripts se listent, se lisent et s’écrivent normalement.',
@@ -215,6 +231,11 @@ export const tornelFr = {
     logStop: 'Arrêter le suivi',
   },
   history: {
+    filterRuns: 'Filtrer l’historique',
+    onlyFailed: 'Échecs',
+    noRunMatches: 'Aucun lancement ne correspond au filtre.',
+    historyFloor:
+      'Le suivi remonte au {since} : au-delà, la tâche a taillé son journal et les passages n’existent plus sur le serveur.',
     running: 'En cours',
     ranFine: 'Terminé sans erreur',
     skipped: 'passage sauté : le précédent tournait encore',

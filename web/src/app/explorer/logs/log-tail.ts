@@ -5,6 +5,7 @@ import { call } from '../../core/commands';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { SessionJournal } from '../../core/journal/activity-journal';
 import { listenWhileAlive } from '../../core/owned-listen';
+import type { LogFollow } from '../../sessions/log-follow';
 import { RemoteSession } from '../../sessions/remote-session';
 
 /** Lines asked from the end of the file when following starts. */
@@ -33,7 +34,7 @@ function bytesOf(base64: string): Uint8Array {
 }
 
 @Injectable()
-export class LogTail {
+export class LogTail implements LogFollow {
   readonly #remote = inject(RemoteSession);
   readonly #journal = inject(SessionJournal);
   readonly #i18n = inject(I18nService);
