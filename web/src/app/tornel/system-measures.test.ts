@@ -64,6 +64,17 @@ describe('system measures', () => {
     expect(readingsOf(null)).toEqual({ measures: [], load: '—', uptime: '—' });
   });
 
+  it('writes the readings in the words it is given', () => {
+    const words = { memory: 'Memory', free: '{size} free', units: ['KB', 'MB', 'GB', 'TB'] };
+    const readings = readingsOf({ mem: 'MemTotal: 2048 kB\nMemAvailable: 1024 kB', df: DF }, words);
+    expect(readings.measures.map((m) => [m.label, m.detail])).toEqual([
+      ['Memory', '1 MB / 2 MB'],
+      ['/srv/full', '0 KB free'],
+      ['/', '8.6 GB free'],
+      ['/mnt/with space', '1.4 GB free'],
+    ]);
+  });
+
   it('reads BSD load averages and words a missing uptime as a dash', () => {
     expect(loadOf('up 2 mins, 1 user, load averages: 1.10 0.90 0.80')).toBe('1.10  0.90  0.80');
     expect(uptimeOf('up 2 mins, 1 user, load averages: 1.10 0.90 0.80')).toBe('2 mins');

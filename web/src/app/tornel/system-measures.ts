@@ -22,20 +22,29 @@ export interface ServerReadings {
 /** Points a trend keeps. */
 export const TREND_POINTS = 24;
 
-const UNITS = ['Ko', 'Mo', 'Go', 'To'];
+/** The words a reading is written with, in the window's language. */
+export interface MeasureWords {
+  memory: string;
+  /** "{size}" stands for the free space. */
+  free: string;
+  /** KiB, MiB, GiB, TiB. */
+  units: readonly string[];
+}
+
+export const FRENCH_MEASURE_WORDS: MeasureWords = { memory: 'Mémoire', free: '{size} libres', units: ['Ko', 'Mo', 'Go', 'To'] };
 const SKIPPED_FS = new Set(['tmpfs', 'devtmpfs', 'udev', 'overlay', 'squashfs', 'none', 'shm', 'efivarfs']);
 const SKIPPED_MOUNTS = ['/snap', '/sys', '/dev', '/boot'];
 
 /** A size in KiB, in the largest unit that keeps it at 1 or more. */
-export function sizeWords(kib: number): string {
+export function sizeWords(kib: number, units: readonly string[] = FRENCH_MEASURE_WORDS.units): string {
   let value = kib;
   let unit = 0;
-  while (value >= 1024 && unit < UNITS.length - 1) {
+  while (value >= 1024 && unit < units.length - 1) {
     value /= 1024;
     unit++;
   }
   const shown = value >= 10 || unit === 0 ? String(Math.round(value)) : value.toFixed(1).replace(/\.0$/, '');
-  return `${shown} ${UNITS[unit]}`;
+  return `${shown} ${units[unit]}`;
 }
 
 export const levelOf = (pct: number): MeasureLevel => (pct >= 90 ? 'crit' : pct >= 75 ? 'warn' : 'ok');
@@ -44,7 +53,7 @@ function measure(key: string, label: string, pct: number, detail: string): Measu
   return { key, label, pct, detail, level: levelOf(pct) };
 }
 
-export function memoryMeasure(mem: string): Measure | null {
+export function memoryMeasure(mem: string, words: MeasureWords = FRENCH_MEASURE_WORDS): Measure | null {
   let total = NaN;
   let used = NaN;
   const free = /^Mem:\s+(.*)$/m.exec(mem)?.[1].trim().split(/\s+/).map(Number);
@@ -57,11 +66,12 @@ export function memoryMeasure(mem: string): Measure | null {
     used = total - field('MemAvailable');
   }
   if (!Number.isFinite(total) || !Number.isFinite(used) || total <= 0) return null;
-  return measure('memory', 'Mémoire', Math.round((used / total) * 100), `${sizeWords(used)} / ${sizeWords(total)}`);
+  const detail = `${sizeWords(used, words.units)} / ${sizeWords(total, words.units)}`;
+  return measure('memory', words.memory, Math.round((used / total) * 100), detail);
 }
 
 /** The real disks, fullest first. */
-export function diskMeasures(df: string): Measure[] {
+export function diskMeasures(df: string, words: MeasureWords = FRENCH_MEASURE_WORDS): Measure[] {
   const disks: Measure[] = [];
   for (const line of df.split('\n').slice(1)) {
     const columns = line.trim().split(/\s+/);
@@ -77,7 +87,7 @@ export function diskMeasures(df: string): Measure[] {
     const total = used + (Number.isFinite(avail) ? avail : 0);
     const pct = total === 0 ? 0 : Math.ceil((used / total) * 100);
     const free = Number.isFinite(avail) ? avail : size - used;
-    disks.push(measure(`disk:${mount}`, mount, pct, `${sizeWords(free)} libres`));
+    disks.push(measure(`disk:${mount}`, mount, pct, words.free.replace('{size}', sizeWords(free, words.units))));
   }
   return disks.sort((a, b) => b.pct - a.pct);
 }
@@ -97,14 +107,14 @@ export function uptimeOf(uptime: string): string {
 }
 
 /** A system snapshot: memory first, then the three fullest disks. */
-export function readingsOf(stats: unknown): ServerReadings {
+export function readingsOf(stats: unknown, words: MeasureWords = FRENCH_MEASURE_WORDS): ServerReadings {
   const text = (key: string): string => {
     const value = (stats as Record<string, unknown> | null)?.[key];
     return typeof value === 'string' ? value : '';
   };
-  const memory = memoryMeasure(text('mem'));
+  const memory = memoryMeasure(text('mem'), words);
   return {
-    measures: [...(memory ? [memory] : []), ...diskMeasures(text('df')).slice(0, 3)],
+    measures: [...(memory ? [memory] : []), ...diskMeasures(text('df'), words).slice(0, 3)],
     load: loadOf(text('uptime')),
     uptime: uptimeOf(text('uptime')),
   };

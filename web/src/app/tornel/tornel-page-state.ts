@@ -304,7 +304,11 @@ export class TornelPageState {
     try {
       const stats = await session.remote.fs().systemStats(session.remote.connectionId()!);
       if (load !== this.#measureLoad) return;
-      const readings = readingsOf(stats);
+      const readings = readingsOf(stats, {
+        memory: this.t('server.memory'),
+        free: this.t('server.free', { size: '{size}' }),
+        units: this.t('server.units').split(' '),
+      });
       this.readings.set(readings);
       const first = readings.measures[0];
       if (first) this.trend.update((trend) => [...trend, first.pct].slice(-TREND_POINTS));

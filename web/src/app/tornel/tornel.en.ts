@@ -101,9 +101,11 @@ export const tornelEn: SameShape<typeof tornelFr> = {
     measuring: 'Measuring…',
     load: 'Load',
     uptime: 'Up',
-    // Kept in French in both languages, like the console's other server facts.
-    alert: '{what} à {value} % sur ce serveur',
-    alertShort: '{what} à {value} %',
+    alert: '{what} at {value} % on this server',
+    alertShort: '{what} at {value} %',
+    memory: 'Memory',
+    free: '{size} free',
+    units: 'KB MB GB TB',
     ftpTitle: 'FTP connection',
     ftpBody:
       'The protocol opens no execution channel: no system readings, no crontab, no runs. Scripts are listed, read and written as usual.',

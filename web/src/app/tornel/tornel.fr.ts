@@ -102,6 +102,9 @@ export const tornelFr = {
     uptime: 'En ligne',
     alert: '{what} à {value} % sur ce serveur',
     alertShort: '{what} à {value} %',
+    memory: 'Mémoire',
+    free: '{size} libres',
+    units: 'Ko Mo Go To',
     ftpTitle: 'Connexion FTP',
     ftpBody:
       'Le protocole n’ouvre aucun canal d’exécution : ni relevé système, ni crontab, ni lancement. Les scripts se listent, se lisent et s’écrivent normalement.',
