@@ -28,10 +28,8 @@ const user = env.VELMAR_SSH_KEY_USER;
 
 /** Connects the first tab by key, with the transfer check turned on. */
 async function connectWithChecks(app) {
-  await app.main.exec(() => {
-    localStorage.setItem("velmar:settings", JSON.stringify({ verifyTransfers: true }));
-    location.reload();
-  });
+  await app.main.exec(() => localStorage.setItem("velmar:settings", JSON.stringify({ verifyTransfers: true })));
+  await app.main.reload();
   await connectByKey(app);
 }
 

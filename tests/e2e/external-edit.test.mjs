@@ -34,10 +34,8 @@ suite.test(
       `#!/bin/sh\nprintf '%s\\n' "$#" "$@" > '${given}'\nprintf 'saved by the editor\\n' >> "$1"\n`,
     );
     chmodSync(editor, 0o755);
-    await app.main.exec((path) => {
-      localStorage.setItem("velmar:settings", JSON.stringify({ editorApp: path }));
-      location.reload();
-    }, editor);
+    await app.main.exec((path) => localStorage.setItem("velmar:settings", JSON.stringify({ editorApp: path })), editor);
+    await app.main.reload();
 
     const dir = remoteFolder(env.VELMAR_SSH_KEY_USER, "e2e-external-edit", { "notes.txt": "first line\n" });
     await connectByKey(app);

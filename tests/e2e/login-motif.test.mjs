@@ -51,7 +51,7 @@ suite.test("the motif is drawn into both corners with black made transparent, an
   assert.equal(stored, false);
 
   // The choice outlives a reload.
-  await app.main.exec(() => location.reload());
+  await app.main.reload();
   await connectPage(app);
   await el(app, '[data-testid="motion-switch"]');
   assert.equal(await motifShown(app), false);

@@ -539,11 +539,9 @@ suite.test(
     const win = app.main;
     const downloads = join(app.dirs.home, "Downloads");
     // The workshop, found once already.
-    await win.exec(() => {
-      localStorage.setItem("velmar:atelier", "1");
-      location.reload();
-    });
-    await waitFor(win, "the window did not come back", () =>
+    await win.exec(() => localStorage.setItem("velmar:atelier", "1"));
+    await win.reload();
+    await waitFor(win, "the settings button was not drawn", () =>
       win.exec(
         () => document.querySelector('[data-testid="open-settings"]') !== null,
       ),

@@ -100,6 +100,25 @@ export class AppWindow {
     return reply.value;
   }
 
+  // Reloads the page and returns once the new document has loaded. The old one is marked first: a reload takes
+  // effect only after the call returns, so a check made at once could still be answered by the old page.
+  async reload() {
+    await this.exec(() => {
+      window.__e2eBeforeReload = true;
+      location.reload();
+    });
+    await this.browser.waitUntil(
+      () =>
+        this.browser.execute(
+          () =>
+            window.__e2eBeforeReload === undefined &&
+            document.readyState === 'complete' &&
+            typeof window.__VELMAR__ === 'object',
+        ),
+      { timeout: 45000, interval: 50, timeoutMsg: `the page of window ${this.label} did not come back from its reload` },
+    );
+  }
+
   async waitForPage() {
     await this.select();
     await this.browser.waitUntil(
