@@ -179,6 +179,17 @@ const journal = (win) =>
 suite.test(
   'hostile modules reach neither the bridge, the network, eval nor each other, and the window stays alive',
   async (app) => {
+    // The probe's error toast lives nine seconds, less than the waits below can take on a slow machine: every toast
+    // text and every element drawn in the toast host is recorded from the start.
+    await app.main.exec(() => {
+      window.__e2eToasts = { texts: [], elements: [] };
+      const read = () => {
+        for (const node of document.querySelectorAll('app-toast-host *')) window.__e2eToasts.texts.push(node.textContent);
+        for (const node of document.querySelectorAll('app-toast-host b')) window.__e2eToasts.elements.push(node.outerHTML);
+      };
+      read();
+      new MutationObserver(read).observe(document.body, { childList: true, subtree: true, characterData: true });
+    });
     const seen = await waitForStored(app.main, 'probe', 'seen');
     for (const probe of ['webkit']) assert.equal(seen[probe], 'got: undefined', probe);
     for (const probe of ['eval', 'function']) assert.match(seen[probe], /^refused: EvalError/, probe);
@@ -208,10 +219,10 @@ suite.test(
 
     // The module's markup is shown as text in its error toast.
     await app.main.browser.waitUntil(
-      () => app.main.exec(() => [...document.querySelectorAll('app-toast-host *')].some((node) => node.textContent === '<b>gras</b>')),
+      () => app.main.exec(() => window.__e2eToasts.texts.includes('<b>gras</b>')),
       { timeout: 45000, interval: 200, timeoutMsg: 'the notice never showed as text' },
     );
-    assert.equal(await app.main.exec(() => document.querySelectorAll('app-toast-host b').length), 0);
+    assert.deepEqual(await app.main.exec(() => window.__e2eToasts.elements), []);
 
     // The flood stopped its module; the spinning one leaves the window answering, and switching it off ends it.
     await app.main.browser.waitUntil(async () => (await journal(app.main)).includes('flood: arrêté : trop de messages'), {

@@ -259,10 +259,12 @@ export async function dragFrom(app, { x, y }, dx, dy) {
  * some of them (a doubled letter, a space) in the web view, which a paste cannot.
  */
 export async function pasteIntoTerminal(app, pane, text) {
-  await (await el(app, `${pane} [data-testid="terminal-screen"]`)).click();
+  await el(app, `${pane} [data-testid="terminal-screen"]`);
+  // Focused from the page rather than by a click, which a toast drawn over the screen would take.
   await app.main.exec(
     (where, line) => {
       const area = document.querySelector(`${where} .xterm-helper-textarea`);
+      area.focus();
       const data = new DataTransfer();
       data.setData("text/plain", line);
       area.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
