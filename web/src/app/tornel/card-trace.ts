@@ -13,6 +13,8 @@ export interface HistoryRow {
   code: number | null;
   auto: boolean;
   rehearsal: boolean;
+  /** The script file's modification time just before a hand run; passes have none. */
+  scriptMtime?: number;
 }
 
 export function stateOfCode(code: number, cancelled = false): RowState {

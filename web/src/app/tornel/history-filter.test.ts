@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { HistoryRow } from './card-trace';
-import { filterHistory, historyFloor } from './history-filter';
+import { editedRows, filterHistory, historyFloor } from './history-filter';
 
 const row = (id: string, name: string, state: HistoryRow['state'], at: number, auto: boolean): HistoryRow => ({
   id,
@@ -36,5 +36,28 @@ describe('the history filter', () => {
   it('puts the floor at the oldest automatic pass, and has none without passes', () => {
     expect(historyFloor(ROWS)).toBe(200);
     expect(historyFloor(ROWS.filter((r) => !r.auto))).toBeNull();
+  });
+});
+
+describe('rows after an edit of their script', () => {
+  const run = (id: string, script: string, mtime?: number, auto = false): HistoryRow => ({
+    ...row(id, script, 'ok', 0, auto),
+    scriptMtime: mtime,
+  });
+
+  it.each<[string, HistoryRow[], string[]]>([
+    ['a newer time than the run before', [run('new', 'a', 20), run('old', 'a', 10)], ['new']],
+    ['the same time', [run('new', 'a', 10), run('old', 'a', 10)], []],
+    ['an older time (a file put back) too', [run('new', 'a', 5), run('old', 'a', 10)], ['new']],
+    [
+      'only the next older row of the script counts',
+      [run('new', 'a', 20), run('pass', 'a', undefined, true), run('old', 'a', 10)],
+      [],
+    ],
+    ['another script between them', [run('new', 'a', 20), run('b', 'b', 99), run('old', 'a', 10)], ['new']],
+    ['a run without a time', [run('new', 'a'), run('old', 'a', 10)], []],
+    ['each edit once', [run('3', 'a', 30), run('2', 'a', 20), run('1', 'a', 20), run('0', 'a', 10)], ['3', '1']],
+  ])('%s', (_, rows, ids) => {
+    expect([...editedRows(rows)].sort()).toEqual([...ids].sort());
   });
 });

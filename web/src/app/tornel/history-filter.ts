@@ -1,4 +1,5 @@
-// What the Runs panel shows of the history: the rows a filter keeps, and how far back the passes go.
+// What the Runs panel shows of the history: the rows a filter keeps, which follow an edit of their script, and how
+// far back the passes go.
 import type { HistoryRow } from './card-trace';
 
 export interface HistoryFilter {
@@ -22,4 +23,21 @@ export function historyFloor(rows: readonly HistoryRow[]): number | null {
   let floor: number | null = null;
   for (const row of rows) if (row.auto && (floor === null || row.at < floor)) floor = row.at;
   return floor;
+}
+
+/**
+ * The ids of the rows (newest first) whose script was modified since the next older row of the same script: both
+ * carry a modification time and the two differ.
+ */
+export function editedRows(rows: readonly HistoryRow[]): Set<string> {
+  const edited = new Set<string>();
+  const older = new Map<string, HistoryRow>();
+  for (let index = rows.length - 1; index >= 0; index--) {
+    const row = rows[index];
+    const before = older.get(row.scriptPath);
+    if (row.scriptMtime !== undefined && before?.scriptMtime !== undefined && before.scriptMtime !== row.scriptMtime)
+      edited.add(row.id);
+    older.set(row.scriptPath, row);
+  }
+  return edited;
 }

@@ -151,6 +151,7 @@ export class TornelPageState {
         code: run.code!,
         auto: false,
         rehearsal: run.rehearsal,
+        scriptMtime: run.scriptMtime,
       }));
     const passes: HistoryRow[] = this.#watch.passes
       .filter((pass) => pass.sessionId === session.id)

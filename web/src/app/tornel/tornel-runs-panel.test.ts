@@ -55,6 +55,59 @@ describe('the Runs panel', () => {
   });
 });
 
+describe('the history rows', () => {
+  const event = (name: string, payload: object) => window.__velmarEvent!(name, payload);
+
+  it('marks a run after an edit of its script, gives a failure its code, and runs a listed script again', async () => {
+    const page = await openTornelPage(
+      '',
+      { listing: { [ROOT]: [dir('db'), file('gone.sh')], [`${ROOT}/db`]: [file('backup.sh')] } },
+      2,
+    );
+    const rows = () => page.all('[data-testid="tornel-history-row"]');
+    const runCard = async (name: string) => {
+      const before = page.host.callsTo('script_run').length;
+      page.card(name).querySelector<HTMLElement>('[data-testid="tornel-run"]')!.click();
+      await waitForState(() => expect(page.host.callsTo('script_run')).toHaveLength(before + 1));
+      await waitForState(() => expect(page.one('[data-testid="tornel-running"]')).not.toBeNull());
+    };
+    const end = async (id: string, code: number) => {
+      event('script:done', { id, code, cancelled: false });
+      await waitForState(() => expect(page.one('[data-testid="tornel-running"]')).toBeNull());
+    };
+
+    await runCard('backup.sh');
+    await end('run-1', 0);
+    await runCard('gone.sh');
+    await end('run-2', 0);
+    page.server.fileMtime += 60;
+    await runCard('backup.sh');
+    await end('run-3', 3);
+    await waitForState(() => expect(rows()).toHaveLength(3));
+
+    const [edited, other, first] = rows();
+    expect(edited.querySelector('[data-testid="tornel-row-edited"]')!.textContent!.trim()).toBe('modifié');
+    expect(edited.querySelector('[data-testid="tornel-row-edited"]')!.getAttribute('title')).toBe(
+      'Le script a été modifié depuis son exécution précédente.',
+    );
+    expect(edited.querySelector('[data-testid="tornel-row-code"]')!.textContent).toBe('code 3');
+    for (const row of [other, first]) {
+      expect(row.querySelector('[data-testid="tornel-row-edited"]')).toBeNull();
+      expect(row.querySelector('[data-testid="tornel-row-code"]')).toBeNull();
+    }
+
+    // Once gone.sh is no longer listed its row offers no re-run; backup.sh runs again, without arguments.
+    page.server.listing = { [ROOT]: [dir('db')], [`${ROOT}/db`]: [file('backup.sh')] };
+    await page.fixture.debugElement.injector.get(TornelPageState).reload();
+    await waitForState(() => expect(other.querySelector('[data-testid="tornel-rerun"]')).toBeNull());
+    const rerun = edited.querySelector<HTMLElement>('[data-testid="tornel-rerun"]')!;
+    expect(rerun.getAttribute('title')).toBe('Relancer');
+    rerun.click();
+    await waitForState(() => expect(page.host.callsTo('script_run')).toHaveLength(4));
+    expect(page.host.callsTo('script_run')[3].args).toMatchObject({ path: SCRIPT, args: null, rehearse: false });
+  });
+});
+
 describe('the server measures', () => {
   it('shows memory and disks, records memory in the trend, and points out a critical disk in the deck and Runs', async () => {
     const page = await openTornelPage(

@@ -7,7 +7,7 @@ import { Skeleton } from '../core/controls/skeleton';
 import { SKIP_CODE } from './crontab-model';
 import type { HistoryRow } from './card-trace';
 import { clockText, durationText, shortDateText } from './console-text';
-import { filterHistory, historyFloor } from './history-filter';
+import { editedRows, filterHistory, historyFloor } from './history-filter';
 import { TornelPageState } from './tornel-page-state';
 import { TornelWatch } from './tornel-watch';
 
@@ -95,6 +95,11 @@ import { TornelWatch } from './tornel-watch';
             [size]="12"
           />
           <span class="name">{{ row.name }}</span>
+          @if (edited().has(row.id)) {
+            <span class="tag" data-testid="tornel-row-edited" [attr.title]="state.t('history.scriptEditedWhy')">{{
+              state.t('history.scriptEdited')
+            }}</span>
+          }
           @if (row.rehearsal) {
             <span class="tag">{{ state.t('history.rehearsal') }}</span>
           }
@@ -103,7 +108,24 @@ import { TornelWatch } from './tornel-watch';
           }
           <span class="muted">{{ label(row) }}</span>
           <span class="muted">{{ row.duration }}</span>
+          @if (row.state === 'failed') {
+            <span class="code" data-testid="tornel-row-code">{{
+              state.t('history.code', { code: row.code ?? 0 })
+            }}</span>
+          }
           <span class="muted">{{ when(row.at) }}</span>
+          @if (canRerun(row)) {
+            <button
+              type="button"
+              class="rerun"
+              data-testid="tornel-rerun"
+              [attr.title]="state.t('history.rerun')"
+              [attr.aria-label]="state.t('history.rerun')"
+              (click)="rerun($event, row)"
+            >
+              <app-icon name="rotate-ccw" [size]="11" />
+            </button>
+          }
         </li>
       }
     </ul>
@@ -156,6 +178,13 @@ import { TornelWatch } from './tornel-watch';
       .floor {
         margin-top: 8px;
       }
+      .code {
+        color: var(--danger, #e5484d);
+      }
+      .rerun {
+        margin-left: auto;
+        padding: 0 4px;
+      }
       .tag {
         padding: 0 4px;
         border: 1px solid var(--border);
@@ -191,6 +220,9 @@ export class TornelRunsPanel {
   readonly rows = computed(() =>
     filterHistory(this.allRows(), { text: this.filterText(), onlyFailed: this.onlyFailed() }),
   );
+  /** Marked over the whole history: a filter does not change which run came before. */
+  protected readonly edited = computed(() => editedRows(this.allRows()));
+  readonly #listed = computed(() => new Set(this.state.scripts().map((script) => script.path)));
   protected readonly floor = computed(() => {
     const at = historyFloor(this.allRows());
     return at === null ? null : shortDateText(at);
@@ -212,6 +244,17 @@ export class TornelRunsPanel {
     this.filterOpen.set(false);
     this.filterText.set('');
     this.onlyFailed.set(false);
+  }
+
+  /** A row's script runs again by hand while the root still lists it. */
+  protected canRerun(row: HistoryRow): boolean {
+    return this.state.canExecute() && this.#listed().has(row.scriptPath);
+  }
+
+  protected rerun(event: Event, row: HistoryRow): void {
+    event.stopPropagation();
+    const script = this.state.scripts().find((each) => each.path === row.scriptPath);
+    if (script) void this.state.run(script);
   }
 
   protected label(row: HistoryRow): string {

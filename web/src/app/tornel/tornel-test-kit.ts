@@ -40,6 +40,8 @@ export interface Server {
   fails: Record<string, string>;
   /** The system snapshot the server gives. */
   stats: Record<string, string> | null;
+  /** The modification time (seconds) every stat gives. */
+  fileMtime: number;
 }
 
 export interface Setup {
@@ -69,6 +71,7 @@ export async function watching(
     profiles: [],
     fails: {},
     stats: null,
+    fileMtime: 1_700_000_000,
     ...server,
   };
   const host = installFakeHost((cmd, args) => {
@@ -108,7 +111,7 @@ export async function watching(
     if (cmd === 'script_run') return `run-${++state.runs}`;
     if (cmd === 'sftp_system_stats') return state.stats;
     if (cmd === 'tail_open') return `tail-${state.runs}`;
-    if (cmd === 'sftp_stat') return { exists: true, isDir: false, size: 42, mtime: 1_700_000_000 };
+    if (cmd === 'sftp_stat') return { exists: true, isDir: false, size: 42, mtime: state.fileMtime };
     return null;
   });
   TestBed.configureTestingModule({
