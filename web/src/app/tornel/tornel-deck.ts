@@ -9,6 +9,7 @@ import { dropTargetAt } from './card-drop';
 import type { Script } from './script-list';
 import { TornelPageState } from './tornel-page-state';
 import { TONES, TornelScripts, hexDigits, type DropTarget } from './tornel-scripts';
+import { TornelTwin } from './tornel-twin';
 
 @Component({
   selector: 'app-tornel-deck',
@@ -38,6 +39,18 @@ import { TONES, TornelScripts, hexDigits, type DropTarget } from './tornel-scrip
         <button type="button" data-testid="tornel-new-script" (click)="scripts.newScript()">
           {{ m('newScript') }}
         </button>
+      }
+      @if (twin.twin(); as other) {
+        <span class="twin" data-testid="tornel-twin-status">{{
+          twin.twinBusy() ? tw('comparing') : tw('comparedTo', { server: twin.titleOf(other) })
+        }}</span>
+        <button type="button" data-testid="tornel-twin-close" (click)="twin.clearTwin()">{{ tw('close') }}</button>
+      } @else {
+        @for (other of twin.candidates(); track other.id) {
+          <button type="button" data-testid="tornel-compare" (click)="twin.compareTwin(other)">
+            {{ tw('compareTo', { server: twin.titleOf(other) }) }}
+          </button>
+        }
       }
       @if (state.filter().trim() !== '') {
         <span class="count">{{
@@ -194,6 +207,26 @@ import { TONES, TornelScripts, hexDigits, type DropTarget } from './tornel-scrip
                     <span class="spin" aria-hidden="true"></span>
                   }
                   <strong class="name">{{ script.name }}</strong>
+                  @if (twinVerdict(script.path); as verdict) {
+                    @if (verdict === 'differs') {
+                      <button
+                        type="button"
+                        class="drift"
+                        data-testid="tornel-twin-differs"
+                        [attr.title]="tw('differsWhy', { server: twinTitle() })"
+                        (click)="twin.showDrift(script.path)"
+                      >
+                        {{ tw('differs') }}
+                      </button>
+                    } @else if (verdict === 'absent') {
+                      <span
+                        class="drift"
+                        data-testid="tornel-twin-absent"
+                        [attr.title]="tw('absentWhy', { server: twinTitle() })"
+                        >{{ tw('absent') }}</span
+                      >
+                    }
+                  }
                 </header>
                 @if (state.traceOf(script.path); as trace) {
                   <p class="trace" data-testid="tornel-card-trace" [class.failing]="trace.failing">
@@ -328,6 +361,23 @@ import { TONES, TornelScripts, hexDigits, type DropTarget } from './tornel-scrip
         margin: 4px 0;
         color: var(--text-muted);
       }
+      .card > header {
+        display: flex;
+        align-items: center;
+        gap: 4px;
+      }
+      .drift {
+        margin-left: auto;
+        padding: 0 4px;
+        font-size: 11px;
+        color: var(--warning, #f5a524);
+        border: 1px solid currentColor;
+        border-radius: 4px;
+        background: transparent;
+      }
+      .twin {
+        color: var(--text-muted);
+      }
       .actions {
         display: flex;
         flex-wrap: wrap;
@@ -438,6 +488,7 @@ import { TONES, TornelScripts, hexDigits, type DropTarget } from './tornel-scrip
 export class TornelDeck {
   protected readonly state = inject(TornelPageState);
   protected readonly scripts = inject(TornelScripts);
+  protected readonly twin = inject(TornelTwin);
   protected readonly root = ROOT_GROUP;
   protected readonly tones = TONES;
   readonly #host = inject<ElementRef<HTMLElement>>(ElementRef);
@@ -520,6 +571,19 @@ export class TornelDeck {
     this.dropCat.set(null);
     this.#host.nativeElement.ownerDocument.documentElement.classList.remove('tornel-dragging');
   }
+
+  protected tw(key: string, params?: TextParams): string {
+    return this.state.t(`twin.${key}`, params);
+  }
+
+  protected twinVerdict(path: string) {
+    return this.twin.twinState().get(path)?.verdict ?? null;
+  }
+
+  protected readonly twinTitle = computed(() => {
+    const other = this.twin.twin();
+    return other ? this.twin.titleOf(other) : '';
+  });
 
   protected m(key: string, params?: TextParams): string {
     return this.state.t(`manage.${key}`, params);

@@ -15,6 +15,7 @@ import { TornelCrontab } from './tornel-crontab';
 import { TornelPageState } from './tornel-page-state';
 import { ScriptDialogView } from './script-dialog';
 import { TornelScripts } from './tornel-scripts';
+import { TornelTwin } from './tornel-twin';
 
 /** Call in an injection context: the Editor is the window's preview panel, whose loader the registry holds. */
 function tornelPanels(): PanelDescriptor[] {
@@ -39,7 +40,13 @@ function tornelPanels(): PanelDescriptor[] {
   selector: 'app-tornel-page',
   changeDetection: ChangeDetectionStrategy.OnPush,
   imports: [Dock, TaskDialog, ScriptDialogView],
-  providers: [TornelCrontab, TornelPageState, TornelScripts, { provide: DOCK, useExisting: TornelDockLayout }],
+  providers: [
+    TornelCrontab,
+    TornelPageState,
+    TornelScripts,
+    TornelTwin,
+    { provide: DOCK, useExisting: TornelDockLayout },
+  ],
   host: { 'data-testid': 'tornel-page' },
   template: `
     <app-dock class="tornel-dock" hangar="tornel" />

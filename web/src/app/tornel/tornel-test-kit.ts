@@ -8,7 +8,7 @@ import { RemoteSession } from '../sessions/remote-session';
 import type { Profile } from '../sessions/profile';
 import { ProfileStore } from '../sessions/profile-store';
 import { TabSessions } from '../sessions/tab-sessions';
-import { installFakeHost, type FakeHost } from '../../testing/fake-host';
+import { installFakeHost, type CommandAnswer, type FakeHost } from '../../testing/fake-host';
 import { waitForState } from '../../testing/wait-for-state';
 import { logPathOf } from './crontab-model';
 import { TornelPage } from './tornel-page';
@@ -42,6 +42,8 @@ export interface Server {
   stats: Record<string, string> | null;
   /** The modification time (seconds) every stat gives. */
   fileMtime: number;
+  /** Asked first: an answer other than undefined stands for the server's. */
+  answer: CommandAnswer | null;
 }
 
 export interface Setup {
@@ -72,9 +74,12 @@ export async function watching(
     fails: {},
     stats: null,
     fileMtime: 1_700_000_000,
+    answer: null,
     ...server,
   };
   const host = installFakeHost((cmd, args) => {
+    const answered = state.answer?.(cmd, args);
+    if (answered !== undefined) return answered;
     if (state.fails[cmd] !== undefined) throw new Error(state.fails[cmd]);
     if (cmd === 'profiles_list') return state.profiles;
     if (cmd === 'profile_save') {
@@ -160,8 +165,13 @@ export const file = (name: string, mode = 0o100755): RawEntry => ({
 export const dir = (name: string): RawEntry => ({ name, is_dir: true, size: 0 });
 
 /** The page over a settled tab, drawn and waited for until it shows `cards` cards. */
-export async function openTornelPage(crontab: string, server: Partial<Server>, cards: number) {
-  const setup = await watching(crontab, server);
+export async function openTornelPage(
+  crontab: string,
+  server: Partial<Server>,
+  cards: number,
+  providers: Provider[] = [],
+) {
+  const setup = await watching(crontab, server, providers);
   const fixture = TestBed.createComponent(TornelPage);
   fixture.autoDetectChanges();
   const root = fixture.nativeElement as HTMLElement;

@@ -250,6 +250,16 @@ export const tornelEn: SameShape<typeof tornelFr> = {
     code: 'code {code}',
     yesterday: 'yesterday {when}',
   },
+  twin: {
+    compareTo: 'Compare with {server}',
+    comparing: 'Comparing…',
+    comparedTo: 'Compared with {server}',
+    close: 'Close',
+    differs: 'differs',
+    differsWhy: 'Differs from the one on {server}. Click to see how.',
+    absent: 'absent',
+    absentWhy: 'Not on {server}.',
+  },
   manage: {
     editContent: 'Edit the content',
     newScript: 'New script',

@@ -253,6 +253,16 @@ export const tornelFr = {
     code: 'code {code}',
     yesterday: 'hier {when}',
   },
+  twin: {
+    compareTo: 'Comparer à {server}',
+    comparing: 'Comparaison…',
+    comparedTo: 'Comparé à {server}',
+    close: 'Fermer',
+    differs: 'diffère',
+    differsWhy: 'Diffère de celui de {server}. Cliquer pour voir en quoi.',
+    absent: 'absent',
+    absentWhy: 'Absent de {server}.',
+  },
   manage: {
     editContent: 'Modifier le contenu',
     newScript: 'Nouveau script',

@@ -6,7 +6,7 @@ import type { TextParams } from '../../core/i18n/dictionary';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { ActivityJournal } from '../../core/journal/activity-journal';
 import { ToastCenter } from '../../core/toasts/toast-center';
-import type { PreviewOpener } from '../../sessions/preview-opener';
+import type { CompareTarget, PreviewOpener } from '../../sessions/preview-opener';
 import { RemoteSession } from '../../sessions/remote-session';
 import type { GitStatus } from '../../core/git-records';
 import { GitWatcher } from '../git/git-watcher';
@@ -86,6 +86,12 @@ export interface LineTarget {
 }
 
 /** The range the editor selects and the line it scrolls to, once per stamp. */
+/** A document to compare, once it shows, with another tab's file. */
+interface TwinAsk {
+  path: string;
+  other: CompareTarget;
+}
+
 export interface JumpLine {
   readonly docId: number;
   readonly line: number;
@@ -161,6 +167,7 @@ export class PreviewDocs implements PreviewOpener {
   readonly #openedAt = signal(0);
   readonly #git = inject(GitWatcher, { optional: true });
   readonly #headAsk = signal<string | null>(null);
+  readonly #twinAsk = signal<TwinAsk | null>(null);
   readonly #jumpLine = signal<JumpLine | null>(null);
   readonly #clock = inject(PREVIEW_CLOCK);
   readonly #settings = inject(SettingsStore);
@@ -236,7 +243,9 @@ export class PreviewDocs implements PreviewOpener {
     const matches = this.findMatches();
     const doc = this.active();
     const tools = this.#tools();
-    return matches.length === 0 || doc === null || !tools ? null : tools.findLayerHtml(doc.content, matches, this.findIndex());
+    return matches.length === 0 || doc === null || !tools
+      ? null
+      : tools.findLayerHtml(doc.content, matches, this.findIndex());
   });
 
   /** Opens the find bar, on a text document only. */
@@ -310,6 +319,22 @@ export class PreviewDocs implements PreviewOpener {
     if (this.#headAsk() !== path) return false;
     this.#headAsk.set(null);
     return true;
+  }
+
+  /** The comparison with another tab's file that was asked, until the panel takes it. */
+  readonly twinAsk = this.#twinAsk.asReadonly();
+
+  compareWith(path: string, name: string, other: CompareTarget): void {
+    this.#twinAsk.set({ path, other });
+    this.openFile(path, name);
+  }
+
+  /** The other file to compare the document at `path` with, once; null when none was asked for it. */
+  takeTwinAsk(path: string): CompareTarget | null {
+    const asked = this.#twinAsk();
+    if (asked?.path !== path) return null;
+    this.#twinAsk.set(null);
+    return asked.other;
   }
 
   /** The repository that holds the file, when the server has git and the watcher knows one. */

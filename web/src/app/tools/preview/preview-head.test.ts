@@ -92,3 +92,36 @@ describe('comparing a preview document with HEAD', () => {
     expect(docs.headAsk()).toBeNull();
   });
 });
+
+describe('comparing a preview document with another tab’s file', () => {
+  it('opens the document and compares it with the file the other tab reads, once', async () => {
+    const files: Record<string, string> = { '/srv/app/a.sh': 'one\ntwo\n', '/opt/b/a.sh': 'one\nthree\n' };
+    const { docs } = await setup((cmd, args) => {
+      const path = String(args['path']);
+      if (cmd === 'sftp_git_status') throw 'VELMAR_NO_GIT';
+      if (cmd === 'sftp_stat') return { exists: true, isDir: false, size: files[path]?.length ?? 0, mtime: 1 };
+      if (cmd === 'sftp_read_text') return files[path];
+      return null;
+    });
+    const tab = TestBed.inject(TabSessions).create();
+    const injector = createEnvironmentInjector(
+      [RemoteSession, { provide: TAB_SESSION_ID, useValue: tab.id }],
+      TestBed.inject(EnvironmentInjector),
+    );
+    onTestFinished(() => injector.destroy());
+    const other = injector.get(RemoteSession);
+    tab.attach(other, injector);
+    await other.connect({ host: 'other', port: 22, user: 'u', anchor: '/opt/b' });
+    const fixture = TestBed.createComponent(PreviewPanel);
+    const element = fixture.nativeElement as HTMLElement;
+    docs.compareWith('/srv/app/a.sh', 'a.sh', { session: tab.id, path: '/opt/b/a.sh' });
+    await waitForState(() => {
+      fixture.detectChanges();
+      expect(element.querySelector('[data-testid="preview-compare-counts"]')?.textContent?.trim()).toBe('+1−1');
+    });
+    const heads = [...element.querySelectorAll('.column-head')].map((head) => head.textContent!.trim());
+    expect(heads[heads.length - 1]).toBe('other · a.sh');
+    expect(docs.twinAsk()).toBeNull();
+    expect(docs.takeTwinAsk('/srv/app/a.sh')).toBeNull();
+  });
+});

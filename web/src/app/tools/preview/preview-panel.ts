@@ -820,6 +820,17 @@ export class PreviewPanel {
         if (docs.takeHeadAsk(doc.path)) void this.compareHead();
       });
     });
+    // So does a comparison with another tab's file, asked from Tornel.
+    effect(() => {
+      const docs = this.owner();
+      const doc = this.active();
+      const asked = docs?.twinAsk();
+      if (!docs || !doc || doc.kind !== 'text' || asked?.path !== doc.path) return;
+      untracked(() => {
+        const other = docs.takeTwinAsk(doc.path);
+        if (other) void this.#compareWith({ ...other, name: other.path.slice(other.path.lastIndexOf('/') + 1) });
+      });
+    });
     // Another document ends the comparison and the pick, and shows its picture fitted.
     effect(() => {
       this.#activeId();
