@@ -2,15 +2,25 @@
 // account's crontab (seeded with a line Velmar did not write) is shown; a task made in the dialog lands in the real
 // crontab beside the foreign line kept byte for byte; a run's output reaches the console; pausing rewrites only its
 // own line. Following the task's log shows, live, a line appended to it on the server; the Editor opens the script
-// and the Terminal panel is the tab's own shell.
+// and the Terminal panel is the tab's own shell. The Runs panel gives a failed run its code, runs a script again and
+// marks a run made after the script changed; with a second tab open, the scripts are compared with that server's and
+// one that differs opens side by side with the other server's file.
 import assert from "node:assert/strict";
-import { appendFileSync, chmodSync, existsSync, rmSync } from "node:fs";
+import { appendFileSync, chmodSync, existsSync, rmSync, utimesSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { execFileSync } from "node:child_process";
 
 import { e2eSuite } from "./harness/e2e.mjs";
-import { connectByKey, homeOf, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
-import { answerDialog, click, el, pasteIntoTerminal, pressKeys, type } from "./harness/page-driver.mjs";
+import { connectByKey, homeOf, openSecondTabByPassword, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
+import {
+  answerDialog,
+  click,
+  clickInPage,
+  el,
+  pasteIntoTerminal,
+  pressKeys,
+  type,
+} from "./harness/page-driver.mjs";
 
 const suite = e2eSuite(import.meta.url);
 const env = process.env;
@@ -135,6 +145,124 @@ suite.test(
       assert.ok(installed().startsWith(`MAILTO=""\n${FOREIGN}`));
     } finally {
       execFileSync("crontab", ["-r", "-u", user], { stdio: "ignore" });
+    }
+  },
+  { skip: sshdSkip, budgetMs: 180000 },
+);
+
+/** The Runs panel's history rows, newest first, as the user reads them. */
+const historyRows = (app) =>
+  app.main.exec(() =>
+    [...document.querySelectorAll('[data-testid="tornel-history-row"]')].map((row) => ({
+      name: row.querySelector(".name")?.textContent.trim() ?? "",
+      state: row.dataset.state,
+      code: row.querySelector('[data-testid="tornel-row-code"]')?.textContent.trim() ?? null,
+      edited: row.querySelector('[data-testid="tornel-row-edited"]')?.textContent.trim() ?? null,
+      rerun: row.querySelector('[data-testid="tornel-rerun"]')?.getAttribute("title") ?? null,
+    })),
+  );
+
+suite.test(
+  "the Runs panel runs a script again and marks the change; the scripts are compared with another open server",
+  async (app) => {
+    const keyUser = env.VELMAR_SSH_KEY_USER;
+    const otherUser = env.VELMAR_SSH_PASSWORD_USER;
+    const root = remoteFolder(keyUser, "scripts", {
+      "e2e-flaky.sh": "#!/bin/sh\necho broken\nexit 3\n",
+      "e2e-same.sh": "#!/bin/sh\necho same\n",
+      "db/e2e-drift.sh": "#!/bin/sh\necho key side\n",
+    });
+    const otherRoot = remoteFolder(otherUser, "scripts", {
+      "e2e-same.sh": "#!/bin/sh\necho same\n",
+      "db/e2e-drift.sh": "#!/bin/sh\necho other side\n",
+    });
+    const flaky = join(root, "e2e-flaky.sh");
+    for (const path of [flaky, join(root, "e2e-same.sh"), join(root, "db/e2e-drift.sh")]) chmodSync(path, 0o755);
+    try {
+      await connectByKey(app);
+      await openSecondTabByPassword(app);
+      const otherTitle = await app.main.exec(
+        () => document.querySelector('[data-testid="tab"][data-session="s2"] [data-testid="tab-title"]').textContent,
+      );
+      await click(app, '[data-testid="tab"][data-session="s1"]');
+      await pressKeys(app, { key: "D", ctrlKey: true, shiftKey: true });
+      await el(app, cardOf("e2e-flaky.sh"));
+
+      await click(app, `${cardOf("e2e-flaky.sh")} [data-testid="tornel-run"]`);
+      let rows = [];
+      await waitFor(
+        app,
+        async () => (rows = await historyRows(app)).length === 1 && rows[0].state === "failed",
+        "the failed run did not reach the history",
+      );
+      assert.deepEqual(rows[0], {
+        name: "e2e-flaky.sh",
+        state: "failed",
+        code: "code 3",
+        edited: null,
+        rerun: "Relancer",
+      });
+
+      // The script is mended on the server; running the row again shows the new run as made after a change.
+      writeFileSync(flaky, "#!/bin/sh\necho mended\n");
+      const later = Date.now() / 1000 + 120;
+      utimesSync(flaky, later, later);
+      // Read from the page: the failure's toast may lie over the panel.
+      await clickInPage(app.main, '[data-testid="tornel-history-row"] [data-testid="tornel-rerun"]');
+      await waitFor(
+        app,
+        async () => (rows = await historyRows(app)).length === 2 && rows[0].state === "ok",
+        "the run again did not reach the history",
+      );
+      assert.deepEqual(
+        rows.map((row) => [row.state, row.code, row.edited]),
+        [
+          ["ok", null, "modifié"],
+          ["failed", "code 3", null],
+        ],
+      );
+      await waitFor(app, async () => (await consoleText(app)).includes("mended"), "the run again printed nothing");
+
+      const compare = await el(app, '[data-testid="tornel-compare"]');
+      assert.equal((await compare.getText()).trim(), `Comparer à ${otherTitle.trim()}`);
+      await compare.click();
+      await waitFor(
+        app,
+        async () =>
+          (await app.main.exec(
+            () => document.querySelector('[data-testid="tornel-twin-status"]')?.textContent.trim() ?? "",
+          )) === `Comparé à ${otherTitle.trim()}`,
+        "the comparison did not end",
+      );
+      const verdicts = await app.main.exec(() =>
+        Object.fromEntries(
+          [...document.querySelectorAll('[data-testid="tornel-card"]')].map((card) => [
+            card.dataset.path.slice(card.dataset.path.lastIndexOf("/") + 1),
+            card.querySelector('[data-testid^="tornel-twin-"]')?.textContent.trim() ?? null,
+          ]),
+        ),
+      );
+      assert.deepEqual(verdicts, { "e2e-flaky.sh": "absent", "e2e-same.sh": null, "e2e-drift.sh": "diffère" });
+
+      await click(app, `${cardOf("e2e-drift.sh")} [data-testid="tornel-twin-differs"]`);
+      await waitFor(
+        app,
+        async () =>
+          (await app.main.exec(
+            () =>
+              document.querySelector('[data-testid="tornel-page"] [data-testid="preview-compare-counts"]')?.textContent ??
+              "",
+          )).replace(/\s/g, "") === "+1−1",
+        "the Editor did not compare the script with the other server's",
+      );
+      await click(app, '[data-testid="tornel-twin-close"]');
+      await waitFor(
+        app,
+        async () => !(await (await app.browser.$('[data-testid="tornel-twin-status"]')).isExisting()),
+        "the comparison did not close",
+      );
+    } finally {
+      rmSync(otherRoot, { recursive: true, force: true });
     }
   },
   { skip: sshdSkip, budgetMs: 180000 },
