@@ -94,7 +94,7 @@ describe('comparing a preview document with HEAD', () => {
 });
 
 describe('comparing a preview document with another tab’s file', () => {
-  it('opens the document and compares it with the file the other tab reads, once', async () => {
+  it('opens the document and compares it, in the panel shown, with the file the other tab reads, once', async () => {
     const files: Record<string, string> = { '/srv/app/a.sh': 'one\ntwo\n', '/opt/b/a.sh': 'one\nthree\n' };
     const { docs } = await setup((cmd, args) => {
       const path = String(args['path']);
@@ -112,9 +112,16 @@ describe('comparing a preview document with another tab’s file', () => {
     const other = injector.get(RemoteSession);
     tab.attach(other, injector);
     await other.connect({ host: 'other', port: 22, user: 'u', anchor: '/opt/b' });
+    // The explorer's panel, kept inert under Tornel's screen, leaves the ask to the one that shows.
+    const hidden = TestBed.createComponent(PreviewPanel);
+    (hidden.nativeElement as HTMLElement).setAttribute('inert', '');
+    hidden.autoDetectChanges();
+    docs.compareWith('/srv/app/a.sh', 'a.sh', { session: tab.id, path: '/opt/b/a.sh' });
+    await waitForState(() => expect(docs.active()?.kind).toBe('text'));
+    await hidden.whenStable();
+    expect(docs.twinAsk()).not.toBeNull();
     const fixture = TestBed.createComponent(PreviewPanel);
     const element = fixture.nativeElement as HTMLElement;
-    docs.compareWith('/srv/app/a.sh', 'a.sh', { session: tab.id, path: '/opt/b/a.sh' });
     await waitForState(() => {
       fixture.detectChanges();
       expect(element.querySelector('[data-testid="preview-compare-counts"]')?.textContent?.trim()).toBe('+1−1');
@@ -123,5 +130,6 @@ describe('comparing a preview document with another tab’s file', () => {
     expect(heads[heads.length - 1]).toBe('other · a.sh');
     expect(docs.twinAsk()).toBeNull();
     expect(docs.takeTwinAsk('/srv/app/a.sh')).toBeNull();
+    expect((hidden.nativeElement as HTMLElement).querySelector('[data-testid="preview-compare-counts"]')).toBeNull();
   });
 });

@@ -4,7 +4,7 @@ import {
   ChangeDetectionStrategy,
   Component,
   DestroyRef,
-  type ElementRef,
+  ElementRef,
   afterRenderEffect,
   computed,
   effect,
@@ -690,6 +690,7 @@ export class PreviewPanel {
   readonly #tabs = inject(TabSessions);
   readonly #i18n = inject(I18nService);
   readonly #pick = inject(ComparePick);
+  readonly #host = inject<ElementRef<HTMLElement>>(ElementRef);
   readonly #comparison = signal<Comparison | null>(null);
   readonly #picking = signal(false);
   private readonly editorField = viewChild<ElementRef<HTMLTextAreaElement>>('editor');
@@ -820,12 +821,14 @@ export class PreviewPanel {
         if (docs.takeHeadAsk(doc.path)) void this.compareHead();
       });
     });
-    // So does a comparison with another tab's file, asked from Tornel.
+    // So does a comparison with another tab's file, asked from Tornel, in the panel the user sees: the explorer's,
+    // kept under Tornel's screen, leaves it.
     effect(() => {
       const docs = this.owner();
       const doc = this.active();
       const asked = docs?.twinAsk();
       if (!docs || !doc || doc.kind !== 'text' || asked?.path !== doc.path) return;
+      if (this.#host.nativeElement.closest('[inert]') !== null) return;
       untracked(() => {
         const other = docs.takeTwinAsk(doc.path);
         if (other) void this.#compareWith({ ...other, name: other.path.slice(other.path.lastIndexOf('/') + 1) });
