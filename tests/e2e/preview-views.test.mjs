@@ -2,10 +2,10 @@
 // TypeScript file coloured by its grammar; the find bar (Ctrl+F in the panel) marking every match with the count;
 // server Markdown whose image handler and script link stay inert while a web link goes to the system; a text
 // compared with a file picked in an FTP tab; an FTP file opened, edited and saved with Ctrl+S, the server's copy
-// agreeing; the header's download landing the file byte for byte in the local folder, and its path pasted back from
-// the clipboard.
+// agreeing; the header's permission bits those the server lists, its download landing the file byte for byte in the
+// local folder, and its path pasted back from the clipboard.
 import assert from "node:assert/strict";
-import { existsSync, readFileSync, rmSync, utimesSync } from "node:fs";
+import { chmodSync, existsSync, readFileSync, rmSync, utimesSync } from "node:fs";
 import { join } from "node:path";
 
 import { e2eSuite } from "./harness/e2e.mjs";
@@ -220,7 +220,7 @@ suite.test(
 );
 
 suite.test(
-  "the header's download lands the file byte for byte in the local folder; its copied path pastes back",
+  "the header shows the file's bits; its download lands the file byte for byte in the local folder; its copied path pastes back",
   async (app) => {
     // Bytes the text view changes (CR LF, a Latin-1 byte) must arrive as they are on the server.
     const bytes = Buffer.concat([Buffer.from("caf"), Buffer.from([0xe9]), Buffer.from(" noir\r\nligne 2\r\n")]);
@@ -228,11 +228,18 @@ suite.test(
     // Changed three hours and ten minutes ago: the header says so for the next fifty minutes.
     const then = Date.now() / 1000 - (3 * 3600 + 600);
     utimesSync(join(dir, "notes.txt"), then, then);
+    // The bits the server lists for the file are the ones its header shows.
+    chmodSync(join(dir, "notes.txt"), 0o640);
     await connectByKey(app);
     await walkTo(app, dir);
     await openInPreview(app, dir, "notes.txt");
     await el(app, EDITOR);
     assert.equal(await textOf(app, `${PANEL} [data-testid="preview-age"]`), "il y a 3 h");
+    assert.equal(await textOf(app, `${PANEL} [data-testid="preview-mode"]`), "640");
+    assert.equal(
+      await app.main.exec((panel) => document.querySelector(`${panel} [data-testid="preview-mode"]`).title, PANEL),
+      "Permissions : rw-r-----",
+    );
 
     const local = join(app.dirs.home, "notes.txt");
     await click(app, `${PANEL} [data-testid="preview-download"]`);
