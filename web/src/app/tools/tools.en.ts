@@ -51,7 +51,7 @@ export const toolsEn = {
     findClose: 'Close the search',
     download: 'Download',
     copyPath: 'Copy the path',
-    modeTitle: 'Permissions: {letters}',
+    modeTitle: 'Permissions: {value}',
     ageNow: 'just now',
     ageMinutes: '{n} min ago',
     ageHours: '{n} h ago',

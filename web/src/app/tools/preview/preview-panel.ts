@@ -882,7 +882,7 @@ export class PreviewPanel {
   protected readonly modeText = permissionText;
 
   protected modeTitle(mode: number): string {
-    return this.t('modeTitle', { letters: permissionLetters(mode) });
+    return this.t('modeTitle', { value: permissionLetters(mode) });
   }
 
   protected age(mtime: number): string {
