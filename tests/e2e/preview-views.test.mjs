@@ -84,20 +84,22 @@ suite.test(
       "the find field did not take the focus",
     );
     await app.browser.keys([..."total"]);
-    await waitFor(
-      app,
-      async () => (await textOf(app, `${PANEL} [data-testid="preview-find-count"]`)) === "1 sur 4",
-      "the count did not read 1 sur 4",
-    );
     const marks = () =>
       app.main.exec((panel) => {
         const layer = document.querySelector(`${panel} [data-testid="preview-find-layer"]`);
-        return {
-          all: [...layer.querySelectorAll("mark.occ")].map((mark) => mark.textContent),
-          now: layer.querySelectorAll("mark.occ--now").length,
-        };
+        return JSON.stringify({
+          all: [...(layer?.querySelectorAll("mark.occ") ?? [])].map((mark) => mark.textContent),
+          now: layer?.querySelectorAll("mark.occ--now").length ?? 0,
+        });
       }, PANEL);
-    assert.deepEqual(await marks(), { all: ["total", "total", "total", "total"], now: 1 });
+    // "to" also matches four times: on a slow machine the query can settle on it before the last keys arrive.
+    const everyTotal = JSON.stringify({ all: ["total", "total", "total", "total"], now: 1 });
+    await waitFor(
+      app,
+      async () =>
+        (await marks()) === everyTotal && (await textOf(app, `${PANEL} [data-testid="preview-find-count"]`)) === "1 sur 4",
+      "the count did not read 1 sur 4 with every total marked",
+    );
     await app.browser.keys("Enter");
     await waitFor(
       app,
