@@ -2,10 +2,10 @@
 // TypeScript file coloured by its grammar; the find bar (Ctrl+F in the panel) marking every match with the count;
 // server Markdown whose image handler and script link stay inert while a web link goes to the system; a text
 // compared with a file picked in an FTP tab; an FTP file opened, edited and saved with Ctrl+S, the server's copy
-// agreeing; the header's download landing the file byte for byte in the local folder, and its path pasted back from
-// the clipboard.
+// agreeing; the header's permission bits those the server lists, its download landing the file byte for byte in the
+// local folder, and its path pasted back from the clipboard.
 import assert from "node:assert/strict";
-import { existsSync, readFileSync, rmSync, utimesSync } from "node:fs";
+import { chmodSync, existsSync, readFileSync, rmSync, utimesSync } from "node:fs";
 import { join } from "node:path";
 
 import { e2eSuite } from "./harness/e2e.mjs";
@@ -84,20 +84,22 @@ suite.test(
       "the find field did not take the focus",
     );
     await app.browser.keys([..."total"]);
-    await waitFor(
-      app,
-      async () => (await textOf(app, `${PANEL} [data-testid="preview-find-count"]`)) === "1 sur 4",
-      "the count did not read 1 sur 4",
-    );
     const marks = () =>
       app.main.exec((panel) => {
         const layer = document.querySelector(`${panel} [data-testid="preview-find-layer"]`);
-        return {
-          all: [...layer.querySelectorAll("mark.occ")].map((mark) => mark.textContent),
-          now: layer.querySelectorAll("mark.occ--now").length,
-        };
+        return JSON.stringify({
+          all: [...(layer?.querySelectorAll("mark.occ") ?? [])].map((mark) => mark.textContent),
+          now: layer?.querySelectorAll("mark.occ--now").length ?? 0,
+        });
       }, PANEL);
-    assert.deepEqual(await marks(), { all: ["total", "total", "total", "total"], now: 1 });
+    // "to" also matches four times: on a slow machine the query can settle on it before the last keys arrive.
+    const everyTotal = JSON.stringify({ all: ["total", "total", "total", "total"], now: 1 });
+    await waitFor(
+      app,
+      async () =>
+        (await marks()) === everyTotal && (await textOf(app, `${PANEL} [data-testid="preview-find-count"]`)) === "1 sur 4",
+      "the count did not read 1 sur 4 with every total marked",
+    );
     await app.browser.keys("Enter");
     await waitFor(
       app,
@@ -220,7 +222,7 @@ suite.test(
 );
 
 suite.test(
-  "the header's download lands the file byte for byte in the local folder; its copied path pastes back",
+  "the header shows the file's bits; its download lands the file byte for byte in the local folder; its copied path pastes back",
   async (app) => {
     // Bytes the text view changes (CR LF, a Latin-1 byte) must arrive as they are on the server.
     const bytes = Buffer.concat([Buffer.from("caf"), Buffer.from([0xe9]), Buffer.from(" noir\r\nligne 2\r\n")]);
@@ -228,11 +230,18 @@ suite.test(
     // Changed three hours and ten minutes ago: the header says so for the next fifty minutes.
     const then = Date.now() / 1000 - (3 * 3600 + 600);
     utimesSync(join(dir, "notes.txt"), then, then);
+    // The bits the server lists for the file are the ones its header shows.
+    chmodSync(join(dir, "notes.txt"), 0o640);
     await connectByKey(app);
     await walkTo(app, dir);
     await openInPreview(app, dir, "notes.txt");
     await el(app, EDITOR);
     assert.equal(await textOf(app, `${PANEL} [data-testid="preview-age"]`), "il y a 3 h");
+    assert.equal(await textOf(app, `${PANEL} [data-testid="preview-mode"]`), "640");
+    assert.equal(
+      await app.main.exec((panel) => document.querySelector(`${panel} [data-testid="preview-mode"]`).title, PANEL),
+      "Permissions : rw-r-----",
+    );
 
     const local = join(app.dirs.home, "notes.txt");
     await click(app, `${PANEL} [data-testid="preview-download"]`);

@@ -51,6 +51,7 @@ export const toolsEn = {
     findClose: 'Close the search',
     download: 'Download',
     copyPath: 'Copy the path',
+    modeTitle: 'Permissions: {value}',
     ageNow: 'just now',
     ageMinutes: '{n} min ago',
     ageHours: '{n} h ago',

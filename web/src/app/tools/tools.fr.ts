@@ -51,6 +51,7 @@ export const toolsFr = {
     findClose: 'Fermer la recherche',
     download: 'Télécharger',
     copyPath: 'Copier le chemin',
+    modeTitle: 'Permissions : {value}',
     ageNow: 'à l’instant',
     ageMinutes: 'il y a {n} min',
     ageHours: 'il y a {n} h',

@@ -5,6 +5,7 @@
 import { Injectable, inject } from '@angular/core';
 import { I18nService } from '../../core/i18n/i18n.service';
 import type { TextParams } from '../../core/i18n/dictionary';
+import { permissionText } from '../../core/permission-text';
 import { SettingsStore } from '../../core/settings/settings-store';
 import type { ListingEntry } from '../../sessions/directory-listing';
 import type { RemoteSession } from '../../sessions/remote-session';
@@ -24,7 +25,6 @@ import { LOCAL_DISK_ID } from '../local/local-files';
 import { PasteRouting } from '../page/paste-routing';
 import { keyText } from '../../core/shortcuts/shortcut-registry';
 import { ServerFolderMenu } from '../tree/server-folder-menu';
-import { permissionText } from './server-rows';
 import { LogTail } from '../logs/log-tail';
 import { DockLayout } from '../../workbench/dock/dock-service';
 import { REMOTE_EDITOR } from '../../sessions/remote-editor';

@@ -1,14 +1,8 @@
 import { describe, expect, it } from 'vitest';
+import { permissionText } from '../../core/permission-text';
 import type { ListingEntry } from '../../sessions/directory-listing';
 import type { TransferRecord } from '../actions/transfer-queue';
-import {
-  busyDownloads,
-  downloadStateOf,
-  permissionText,
-  permissionTitle,
-  rowsOf,
-  type RowContext,
-} from './server-rows';
+import { busyDownloads, downloadStateOf, permissionTitle, rowsOf, type RowContext } from './server-rows';
 
 const file = (name: string, extra: Partial<ListingEntry> = {}): ListingEntry => ({
   name,

@@ -1,6 +1,7 @@
 // The tab session's open files in the preview: each read from the server once opened, text edited here and saved
 // back byte for byte (bytes that were not UTF-8 travel as U+E000 + byte both ways), images shown, other files noted.
 import { Injectable, InjectionToken, computed, inject, signal } from '@angular/core';
+import { childPath } from '../../core/child-path';
 import { DialogService } from '../../core/dialogs/dialog-service';
 import type { TextParams } from '../../core/i18n/dictionary';
 import { I18nService } from '../../core/i18n/i18n.service';
@@ -41,6 +42,8 @@ export interface PreviewDoc {
   readonly error: string | null;
   readonly size: number;
   readonly mtime: number;
+  /** Permission bits from the explorer's listing of the file's folder; null when it was not listed there. */
+  readonly mode: number | null;
   readonly eol: Eol;
   readonly foreignBytes: boolean;
   readonly saving: boolean;
@@ -371,7 +374,10 @@ export class PreviewDocs implements PreviewOpener {
     this.#openedAt.set(Date.now());
     this.#leaveJump();
     const known = this.#docs().find((doc) => doc.path === path);
+    const mode = this.#listedMode(path);
     if (known) {
+      // A listing seen since the first opening knows the bits better.
+      if (mode !== null) this.#patch(known.id, { mode });
       this.#activeId.set(known.id);
       // An unmodified text is read again: the server's copy may have changed since.
       return known.kind === 'text' && !isModified(known) ? this.#load(known.id) : Promise.resolve();
@@ -390,6 +396,7 @@ export class PreviewDocs implements PreviewOpener {
       error: null,
       size: 0,
       mtime: 0,
+      mode,
       eol: '\n',
       foreignBytes: false,
       saving: false,
@@ -402,6 +409,12 @@ export class PreviewDocs implements PreviewOpener {
     this.#docs.update((docs) => [...docs, doc]);
     this.#activeId.set(doc.id);
     return this.#load(doc.id);
+  }
+
+  /** The permission bits the explorer lists for that path in its current folder; the stat commands carry none. */
+  #listedMode(path: string): number | null {
+    const folder = this.#remote.currentPath();
+    return this.#remote.entries().find((entry) => childPath(folder, entry.name) === path)?.mode ?? null;
   }
 
   activate(id: number): void {

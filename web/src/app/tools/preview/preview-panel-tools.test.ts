@@ -4,6 +4,8 @@ import { describe, expect, it, onTestFinished, vi } from 'vitest';
 import { installFakeHost } from '../../../testing/fake-host';
 import { waitForState } from '../../../testing/wait-for-state';
 import { TAB_SESSION_ID } from '../../core/session-scope';
+import type { ConnectRequest } from '../../sessions/connect-request';
+import type { RawEntry } from '../../sessions/directory-listing';
 import { FILE_HANDOFF, type FileHandoff } from '../../sessions/file-handoff';
 import { RemoteSession } from '../../sessions/remote-session';
 import { TabSessions } from '../../sessions/tab-sessions';
@@ -55,15 +57,29 @@ interface Setup {
   element: HTMLElement;
 }
 
+interface ServerSide {
+  /** The files' modification time (Unix seconds). */
+  readonly mtime?: number;
+  /** The entries the server lists in the tab's folder, /srv. */
+  readonly listing?: RawEntry[];
+  readonly request?: Partial<ConnectRequest>;
+}
+
 /** A connected tab whose server holds the files, its preview panel drawn, and its hand-off recorded. */
-async function setup(files: Record<string, string>, mtime = Math.floor(Date.now() / 1000) - 2 * 3600): Promise<Setup> {
+async function setup(
+  files: Record<string, string>,
+  { mtime = Math.floor(Date.now() / 1000) - 2 * 3600, listing = [], request = {} }: ServerSide = {},
+): Promise<Setup> {
   installFakeHost((cmd, args) => {
     const path = String(args['path']);
     if (cmd === 'sftp_active_connections') return [];
     if (cmd === 'sftp_connect') return 'u@h:22#1';
-    if (cmd === 'sftp_list_dir') return [];
-    if (cmd === 'sftp_stat') return { exists: true, isDir: false, size: files[path].length, mtime };
-    if (cmd === 'sftp_read_text') return files[path];
+    if (cmd === 'ftp_connect') return 'ftp://u@h:21#1';
+    // Both protocols' back ends answer the same file commands under their own prefix.
+    const op = cmd.replace(/^s?ftp_/, '');
+    if (op === 'list_dir') return path === '/srv' ? listing : [];
+    if (op === 'stat') return { exists: true, isDir: false, size: files[path].length, mtime };
+    if (op === 'read_text') return files[path];
     if (cmd === 'sftp_read_base64') return 'iVBORw0K';
     return null;
   });
@@ -81,7 +97,7 @@ async function setup(files: Record<string, string>, mtime = Math.floor(Date.now(
   onTestFinished(() => injector.destroy());
   const remote = injector.get(RemoteSession);
   tab.attach(remote, injector);
-  await remote.connect({ host: 'h', port: 22, user: 'u', anchor: '/srv' });
+  await remote.connect({ host: 'h', port: 22, user: 'u', anchor: '/srv', ...request });
   const fixture = TestBed.createComponent(PreviewPanel);
   onTestFinished(() => fixture.destroy());
   return { docs: injector.get(PreviewDocs), handoff, fixture, element: fixture.nativeElement as HTMLElement };
@@ -115,9 +131,47 @@ describe('the preview header and notice hand the file to the explorer', () => {
   });
 
   it('has no age for a file without a modification time', async () => {
-    const { docs, fixture, element } = await setup({ '/srv/a.txt': 'x' }, 0);
+    const { docs, fixture, element } = await setup({ '/srv/a.txt': 'x' }, { mtime: 0 });
     await shown(fixture, docs, '/srv/a.txt', 'text');
     expect(testId(element, 'preview-age')).toBeNull();
+  });
+});
+
+describe('the permission bits in the preview header', () => {
+  const listed = (name: string, mode?: number): RawEntry => ({
+    name,
+    is_dir: false,
+    size: 1,
+    mtime: 7,
+    ...(mode !== undefined && { mode }),
+  });
+  const FTP = { protocol: 'ftp', port: 21 } as const;
+
+  it.each<[string, RawEntry[], Partial<ConnectRequest>, string, string | null, string | null]>([
+    ['a listed file', [listed('a.txt', 0o640)], {}, '/srv/a.txt', '640', 'Permissions : rw-r-----'],
+    ['set-id bits: four digits', [listed('a.txt', 0o4755)], {}, '/srv/a.txt', '4755', 'Permissions : rwxr-xr-x'],
+    ['no bits at all', [listed('a.txt', 0)], {}, '/srv/a.txt', '000', 'Permissions : ---------'],
+    ['an entry listed without a mode', [listed('a.txt')], {}, '/srv/a.txt', null, null],
+    ['a file outside the listed folder', [listed('a.txt', 0o640)], {}, '/etc/a.txt', null, null],
+    ['an FTP file, bits listed', [listed('a.txt', 0o600)], FTP, '/srv/a.txt', '600', 'Permissions : rw-------'],
+    ['an FTP file not listed: its stat tells none', [], FTP, '/srv/a.txt', null, null],
+  ])('%s', async (_case, listing, request, path, text, title) => {
+    const { docs, fixture, element } = await setup({ [path]: 'x\n' }, { listing, request });
+    await shown(fixture, docs, path, 'text');
+    const mode = testId(element, 'preview-mode');
+    expect(mode?.textContent?.trim() ?? null).toBe(text);
+    expect(mode?.getAttribute('title') ?? null).toBe(title);
+  });
+
+  it('takes the bits of a listing seen since, when the file is opened again', async () => {
+    const listing = [listed('a.txt', 0o644)];
+    const { docs, fixture, element } = await setup({ '/srv/a.txt': 'x\n' }, { listing });
+    await shown(fixture, docs, '/srv/a.txt', 'text');
+    expect(testId(element, 'preview-mode')?.textContent?.trim()).toBe('644');
+    listing[0] = listed('a.txt', 0o600);
+    await TestBed.inject(TabSessions).focused()!.remote()!.refresh();
+    await shown(fixture, docs, '/srv/a.txt', 'text');
+    expect(testId(element, 'preview-mode')?.textContent?.trim()).toBe('600');
   });
 });
 

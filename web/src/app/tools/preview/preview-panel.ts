@@ -19,6 +19,7 @@ import { Icon } from '../../core/controls/icon';
 import type { TextParams } from '../../core/i18n/dictionary';
 import { formatSize } from '../../core/i18n/formats';
 import { I18nService } from '../../core/i18n/i18n.service';
+import { permissionLetters, permissionText } from '../../core/permission-text';
 import { shownName } from '../../core/shown-name';
 import { ComparePick, type PickedFile } from '../../sessions/compare-pick';
 import { FILE_HANDOFF } from '../../sessions/file-handoff';
@@ -128,6 +129,9 @@ interface StripTab {
           @if (doc.mtime > 0) {
             <span class="facts" data-testid="preview-age">{{ age(doc.mtime) }}</span>
           }
+        }
+        @if (doc.mode !== null) {
+          <span class="facts" data-testid="preview-mode" [title]="modeTitle(doc.mode)">{{ modeText(doc.mode) }}</span>
         }
         @if (doc.kind === 'text' && doc.isMarkdown && !comparison()) {
           <button
@@ -887,6 +891,12 @@ export class PreviewPanel {
 
   protected copyPath(doc: PreviewDoc): void {
     void this.handoff()?.copyPath(doc.path);
+  }
+
+  protected readonly modeText = permissionText;
+
+  protected modeTitle(mode: number): string {
+    return this.t('modeTitle', { value: permissionLetters(mode) });
   }
 
   protected age(mtime: number): string {
