@@ -52,7 +52,9 @@ const computedColour = (win, token) =>
 async function openDesign(win) {
   // The status bar comes in its own chunk with the first settled tab: its button may not be drawn yet.
   await waitFor(win, "the settings button was not drawn", () =>
-    win.exec(() => document.querySelector('[data-testid="open-settings"]') !== null),
+    win.exec(
+      () => document.querySelector('[data-testid="open-settings"]') !== null,
+    ),
   );
   await clickInPage(win, '[data-testid="open-settings"]');
   await waitFor(win, "the settings panel did not open", () =>
@@ -116,8 +118,10 @@ suite.test(
   "the brand mark wears the accent on its plate, and the rainbow's turns with the window's hue",
   async (app) => {
     const win = app.main;
-    await waitFor(win, "the connect page's mark was not drawn", async () =>
-      (await headerMark(win))?.loaded === true,
+    await waitFor(
+      win,
+      "the connect page's mark was not drawn",
+      async () => (await headerMark(win))?.loaded === true,
     );
     assert.deepEqual(
       { ...(await headerMark(win)), filter: undefined },
@@ -159,14 +163,19 @@ suite.test(
       const mark = await headerMark(win);
       return mark?.accent === "rainbow" && mark.loaded;
     });
-    assert.equal((await headerMark(win)).icon, "/assets/webp/logos/velmar-icon.webp");
+    assert.equal(
+      (await headerMark(win)).icon,
+      "/assets/webp/logos/velmar-icon.webp",
+    );
     // It follows the window's own hue: the filter is the hue's distance from Velmar's, both read at one moment.
     const { filter, hue } = await win.exec(() => ({
       filter: getComputedStyle(
         document.querySelector("app-connect-page h1 app-velmar-mark img.icon"),
       ).filter,
       hue: Number(
-        getComputedStyle(document.documentElement).getPropertyValue("--accent-h"),
+        getComputedStyle(document.documentElement).getPropertyValue(
+          "--accent-h",
+        ),
       ),
     }));
     assert.match(filter, /^hue-rotate\(-?[\d.]+deg\)$/);
@@ -564,10 +573,69 @@ suite.test(
         .join(", ")})`,
       await computedColour(win, "text"),
     );
+    // The accent through its colour field: the swatch opens the popover, a key press turns the hue, the hex field
+    // takes typed digits, and Escape closes the popover while design mode stays without asking.
+    const field = '[data-token="accent"]';
+    const hue = () =>
+      win.exec(
+        (css) =>
+          Number(
+            document
+              .querySelector(`${css} [data-color="hue"]`)
+              ?.getAttribute("aria-valuenow"),
+          ),
+        field,
+      );
+    await clickInPage(win, `${field} [data-color="swatch"]`);
+    await waitFor(win, "the colour popover did not open", () =>
+      win.exec(
+        (css) =>
+          document.querySelector(`${css} [data-color="popover"]`) !== null,
+        field,
+      ),
+    );
+    const hueBefore = await hue();
+    await win.exec(
+      (css) => document.querySelector(`${css} [data-color="hue"]`).focus(),
+      field,
+    );
+    await win.browser.keys(["ArrowRight"]);
+    await waitFor(
+      win,
+      "the hue did not turn",
+      async () => (await hue()) === (hueBefore + 1) % 360,
+    );
+    await win.exec((css) => {
+      const hex = document.querySelector(`${css} [data-field="hex"]`);
+      hex.focus();
+      hex.select();
+    }, field);
+    await win.browser.keys([..."12AB34", "Enter"]);
+    await waitFor(
+      win,
+      "the typed colour was not taken",
+      async () => (await computedColour(win, "accent")) === "rgb(18, 171, 52)",
+    );
+    await win.browser.keys(["Escape"]);
+    await waitFor(win, "the colour popover did not close", () =>
+      win.exec(
+        (css) =>
+          document.querySelector(`${css} [data-color="popover"]`) === null,
+        field,
+      ),
+    );
+    assert.equal(await designShown(win), true);
+    assert.equal(
+      await win.exec(() => document.querySelector('[role="alertdialog"]')),
+      null,
+    );
+    assert.equal(
+      await win.exec(
+        () => JSON.parse(localStorage.getItem("velmar:recent-colors"))[0],
+      ),
+      "#12ab34",
+    );
     await win.exec(() => {
-      const input = document.querySelector('[data-token="accent"] input');
-      input.value = "#12ab34";
-      input.dispatchEvent(new Event("input", { bubbles: true }));
       const name = document.querySelector('[data-design="theme-name"]');
       name.value = "Été indien!";
       name.dispatchEvent(new Event("input", { bubbles: true }));
