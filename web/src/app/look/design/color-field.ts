@@ -15,7 +15,7 @@ import {
 } from '@angular/core';
 import { Icon } from '../../core/controls/icon';
 import { I18nService } from '../../core/i18n/i18n.service';
-import { computedToHex } from '../custom-theme-service';
+import { computedToHex, tokenColour } from '../custom-theme-service';
 import { isHexColor } from '../look-checks';
 import {
   contrastGrade,
@@ -564,20 +564,8 @@ export class ColorField implements OnDestroy {
     return parseHex(this.value()) ?? '#000000';
   }
 
-  // Custom properties compute to their declared text; a probe's colour resolves them.
   #readThemeColours(): string[] {
-    const view = this.#document.defaultView;
-    const probe = this.#document.createElement('span');
-    probe.style.display = 'none';
-    this.#host.appendChild(probe);
-    try {
-      const colours = THEME_TOKENS.map((token) => {
-        probe.style.color = `var(--${token})`;
-        return view ? computedToHex(view.getComputedStyle(probe).color) : null;
-      });
-      return [...new Set(colours.filter((colour): colour is string => colour !== null))];
-    } finally {
-      probe.remove();
-    }
+    const colours = THEME_TOKENS.map((token) => tokenColour(this.#document, token));
+    return [...new Set(colours.filter((colour): colour is string => colour !== null))];
   }
 }

@@ -20,6 +20,7 @@ import { ThemeShareService } from '../theme-share';
 import { AccentTiles } from './accent-tiles';
 import { ColorField } from './color-field';
 import { GradientEditor } from './gradient-editor';
+import { MarkEditor } from './mark-editor';
 import { RecentColors } from './recent-colors';
 
 const SECTIONS: readonly { id: DesignSection; title: string; keywords: string }[] = [
@@ -39,7 +40,7 @@ const RADIUS_SLIDER: Record<Appearance['radius'], number | null> = { net: 7, dou
 
 @Component({
   selector: 'app-design-panel',
-  imports: [AccentTiles, ColorField, GradientEditor, SegmentedControl, Slider, Toggle],
+  imports: [AccentTiles, ColorField, GradientEditor, MarkEditor, SegmentedControl, Slider, Toggle],
   changeDetection: ChangeDetectionStrategy.OnPush,
   host: {
     role: 'complementary',
@@ -146,34 +147,7 @@ const RADIUS_SLIDER: Record<Appearance['radius'], number | null> = { net: 7, dou
                   }
                 }
                 @case ('watermark') {
-                  <app-segmented-control
-                    [options]="markOptions()"
-                    [value]="appearance.watermark() ? 'shown' : 'hidden'"
-                    (valueChange)="appearance.update({ watermark: $event === 'shown' })"
-                  />
-                  @if (appearance.watermark()) {
-                    <app-slider
-                      [ariaLabel]="t('markOpacity')"
-                      [min]="0"
-                      [max]="30"
-                      [value]="appearance.markOpacity()"
-                      [from]="t('markOpacity')"
-                      [display]="t('percent', { value: appearance.markOpacity() })"
-                      (valueChange)="appearance.update({ markOpacity: $event })"
-                    />
-                    <app-slider
-                      [ariaLabel]="t('markSize')"
-                      [min]="20"
-                      [max]="200"
-                      [step]="5"
-                      [value]="appearance.markSize()"
-                      [from]="t('markSize')"
-                      [display]="t('percent', { value: appearance.markSize() })"
-                      (valueChange)="appearance.update({ markSize: $event })"
-                    />
-                  } @else {
-                    <p class="hint">{{ t('markHidden') }}</p>
-                  }
+                  <app-mark-editor />
                 }
                 @case ('terminal') {
                   @if (!terminalOpen()) {
@@ -531,10 +505,6 @@ export class DesignPanel {
   protected readonly textOptions = computed(() =>
     TEXT_SIZES.map((size) => ({ value: size, label: this.t(`text.${size}`) })),
   );
-  protected readonly markOptions = computed(() => [
-    { value: 'hidden', label: this.t('markHiddenChoice') },
-    { value: 'shown', label: this.t('markShown') },
-  ]);
   protected readonly cursorOptions = computed<SegmentOption<TerminalCursor>[]>(() =>
     (['bar', 'block', 'underline'] as const).map((cursor) => ({ value: cursor, label: this.t(`cursors.${cursor}`) })),
   );
