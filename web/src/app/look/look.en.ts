@@ -148,7 +148,7 @@ export const lookEn = {
   },
   colorPicker: {
     square: 'Saturation and brightness',
-    squareValue: 'saturation {s} %, brightness {v} %',
+    squareValue: 'saturation {saturation} %, brightness {brightness} %',
     hue: 'Hue',
     revert: 'Back to the original colour',
     format: 'Format',

@@ -146,7 +146,7 @@ export const lookFr = {
   },
   colorPicker: {
     square: 'Saturation et luminosité',
-    squareValue: 'saturation {s} %, luminosité {v} %',
+    squareValue: 'saturation {saturation} %, luminosité {brightness} %',
     hue: 'Teinte',
     revert: 'Revenir à la couleur d’origine',
     format: 'Format',

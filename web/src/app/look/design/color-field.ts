@@ -392,7 +392,10 @@ export class ColorField implements OnDestroy {
     ].filter((palette) => palette.colours.length > 0),
   );
   protected readonly squareText = computed(() =>
-    this.t('squareValue', { s: Math.round(this.hsv().s * 100), v: Math.round(this.hsv().v * 100) }),
+    this.t('squareValue', {
+      saturation: Math.round(this.hsv().s * 100),
+      brightness: Math.round(this.hsv().v * 100),
+    }),
   );
   protected readonly contrast = computed(() => {
     const other = this.contrastWith();
