@@ -117,11 +117,11 @@ TEST_F(LocalTree, EveryCommandTestsItsPaths) {
   const std::vector<std::function<void(const std::string&)>> one_path = {
       [](const std::string& p) { local_list_dir(p); },       [](const std::string& p) { local_stat(p); },
       [](const std::string& p) { local_read_text(p, 10); },  [](const std::string& p) { local_mkdir(p); },
-      [](const std::string& p) { local_read_base64(p); },
-      [](const std::string& p) { local_create_file(p); },    [](const std::string& p) { local_remove(p, true); },
-      [](const std::string& p) { local_remove(p, false); },  [](const std::string& p) { local_remove_all(p); },
-      [&](const std::string& p) { local_rename(p, at("x")); }, [&](const std::string& p) { local_copy(p, at("x")); },
-      [&](const std::string& p) { local_rename(at("x"), p); }, [&](const std::string& p) { local_copy(at("x"), p); },
+      [](const std::string& p) { local_read_base64(p); },    [](const std::string& p) { local_create_file(p); },
+      [](const std::string& p) { local_remove(p, true); },   [](const std::string& p) { local_remove(p, false); },
+      [](const std::string& p) { local_remove_all(p); },     [&](const std::string& p) { local_rename(p, at("x")); },
+      [&](const std::string& p) { local_copy(p, at("x")); }, [&](const std::string& p) { local_rename(at("x"), p); },
+      [&](const std::string& p) { local_copy(at("x"), p); },
   };
   write("x", "kept");
   const std::string climbing = at("sub/../x");
@@ -441,8 +441,8 @@ TEST_F(LocalTree, ReadBase64CommandAnswersThroughTheTable) {
     return asio::co_spawn(app.runtime.executor(), entry->async(std::move(bound), context), asio::use_future).get();
   };
   EXPECT_EQ(call({{"path", at("pic")}}), "R0lGODlh");
-  EXPECT_EQ(error_of([&] { call({{"path", at("nope")}}); }),
-            "Ouverture de " + at("nope") + " impossible : " + kNoEntry);
+  const auto missing = [&] { call({{"path", at("nope")}}); };
+  EXPECT_EQ(error_of(missing), "Ouverture de " + at("nope") + " impossible : " + kNoEntry);
 }
 
 // ---- create and remove ---------------------------------------------------
