@@ -116,6 +116,32 @@ describe('the colour field', () => {
     expect((await key('[data-color="square"]', 'a')).defaultPrevented).toBe(false);
   });
 
+  it('follows the pointer on the square and the hue bar, held within them, and only while pressed', async () => {
+    const { open, find, redraw, value } = await drawn('#000000');
+    await open();
+    const box = { left: 100, top: 50, width: 200, height: 100, right: 300, bottom: 150, x: 100, y: 50 };
+    const square = find('[data-color="square"]')!;
+    const hue = find('[data-color="hue"]')!;
+    for (const element of [square, hue]) vi.spyOn(element, 'getBoundingClientRect').mockReturnValue(box as DOMRect);
+    const pointer = async (element: HTMLElement, type: string, clientX: number, clientY: number) => {
+      element.dispatchEvent(new MouseEvent(type, { clientX, clientY, bubbles: true, cancelable: true }));
+      await redraw();
+    };
+    await pointer(hue, 'pointerdown', 200, 55);
+    expect(hue.getAttribute('aria-valuenow')).toBe('180');
+    await pointer(hue, 'pointermove', 999, 55);
+    // The right end stays short of a full turn.
+    expect(hue.getAttribute('aria-valuenow')).toBe('359');
+    await pointer(hue, 'pointerup', 999, 55);
+    await pointer(square, 'pointerdown', 250, 75);
+    expect(square.getAttribute('aria-valuetext')).toBe('saturation 75 %, luminosité 75 %');
+    await pointer(square, 'pointermove', 0, 500);
+    expect(value()).toBe('#000000');
+    await pointer(square, 'pointerup', 0, 500);
+    await pointer(square, 'pointermove', 300, 50);
+    expect(value()).toBe('#000000');
+  });
+
   it('keeps the hue being edited through a grey, and goes back to the colour it opened with', async () => {
     const { open, key, type, find, value } = await drawn('#12ab34');
     await open();
