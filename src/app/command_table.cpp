@@ -50,6 +50,14 @@ const CommandEntry kCommands[] = {
        auto max_bytes = a.required<std::uint64_t>("maxBytes");
        return local::local_read_text(path, max_bytes);
      }},
+    // Up to 20 MiB read and encoded: on the pool for blocking jobs, not the main thread.
+    {"local_read_base64", nullptr,
+     [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
+       auto path = a.local_path("path");
+       LocalJob job = [path](const local::LocalWatch&) { return local::local_read_base64(path); };
+       auto reading = run_local_work(std::move(c), std::nullopt, std::move(job));
+       co_return co_await std::move(reading);
+     }},
     {"local_mkdir", [](A a, C) { return local::local_mkdir(a.local_path("path")); }},
     {"local_create_file", [](A a, C) { return local::local_create_file(a.local_path("path")); }},
     {"local_remove",

@@ -31,6 +31,9 @@ Json local_export_config(const std::string& file_name, const std::string& conten
 Json local_list_dir(const std::string& path);
 Json local_stat(const std::string& path);
 Json local_read_text(const std::string& path, std::uint64_t max_bytes);
+// A whole regular file of at most kPictureReadCap bytes, as standard base64 with padding; a larger one is refused.
+inline constexpr std::uint64_t kPictureReadCap = 20 * 1024 * 1024;
+Json local_read_base64(const std::string& path);
 Json local_mkdir(const std::string& path);
 Json local_create_file(const std::string& path);
 Json local_remove(const std::string& path, bool is_dir);

@@ -1,6 +1,7 @@
 #include "local/local_commands.hpp"
 
 #include "local/local_paths.hpp"
+#include "platform/channel_packet.hpp"
 #include "platform/unique_fd.hpp"
 #include "text/text_codec.hpp"
 
@@ -25,20 +26,20 @@ constexpr std::size_t kGrowStep = 64 * 1024;
   throw CommandError(fmt::format("Ouverture de {} impossible : {}", path, reason));
 }
 
-}  // namespace
-
-// Runs on the main thread: O_NONBLOCK and the regular-file test keep a FIFO or
-// a terminal from freezing every window.
-Json local_read_text(const std::string& path, std::uint64_t max_bytes) {
+// O_NONBLOCK and the regular-file test keep a FIFO or a terminal from
+// freezing the thread that reads.
+platform::UniqueFd open_regular(const std::string& path, struct stat& info) {
   check_local_path(path);
   platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) throw_open_error(path, runtime::os_error_text(errno));
-  struct stat info;
   if (::fstat(fd.get(), &info) != 0) throw_open_error(path, runtime::os_error_text(errno));
   if (S_ISDIR(info.st_mode)) throw_open_error(path, runtime::os_error_text(EISDIR));
   if (!S_ISREG(info.st_mode)) throw_open_error(path, kNotRegularFileText);
+  return fd;
+}
 
-  const auto limit = static_cast<std::size_t>(std::min(max_bytes, kReadCap));
+// At most `limit` bytes, whatever size the file announced.
+std::string read_up_to(const std::string& path, int fd, std::size_t limit, const struct stat& info) {
   const auto announced = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
   std::string bytes;
   bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(limit, announced)));
@@ -48,8 +49,7 @@ Json local_read_text(const std::string& path, std::uint64_t max_bytes) {
     // When the buffer is full, one byte more tells whether the file goes on
     // before any further room is set aside.
     const bool full = filled == bytes.size();
-    const ssize_t got =
-        full ? ::read(fd.get(), &probe, 1) : ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+    const ssize_t got = full ? ::read(fd, &probe, 1) : ::read(fd, bytes.data() + filled, bytes.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       throw_coded_error("read_dir", path, errno);
@@ -62,7 +62,28 @@ Json local_read_text(const std::string& path, std::uint64_t max_bytes) {
     filled += static_cast<std::size_t>(got);
   }
   bytes.resize(filled);
-  return text::decode_text(bytes);
+  return bytes;
+}
+
+}  // namespace
+
+// Runs on the main thread: the cap keeps it short.
+Json local_read_text(const std::string& path, std::uint64_t max_bytes) {
+  struct stat info;
+  const platform::UniqueFd fd = open_regular(path, info);
+  const auto limit = static_cast<std::size_t>(std::min(max_bytes, kReadCap));
+  return text::decode_text(read_up_to(path, fd.get(), limit, info));
+}
+
+Json local_read_base64(const std::string& path) {
+  struct stat info;
+  const platform::UniqueFd fd = open_regular(path, info);
+  const auto too_large = [&] { return CommandError(fmt::format("Le fichier {} dépasse 20 Mio.", path)); };
+  if (static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0)) > kPictureReadCap) throw too_large();
+  // One byte past the cap tells a file that grew since fstat from one that fits.
+  const std::string bytes = read_up_to(path, fd.get(), kPictureReadCap + 1, info);
+  if (bytes.size() > kPictureReadCap) throw too_large();
+  return platform::channel_base64(bytes);
 }
 
 }  // namespace velmar::local

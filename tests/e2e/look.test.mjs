@@ -5,8 +5,9 @@
 // sparkles follow the pointer. The brand mark wears the accent's pictures on its plate, the rainbow's turning with
 // the window's hue. A spot of the free gradient, changed in design mode, is drawn and stays after a reload.
 import assert from "node:assert/strict";
-import { readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, truncateSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { crc32, deflateSync } from "node:zlib";
 
 import { e2eSuite } from "./harness/e2e.mjs";
 import { clickInPage } from "./harness/page-driver.mjs";
@@ -52,7 +53,9 @@ const computedColour = (win, token) =>
 async function openDesign(win) {
   // The status bar comes in its own chunk with the first settled tab: its button may not be drawn yet.
   await waitFor(win, "the settings button was not drawn", () =>
-    win.exec(() => document.querySelector('[data-testid="open-settings"]') !== null),
+    win.exec(
+      () => document.querySelector('[data-testid="open-settings"]') !== null,
+    ),
   );
   await clickInPage(win, '[data-testid="open-settings"]');
   await waitFor(win, "the settings panel did not open", () =>
@@ -116,8 +119,10 @@ suite.test(
   "the brand mark wears the accent on its plate, and the rainbow's turns with the window's hue",
   async (app) => {
     const win = app.main;
-    await waitFor(win, "the connect page's mark was not drawn", async () =>
-      (await headerMark(win))?.loaded === true,
+    await waitFor(
+      win,
+      "the connect page's mark was not drawn",
+      async () => (await headerMark(win))?.loaded === true,
     );
     assert.deepEqual(
       { ...(await headerMark(win)), filter: undefined },
@@ -159,14 +164,19 @@ suite.test(
       const mark = await headerMark(win);
       return mark?.accent === "rainbow" && mark.loaded;
     });
-    assert.equal((await headerMark(win)).icon, "/assets/webp/logos/velmar-icon.webp");
+    assert.equal(
+      (await headerMark(win)).icon,
+      "/assets/webp/logos/velmar-icon.webp",
+    );
     // It follows the window's own hue: the filter is the hue's distance from Velmar's, both read at one moment.
     const { filter, hue } = await win.exec(() => ({
       filter: getComputedStyle(
         document.querySelector("app-connect-page h1 app-velmar-mark img.icon"),
       ).filter,
       hue: Number(
-        getComputedStyle(document.documentElement).getPropertyValue("--accent-h"),
+        getComputedStyle(document.documentElement).getPropertyValue(
+          "--accent-h",
+        ),
       ),
     }));
     assert.match(filter, /^hue-rotate\(-?[\d.]+deg\)$/);
@@ -327,6 +337,159 @@ suite.test(
         alpha: 100,
       },
     );
+  },
+);
+
+/** A PNG of the given size in squares of two colours, small on disk however large it is drawn. */
+function checkeredPng(width, height) {
+  const row = Buffer.alloc(1 + width * 3);
+  const rows = [];
+  for (let y = 0; y < height; y += 1) {
+    const line = Buffer.from(row);
+    for (let x = 0; x < width; x += 1) {
+      const light = ((x >> 8) + (y >> 8)) % 2 === 0;
+      line.set(light ? [224, 85, 159] : [47, 158, 110], 1 + x * 3);
+    }
+    rows.push(line);
+  }
+  const chunk = (type, data) => {
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(data.length);
+    const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(body));
+    return Buffer.concat([length, body, crc]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk("IHDR", header),
+    chunk("IDAT", deflateSync(Buffer.concat(rows), { level: 9 })),
+    chunk("IEND", Buffer.alloc(0)),
+  ]);
+}
+
+/** The mark editor's reason for refusing the last picture, or null. */
+const markProblem = (win) =>
+  win.exec(
+    () =>
+      document.querySelector('[data-mark="problem"]')?.textContent.trim() ??
+      null,
+  );
+
+suite.test(
+  "a 6000 × 4000 watermark picture is scaled, drawn and outlives a reload; a file over 20 MiB, a text and a folder are refused",
+  async (app) => {
+    const win = app.main;
+    await openDesign(win);
+    await openSection(win, "watermark");
+    await clickInPage(win, '[data-section="watermark"] [data-value="shown"]');
+    await waitFor(win, "the picture button was not drawn", () =>
+      win.exec(() => document.querySelector('[data-mark="choose"]') !== null),
+    );
+    await clickInPage(win, '[data-mark="choose"]');
+    await waitFor(win, "the picture was not taken", () =>
+      win.exec(
+        () =>
+          document.querySelector('[data-mark="preview"] img')?.complete ===
+          true,
+      ),
+    );
+    const taken = await win.exec(() => {
+      const img = document.querySelector('[data-mark="preview"] img');
+      return {
+        src: img.getAttribute("src"),
+        width: img.naturalWidth,
+        height: img.naturalHeight,
+      };
+    });
+    assert.match(taken.src, /^data:image\/(webp|png);base64,/);
+    assert.ok(taken.src.length <= 2_000_000, `${taken.src.length} characters`);
+    // 920 × 613 at most, the shape kept.
+    assert.ok(taken.width <= 920 && taken.width >= 400, `${taken.width} wide`);
+    assert.equal(Math.round((taken.width * 2) / 3), taken.height);
+    assert.equal(
+      await win.exec(() => document.documentElement.dataset.mark),
+      "image",
+    );
+    assert.equal(await markProblem(win), null);
+    await leaveDesign(win, "done");
+
+    await win.reload();
+    await waitFor(win, "the picture did not come back", () =>
+      win.exec(() => document.documentElement.dataset.mark === "image"),
+    );
+    const stored = await win.exec(() =>
+      JSON.parse(localStorage.getItem("velmar:appearance")),
+    );
+    assert.equal(stored.markImage, taken.src);
+    assert.deepEqual(
+      [stored.markMode, stored.watermark, stored.markOpacity],
+      ["image", true, 14],
+    );
+    assert.equal(
+      await win.exec(() =>
+        document.documentElement.style.getPropertyValue("--mark-image"),
+      ),
+      `url("${taken.src}")`,
+    );
+
+    // Each refused file leaves the look and every stored key as they were, and says why.
+    const before = await storedLook(win);
+    await openDesign(win);
+    await openSection(win, "watermark");
+    for (const reason of [
+      "L’image dépasse 20 Mio.",
+      "Cette image n’a pas pu être lue.",
+      /^Ouverture de .*folder impossible : Is a directory/,
+    ]) {
+      await clickInPage(win, '[data-mark="choose"]');
+      await waitFor(win, `no reason ${reason}`, async () => {
+        const shown = await markProblem(win);
+        return typeof reason === "string"
+          ? shown === reason
+          : reason.test(shown ?? "");
+      });
+      assert.equal(
+        await win.exec(() =>
+          document
+            .querySelector('[data-mark="preview"] img')
+            .getAttribute("src"),
+        ),
+        taken.src,
+      );
+    }
+    assert.equal(
+      await win.exec(
+        () => document.querySelector('[data-design="state"]').textContent,
+      ),
+      "Aucun changement",
+    );
+    await leaveDesign(win, "done");
+    assert.deepEqual(await storedLook(win), before);
+  },
+  {
+    seed: (dirs) => {
+      const picture = join(dirs.root, "large.png");
+      writeFileSync(picture, checkeredPng(6000, 4000));
+      // Sparse: one byte past the limit without writing 20 MiB.
+      const tooLarge = join(dirs.root, "too-large.png");
+      writeFileSync(tooLarge, "");
+      truncateSync(tooLarge, 20_971_521);
+      const text = join(dirs.root, "notes.png");
+      writeFileSync(text, "not a picture");
+      const folder = join(dirs.root, "folder");
+      mkdirSync(folder);
+      dirs.env.VELMAR_TEST_OPEN_DIALOG = JSON.stringify([
+        picture,
+        tooLarge,
+        text,
+        folder,
+      ]);
+    },
   },
 );
 
@@ -564,10 +727,69 @@ suite.test(
         .join(", ")})`,
       await computedColour(win, "text"),
     );
+    // The accent through its colour field: the swatch opens the popover, a key press turns the hue, the hex field
+    // takes typed digits, and Escape closes the popover while design mode stays without asking.
+    const field = '[data-token="accent"]';
+    const hue = () =>
+      win.exec(
+        (css) =>
+          Number(
+            document
+              .querySelector(`${css} [data-color="hue"]`)
+              ?.getAttribute("aria-valuenow"),
+          ),
+        field,
+      );
+    await clickInPage(win, `${field} [data-color="swatch"]`);
+    await waitFor(win, "the colour popover did not open", () =>
+      win.exec(
+        (css) =>
+          document.querySelector(`${css} [data-color="popover"]`) !== null,
+        field,
+      ),
+    );
+    const hueBefore = await hue();
+    await win.exec(
+      (css) => document.querySelector(`${css} [data-color="hue"]`).focus(),
+      field,
+    );
+    await win.browser.keys(["ArrowRight"]);
+    await waitFor(
+      win,
+      "the hue did not turn",
+      async () => (await hue()) === (hueBefore + 1) % 360,
+    );
+    await win.exec((css) => {
+      const hex = document.querySelector(`${css} [data-field="hex"]`);
+      hex.focus();
+      hex.select();
+    }, field);
+    await win.browser.keys([..."12AB34", "Enter"]);
+    await waitFor(
+      win,
+      "the typed colour was not taken",
+      async () => (await computedColour(win, "accent")) === "rgb(18, 171, 52)",
+    );
+    await win.browser.keys(["Escape"]);
+    await waitFor(win, "the colour popover did not close", () =>
+      win.exec(
+        (css) =>
+          document.querySelector(`${css} [data-color="popover"]`) === null,
+        field,
+      ),
+    );
+    assert.equal(await designShown(win), true);
+    assert.equal(
+      await win.exec(() => document.querySelector('[role="alertdialog"]')),
+      null,
+    );
+    assert.equal(
+      await win.exec(
+        () => JSON.parse(localStorage.getItem("velmar:recent-colors"))[0],
+      ),
+      "#12ab34",
+    );
     await win.exec(() => {
-      const input = document.querySelector('[data-token="accent"] input');
-      input.value = "#12ab34";
-      input.dispatchEvent(new Event("input", { bubbles: true }));
       const name = document.querySelector('[data-design="theme-name"]');
       name.value = "Été indien!";
       name.dispatchEvent(new Event("input", { bubbles: true }));

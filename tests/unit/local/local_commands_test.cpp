@@ -117,10 +117,11 @@ TEST_F(LocalTree, EveryCommandTestsItsPaths) {
   const std::vector<std::function<void(const std::string&)>> one_path = {
       [](const std::string& p) { local_list_dir(p); },       [](const std::string& p) { local_stat(p); },
       [](const std::string& p) { local_read_text(p, 10); },  [](const std::string& p) { local_mkdir(p); },
-      [](const std::string& p) { local_create_file(p); },    [](const std::string& p) { local_remove(p, true); },
-      [](const std::string& p) { local_remove(p, false); },  [](const std::string& p) { local_remove_all(p); },
-      [&](const std::string& p) { local_rename(p, at("x")); }, [&](const std::string& p) { local_copy(p, at("x")); },
-      [&](const std::string& p) { local_rename(at("x"), p); }, [&](const std::string& p) { local_copy(at("x"), p); },
+      [](const std::string& p) { local_read_base64(p); },    [](const std::string& p) { local_create_file(p); },
+      [](const std::string& p) { local_remove(p, true); },   [](const std::string& p) { local_remove(p, false); },
+      [](const std::string& p) { local_remove_all(p); },     [&](const std::string& p) { local_rename(p, at("x")); },
+      [&](const std::string& p) { local_copy(p, at("x")); }, [&](const std::string& p) { local_rename(at("x"), p); },
+      [&](const std::string& p) { local_copy(at("x"), p); },
   };
   write("x", "kept");
   const std::string climbing = at("sub/../x");
@@ -391,6 +392,57 @@ TEST_F(LocalTree, ReadTextRefusesFifoWithoutBlocking) {
   guard.join();
   EXPECT_FALSE(guard_fired);
   EXPECT_EQ(error, "Ouverture de " + fifo + " impossible : ce n'est pas un fichier ordinaire");
+}
+
+// A picture read whole as base64: up to the cap exactly, never a folder, a
+// device or a FIFO, and never cut short (a larger file is refused).
+TEST_F(LocalTree, ReadBase64TakesWholeFilesUpToTwentyMebibytes) {
+  write("tiny", "\x89PNG\r\n\x1a\n\xff");
+  EXPECT_EQ(local_read_base64(at("tiny")), "iVBORw0KGgr/");
+  write("empty", "");
+  EXPECT_EQ(local_read_base64(at("empty")), "");
+  write("two", "ab");
+  EXPECT_EQ(local_read_base64(at("two")), "YWI=");
+
+  ASSERT_EQ(kPictureReadCap, 20971520u);
+  std::string at_cap(kPictureReadCap, '\0');
+  at_cap.back() = '\xff';
+  write("at-cap", at_cap);
+  const std::string encoded = local_read_base64(at("at-cap"));
+  EXPECT_EQ(encoded.size(), (kPictureReadCap + 2) / 3 * 4);
+  EXPECT_EQ(encoded.substr(encoded.size() - 4), "AP8=");
+
+  write("over", at_cap + "x");
+  EXPECT_EQ(error_of([&] { local_read_base64(at("over")); }), "Le fichier " + at("over") + " dépasse 20 Mio.");
+
+  mkdir("folder");
+  const std::string fifo = at("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(error_of([&] { local_read_base64(at("folder")); }),
+            "Ouverture de " + at("folder") + " impossible : " + kIsDir);
+  EXPECT_EQ(error_of([] { local_read_base64("/dev/zero"); }),
+            "Ouverture de /dev/zero impossible : ce n'est pas un fichier ordinaire");
+  EXPECT_EQ(error_of([&] { local_read_base64(fifo); }),
+            "Ouverture de " + fifo + " impossible : ce n'est pas un fichier ordinaire");
+  EXPECT_EQ(error_of([&] { local_read_base64(at("missing")); }),
+            "Ouverture de " + at("missing") + " impossible : " + kNoEntry);
+}
+
+// The command runs off the main thread and answers through the table like the others.
+TEST_F(LocalTree, ReadBase64CommandAnswersThroughTheTable) {
+  write("pic", "GIF89a");
+  test::TestApp app;
+  app::CommandContext context = app.context();
+  const app::CommandEntry* entry = app::find_command("local_read_base64");
+  ASSERT_NE(entry, nullptr);
+  ASSERT_FALSE(entry->is_sync());
+  auto call = [&](Json args) {
+    app::CommandArgs bound("local_read_base64", std::move(args));
+    return asio::co_spawn(app.runtime.executor(), entry->async(std::move(bound), context), asio::use_future).get();
+  };
+  EXPECT_EQ(call({{"path", at("pic")}}), "R0lGODlh");
+  const auto missing = [&] { call({{"path", at("nope")}}); };
+  EXPECT_EQ(error_of(missing), "Ouverture de " + at("nope") + " impossible : " + kNoEntry);
 }
 
 // ---- create and remove ---------------------------------------------------

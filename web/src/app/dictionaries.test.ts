@@ -6,7 +6,7 @@ import { tornelFr } from './tornel/tornel.fr';
 
 // Placeholder names the dictionaries may use.
 const KNOWN_PLACEHOLDERS = new Set(
-  'banner code command commit count cursor date detail dirs display done error expected height host list max millis min n name os path px range ratio rest root server session shown since size star step title total upstream value version what when where zoom'.split(
+  'banner brightness code command commit count cursor date detail dirs display done error expected height host list max millis min n name os path px range ratio rest root saturation server session shown since size star step title total upstream value version what when where zoom'.split(
     ' ',
   ),
 );

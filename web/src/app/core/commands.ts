@@ -195,6 +195,8 @@ export interface Commands {
   local_list_dir: Command<LocalPath, RawEntry[] | null>;
   local_stat: Command<LocalPath, StatResult>;
   local_read_text: Command<LocalPath & { maxBytes: number }, string>;
+  /** The whole file, at most 20 MiB, as standard base64. */
+  local_read_base64: Command<LocalPath, string>;
   local_mkdir: Command<LocalPath, void>;
   local_create_file: Command<LocalPath, void>;
   local_remove: Command<LocalPath & { isDir: boolean }, void>;

@@ -72,6 +72,24 @@ export function computedToHex(computed: string): string | null {
   return `#${hex}`;
 }
 
+/**
+ * A style token's colour in effect, as six hex digits; null when it cannot be read. Custom properties compute to
+ * their declared text (an hsl() of variables), so a probe's colour resolves them.
+ */
+export function tokenColour(document: Document, name: string): string | null {
+  const view = document.defaultView;
+  if (!view || !document.body) return null;
+  const probe = document.createElement('span');
+  probe.style.color = `var(--${name})`;
+  probe.style.display = 'none';
+  document.body.appendChild(probe);
+  try {
+    return computedToHex(view.getComputedStyle(probe).color);
+  } finally {
+    probe.remove();
+  }
+}
+
 @Injectable({ providedIn: 'root' })
 export class CustomThemeService {
   readonly #storage = inject(PageStorage);
@@ -111,7 +129,7 @@ export class CustomThemeService {
   begin(): void {
     if (this.#custom() !== null) return;
     const tokens: Partial<Record<CustomToken, string>> = {};
-    for (const name of CUSTOM_TOKENS) tokens[name] = this.#computedColour(name) ?? '#000000';
+    for (const name of CUSTOM_TOKENS) tokens[name] = tokenColour(this.#document, name) ?? '#000000';
     this.#custom.set({ tokens });
   }
 
@@ -140,21 +158,5 @@ export class CustomThemeService {
   // Equal content keeps the same object: the windows would otherwise answer each other forever.
   #replace(custom: CustomTheme | null): void {
     if (JSON.stringify(custom) !== JSON.stringify(this.#custom())) this.#custom.set(custom);
-  }
-
-  // Custom properties compute to their declared text (an hsl() of variables); a probe's colour resolves it.
-  #computedColour(name: CustomToken): string | null {
-    const view = this.#document.defaultView;
-    const body = this.#document.body;
-    if (!view || !body) return null;
-    const probe = this.#document.createElement('span');
-    probe.style.color = `var(--${name})`;
-    probe.style.display = 'none';
-    body.appendChild(probe);
-    try {
-      return computedToHex(view.getComputedStyle(probe).color);
-    } finally {
-      probe.remove();
-    }
   }
 }

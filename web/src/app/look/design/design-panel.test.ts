@@ -133,7 +133,7 @@ describe('the design panel', () => {
 
 describe("the panel's workshop", () => {
   it('shows only once found, starts from the theme in effect, and takes a colour picked for a token', async () => {
-    const { design, host, redraw, sections } = await drawn();
+    const { design, host, redraw, sections, escape } = await drawn();
     expect(sections()).not.toContain('atelier');
     const custom = TestBed.inject(CustomThemeService);
     custom.unlock();
@@ -145,13 +145,28 @@ describe("the panel's workshop", () => {
     host.querySelector<HTMLButtonElement>('[data-design="atelier-begin"]')!.click();
     await redraw();
     expect(host.querySelectorAll('[data-token]')).toHaveLength(15);
-    const accent = host.querySelector<HTMLInputElement>('[data-token="accent"] input')!;
-    accent.value = '#12ab34';
-    accent.dispatchEvent(new Event('input'));
+    host.querySelector<HTMLButtonElement>('[data-token="accent"] [data-color="swatch"]')!.click();
+    await redraw();
+    const accent = host.querySelector<HTMLInputElement>('[data-token="accent"] [data-field="hex"]')!;
+    accent.value = '#12AB34';
+    accent.dispatchEvent(new Event('change'));
     await redraw();
     expect(custom.custom()?.tokens.accent).toBe('#12ab34');
     expect(host.querySelector('[data-token="accent"] code')!.textContent).toBe('#12ab34');
     expect(design.dirty()).toBe(true);
+    // Text tokens weigh their contrast against the panels.
+    host.querySelector<HTMLButtonElement>('[data-token="text"] [data-color="swatch"]')!.click();
+    await redraw();
+    expect(host.querySelector('[data-token="text"] [data-color="contrast"]')!.textContent).toMatch(
+      /^Contraste \d+,\d:1/,
+    );
+    // Escape closes the colour popover first, then asks.
+    await escape();
+    expect(host.querySelector('[data-color="popover"]')).toBeNull();
+    expect([design.open(), design.asking()]).toEqual([true, false]);
+    await escape();
+    expect(design.asking()).toBe(true);
+    await escape();
 
     host.querySelector<HTMLButtonElement>('[data-design="atelier-reset"]')!.click();
     await redraw();

@@ -18,7 +18,10 @@ import { DesignService, type DesignSection, type DesignTemplate } from '../desig
 import { ThemeService } from '../theme-service';
 import { ThemeShareService } from '../theme-share';
 import { AccentTiles } from './accent-tiles';
+import { ColorField } from './color-field';
 import { GradientEditor } from './gradient-editor';
+import { MarkEditor } from './mark-editor';
+import { RecentColors } from './recent-colors';
 
 const SECTIONS: readonly { id: DesignSection; title: string; keywords: string }[] = [
   { id: 'colors', title: 'colors', keywords: 'colorsKeywords' },
@@ -37,7 +40,7 @@ const RADIUS_SLIDER: Record<Appearance['radius'], number | null> = { net: 7, dou
 
 @Component({
   selector: 'app-design-panel',
-  imports: [AccentTiles, GradientEditor, SegmentedControl, Slider, Toggle],
+  imports: [AccentTiles, ColorField, GradientEditor, MarkEditor, SegmentedControl, Slider, Toggle],
   changeDetection: ChangeDetectionStrategy.OnPush,
   host: {
     role: 'complementary',
@@ -144,34 +147,7 @@ const RADIUS_SLIDER: Record<Appearance['radius'], number | null> = { net: 7, dou
                   }
                 }
                 @case ('watermark') {
-                  <app-segmented-control
-                    [options]="markOptions()"
-                    [value]="appearance.watermark() ? 'shown' : 'hidden'"
-                    (valueChange)="appearance.update({ watermark: $event === 'shown' })"
-                  />
-                  @if (appearance.watermark()) {
-                    <app-slider
-                      [ariaLabel]="t('markOpacity')"
-                      [min]="0"
-                      [max]="30"
-                      [value]="appearance.markOpacity()"
-                      [from]="t('markOpacity')"
-                      [display]="t('percent', { value: appearance.markOpacity() })"
-                      (valueChange)="appearance.update({ markOpacity: $event })"
-                    />
-                    <app-slider
-                      [ariaLabel]="t('markSize')"
-                      [min]="20"
-                      [max]="200"
-                      [step]="5"
-                      [value]="appearance.markSize()"
-                      [from]="t('markSize')"
-                      [display]="t('percent', { value: appearance.markSize() })"
-                      (valueChange)="appearance.update({ markSize: $event })"
-                    />
-                  } @else {
-                    <p class="hint">{{ t('markHidden') }}</p>
-                  }
+                  <app-mark-editor />
                 }
                 @case ('terminal') {
                   @if (!terminalOpen()) {
@@ -216,15 +192,16 @@ const RADIUS_SLIDER: Record<Appearance['radius'], number | null> = { net: 7, dou
                     @for (group of tokenGroups; track group[0]) {
                       <h3>{{ t('tokenGroups.' + group[0]) }}</h3>
                       @for (token of group[1]; track token) {
-                        <label class="token" [attr.data-token]="token">
-                          <input
-                            type="color"
+                        <div class="token" [attr.data-token]="token">
+                          <app-color-field
+                            [ariaLabel]="t('tokens.' + token)"
                             [value]="theme.tokens[token] ?? '#000000'"
-                            (input)="custom.setToken(token, $any($event.target).value)"
+                            [contrastWith]="group[0] === 'text' ? theme.tokens['elev-1'] : null"
+                            (valueChange)="custom.setToken(token, $event)"
                           />
                           <span>{{ t('tokens.' + token) }}</span>
                           <code>{{ theme.tokens[token] ?? '' }}</code>
-                        </label>
+                        </div>
                       }
                     }
                     <button type="button" class="danger" data-design="atelier-reset" (click)="custom.reset()">
@@ -414,14 +391,6 @@ const RADIUS_SLIDER: Record<Appearance['radius'], number | null> = { net: 7, dou
       gap: var(--space-xs);
       font-size: 13px;
     }
-    .token input {
-      width: 28px;
-      height: 22px;
-      padding: 0;
-      border: 1px solid var(--border);
-      border-radius: var(--radius-sm);
-      background: none;
-    }
     .token code {
       color: var(--text-faint);
       font-size: 12px;
@@ -495,6 +464,7 @@ export class DesignPanel {
   protected readonly tokenGroups = Object.entries(CUSTOM_TOKEN_GROUPS);
   protected readonly i18n = inject(I18nService);
   readonly #dialogs = inject(DialogService);
+  readonly #colours = inject(RecentColors);
   protected readonly query = signal('');
 
   protected t(key: string, params?: Record<string, unknown>): string {
@@ -535,10 +505,6 @@ export class DesignPanel {
   protected readonly textOptions = computed(() =>
     TEXT_SIZES.map((size) => ({ value: size, label: this.t(`text.${size}`) })),
   );
-  protected readonly markOptions = computed(() => [
-    { value: 'hidden', label: this.t('markHiddenChoice') },
-    { value: 'shown', label: this.t('markShown') },
-  ]);
   protected readonly cursorOptions = computed<SegmentOption<TerminalCursor>[]>(() =>
     (['bar', 'block', 'underline'] as const).map((cursor) => ({ value: cursor, label: this.t(`cursors.${cursor}`) })),
   );
@@ -603,9 +569,9 @@ export class DesignPanel {
     this.appearance.update({ radius: 'libre', radiusPx: px });
   }
 
-  /** Escape steps back one level: the question, then the search, then design mode itself. */
+  /** Escape steps back one level: the question, then the search, then design mode itself; an open colour popover takes it first. */
   protected onEscape(event: KeyboardEvent): void {
-    if (event.defaultPrevented || this.#dialogs.state() !== null) return;
+    if (event.defaultPrevented || this.#dialogs.state() !== null || this.#colours.popoverOpen()) return;
     event.preventDefault();
     if (this.design.asking()) this.design.keepEditing();
     else if (this.query() !== '') this.query.set('');

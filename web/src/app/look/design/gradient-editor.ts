@@ -7,6 +7,7 @@ import { I18nService } from '../../core/i18n/i18n.service';
 import { GRADIENTS } from '../appearance-rules';
 import { AppearanceService } from '../appearance-service';
 import { isHexColor } from '../look-checks';
+import { ColorField } from './color-field';
 import { SpotsEditor } from './spots-editor';
 
 /** Ready-made colour pairs; the named ones are brand words, the others come from the dictionaries. */
@@ -21,7 +22,7 @@ export const GRADIENT_PRESETS: readonly { readonly id: string; readonly from: st
 
 @Component({
   selector: 'app-gradient-editor',
-  imports: [SegmentedControl, Slider, SpotsEditor],
+  imports: [ColorField, SegmentedControl, Slider, SpotsEditor],
   changeDetection: ChangeDetectionStrategy.OnPush,
   template: `
     <app-segmented-control
@@ -35,19 +36,17 @@ export const GRADIENT_PRESETS: readonly { readonly id: string; readonly from: st
     }
     @if (appearance.gradient() !== 'none') {
       <div class="colours">
-        <input
-          type="color"
+        <app-color-field
           data-gradient="from"
-          [attr.aria-label]="t('colorFrom')"
+          [ariaLabel]="t('colorFrom')"
           [value]="appearance.effectiveColors().from"
-          (input)="setColour('from', $any($event.target).value)"
+          (valueChange)="setColour('from', $event)"
         />
-        <input
-          type="color"
+        <app-color-field
           data-gradient="to"
-          [attr.aria-label]="t('colorTo')"
+          [ariaLabel]="t('colorTo')"
           [value]="appearance.effectiveColors().to"
-          (input)="setColour('to', $any($event.target).value)"
+          (valueChange)="setColour('to', $event)"
         />
         <button
           type="button"
@@ -94,14 +93,6 @@ export const GRADIENT_PRESETS: readonly { readonly id: string; readonly from: st
       display: flex;
       align-items: center;
       gap: 6px;
-    }
-    input[type='color'] {
-      width: 28px;
-      height: 22px;
-      padding: 0;
-      border: 1px solid var(--border);
-      border-radius: var(--radius-sm);
-      background: none;
     }
     .follow {
       padding: 4px 10px;

@@ -121,9 +121,11 @@ describe('the spots editor', () => {
     expect(ranges()).toHaveLength(3);
     ranges()[1].value = '90';
     ranges()[1].dispatchEvent(new Event('input'));
-    const tint = host.querySelector<HTMLInputElement>('[data-spots="tint"]')!;
-    tint.value = '#ff0000';
-    tint.dispatchEvent(new Event('input'));
+    host.querySelector<HTMLButtonElement>('[data-spots="tint"] [data-color="swatch"]')!.click();
+    await redraw();
+    const tint = host.querySelector<HTMLInputElement>('[data-spots="tint"] [data-field="hex"]')!;
+    tint.value = 'f00';
+    tint.dispatchEvent(new Event('change'));
     await redraw();
     expect(appearance.spots()[2]).toMatchObject({ shape: 'beam', angle: 90, tint: '#ff0000' });
     expect(document.documentElement.style.getPropertyValue('--grad-image')).toContain(

@@ -6,11 +6,12 @@ import { Slider } from '../../core/controls/slider';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { MAX_SPOTS, SPOT_SHAPES, type Spot } from '../appearance-rules';
 import { AppearanceService } from '../appearance-service';
+import { ColorField } from './color-field';
 import { addSpot, nearestSpot, patchSpot, pointInBox, removeSpot, wholeNumber } from './spots-editing';
 
 @Component({
   selector: 'app-spots-editor',
-  imports: [SegmentedControl, Slider],
+  imports: [ColorField, SegmentedControl, Slider],
   changeDetection: ChangeDetectionStrategy.OnPush,
   template: `
     <div
@@ -102,12 +103,11 @@ import { addSpot, nearestSpot, patchSpot, pointInBox, removeSpot, wholeNumber } 
         (valueChange)="changeNumber('alpha', $event)"
       />
       <div class="row">
-        <input
-          type="color"
+        <app-color-field
           data-spots="tint"
-          [attr.aria-label]="t('tint')"
+          [ariaLabel]="t('tint')"
           [value]="colour()"
-          (input)="change({ tint: $any($event.target).value })"
+          (valueChange)="change({ tint: $event })"
         />
         @if (current.tint !== null) {
           <button type="button" data-spots="own" (click)="change({ tint: null })">{{ t('own') }}</button>
@@ -172,14 +172,6 @@ import { addSpot, nearestSpot, patchSpot, pointInBox, removeSpot, wholeNumber } 
       background: var(--elev-2);
       color: var(--text);
       cursor: pointer;
-    }
-    input[type='color'] {
-      width: 28px;
-      height: 22px;
-      padding: 0;
-      border: 1px solid var(--border);
-      border-radius: var(--radius-sm);
-      background: none;
     }
   `,
 })
