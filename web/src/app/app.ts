@@ -55,6 +55,7 @@ import { PaletteCommands } from './workbench/palette/palette-commands';
 import { TornelView } from './workbench/dock/tornel-view';
 import { ViewSwitch } from './view-switch';
 import { TornelPage } from './tornel/tornel-page';
+import { TabTools } from './tab-tools-loader';
 
 // The window's root: the tabs, each with its own session (the connect page until it is settled), the status bar,
 // and the window-wide overlays.
@@ -100,20 +101,25 @@ import { TornelPage } from './tornel/tornel-page';
     <div class="shell" [class.designing]="design.open()" [attr.inert]="design.open() ? '' : null">
       <app-tab-bar />
       @if (workbenchOpened()) {
-        <!-- Its own chunk: the connect page needs none of it. Once there it stays, hidden while the focused tab is
-             not settled, so panes, trees and scroll positions survive. -->
-        @defer {
+        <!-- Its own chunk: the connect page needs none of it. Drawn once the tabs have their explorer-side services;
+             once there it stays, hidden while the focused tab is not settled, so panes, trees and scroll positions
+             survive. -->
+        @defer (when tabTools.loaded(); prefetch on immediate) {
           <app-explorer-page
             class="explorer"
             [hidden]="!tabs.focused().settled() || tornelShown()"
             [attr.inert]="tabs.focused().settled() && !tornelShown() ? null : ''"
           />
+        } @error {
+          <app-load-failure />
         }
       }
       <!-- Tornel's screen comes in its own chunk the first time it opens, and goes when it closes. -->
       @if (tornelShown()) {
-        @defer {
+        @defer (when tabTools.loaded(); prefetch on immediate) {
           <app-tornel-page class="explorer" />
+        } @error {
+          <app-load-failure (dismiss)="closeTornel()" />
         }
       }
       <main class="tabs" [class.pair]="tabs.displayed().length === 2" [hidden]="tabs.focused().settled()">
@@ -297,6 +303,7 @@ export class App {
   protected readonly workbenchOpened = computed(
     () => (this.#workbenchOpened ||= this.tabs.sessions().some((session) => session.settled())),
   );
+  protected readonly tabTools = inject(TabTools);
 
   constructor() {
     this.#configSync.start();
@@ -313,6 +320,16 @@ export class App {
     inject(UpdateAnnouncement).start();
     if (isMainWindow()) this.#showWhatsNewOnce();
     this.tabs.restore();
+    // The tabs' explorer-side services are fetched once a tab is settled; after a failed fetch, a tab that settles
+    // or takes the focus asks again.
+    effect(() => {
+      this.tabs.focused();
+      if (this.tabs.sessions().some((session) => session.settled())) untracked(() => void this.tabTools.load());
+    });
+  }
+
+  protected closeTornel(): void {
+    this.#tornel.hide();
   }
 
   /** Once the version is known, the main window shows what changed since the last version seen. */

@@ -3,6 +3,8 @@ import { flatten, placeholdersOf } from './core/i18n/dictionary';
 import { en } from './dictionary.en';
 import { fr } from './dictionary.fr';
 import { tornelFr } from './tornel/tornel.fr';
+import { gitFr } from './tools/git/git.fr';
+import { toolsPanelsFr } from './tools/tools-panels.fr';
 
 // Placeholder names the dictionaries may use.
 const KNOWN_PLACEHOLDERS = new Set(
@@ -13,7 +15,7 @@ const KNOWN_PLACEHOLDERS = new Set(
 
 describe('the two dictionaries', () => {
   // With the sections lazy areas bring in themselves.
-  const french = flatten({ ...fr, tornel: tornelFr });
+  const french = flatten({ ...fr, tornel: tornelFr, git: gitFr, tools: { ...fr.tools, ...toolsPanelsFr } });
   const english = flatten(en);
 
   it('hold the same keys', () => {

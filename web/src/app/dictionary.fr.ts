@@ -1,11 +1,13 @@
 // The window's French dictionary: the core's texts, then each floor's and area's own sections. Tornel brings its own
-// section with its chunk (`tornel/tornel-texts.ts`); it is part of the dictionary's shape all the same.
+// section with its chunk (`tornel/tornel-texts.ts`), the git area and the tools panels theirs with theirs
+// (`tools/tools-texts.ts`); they are part of the dictionary's shape all the same.
 import type { DictionaryTree } from './core/i18n/dictionary';
 import { coreFr } from './core/i18n/fr';
 import { explorerFr } from './explorer/explorer.fr';
 import { sessionsFr } from './sessions/sessions.fr';
 import { toolsFr } from './tools/tools.fr';
-import { gitFr } from './tools/git/git.fr';
+import type { toolsPanelsFr } from './tools/tools-panels.fr';
+import type { gitFr } from './tools/git/git.fr';
 import type { tornelFr } from './tornel/tornel.fr';
 import { lookFr } from './look/look.fr';
 import { modulesFr } from './modules/modules.fr';
@@ -18,10 +20,13 @@ export const fr = {
   workbench: workbenchFr,
   explorer: explorerFr,
   tools: toolsFr,
-  git: gitFr,
   palette: paletteFr,
   look: lookFr,
   modules: modulesFr,
 } as const satisfies DictionaryTree;
 
-export type FrenchDictionary = typeof fr & { readonly tornel: typeof tornelFr };
+export type FrenchDictionary = typeof fr & {
+  readonly tornel: typeof tornelFr;
+  readonly git: typeof gitFr;
+  readonly tools: typeof toolsPanelsFr;
+};

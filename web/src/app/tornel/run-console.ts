@@ -16,6 +16,7 @@ import {
 import type { Terminal } from '@xterm/xterm';
 import type { FitAddon } from '@xterm/addon-fit';
 import { terminalTheme } from '../core/terminal-theme';
+import { TerminalLoader } from '../core/terminal-loader';
 
 export interface ConsoleSize {
   cols: number;
@@ -58,6 +59,7 @@ export class RunConsole {
   #written = '';
   #writtenFor: string | null = null;
   #destroyed = false;
+  readonly #terminalParts = inject(TerminalLoader);
   #observer: ResizeObserver | null = null;
   #themeWatch: MutationObserver | null = null;
 
@@ -102,8 +104,14 @@ export class RunConsole {
   }
 
   async #create(): Promise<void> {
-    const [{ Terminal }, { FitAddon }] = await Promise.all([import('@xterm/xterm'), import('@xterm/addon-fit')]);
+    const parts = await this.#terminalParts.load();
     if (this.#destroyed) return;
+    if (!parts) {
+      // A later size change asks again.
+      this.#creating = false;
+      return;
+    }
+    const { Terminal, FitAddon } = parts;
     const style = getComputedStyle(document.documentElement);
     const scale = parseFloat(style.getPropertyValue('--text-scale'));
     const terminal = new Terminal({

@@ -51,6 +51,7 @@ import {
 import { TerminalIntegration } from './terminal-integration';
 import { TerminalShell } from './terminal-shell';
 import { fitRows, terminalTheme } from './terminal-look';
+import { TerminalLoader } from '../../core/terminal-loader';
 
 /** Output quiet time before the shell is equipped. */
 export const EQUIP_QUIET_MS = 350;
@@ -407,6 +408,7 @@ export class TerminalPane {
   protected readonly gitChip = gitChipType();
 
   readonly #i18n = inject(I18nService);
+  readonly #terminalParts = inject(TerminalLoader);
   readonly #shell = inject(TerminalShell);
   readonly #settings = inject(SettingsStore);
   readonly #host = inject<ElementRef<HTMLElement>>(ElementRef);
@@ -557,8 +559,14 @@ export class TerminalPane {
   }
 
   async #create(element: HTMLElement): Promise<void> {
-    const [{ Terminal }, { FitAddon }] = await Promise.all([import('@xterm/xterm'), import('@xterm/addon-fit')]);
+    const parts = await this.#terminalParts.load();
     if (this.#destroyed) return;
+    if (!parts) {
+      // A later size change asks again.
+      this.#creating = false;
+      return;
+    }
+    const { Terminal, FitAddon } = parts;
     const style = getComputedStyle(document.documentElement);
     const options: ITerminalOptions = {
       fontSize: this.#settings.terminalFontSize(),

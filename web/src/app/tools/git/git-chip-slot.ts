@@ -9,6 +9,7 @@ import { PreviewDocs } from '../preview/preview-docs';
 import { GitChip } from './git-chip';
 import { gitMenuItems } from './git-menu';
 import { GitWatcher } from './git-watcher';
+import { addGitTexts } from '../tools-texts';
 
 @Component({
   selector: 'app-git-chip-slot',
@@ -23,6 +24,7 @@ import { GitWatcher } from './git-watcher';
   `,
 })
 export class GitChipSlot {
+  readonly #texts = addGitTexts();
   readonly session = input.required<TabSession>();
   readonly place = input<GitChipPlace>('terminal');
   readonly #menu = inject(ContextMenuService);

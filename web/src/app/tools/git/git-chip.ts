@@ -3,6 +3,7 @@ import { ChangeDetectionStrategy, Component, computed, inject, input, output } f
 import { Icon } from '../../core/controls/icon';
 import type { GitStatus } from '../../core/git-records';
 import { I18nService } from '../../core/i18n/i18n.service';
+import { addGitTexts } from '../tools-texts';
 
 /** The chip's tooltip: each part of the status that is not zero, joined with " · ". */
 export function chipTitle(status: GitStatus, t: (key: string, params?: Record<string, unknown>) => string): string {
@@ -95,6 +96,7 @@ export function chipTitle(status: GitStatus, t: (key: string, params?: Record<st
   `,
 })
 export class GitChip {
+  readonly #texts = addGitTexts();
   readonly status = input<GitStatus | null>(null);
   readonly pressed = input(false);
   readonly opened = output<MouseEvent>();

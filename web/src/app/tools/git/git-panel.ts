@@ -26,6 +26,7 @@ import {
   type FileGroup,
   type FileRow,
 } from './git-rows';
+import { addGitTexts } from '../tools-texts';
 
 export type GitPanelView = 'changes' | 'branches' | 'log';
 /** How the back end names a detached head. */
@@ -587,6 +588,7 @@ interface OpenDiff {
   `,
 })
 export class GitPanel {
+  readonly #texts = addGitTexts();
   readonly session = input.required<TabSession>();
   readonly #i18n = inject(I18nService);
   readonly #toasts = inject(ToastCenter);

@@ -15,8 +15,13 @@ import {
   type FileGroup,
 } from './git-rows';
 import { gitStatus } from './git-test-kit';
+import { addGitTexts } from '../tools-texts';
 
-const t = (key: string, params?: Record<string, unknown>) => TestBed.inject(I18nService).t(key, params);
+// The chip and the menu draw with the git area's texts, which the chip adds when it is made.
+const t = (key: string, params?: Record<string, unknown>) => {
+  TestBed.runInInjectionContext(addGitTexts);
+  return TestBed.inject(I18nService).t(key, params);
+};
 
 const file = (path: string, code: string, kind: string, more: Partial<GitFile> = {}): Partial<GitFile> => ({
   path,

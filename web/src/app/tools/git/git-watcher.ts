@@ -19,6 +19,7 @@ import { ToastCenter } from '../../core/toasts/toast-center';
 import { SHELL_FOLDER, type GitView } from '../../sessions/git-view';
 import { RemoteSession } from '../../sessions/remote-session';
 import { NO_GIT_MARKER, decodeGitFailure, inside, statusHolding } from './git-errors';
+import { addGitTexts } from '../tools-texts';
 
 /** Between a change of folder and the status request. */
 export const STATUS_DEBOUNCE_MS = 200;
@@ -37,6 +38,7 @@ const EMPTY_PAGE: GitLogPage = { commits: [], more: false };
 
 @Injectable()
 export class GitWatcher implements GitView {
+  readonly #texts = addGitTexts();
   readonly #remote = inject(RemoteSession);
   readonly #shell = inject(SHELL_FOLDER, { optional: true });
   readonly #journal = inject(ActivityJournal);

@@ -25,6 +25,7 @@ import {
   writtenBytes,
   type Eol,
 } from './preview-text';
+import { addToolsTexts } from '../tools-texts';
 
 export type DocKind = 'loading' | 'text' | 'image' | 'binary' | 'error';
 
@@ -160,6 +161,7 @@ export function isModified(doc: PreviewDoc): boolean {
 
 @Injectable()
 export class PreviewDocs implements PreviewOpener {
+  readonly #texts = addToolsTexts();
   readonly #remote = inject(RemoteSession);
   readonly #journal = inject(ActivityJournal);
   readonly #toasts = inject(ToastCenter);

@@ -31,6 +31,7 @@ import { entryIcon } from './file-kinds';
 import { type ImageZoom, zoomIn, zoomOut, zoomPercent } from './image-zoom';
 import { MarkdownView } from './markdown-view';
 import { PreviewDocs, isModified, type PreviewDoc } from './preview-docs';
+import { addToolsTexts } from '../tools-texts';
 
 /** The tab whose documents the panel shows: the latest to open one, else the focused tab. */
 export function previewOwner(all: readonly (PreviewDocs | null)[], focused: PreviewDocs | null): PreviewDocs | null {
@@ -690,6 +691,7 @@ interface StripTab {
   `,
 })
 export class PreviewPanel {
+  readonly #texts = addToolsTexts();
   protected readonly shownName = shownName;
   readonly #tabs = inject(TabSessions);
   readonly #i18n = inject(I18nService);

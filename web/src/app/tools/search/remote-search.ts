@@ -16,6 +16,7 @@ import type { SearchSeeder } from '../../sessions/search-seeder';
 import { DockLayout } from '../../workbench/dock/dock-service';
 import { PreviewDocs } from '../preview/preview-docs';
 import { checkPattern, constructNames, escapePattern } from './pattern-check';
+import { addToolsTexts } from '../tools-texts';
 
 export type SearchMode = 'names' | 'content';
 export type SearchReason = SearchDoneEvent['reason'];
@@ -42,6 +43,7 @@ export function hitFolder(path: string): string {
 
 @Injectable()
 export class RemoteSearch implements SearchSeeder {
+  readonly #texts = addToolsTexts();
   readonly #remote = inject(RemoteSession);
   readonly #i18n = inject(I18nService);
   readonly #dialogs = inject(DialogService);

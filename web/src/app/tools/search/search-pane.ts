@@ -17,6 +17,7 @@ import { I18nService } from '../../core/i18n/i18n.service';
 import { TabSessions } from '../../sessions/tab-sessions';
 import { entryIcon } from '../preview/file-kinds';
 import { RemoteSearch, hitFolder, hitName, type SearchMode } from './remote-search';
+import { addToolsTexts } from '../tools-texts';
 
 interface HitGroup {
   readonly path: string;
@@ -243,6 +244,7 @@ export function groupHits(hits: readonly SearchHit[]): HitGroup[] {
   `,
 })
 export class SearchPane {
+  readonly #texts = addToolsTexts();
   readonly #tabs = inject(TabSessions);
   readonly #i18n = inject(I18nService);
   private readonly field = viewChild<ElementRef<HTMLInputElement>>('field');

@@ -11,6 +11,7 @@ import type { TrashEntry } from '../../sessions/remote-fs';
 import { RemoteTrash, trashAgeDays } from '../../sessions/remote-trash';
 import { TabSessions } from '../../sessions/tab-sessions';
 import { entryIcon } from '../preview/file-kinds';
+import { addToolsTexts } from '../tools-texts';
 
 /** The dictionary key and values of an entry's age. */
 export function trashAgeText(at: number, nowMs: number): { key: string; params?: TextParams } {
@@ -151,6 +152,7 @@ export function trashAgeText(at: number, nowMs: number): { key: string; params?:
   `,
 })
 export class TrashPane {
+  readonly #texts = addToolsTexts();
   protected readonly shownName = shownName;
   protected readonly icon = entryIcon;
   readonly #tabs = inject(TabSessions);
