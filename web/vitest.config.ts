@@ -12,6 +12,10 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['src/**/*.test.ts'],
     setupFiles: ['src/testing/setup.ts'],
+    // Files share their worker's modules and browser environment: loading Angular and jsdom once per worker
+    // rather than once per file takes a quarter of the time. The set-up file resets what tests share after each
+    // test; a file must not rely on running first.
+    isolate: false,
     restoreMocks: true,
     watch: false,
     testTimeout: SLOW_MACHINE_MS,

@@ -1,10 +1,11 @@
 // Tests compile components and services just in time, without zone.js.
 import '@angular/compiler';
 import { NgModule, provideZonelessChangeDetection } from '@angular/core';
-import { TestBed } from '@angular/core/testing';
+import { TestBed, getTestBed } from '@angular/core/testing';
 import { BrowserTestingModule, platformBrowserTesting } from '@angular/platform-browser/testing';
 import { afterEach, vi } from 'vitest';
 import { provideDictionaries } from '../app/dictionaries';
+import { formatLang } from '../app/core/i18n/formats';
 import { provideExportSources } from '../app/export-sources';
 import { removeFakeHost } from './fake-host';
 import { cancelLeftoverTimers, trackTimers } from './leftover-timers';
@@ -16,8 +17,11 @@ class ZonelessTestingModule {}
 // jsdom draws no canvas and says so on every call; a page there behaves as in a web view without 2D canvases.
 HTMLCanvasElement.prototype.getContext = () => null;
 
-TestBed.initTestEnvironment([BrowserTestingModule, ZonelessTestingModule], platformBrowserTesting());
-trackTimers();
+// Files may share one module registry (one worker runs several files): set up once.
+if (!getTestBed().platform) {
+  TestBed.initTestEnvironment([BrowserTestingModule, ZonelessTestingModule], platformBrowserTesting());
+  trackTimers();
+}
 
 // Registered first, so it runs after every test file's own afterEach.
 afterEach(() => {
@@ -27,4 +31,5 @@ afterEach(() => {
   removeFakeHost();
   // Windows share local storage; tests must not.
   localStorage.clear();
+  formatLang.set('fr');
 });

@@ -70,7 +70,8 @@ describe('Channel', () => {
     expect(Number.isSafeInteger(firstChannelId(Date.now() + 100 * 365 * 86_400_000, 0.9999))).toBe(true);
     // A load a millisecond later starts above 1,023 channels of this one, whatever the random parts.
     expect(firstChannelId(1_765_000_000_001, 0)).toBeGreaterThan(firstChannelId(1_765_000_000_000, 0.9999));
-    expect(first.id).toBeGreaterThan(firstChannelId(Date.now() - 60_000, 0.9999));
+    // The module was loaded after this process started.
+    expect(first.id).toBeGreaterThan(firstChannelId(performance.timeOrigin - 1, 0.9999));
   });
 
   it('hands byte packets over as bytes, in order', () => {
