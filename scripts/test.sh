@@ -1,21 +1,20 @@
 #!/usr/bin/env bash
-# The same set-up as run.sh, then every test: the page's tests, the C++ unit, display and integration tests (built
-# once, with AddressSanitizer and UndefinedBehaviorSanitizer), the end-to-end tests in the real window (a debug
-# build of the program, made at the lowest priority beside the earlier stages) and short fuzz runs. Every stage runs
+# The same set-up as run.sh, then every test: the page's tests, the C++ unit, display and integration tests and the
+# end-to-end tests in the real window (all on one build, with AddressSanitizer and UndefinedBehaviorSanitizer), and
+# short fuzz runs (their build made at the lowest priority beside the other stages). Every stage runs
 # even when an earlier one failed (unless it needs what failed), prints one line with its time and counts, and the
 # run ends with "N passed, N failed" over all stages; the exit status is non-zero on any failure.
 source "$(dirname "${BASH_SOURCE[0]}")/lib/setup.sh"
 source "$VELMAR_ROOT/scripts/lib/stages.sh"
 cd "$VELMAR_ROOT"
 
-# Each tree is built once. The sanitizer tree serves every C++ test stage; the end-to-end tests drive a debug
-# build of the program alone (no tests, no benchmarks).
+# One tree, built once, serves every C++ test stage and is the program the end-to-end tests drive.
 TREE=ci
 BUILD="$VELMAR_ROOT/build/$TREE"
-PROGRAM_TREE=ci-program
 DISPLAY_TESTS='RealFileDrag.*:PasswordPromptTest.*:CloseGuardWindow.*'
 # What the ctest preset sets, for the stages that start the sanitized programs themselves.
-export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
+export ASAN_OPTIONS=detect_leaks=0
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$VELMAR_ROOT/tests/sanitizers/ubsan.supp"
 
 stage_setup() {
   install_debian_packages
@@ -58,23 +57,13 @@ stage_integration() {
     tests/servers/secret_service.sh tests/servers/password_scan.sh ctest --preset "$TREE" -j "$(nproc)" -L integration
 }
 
-build_program() {
-  build_native "$PROGRAM_TREE"
-}
-
 build_fuzz_targets() {
-  # After the program, which the end-to-end tests wait for.
-  background_done program-build
   CC=clang CXX=clang++ cmake -S fuzz -B build/fuzz -G Ninja >/dev/null
   cmake --build build/fuzz -j "$(nproc)"
 }
 
-stage_program() {
-  wait_for_background program-build
-}
-
 stage_e2e() {
-  (cd tests/e2e && VELMAR_BINARY="$VELMAR_ROOT/build/$PROGRAM_TREE/velmar" ../servers/https.sh ../servers/ftp.sh ../servers/sshd.sh ../servers/secret_service.sh ../servers/password_scan.sh npm test --silent)
+  (cd tests/e2e && VELMAR_BINARY="$BUILD/velmar" ../servers/https.sh ../servers/ftp.sh ../servers/sshd.sh ../servers/secret_service.sh ../servers/password_scan.sh npm test --silent)
 }
 
 stage_fuzz() {
@@ -99,9 +88,8 @@ stage_fuzz() {
 }
 
 run_stage setup "set-up (packages, the interface)" none stage_setup
-# The program for the real window and the fuzz targets build beside the stages below, on the cores they leave idle.
+# The fuzz targets build beside the stages below, on the cores they leave idle.
 if [[ " ${STAGE_FAILED[*]} " != *" setup "* ]]; then
-  start_in_background program-build build_program
   start_in_background fuzz-build build_fuzz_targets
 fi
 run_stage page "page tests" vitest stage_page --needs setup
@@ -109,7 +97,6 @@ run_stage build "C++ build (sanitizers)" none stage_build --needs setup
 run_stage unit "C++ unit tests" gtest stage_unit --needs build
 run_stage display "C++ tests that need a display" gtest stage_display --needs build
 run_stage integration "C++ integration tests" ctest stage_integration --needs build
-run_stage program "program build for the real window (debug, beside the tests)" none stage_program --needs setup
-run_stage e2e "end-to-end tests" e2e stage_e2e --needs program
+run_stage e2e "end-to-end tests" e2e stage_e2e --needs build
 run_stage fuzz "fuzz targets (short runs)" fuzz stage_fuzz --needs setup
 finish_stages
