@@ -487,11 +487,6 @@ function shownKib(text) {
   return { kib: Number(match[1].replace(",", ".")) * scale, slack: scale * (decimals > 0 ? 0.05 : 0.5) };
 }
 
-const near = (shown, kib, label) => {
-  const { kib: value, slack } = shownKib(shown);
-  assert.ok(Math.abs(value - kib) <= slack, `${label}: shown ${shown}, the server says ${kib} KiB`);
-};
-
 /** The server panel's measures as shown. */
 const shownMeasures = (app) =>
   app.main.exec(() =>
@@ -531,58 +526,81 @@ suite.test(
     await connectByKey(app);
     await pressKeys(app, { key: "D", ctrlKey: true, shiftKey: true });
     await el(app, '[data-testid="tornel-machine"]');
+    // The panel measures every 10 s and the machine moves meanwhile: what it shows must lie within the rounding of
+    // the range the server read over the last 15 s, which holds the moment of the panel's snapshot.
+    const readings = [];
     let shown = [];
-    let server = null;
     let mismatch = "no measure shown";
-    // The panel measures every 10 s and memory moves meanwhile: wait until what it shows lies between the server's
-    // readings taken just before and just after.
+    const within = (text, values, label) => {
+      const { kib, slack } = shownKib(text);
+      const [low, high] = [Math.min(...values), Math.max(...values)];
+      return kib >= low - slack && kib <= high + slack
+        ? null
+        : `${label}: ${text} shown, the server read ${low}–${high} KiB`;
+    };
+    const pctWithin = (pct, values, label) =>
+      pct >= Math.floor(Math.min(...values)) && pct <= Math.ceil(Math.max(...values))
+        ? null
+        : `${label}: ${pct} % shown, the server read ${Math.min(...values).toFixed(2)}–${Math.max(...values).toFixed(2)} %`;
+    const disagreement = () => {
+      const [memory, ...disks] = shown;
+      if (memory?.label !== "Mémoire") return "no memory measure first";
+      const [usedText, totalText] = memory.detail.split(" / ");
+      const faults = [
+        pctWithin(
+          memory.pct,
+          readings.map((r) => r.memory.pct),
+          "memory",
+        ),
+        within(
+          usedText,
+          readings.map((r) => r.memory.used),
+          "memory used",
+        ),
+        within(
+          totalText,
+          readings.map((r) => r.memory.total),
+          "memory total",
+        ),
+        disks.length >= 1 && disks.length <= 3 ? null : `${disks.length} disks shown`,
+      ];
+      for (const disk of disks) {
+        const real = readings.map((r) => r.disks.get(disk.label)).filter(Boolean);
+        const free = /^(.*) libres$/.exec(disk.detail)?.[1];
+        if (real.length === 0 || !free) return `${disk.label} (${disk.detail}) is not a disk the server lists`;
+        faults.push(
+          pctWithin(
+            disk.pct,
+            real.map((d) => d.pct),
+            disk.label,
+          ),
+        );
+        faults.push(
+          within(
+            free,
+            real.map((d) => d.avail),
+            `${disk.label} free`,
+          ),
+        );
+      }
+      return faults.find((fault) => fault !== null) ?? null;
+    };
     await waitFor(
       app,
       async () => {
-        const before = serverMeasures();
+        const now = Date.now();
+        readings.push({ at: now, ...serverMeasures() });
+        while (readings[0].at < now - 15000) readings.shift();
         shown = await shownMeasures(app);
-        server = serverMeasures();
-        const memory = shown.find((m) => m.label === "Mémoire");
-        if (!memory) return false;
-        const low = Math.min(before.memory.pct, server.memory.pct);
-        const high = Math.max(before.memory.pct, server.memory.pct);
-        mismatch = `memory ${memory.pct} % shown, the server read ${low.toFixed(2)}–${high.toFixed(2)} %`;
-        return memory.pct >= Math.floor(low) && memory.pct <= Math.ceil(high);
+        return (mismatch = disagreement()) === null;
       },
-      "the memory shown never agreed with the server's",
+      "the measures shown never agreed with the server's",
       60000,
     ).catch((error) => {
       throw new Error(`${error.message}: ${mismatch}`);
     });
+    const disks = shown.slice(1);
 
-    const [memory, ...disks] = shown;
-    assert.equal(memory.label, "Mémoire");
-    const [usedText, totalText] = memory.detail.split(" / ");
-    near(totalText, server.memory.total, "memory total");
-    // Used memory moves: within a percent of the total beside the shown rounding.
-    const { kib: usedKib, slack } = shownKib(usedText);
-    assert.ok(
-      Math.abs(usedKib - server.memory.used) <= slack + server.memory.total / 100,
-      `memory used: shown ${usedText}, the server says ${server.memory.used} KiB`,
-    );
-
-    assert.ok(disks.length >= 1 && disks.length <= 3, JSON.stringify(disks));
-    for (const disk of disks) {
-      const real = server.disks.get(disk.label);
-      assert.ok(real, `${disk.label} is not a mount the server lists`);
-      assert.ok(
-        Math.abs(disk.pct - real.pct) <= 1,
-        `${disk.label}: ${disk.pct} % shown, the server says ${real.pct} %`,
-      );
-      const free = /^(.*) libres$/.exec(disk.detail)?.[1];
-      assert.ok(free, disk.detail);
-      // Other users write to the same disks: 64 MiB of play beside the rounding.
-      const { kib, slack: rounding } = shownKib(free);
-      assert.ok(
-        Math.abs(kib - real.avail) <= rounding + 1024 * 64,
-        `${disk.label}: ${free} free, the server says ${real.avail} KiB`,
-      );
-    }
     assert.deepEqual(
       disks.map((disk) => disk.pct),
       disks.map((disk) => disk.pct).sort((a, b) => b - a),
@@ -634,7 +652,8 @@ suite.test(
       await pressKeys(app, { key: "D", ctrlKey: true, shiftKey: true });
       const notice = await el(app, '[data-testid="tornel-stale"]');
       assert.match(await notice.getText(), /2 tâches ne notent pas leur passage/);
-      await click(app, '[data-testid="tornel-upgrade"]');
+      // Clicked from the page: the measures and their trend come in above the notice and move it under the pointer.
+      await clickInPage(app.main, '[data-testid="tornel-upgrade"]');
       const question = await answerDialog(app, true);
       assert.match(question, /Mettre à niveau 2 tâches \?/);
 
