@@ -13,7 +13,7 @@ cd "$VELMAR_ROOT"
 TREE=ci
 BUILD="$VELMAR_ROOT/build/$TREE"
 PROGRAM_TREE=ci-program
-DISPLAY_TESTS='RealFileDrag.*:PasswordPromptTest.*:CloseGuardWindow.*'
+DISPLAY_TESTS='RealFileDrag.*:PasswordPromptTest.*:CloseGuardWindow.*:DesktopColorSchemeFollow.*'
 # What the ctest preset sets, for the stages that start the sanitized programs themselves.
 export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
 
