@@ -15,8 +15,8 @@ constexpr const char* kSettingsInterface = "org.freedesktop.portal.Settings";
 constexpr const char* kNamespace = "org.freedesktop.appearance";
 constexpr const char* kKey = "color-scheme";
 constexpr const char* kGSettingsSchema = "org.gnome.desktop.interface";
-// An activatable portal may take a moment to start; past this, GSettings answers.
-constexpr int kPortalTimeoutMs = 5000;
+// The first call starts an activatable portal and its backends, slow on a busy machine; past this, GSettings answers.
+constexpr int kPortalTimeoutMs = 25000;
 
 bool cancelled(const GError* error) { return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED); }
 

@@ -56,22 +56,35 @@ TEST(DesktopColorSchemeValues, GSettingsValues) {
   EXPECT_EQ(color_scheme_from_gsettings(""), std::nullopt);
 }
 
-// A private session bus: dbus-daemon with no service folder, so nothing is activated.
+// A private session bus. Bare, it has no service folder, so nothing is activated; with the desktop's services,
+// it starts the installed ones (the portal, its GTK backend, dconf) in a desktop of its own: GNOME (which the GTK
+// backend serves), its own configuration, runtime and home folders.
 class TestBus {
  public:
-  TestBus() {
+  explicit TestBus(bool desktop_services = false) {
     folder_ = g_dir_make_tmp("velmar-bus-XXXXXX", nullptr);
     if (folder_.empty()) return;
-    std::string config = folder_ + "/bus.conf";
-    std::ofstream(config) << "<busconfig><type>session</type><listen>unix:dir=" << folder_
-                          << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                             "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                             "<allow own=\"*\"/></policy></busconfig>";
-    std::string config_arg = "--config-file=" + config;
+    std::string config_arg = "--session";
+    if (!desktop_services) {
+      std::string config = folder_ + "/bus.conf";
+      std::ofstream(config) << "<busconfig><type>session</type><listen>unix:dir=" << folder_
+                            << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                               "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                               "<allow own=\"*\"/></policy></busconfig>";
+      config_arg = "--config-file=" + config;
+    }
+    std::filesystem::create_directories(folder_ + "/run");
+    std::filesystem::permissions(folder_ + "/run", std::filesystem::perms::owner_all);
+    environment_ = g_get_environ();
+    environment_ = g_environ_setenv(environment_, "HOME", folder_.c_str(), TRUE);
+    environment_ = g_environ_setenv(environment_, "XDG_CONFIG_HOME", (folder_ + "/config").c_str(), TRUE);
+    environment_ = g_environ_setenv(environment_, "XDG_RUNTIME_DIR", (folder_ + "/run").c_str(), TRUE);
+    environment_ = g_environ_setenv(environment_, "XDG_CURRENT_DESKTOP", "GNOME", TRUE);
+    environment_ = g_environ_unsetenv(environment_, "GSETTINGS_BACKEND");
     const gchar* argv[] = {"dbus-daemon", config_arg.c_str(), "--nofork", "--print-address", nullptr};
     gint out = -1;
-    if (!g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                                  &pid_, nullptr, &out, nullptr, nullptr)) {
+    if (!g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), environment_, G_SPAWN_SEARCH_PATH, nullptr,
+                                  nullptr, &pid_, nullptr, &out, nullptr, nullptr)) {
       return;
     }
     // The daemon prints its address once it listens.
@@ -79,8 +92,10 @@ class TestBus {
     char line[1024] = {};
     if (std::fgets(line, sizeof line, stream) != nullptr) address_ = g_strstrip(line);
     std::fclose(stream);
+    environment_ = g_environ_setenv(environment_, "DBUS_SESSION_BUS_ADDRESS", address_.c_str(), TRUE);
   }
   ~TestBus() {
+    g_strfreev(environment_);
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
@@ -92,7 +107,17 @@ class TestBus {
   const std::string& address() const { return address_; }
   const std::string& folder() const { return folder_; }
 
+  // The desktop's own setting, written as a user would, through dconf on this bus.
+  bool set_desktop_scheme(const char* value) {
+    const gchar* argv[] = {"gsettings", "set", "org.gnome.desktop.interface", "color-scheme", value, nullptr};
+    gint status = -1;
+    return g_spawn_sync(nullptr, const_cast<gchar**>(argv), environment_, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                        nullptr, nullptr, &status, nullptr) &&
+           g_spawn_check_wait_status(status, nullptr);
+  }
+
  private:
+  gchar** environment_ = nullptr;
   std::string folder_;
   std::string address_;
   GPid pid_ = 0;
@@ -287,6 +312,26 @@ TEST_F(DesktopColorSchemeFollow, FollowsGSettingsWhenNoPortalAnswers) {
     EXPECT_TRUE(becomes(true));
     follower_.reset();
   }
+}
+
+// Debian's xdg-desktop-portal with its GTK backend, which serves color-scheme from GSettings (Read only: no ReadOne).
+TEST_F(DesktopColorSchemeFollow, FollowsTheDesktopsRealPortal) {
+  if (!std::filesystem::exists("/usr/libexec/xdg-desktop-portal") ||
+      !std::filesystem::exists("/usr/libexec/xdg-desktop-portal-gtk")) {
+    GTEST_SKIP() << "xdg-desktop-portal and xdg-desktop-portal-gtk are not installed";
+  }
+  TestBus desktop(true);
+  ASSERT_FALSE(desktop.address().empty());
+  ASSERT_TRUE(desktop.set_desktop_scheme("prefer-dark"));
+  // Our own GSettings stay at "default": only the portal can make GTK dark.
+  follow(desktop.address());
+  // Its first answer waits for the portal and its backend to start.
+  EXPECT_TRUE(run_main_loop_until([] { return gtk_dark(); }, std::chrono::seconds(60)));
+  ASSERT_TRUE(desktop.set_desktop_scheme("prefer-light"));
+  EXPECT_TRUE(becomes(false));
+  ASSERT_TRUE(desktop.set_desktop_scheme("prefer-dark"));
+  EXPECT_TRUE(becomes(true));
+  follower_.reset();
 }
 
 }  // namespace
