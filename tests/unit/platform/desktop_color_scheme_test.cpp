@@ -11,6 +11,8 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -101,8 +103,14 @@ class TestBus {
       waitpid(pid_, nullptr, 0);
       g_spawn_close_pid(pid_);
     }
-    std::error_code ignored;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+    if (folder_.empty()) return;
+    // The document portal's mount in the runtime folder goes only once the portal has left with the bus.
+    std::error_code busy;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::filesystem::remove_all(folder_, busy) == static_cast<std::uintmax_t>(-1) &&
+           std::chrono::steady_clock::now() < deadline) {
+      g_usleep(50000);
+    }
   }
   const std::string& address() const { return address_; }
   const std::string& folder() const { return folder_; }
