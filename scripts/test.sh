@@ -11,7 +11,7 @@ cd "$VELMAR_ROOT"
 # One tree, built once, serves every C++ test stage and is the program the end-to-end tests drive.
 TREE=ci
 BUILD="$VELMAR_ROOT/build/$TREE"
-DISPLAY_TESTS='RealFileDrag.*:PasswordPromptTest.*:CloseGuardWindow.*'
+DISPLAY_TESTS='RealFileDrag.*:PasswordPromptTest.*:CloseGuardWindow.*:DesktopColorSchemeFollow.*'
 # What the ctest preset sets, for the stages that start the sanitized programs themselves.
 export ASAN_OPTIONS=detect_leaks=0
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$VELMAR_ROOT/tests/sanitizers/ubsan.supp"

@@ -9,6 +9,7 @@
 #include "config/app_config.hpp"
 #include "config/app_context.hpp"
 #include "config/build_settings.hpp"
+#include "platform/desktop_color_scheme.hpp"
 #include "platform/file_dialog.hpp"
 #include "platform/password_prompt.hpp"
 #include "platform/process_restart.hpp"
@@ -77,6 +78,8 @@ velmar::config::AppContext build_context_on_big_stack() {
     std::fprintf(stderr, "error while running velmar: cannot open the display\n");
     std::exit(1);
   }
+  // The desktop's light or dark preference, followed for every view.
+  velmar::platform::DesktopColorScheme color_scheme;
 
   velmar::platform::WebHost host(velmar::platform::HostOptions{automation});
   velmar::platform::allow_test_password_from_environment(automation);

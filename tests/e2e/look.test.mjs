@@ -3,10 +3,22 @@
 // second window follows. A hidden key sequence unlocks the stars, whose sky draws. A theme exported from the workshop
 // imports back through the real dialog path, and bad theme files are refused without changing anything. The unicorn's
 // sparkles follow the pointer. The brand mark wears the accent's pictures on its plate, the rainbow's turning with
-// the window's hue. A spot of the free gradient, changed in design mode, is drawn and stays after a reload.
+// the window's hue. A spot of the free gradient, changed in design mode, is drawn and stays after a reload. The
+// automatic theme follows the desktop's colour scheme, served by a real Settings portal on the run's own bus, live.
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync, truncateSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import {
+  chmodSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  rmSync,
+  truncateSync,
+  writeFileSync,
+} from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { after } from "node:test";
 import { crc32, deflateSync } from "node:zlib";
 
 import { e2eSuite } from "./harness/e2e.mjs";
@@ -879,6 +891,84 @@ suite.test(
         paths.push(join(dirs.root, file));
       }
       dirs.env.VELMAR_TEST_OPEN_DIALOG = JSON.stringify(paths);
+    },
+  },
+);
+
+// The run's own desktop session: a bus that starts Debian's Settings portal (with its GTK backend, for GNOME) and
+// dconf in folders of its own, so the colour scheme set as the desktop sets it reaches no other test. Its document
+// portal mounts a file system in the runtime folder, which goes only with the bus, after the program.
+let desktopBus = null;
+function startDesktopBus(dirs, display) {
+  const root = mkdtempSync(join(tmpdir(), "velmar-desktop-"));
+  for (const folder of ["home", "config", "runtime"]) mkdirSync(join(root, folder));
+  chmodSync(join(root, "runtime"), 0o700);
+  const env = {
+    ...process.env,
+    ...dirs.env,
+    HOME: join(root, "home"),
+    XDG_CONFIG_HOME: join(root, "config"),
+    XDG_RUNTIME_DIR: join(root, "runtime"),
+    DISPLAY: display,
+    NO_AT_BRIDGE: "1",
+    XDG_CURRENT_DESKTOP: "GNOME",
+  };
+  delete env.GSETTINGS_BACKEND;
+  const [address, pid] = execFileSync(
+    "dbus-daemon",
+    ["--session", "--fork", "--print-address=1", "--print-pid=1"],
+    { env, encoding: "utf8" },
+  )
+    .trim()
+    .split("\n");
+  desktopBus = {
+    root,
+    env: { ...env, DBUS_SESSION_BUS_ADDRESS: address },
+    pid: Number(pid),
+  };
+  return desktopBus.env;
+}
+function stopDesktopBus() {
+  if (desktopBus === null) return;
+  try {
+    process.kill(desktopBus.pid);
+  } catch {
+    // already gone
+  }
+  // Busy until the document portal has left with the bus and its mount with it.
+  rmSync(desktopBus.root, { recursive: true, force: true, maxRetries: 100, retryDelay: 100 });
+  desktopBus = null;
+}
+// Only once the program has gone: it leaves with its session bus.
+after(stopDesktopBus);
+const setDesktopScheme = (value) =>
+  execFileSync("gsettings", ["set", "org.gnome.desktop.interface", "color-scheme", value], {
+    env: desktopBus.env,
+  });
+const shownTheme = (win) => win.exec(() => document.documentElement.getAttribute("data-theme"));
+
+suite.test(
+  "the automatic theme follows the desktop's colour scheme live",
+  async (app) => {
+    const win = app.main;
+    await waitFor(win, "the automatic theme did not follow the desktop's dark scheme", async () =>
+      (await shownTheme(win)) === "dark",
+    );
+    setDesktopScheme("prefer-light");
+    await waitFor(win, "the automatic theme did not follow the desktop to light", async () =>
+      (await shownTheme(win)) === "light",
+    );
+    assert.equal(await win.exec(() => matchMedia("(prefers-color-scheme: dark)").matches), false);
+    setDesktopScheme("prefer-dark");
+    await waitFor(win, "the automatic theme did not follow the desktop back to dark", async () =>
+      (await shownTheme(win)) === "dark",
+    );
+  },
+  {
+    launch: (dirs, display) => {
+      const env = startDesktopBus(dirs, display);
+      setDesktopScheme("prefer-dark");
+      return { env: { DBUS_SESSION_BUS_ADDRESS: env.DBUS_SESSION_BUS_ADDRESS } };
     },
   },
 );

@@ -181,11 +181,11 @@ export class App {
     this.flushCount = 0;
   }
 
-  // `launch(dirs)` may name another program file (a copy the test may replace) and extra environment variables.
+  // `launch(dirs, display)` may name another program file (a copy the test may replace) and extra environment variables.
   async start(seed = null, launch = null) {
     this.dirs = createUserDirs();
     seed?.(this.dirs);
-    const { binary = programBinary(), env: extraEnv = {} } = launch?.(this.dirs) ?? {};
+    const { binary = programBinary(), env: extraEnv = {} } = launch?.(this.dirs, this.display) ?? {};
     this.logFile = join(this.dirs.root, 'program.log');
     writeFileSync(this.logFile, '');
     const env = {

@@ -70,7 +70,7 @@ export function e2eSuite(moduleUrl, { alone = false } = {}) {
   });
   return {
     // `skip`: a reason to skip the test (a missing test server), reported as such. `seed(dirs)`: writes files into
-    // the run's fresh folders before the program starts. `launch(dirs)`: {binary, env}, another program file to start
+    // the run's fresh folders before the program starts. `launch(dirs, display)`: {binary, env}, another program file to start
     // (a copy the test may have replaced) and environment variables for this run only.
     test(name, body, { budgetMs = DEFAULT_BUDGET_MS, skip = false, seed = null, launch = null } = {}) {
       const budget = budgetMs * BUDGET_SCALE;
