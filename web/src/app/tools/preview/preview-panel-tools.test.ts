@@ -209,3 +209,21 @@ describe('the image view', () => {
     expect(testId(element, 'preview-image-size')).toBeNull();
   });
 });
+
+describe('the colour layer while typing', () => {
+  it('draws the typed line’s colours with the key, and the render after it leaves them as drawn', async () => {
+    const { docs, fixture, element } = await setup({ '/srv/a.ts': 'let a = 1;\nf(a);\n' });
+    await shown(fixture, docs, '/srv/a.ts', 'text');
+    const layer = testId(element, 'preview-colour')!;
+    await waitForState(() => expect(layer.querySelector('.keyword')?.textContent).toBe('let'));
+    const editor = testId(element, 'preview-editor') as HTMLTextAreaElement;
+    editor.value = 'const a = 1;\nf(a);\n';
+    editor.dispatchEvent(new Event('input'));
+    // No render has run yet: the input itself drew the layer.
+    const drawn = layer.querySelector('.keyword');
+    expect(drawn?.textContent).toBe('const');
+    await fixture.whenStable();
+    expect(layer.querySelector('.keyword')).toBe(drawn);
+    expect(layer.textContent).toBe('const a = 1;\nf(a);\n');
+  });
+});

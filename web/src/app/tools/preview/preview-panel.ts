@@ -770,7 +770,13 @@ export class PreviewPanel {
     Array.from({ length: this.#lineCount() }, (_, index) => index + 1).join('\n'),
   );
   /** What the colour layer holds: the lines from `from` to `to` of that colouring of that text. */
-  #painted: { colouring: ChunkedColouring; content: string; from: number; to: number } | null = null;
+  #painted: {
+    layer: HTMLPreElement;
+    colouring: ChunkedColouring;
+    content: string;
+    from: number;
+    to: number;
+  } | null = null;
 
   /** The find bar shows on a text in source view, outside a comparison. */
   protected readonly findShown = computed(() => {
@@ -798,7 +804,7 @@ export class PreviewPanel {
       const html = this.findShown() ? (this.owner()?.findLayer() ?? null) : null;
       if (!layer) return;
       layer.innerHTML = html ?? '';
-      this.syncScroll();
+      untracked(() => this.syncScroll());
       const now = layer.querySelector<HTMLElement>('.occ--now');
       const editor = this.editorField()?.nativeElement;
       if (now && editor) this.#reveal(editor, now);
@@ -811,11 +817,11 @@ export class PreviewPanel {
       field.select();
     });
     // The colouring is escaped text in token spans: the lines in view go in as they are, below the editor's text.
+    // Typing has drawn them already (onInput); this catches loads, switches and new layers.
     afterRenderEffect(() => {
       this.active();
       this.colourLayer();
-      this.#painted = null;
-      this.syncScroll();
+      untracked(() => this.syncScroll());
     });
     // A comparison with HEAD asked from the git views runs once the document is read.
     effect(() => {
@@ -1027,23 +1033,25 @@ export class PreviewPanel {
 
   /**
    * Draws the coloured lines in view, with a margin each side, once the view leaves what is drawn; the layer sits
-   * where those lines are in the editor.
+   * where those lines are in the editor. The editor's geometry is read before the layer is written: a read after it
+   * would lay the page out once more.
    */
-  #paintColour(editor: HTMLTextAreaElement, layer: HTMLPreElement): void {
+  #paintColour(editor: HTMLTextAreaElement, layer: HTMLPreElement, left: number, top: number): void {
     const doc = this.active();
     const colouring = doc?.kind === 'text' ? doc.colouring : null;
     if (!doc || !colouring) {
       if (this.#painted !== null || layer.childNodes.length > 0) layer.textContent = '';
       this.#painted = null;
-      layer.style.transform = `translate(${-editor.scrollLeft}px, ${-editor.scrollTop}px)`;
+      layer.style.transform = `translate(${-left}px, ${-top}px)`;
       return;
     }
     const lineHeight = parseFloat(getComputedStyle(editor).lineHeight) || DEFAULT_LINE_HEIGHT;
-    const first = Math.floor(editor.scrollTop / lineHeight);
+    const first = Math.floor(top / lineHeight);
     const last = first + Math.ceil(editor.clientHeight / lineHeight) + 1;
     const painted = this.#painted;
     if (
       painted === null ||
+      painted.layer !== layer ||
       painted.colouring !== colouring ||
       painted.content !== doc.content ||
       painted.from > first ||
@@ -1053,28 +1061,31 @@ export class PreviewPanel {
       const to = last + COLOUR_MARGIN_LINES;
       colouring.want(from, to);
       layer.innerHTML = colouring.lines(from, to).join('\n');
-      this.#painted = { colouring, content: doc.content, from, to };
+      this.#painted = { layer, colouring, content: doc.content, from, to };
     }
-    const top = this.#painted!.from * lineHeight;
-    layer.style.transform = `translate(${-editor.scrollLeft}px, ${top - editor.scrollTop}px)`;
+    layer.style.transform = `translate(${-left}px, ${this.#painted!.from * lineHeight - top}px)`;
   }
 
   /** The layers and the gutter follow the editor's scroll. */
   protected syncScroll(): void {
     const editor = this.editorField()?.nativeElement;
     if (!editor) return;
-    const shift = `translate(${-editor.scrollLeft}px, ${-editor.scrollTop}px)`;
+    const left = editor.scrollLeft;
+    const top = editor.scrollTop;
     const layer = this.colourLayer()?.nativeElement;
-    if (layer) this.#paintColour(editor, layer);
+    if (layer) this.#paintColour(editor, layer, left, top);
     const marks = this.findLayer()?.nativeElement;
-    if (marks) marks.style.transform = shift;
+    if (marks) marks.style.transform = `translate(${-left}px, ${-top}px)`;
     const gutter = this.gutter()?.nativeElement;
-    if (gutter) gutter.style.transform = `translateY(${-editor.scrollTop}px)`;
+    if (gutter) gutter.style.transform = `translateY(${-top}px)`;
   }
 
   protected onInput(event: Event): void {
     if ((event as InputEvent).isComposing) return;
     this.owner()?.setContent((event.target as HTMLTextAreaElement).value);
+    // The new colours go in with the key, in the frame that shows it, rather than one frame later after the
+    // render; a colouring just dropped is left to the render, which plains the text in the same frame.
+    if (this.active()?.colouring) this.syncScroll();
   }
 
   protected onKeydown(event: KeyboardEvent): void {
