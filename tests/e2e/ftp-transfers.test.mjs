@@ -69,7 +69,14 @@ function killSessionsOn(port) {
   const sockets = execFileSync("ss", ["-Htnp", "state", "established", `( sport = :${port} )`], { encoding: "utf8" });
   const pids = [...new Set([...sockets.matchAll(/pid=(\d+)/g)].map((match) => Number(match[1])))];
   assert.ok(pids.length > 0, "no session process was found");
-  for (const pid of pids) process.kill(pid, "SIGKILL");
+  for (const pid of pids) {
+    try {
+      process.kill(pid, "SIGKILL");
+    } catch (error) {
+      // A process that ended since the listing (a finished data transfer) has nothing left to cut.
+      if (error.code !== "ESRCH") throw error;
+    }
+  }
 }
 
 const done = (direction) => ({ direction, status: "done", text: "Terminé" });
