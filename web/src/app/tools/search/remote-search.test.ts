@@ -80,6 +80,23 @@ describe('RemoteSearch', () => {
     });
   });
 
+  it('keeps the events that come before the start is answered, and only its own', async () => {
+    const hit = (path: string) => ({ path, line: null, text: null, isDir: false });
+    const { search } = await setup(() => {
+      event('search:hit', { id: 'search-6', hits: [hit('/srv/old')] });
+      event('search:done', { id: 'search-6', total: 1, reason: 'cancelled' });
+      event('search:hit', { id: 'search-7', hits: [hit('/srv/archives'), hit('/srv/archives/old.txt')] });
+      event('search:done', { id: 'search-7', total: 2, reason: 'complete' });
+      return 'search-7';
+    });
+    search.query.set('archives');
+    await search.start();
+    expect(search.hits().map((h) => h.path)).toEqual(['/srv/archives', '/srv/archives/old.txt']);
+    expect([search.running(), search.footer()]).toEqual([false, { text: '2 résultat(s)', tone: 'success' }]);
+    event('search:hit', { id: 'search-6', hits: [hit('/srv/late')] });
+    expect(search.total()).toBe(2);
+  });
+
   it.each([
     ['cancelled', 'Arrêtée : 0 résultat(s)', 'muted'],
     ['timeout', 'Délai dépassé : 0 résultat(s) partiels', 'warning'],

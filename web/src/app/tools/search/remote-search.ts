@@ -68,20 +68,28 @@ export class RemoteSearch implements SearchSeeder {
   readonly contentAvailable = computed(() => this.#remote.can.shell);
   readonly searchId = signal<string | null>(null);
 
+  /**
+   * Events that came while a start's answer was on its way, with their ids: the answer and the events reach the page
+   * by separate paths, so the first hits, even the end, can come before the id that tells they are ours.
+   */
+  #early: { id: string; apply: () => void }[] | null = null;
+
   constructor() {
-    listenWhileAlive<SearchHitEvent>('search:hit', ({ payload }) => {
-      if (payload.id === this.searchId()) this.hits.update((hits) => [...hits, ...payload.hits]);
-    });
-    listenWhileAlive<SearchDoneEvent>('search:done', ({ payload }) => {
-      if (payload.id !== this.searchId()) return;
-      this.running.set(false);
-      this.doneReason.set(payload.reason);
-    });
-    listenWhileAlive<SearchErrorEvent>('search:error', ({ payload }) => {
-      if (payload.id !== this.searchId()) return;
-      this.running.set(false);
-      this.error.set(payload.message);
-    });
+    listenWhileAlive<SearchHitEvent>('search:hit', ({ payload }) =>
+      this.#take(payload.id, () => this.hits.update((hits) => [...hits, ...payload.hits])),
+    );
+    listenWhileAlive<SearchDoneEvent>('search:done', ({ payload }) =>
+      this.#take(payload.id, () => {
+        this.running.set(false);
+        this.doneReason.set(payload.reason);
+      }),
+    );
+    listenWhileAlive<SearchErrorEvent>('search:error', ({ payload }) =>
+      this.#take(payload.id, () => {
+        this.running.set(false);
+        this.error.set(payload.message);
+      }),
+    );
     effect(() => {
       if (this.#remote.connectionId() === null) untracked(() => this.reset());
     });
@@ -160,13 +168,25 @@ export class RemoteSearch implements SearchSeeder {
     this.launched.set({ query, regex: this.regex(), caseSensitive: this.caseSensitive() });
     this.running.set(true);
     this.searchId.set(null);
+    this.#early = [];
     try {
       const caseSensitive = this.caseSensitive();
-      this.searchId.set(await call('search_start', { connectionId, root, pattern, content, caseSensitive, plain }));
+      const id = await call('search_start', { connectionId, root, pattern, content, caseSensitive, plain });
+      const early = this.#early ?? [];
+      this.#early = null;
+      this.searchId.set(id);
+      for (const held of early) if (held.id === id) held.apply();
     } catch (failure) {
+      this.#early = null;
       this.running.set(false);
       this.error.set(failure instanceof Error ? failure.message : String(failure));
     }
+  }
+
+  /** Applies the event of this tab's search now, holds one that may be its while the start is answered. */
+  #take(id: string, apply: () => void): void {
+    if (id === this.searchId()) apply();
+    else if (this.#early !== null) this.#early.push({ id, apply });
   }
 
   async stop(): Promise<void> {
@@ -181,6 +201,7 @@ export class RemoteSearch implements SearchSeeder {
 
   reset(): void {
     void this.stop();
+    this.#early = null;
     this.searchId.set(null);
     this.hits.set([]);
     this.error.set(null);
