@@ -23,7 +23,17 @@ for tool in dbus-run-session dbus-send gnome-keyring-daemon; do
 done
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/velmar-secret-service.XXXXXX")"
-trap 'rm -rf "$scratch"' EXIT
+# The desktop portal, started on this bus by a program that asks it for the colour scheme, starts the document
+# portal, which mounts a file system on the runtime folder's "doc"; it may still be mounted when the bus ends.
+clean_up() {
+  local status=$? doc="$scratch/runtime/doc"
+  if mountpoint -q "$doc" 2>/dev/null; then
+    umount -l "$doc" 2>/dev/null || fusermount3 -uz "$doc" 2>/dev/null || fusermount -uz "$doc" 2>/dev/null || true
+  fi
+  rm -rf "$scratch" || echo "[secret_service] could not remove $scratch" >&2
+  exit "$status"
+}
+trap clean_up EXIT
 mkdir -p "$scratch/home" "$scratch/data" "$scratch/config" "$scratch/cache" "$scratch/state" "$scratch/runtime"
 chmod 700 "$scratch/runtime"
 export HOME="$scratch/home"
