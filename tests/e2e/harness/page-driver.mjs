@@ -69,7 +69,13 @@ export async function endClickRun(app) {
 /** Opens each folder of the path in turn from the root, the way a user double-clicks down to it. */
 export async function walkTo(app, path) {
   await app.browser.waitUntil(async () => (await serverPath(app)) !== null, { timeout: 45000 });
-  if ((await serverPath(app)) !== "/") await click(app, `${SHOWN_PANE} [data-testid="server-crumb"][data-crumb="/"]`);
+  if ((await serverPath(app)) !== "/") {
+    await click(app, `${SHOWN_PANE} [data-testid="server-crumb"][data-crumb="/"]`);
+    await app.browser.waitUntil(async () => (await serverPath(app)) === "/", {
+      timeout: 45000,
+      timeoutMsg: "/ did not open",
+    });
+  }
   let here = "";
   for (const name of path.split("/").filter(Boolean)) {
     here += `/${name}`;

@@ -50,6 +50,7 @@ import {
 } from './shell-texts';
 import { TerminalIntegration } from './terminal-integration';
 import { TerminalShell } from './terminal-shell';
+import { CdEchoes } from './cd-echoes';
 import { fitRows, terminalTheme } from './terminal-look';
 import { TerminalLoader } from '../../core/terminal-loader';
 
@@ -478,6 +479,7 @@ export class TerminalPane {
   #equipTimer: ReturnType<typeof setTimeout> | null = null;
   #giveUpTimer: ReturnType<typeof setTimeout> | null = null;
   #lastReport: string | null = null;
+  readonly #echoes = new CdEchoes();
   #early = '';
 
   constructor() {
@@ -760,6 +762,7 @@ export class TerminalPane {
     this.#ownCommandSent = false;
     this.#ownCommandRunning = false;
     this.#lastReport = null;
+    this.#echoes.clear();
     this.#early = '';
   }
 
@@ -848,7 +851,9 @@ export class TerminalPane {
     this.pending.set(null);
     this.#lastSent = path;
     this.#ownCommandSent = true;
+    this.#echoes.sent(path);
     this.#send(hiddenLine(cdCommand(path), CD_ROWS, this.#spot())).catch(() => {
+      this.#echoes.unsent(path);
       if (this.#lastSent === path) this.#lastSent = '';
     });
   }
@@ -868,9 +873,10 @@ export class TerminalPane {
     this.#lastReport = folder;
     this.#integration()?.noteCwd(folder);
     this.#blocks?.noteCwd(folder);
+    const echo = this.#echoes.echoes(folder, previous);
     if (this.#equipping && !this.#equipped) return;
     const remote = this.#remote();
-    if (!remote || !this.following() || folder === previous || folder === remote.currentPath()) return;
+    if (!remote || !this.following() || echo || folder === previous || folder === remote.currentPath()) return;
     this.#lastSent = folder;
     void remote.followTo(folder).then((ok) => {
       if (!ok && this.#lastSent === folder) this.#lastSent = '';
@@ -956,7 +962,10 @@ export class TerminalPane {
     }
     const line = equipmentLine(this.#hooks, this.#promptToSend, folder);
     this.#promptToSend = null;
-    if (folder !== null) this.#lastSent = folder;
+    if (folder !== null) {
+      this.#lastSent = folder;
+      this.#echoes.sent(folder);
+    }
     this.#ownCommandSent = false;
     if (this.#carrier.start(line)) {
       this.#openingSent = true;
