@@ -77,8 +77,13 @@ export function firstChannelId(nowMs: number, random: number): number {
 
 let lastChannelId = firstChannelId(Date.now(), Math.random());
 
+// The engine's own decoder, where it has one: about eight times faster than atob and a copy loop, which counts in
+// a terminal flood (a 64 KiB packet every few milliseconds).
+const nativeFromBase64 = (Uint8Array as { fromBase64?: (text: string) => Uint8Array }).fromBase64?.bind(Uint8Array);
+
 /** A byte packet's base64 text as the bytes it carries. */
 export function bytesFromBase64(text: string): Uint8Array {
+  if (nativeFromBase64) return nativeFromBase64(text);
   const binary = atob(text);
   const bytes = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
