@@ -418,15 +418,14 @@ suite.test(
         "other",
       "the block of the checkout was not labelled other",
     );
-    // On the prompt line of that command.
-    const placed = await app.main.exec((pane) => {
-      const label = document.querySelector(`${pane} .cb-branch`).getBoundingClientRect();
-      const row = [...document.querySelectorAll(`${pane} .xterm-rows > div`)].find((line) => line.textContent.includes("git checkout -b other"));
-      if (!row) return null;
-      const box = row.getBoundingClientRect();
-      return Math.abs(label.top - box.top) < box.height / 2;
+    // On the prompt line of that command, the last block's, not on the cd's above it.
+    const rows = await app.main.exec((pane) => {
+      const top = (element) => Math.round(element.getBoundingClientRect().top);
+      const gutters = [...document.querySelectorAll(`${pane} .cb-gutter`)].map(top).sort((a, b) => a - b);
+      return { label: top(document.querySelector(`${pane} .cb-branch`)), gutters };
     }, PANE);
-    if (placed !== null) assert.ok(placed, "the label is not on the checkout's prompt line");
+    assert.ok(rows.gutters.length >= 2, `blocks drawn: ${rows.gutters}`);
+    assert.equal(rows.label, rows.gutters.at(-1));
     rmSync(dir, { recursive: true, force: true });
   },
   { skip: sshdSkip, budgetMs: 150000 },
@@ -445,31 +444,23 @@ suite.test(
     await typeLine(app, "cd ~/e2e-links");
     await waitFor(app, async () => (await serverPath(app)) === dir, "the explorer did not follow the shell");
     await typeLine(app, "echo src/app.py:3");
-    // The output row, not the command's: where "app" of its text is drawn.
+    // The output row is the one under the echo's prompt line, the last block's; its "app" starts at the fifth cell.
+    // Measured on the block's gutter, 22 cells wide and one row high, whichever renderer draws the text.
     let spot = null;
     await waitFor(
       app,
       async () => {
         spot = await app.main.exec((pane) => {
-          const row = [...document.querySelectorAll(`${pane} .xterm-rows > div`)].find(
-            (line) => line.textContent.replace(/\u00a0/g, " ").trim() === "src/app.py:3",
-          );
-          if (!row) return null;
-          const walker = document.createTreeWalker(row, NodeFilter.SHOW_TEXT);
-          for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-            const at = node.textContent.indexOf("app.py");
-            if (at === -1) continue;
-            const range = document.createRange();
-            range.setStart(node, at);
-            range.setEnd(node, at + 3);
-            const box = range.getBoundingClientRect();
-            return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
-          }
-          return null;
+          const gutters = [...document.querySelectorAll(`${pane} .cb-gutter`)].map((gutter) => gutter.getBoundingClientRect());
+          const screen = document.querySelector(`${pane} .xterm-screen`)?.getBoundingClientRect();
+          if (gutters.length < 2 || !screen) return null;
+          const prompt = gutters.reduce((last, box) => (box.top > last.top ? box : last));
+          const cell = prompt.width / 22;
+          return { x: Math.round(screen.left + cell * 5.5), y: Math.round(prompt.top + prompt.height * 1.5) };
         }, PANE);
         return spot !== null;
       },
-      "the output row was not drawn",
+      "the echo's block was not drawn",
     );
     const move = (x, y) => ({ type: "pointerMove", origin: "viewport", x, y, duration: 0 });
     const pointer = (actions) =>
