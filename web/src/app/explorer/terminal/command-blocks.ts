@@ -334,7 +334,12 @@ export class CommandBlocks {
       const width = [...branch].length + 3;
       // Beside the verdict, where the actions show on hover; only on a line with room for both.
       if (block.free < block.need + width) return;
-      const label = this.terminal.registerDecoration({ marker: block.prompt, anchor: 'right', x: block.need + 1, width });
+      const label = this.terminal.registerDecoration({
+        marker: block.prompt,
+        anchor: 'right',
+        x: block.need + 1,
+        width,
+      });
       if (!label) return;
       block.decorations.push(label);
       label.onRender((element) =>
