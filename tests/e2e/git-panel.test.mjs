@@ -8,7 +8,7 @@ import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { e2eSuite } from "./harness/e2e.mjs";
-import { connectByKey, homeOf, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
+import { connectByKey, gitAs, homeOf, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
 import { answerDialog, click, clickInPage, el, errorToast, walkTo } from "./harness/page-driver.mjs";
 
 const suite = e2eSuite(import.meta.url);
@@ -21,14 +21,6 @@ async function waitFor(app, condition, message, timeout = 90000) {
 
 const textIn = (app, selector) =>
   app.main.exec((css) => document.querySelector(css)?.textContent?.trim() ?? null, selector);
-
-/** git as the test user, so that the repositories stay the user's own. */
-function gitAs(user, cwd, ...args) {
-  return execFileSync("runuser", ["-u", user, "--", "git", "-C", cwd, ...args], {
-    // git reads its own configuration from the user's home, not the harness's XDG folder, which the user cannot read.
-    env: { ...process.env, HOME: homeOf(user), XDG_CONFIG_HOME: join(homeOf(user), ".config") },
-  }).toString();
-}
 
 /** Clicks the panel's button once it is there and enabled: the panel runs one action at a time. */
 async function press(app, selector, what) {

@@ -3,7 +3,8 @@
 // follow each other's folder, and each login shell is either equipped (command blocks with their verdict) or left alone, with nothing of the equipment on screen.
 // The shell's size follows the dock, a full-screen program holds the explorer's folder change until it ends, a
 // crafted branch name or folder name runs nothing, and a reloaded page gets a clean shell that the old one's end
-// leaves alone.
+// leaves alone. A command that switches branches gets the new branch on its block, and a "file:line" in the output
+// opens the file in the preview at that line.
 import assert from "node:assert/strict";
 
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -11,7 +12,7 @@ import { join } from "node:path";
 import { execFileSync, spawnSync } from "node:child_process";
 
 import { e2eSuite } from "./harness/e2e.mjs";
-import { connectByKey, homeOf, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
+import { connectByKey, gitAs, homeOf, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
 import {
   click,
   connectedId,
@@ -23,6 +24,7 @@ import {
   serverPath,
   serverRow,
   submit,
+  textOf,
   trustedHome,
 } from "./harness/page-driver.mjs";
 
@@ -385,6 +387,110 @@ suite.test(
     for (const where of [home, dir, join(dir, crafted), join(dir, "plain")]) {
       assert.ok(!existsSync(join(where, "pwned")), `a command ran in ${where}`);
     }
+    rmSync(dir, { recursive: true, force: true });
+  },
+  { skip: sshdSkip, budgetMs: 150000 },
+);
+
+suite.test(
+  "git checkout -b other typed in the terminal labels that command's block, and only it, with the new branch",
+  async (app) => {
+    const user = env.VELMAR_SSH_KEY_USER;
+    const dir = remoteFolder(user, "e2e-blockgit", { "a.txt": "a\n" });
+    gitAs(user, dir, "init", "-q", "-b", "main");
+    gitAs(user, dir, "config", "user.name", "E2E");
+    gitAs(user, dir, "config", "user.email", "e2e@example.org");
+    gitAs(user, dir, "add", "a.txt");
+    gitAs(user, dir, "commit", "-q", "-m", "first");
+    await connectByKey(app);
+    await openTerminal(app);
+    const chip = () => app.main.exec((pane) => document.querySelector(`${pane} [data-testid="git-chip-branch"]`)?.textContent?.trim() ?? null, PANE);
+    // Entering the repository is no switch: its cd block stays unlabelled.
+    await typeLine(app, "cd ~/e2e-blockgit");
+    await waitFor(app, async () => (await serverPath(app)) === dir, "the explorer did not follow the shell");
+    await waitFor(app, async () => (await chip()) === "main", "the terminal's chip did not show main");
+    await typeLine(app, "git checkout -b other");
+    await waitFor(app, async () => (await chip()) === "other", "the terminal's chip did not show the new branch");
+    await waitFor(
+      app,
+      async () =>
+        (await app.main.exec((pane) => [...document.querySelectorAll(`${pane} .cb-branch`)].map((label) => label.textContent.trim()), PANE)).join() ===
+        "other",
+      "the block of the checkout was not labelled other",
+    );
+    // On the prompt line of that command, the last block's, not on the cd's above it.
+    const rows = await app.main.exec((pane) => {
+      const top = (element) => Math.round(element.getBoundingClientRect().top);
+      const gutters = [...document.querySelectorAll(`${pane} .cb-gutter`)].map(top).sort((a, b) => a - b);
+      return { label: top(document.querySelector(`${pane} .cb-branch`)), gutters };
+    }, PANE);
+    assert.ok(rows.gutters.length >= 2, `blocks drawn: ${rows.gutters}`);
+    assert.equal(rows.label, rows.gutters.at(-1));
+    rmSync(dir, { recursive: true, force: true });
+  },
+  { skip: sshdSkip, budgetMs: 150000 },
+);
+
+const EDITOR = '[data-dock-panel="preview"] [data-testid="preview-editor"]';
+
+suite.test(
+  "echo src/app.py:3 prints a link; a click on it opens the preview on that file, its line 3 selected",
+  async (app) => {
+    const user = env.VELMAR_SSH_KEY_USER;
+    const text = "import os\n\ndef third():\n    return 3\n";
+    const dir = remoteFolder(user, "e2e-links", { "src/app.py": text });
+    await connectByKey(app);
+    await openTerminal(app);
+    await typeLine(app, "cd ~/e2e-links");
+    await waitFor(app, async () => (await serverPath(app)) === dir, "the explorer did not follow the shell");
+    await typeLine(app, "echo src/app.py:3");
+    // The output row is the one under the echo's prompt line, the last block's; its "app" starts at the fifth cell.
+    // Measured on the block's gutter, 22 cells wide and one row high, whichever renderer draws the text.
+    let spot = null;
+    await waitFor(
+      app,
+      async () => {
+        spot = await app.main.exec((pane) => {
+          const gutters = [...document.querySelectorAll(`${pane} .cb-gutter`)].map((gutter) => gutter.getBoundingClientRect());
+          const screen = document.querySelector(`${pane} .xterm-screen`)?.getBoundingClientRect();
+          if (gutters.length < 2 || !screen) return null;
+          const prompt = gutters.reduce((last, box) => (box.top > last.top ? box : last));
+          const cell = prompt.width / 22;
+          return { x: Math.round(screen.left + cell * 5.5), y: Math.round(prompt.top + prompt.height * 1.5) };
+        }, PANE);
+        return spot !== null;
+      },
+      "the echo's block was not drawn",
+    );
+    const move = (x, y) => ({ type: "pointerMove", origin: "viewport", x, y, duration: 0 });
+    const pointer = (actions) =>
+      app.browser.performActions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }]);
+    // The emulator finds the link under the pointer, then a click over it opens it.
+    await waitFor(
+      app,
+      async () => {
+        await pointer([move(spot.x + 1, spot.y), move(spot.x, spot.y)]);
+        return app.main.exec(
+          (pane) => document.querySelector(`${pane} .xterm-screen`)?.classList.contains("xterm-cursor-pointer") === true,
+          PANE,
+        );
+      },
+      "no link under the pointer",
+    );
+    await pointer([move(spot.x, spot.y), { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }]);
+    await app.browser.releaseActions();
+    await waitFor(
+      app,
+      async () =>
+        app.main.exec((editor) => {
+          const field = document.querySelector(editor);
+          if (!field) return false;
+          const before = field.value.slice(0, field.selectionStart);
+          return field.value.slice(field.selectionStart, field.selectionEnd) === "def third():" && before.split("\n").length === 3;
+        }, EDITOR),
+      "the preview did not select line 3",
+    );
+    assert.equal(await textOf(app, '[data-dock-panel="preview"] [data-testid="preview-path"]'), `${dir}/src/app.py`);
     rmSync(dir, { recursive: true, force: true });
   },
   { skip: sshdSkip, budgetMs: 150000 },

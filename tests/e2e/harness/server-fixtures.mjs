@@ -46,6 +46,14 @@ export function heldOpen(path) {
   return false;
 }
 
+/** git as the test user, so that the repositories stay the user's own. */
+export function gitAs(user, cwd, ...args) {
+  return execFileSync("runuser", ["-u", user, "--", "git", "-C", cwd, ...args], {
+    // git reads its own configuration from the user's home, not the harness's XDG folder, which the user cannot read.
+    env: { ...process.env, HOME: homeOf(user), XDG_CONFIG_HOME: join(homeOf(user), ".config") },
+  }).toString();
+}
+
 /** A fresh folder in the user's home holding the files (paths may have folders), all owned by the user. */
 export function remoteFolder(user, name, files = {}) {
   const dir = join(homeOf(user), name);

@@ -10,6 +10,18 @@ export interface GitView {
   setPanelOpen(open: boolean): void;
   /** Asks the status again soon (after a terminal command, a window focus). */
   poke(): void;
+  /** Each status answer, a new record every time, while the watcher follows the shell; null while it does not. */
+  readonly shellStatus: Signal<ShellGitStatus | null>;
+}
+
+/** A status of the shell's folder as the command blocks read it. */
+export interface ShellGitStatus {
+  /** Empty outside a work tree. */
+  readonly branch: string;
+  /** The work tree's top folder; null outside one. */
+  readonly root: string | null;
+  /** The folder the status was asked for. */
+  readonly asked: string;
 }
 
 export const GIT_VIEW = new InjectionToken<GitView>('GIT_VIEW');

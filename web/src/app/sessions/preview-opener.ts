@@ -5,6 +5,8 @@ import { InjectionToken } from '@angular/core';
 export interface PreviewOpener {
   /** Opens the file as a document of the tab's preview, or activates it when it is open already. */
   openFile(path: string, name: string): void;
+  /** Opens the file as `openFile` does and, once its text is read, selects the line and brings it into view. */
+  openFileAt(path: string, name: string, target: { readonly line: number }): Promise<void>;
   /** Opens the file as `openFile` does and asks the preview to show it side by side with a file of another tab. */
   compareWith(path: string, name: string, other: CompareTarget): void;
 }

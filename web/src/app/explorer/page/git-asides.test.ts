@@ -11,6 +11,7 @@ function tabWith(id: string, panelOpen: boolean, inRepo: boolean): TabSession {
     panelOpen: signal(panelOpen),
     setPanelOpen: () => undefined,
     poke: () => undefined,
+    shellStatus: signal(null),
   };
   const tab = new TabSession(id);
   tab.attach({} as RemoteSession, Injector.create({ providers: [{ provide: GIT_VIEW, useValue: view }] }));

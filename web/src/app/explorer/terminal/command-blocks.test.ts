@@ -147,6 +147,7 @@ describe('gutterElement', () => {
 function emulator(fail: 'marker' | 'decoration' | 'render' | null) {
   const calls = { markers: 0, decorations: 0 };
   const cursor = { x: 4, y: 0 };
+  const screen = { prompt: '$ ls' };
   const backgrounds: number[] = [];
   const decorated: { x?: number; width?: number; element: HTMLElement }[] = [];
   let onParsed: (() => void) | null = null;
@@ -169,7 +170,7 @@ function emulator(fail: 'marker' | 'decoration' | 'render' | null) {
           return cursor.y;
         },
         getLine: (row: number) => ({
-          translateToString: () => (row === 0 ? '$ ls' : 'out'),
+          translateToString: () => (row === 0 ? screen.prompt : 'out'),
           isWrapped: false,
           length: row === 0 ? backgrounds.length : 0,
           getCell: (x: number) => ({ isBgPalette: () => backgrounds[x] >= 0, getBgColor: () => backgrounds[x] }),
@@ -196,7 +197,18 @@ function emulator(fail: 'marker' | 'decoration' | 'render' | null) {
     },
   };
   const parsed = () => onParsed?.();
-  return { terminal: terminal as unknown as Terminal, calls, cursor, backgrounds, decorated, parsed };
+  return { terminal: terminal as unknown as Terminal, calls, cursor, screen, backgrounds, decorated, parsed };
+}
+
+/** A prompt, a command with one output row, its end with `code` after 12 ms. */
+function runCommand(blocks: CommandBlocks, cursor: { x: number; y: number }, code = 1): void {
+  cursor.y = 0;
+  blocks.prompt();
+  blocks.input();
+  cursor.y = 1;
+  blocks.start();
+  cursor.y = 2;
+  blocks.end(code, 12);
 }
 
 describe('the round prompt', () => {
@@ -224,18 +236,51 @@ describe('the round prompt', () => {
   });
 });
 
-describe('CommandBlocks switched off by an error', () => {
-  /** A prompt, a command with one output row, its end. */
-  function runCommand(blocks: CommandBlocks, cursor: { x: number; y: number }): void {
-    cursor.y = 0;
-    blocks.prompt();
-    blocks.input();
-    cursor.y = 1;
-    blocks.start();
-    cursor.y = 2;
-    blocks.end(1, 12);
-  }
+describe('branch labels', () => {
+  type Status = [branch: string, root: string | null, asked: string];
+  const main: Status = ['main', '/srv/app', '/srv/app'];
+  const dev: Status = ['dev', '/srv/app', '/srv/app'];
+  // A successful command of 12 ms needs 9 cells; "dev" takes 6 more.
+  const wide = `$ git switch dev${' '.repeat(40)}`;
 
+  it.each<[string, Status[], Status, string, string | null]>([
+    ['a switch after a known branch is labelled', [main], dev, wide, 'dev'],
+    ['the first status heard labels nothing', [], dev, wide, null],
+    ['the same branch again labels nothing', [main], main, wide, null],
+    ['entering a work tree is no switch', [['', null, '/srv']], main, wide, null],
+    ['leaving one labels nothing', [main], ['', null, '/tmp'], wide, null],
+    ['a line without room for it beside the verdict', [main], dev, `$ git switch dev${' '.repeat(14)}`, null],
+  ])('%s', (_, before, status, prompt, label) => {
+    const { terminal, cursor, screen, decorated } = emulator(null);
+    const blocks = new CommandBlocks(terminal, actions());
+    for (const seen of before) blocks.markBranch(...seen);
+    screen.prompt = prompt;
+    runCommand(blocks, cursor, 0);
+    blocks.noteCwd('/srv/app');
+    blocks.markBranch(...status);
+    const labels = decorated.filter(({ element }) => element.classList.contains('cb-branch'));
+    expect(labels.map(({ x, width, element }) => [x, width, element.textContent])).toEqual(
+      label === null ? [] : [[10, label.length + 3, label]],
+    );
+  });
+
+  it('waits for a status of the folder the command ended in, and labels its block once', () => {
+    const { terminal, cursor, screen, decorated } = emulator(null);
+    const blocks = new CommandBlocks(terminal, actions());
+    blocks.markBranch(...main);
+    screen.prompt = wide;
+    runCommand(blocks, cursor, 0);
+    blocks.noteCwd('/srv/app/src');
+    // The explorer's repository elsewhere says nothing of this block.
+    blocks.markBranch('other', '/home/me/site', '/home/me/site');
+    blocks.markBranch('dev', '/srv/app', '/srv/app/src');
+    blocks.markBranch('feature', '/srv/app', '/srv/app/src');
+    const labels = decorated.filter(({ element }) => element.classList.contains('cb-branch'));
+    expect(labels.map(({ element }) => element.textContent)).toEqual(['dev']);
+  });
+});
+
+describe('CommandBlocks switched off by an error', () => {
   it('draws a block when nothing fails', () => {
     const { terminal, calls, cursor } = emulator(null);
     const blocks = new CommandBlocks(terminal, actions());

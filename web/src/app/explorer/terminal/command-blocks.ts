@@ -44,6 +44,9 @@ interface Block {
   decorations: IDecoration[];
   elements: HTMLElement[];
   cwd: string | null;
+  /** Cells the gutter needs, and blank cells at the end of the prompt line, once the block ended. */
+  need: number;
+  free: number;
 }
 
 /** What the pane gives the blocks: its labels and what their buttons do. */
@@ -166,6 +169,12 @@ export function gutterNeed(code: number, duration: string): number {
   return verdict + 1 + duration.length + 2;
 }
 
+/** Full when the prompt line leaves room for everything, compact from 3 free cells, else hidden until hovered. */
+function gutterFit(free: number, need: number): 'full' | 'compact' | 'hidden' {
+  if (free >= need) return 'full';
+  return free >= 3 ? 'compact' : 'hidden';
+}
+
 export class CommandBlocks {
   #blocks: Block[] = [];
   #current: Block | null = null;
@@ -196,6 +205,8 @@ export class CommandBlocks {
         decorations: [],
         elements: [],
         cwd: null,
+        need: 0,
+        free: 0,
       };
       this.#current = block;
       // The prompt is drawn by the output that follows its marker: where the cursor rests after it is where typing starts.
@@ -318,12 +329,16 @@ export class CommandBlocks {
       const previous = this.#lastBranch;
       this.#lastBranch = branch;
       this.#lastEnded = null;
-      if (!block || previous === undefined || branch === '' || branch === previous) return;
+      // Entering a work tree, or the first status heard, is no switch.
+      if (!block || !previous || branch === '' || branch === previous) return;
+      const width = [...branch].length + 3;
+      // Beside the verdict, where the actions show on hover; only on a line with room for both.
+      if (block.free < block.need + width) return;
       const label = this.terminal.registerDecoration({
         marker: block.prompt,
         anchor: 'right',
-        x: GUTTER_CELLS + 1,
-        width: [...branch].length + 3,
+        x: block.need + 1,
+        width,
       });
       if (!label) return;
       block.decorations.push(label);
@@ -331,7 +346,12 @@ export class CommandBlocks {
         this.#safely(() => {
           if (element.childElementCount > 0) return;
           element.classList.add('cb-branch');
-          element.textContent = `⎇ ${branch}`;
+          element.setAttribute('data-testid', 'command-block-branch');
+          const name = element.ownerDocument.createElement('span');
+          name.textContent = branch;
+          element.append(iconSvg(element.ownerDocument, CORE_ICONS['git-branch'], 12), name);
+          // Hidden with its block's highlight, which shows the actions in its place.
+          if (!block.elements.includes(element)) block.elements.push(element);
         }),
       );
     });
@@ -437,7 +457,9 @@ export class CommandBlocks {
     const gutter = this.terminal.registerDecoration({ marker: block.prompt, anchor: 'right', width: GUTTER_CELLS });
     if (!gutter) return;
     block.decorations.push(gutter);
-    const fit = this.#gutterFit(block.prompt.line, gutterNeed(code, duration));
+    block.need = gutterNeed(code, duration);
+    block.free = this.#freeCells(block.prompt.line);
+    const fit = gutterFit(block.free, block.need);
     gutter.onRender((element) =>
       this.#safely(() => {
         if (element.childElementCount > 0) return;
@@ -481,12 +503,10 @@ export class CommandBlocks {
     return runs.length > 0;
   }
 
-  /** Full when the prompt line leaves room for everything, compact from 3 free cells, else hidden until hovered. */
-  #gutterFit(row: number, need: number): 'full' | 'compact' | 'hidden' {
+  /** Blank cells at the end of the row. */
+  #freeCells(row: number): number {
     const text = this.terminal.buffer.active.getLine(row)?.translateToString(false) ?? '';
-    const free = text.length - text.trimEnd().length;
-    if (free >= need) return 'full';
-    return free >= 3 ? 'compact' : 'hidden';
+    return text.length - text.trimEnd().length;
   }
 
   #release(block: Block): void {

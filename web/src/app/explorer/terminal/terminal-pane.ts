@@ -17,7 +17,7 @@ import {
   viewChild,
   afterNextRender,
 } from '@angular/core';
-import type { ITerminalOptions, Terminal } from '@xterm/xterm';
+import type { IDisposable, ITerminalOptions, Terminal } from '@xterm/xterm';
 import type { FitAddon } from '@xterm/addon-fit';
 import { Icon } from '../../core/controls/icon';
 import type { TextParams } from '../../core/i18n/dictionary';
@@ -28,11 +28,13 @@ import { ProfileStore } from '../../sessions/profile-store';
 import type { RemoteSession } from '../../sessions/remote-session';
 import type { TabSession } from '../../sessions/tab-session';
 import { GIT_VIEW } from '../../sessions/git-view';
+import { PREVIEW_OPENER } from '../../sessions/preview-opener';
+import { DockLayout } from '../../workbench/dock/dock-service';
 import { gitChipType } from '../../sessions/git-chip-type';
 import { NgComponentOutlet } from '@angular/common';
 import { AckBatcher, windowTimers } from './ack-batcher';
 import { Carrier } from './carrier';
-import { CommandBlocks } from './command-blocks';
+import { CommandBlocks, fileLineLinkProvider } from './command-blocks';
 import {
   CARRIER_OSC,
   CD_ROWS,
@@ -46,6 +48,7 @@ import {
   hiddenLine,
   hooksFor,
   promptFor,
+  referencedFile,
   type PromptLook,
 } from './shell-texts';
 import { TerminalIntegration } from './terminal-integration';
@@ -370,11 +373,15 @@ interface StreamClosed {
       visibility: hidden;
     }
     :host ::ng-deep .cb-branch {
+      display: flex;
+      align-items: center;
+      gap: 0.5ch;
       color: var(--text-muted);
       white-space: nowrap;
       overflow: hidden;
+      pointer-events: none;
     }
-    :host ::ng-deep .cb-gutter.cb-on ~ .cb-branch {
+    :host ::ng-deep .cb-branch.cb-on {
       visibility: hidden;
     }
     :host ::ng-deep .cb-acts {
@@ -413,6 +420,7 @@ export class TerminalPane {
   readonly #shell = inject(TerminalShell);
   readonly #settings = inject(SettingsStore);
   readonly #host = inject<ElementRef<HTMLElement>>(ElementRef);
+  readonly #dock = inject(DockLayout);
   private readonly screen = viewChild.required<ElementRef<HTMLElement>>('screen');
 
   protected readonly ended = signal(false);
@@ -443,6 +451,7 @@ export class TerminalPane {
   #terminal: Terminal | null = null;
   #fit: FitAddon | null = null;
   #blocks: CommandBlocks | null = null;
+  #links: IDisposable | null = null;
   #creating = false;
   #destroyed = false;
   #wired = false;
@@ -520,6 +529,11 @@ export class TerminalPane {
     });
     effect(() => {
       if (this.roll()) untracked(() => this.#blocks?.hover(-1));
+    });
+    // Each status of the shell's folder: a command that switched branches gets the new one on its block.
+    effect(() => {
+      const status = this.session().service(GIT_VIEW)?.shellStatus() ?? null;
+      if (status) untracked(() => this.#blocks?.markBranch(status.branch, status.root, status.asked));
     });
     inject(DestroyRef).onDestroy(() => this.#destroy());
   }
@@ -605,6 +619,7 @@ export class TerminalPane {
       previewPin: (command) =>
         this.ghost.set(command !== null && this.quickCommands().includes(command) ? null : command),
     });
+    this.#links = fileLineLinkProvider(terminal, (path, line) => this.openAt(path, line));
     void this.#loadGpuRenderer(terminal);
     this.#fitAndClamp();
     void this.#start();
@@ -1037,6 +1052,16 @@ export class TerminalPane {
     this.#terminal?.focus();
   }
 
+  /** A "file:line" reference of the output: the file opens in the tab's preview at that line. */
+  openAt(path: string, line: number): void {
+    const opener = this.session().service(PREVIEW_OPENER);
+    const remote = this.#remote();
+    if (!opener || !remote) return;
+    const file = referencedFile(path, this.#integration()?.shellCwd() ?? null, remote.currentPath());
+    this.#dock.openPanel('preview');
+    void opener.openFileAt(file, file.slice(file.lastIndexOf('/') + 1), { line });
+  }
+
   protected openAdd(): void {
     this.adding.set(true);
     // The input exists once the view has been checked.
@@ -1084,6 +1109,7 @@ export class TerminalPane {
     const terminalId = this.terminalId();
     if (terminalId !== null) this.#shell.close(terminalId);
     this.#blocks?.dispose();
+    this.#links?.dispose();
     this.#terminal?.dispose();
     this.#terminal = null;
   }

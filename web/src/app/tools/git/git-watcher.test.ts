@@ -220,6 +220,47 @@ describe('GitWatcher', () => {
     });
   });
 
+  it('hands the blocks each answer for the shell while it follows the shell, and nothing else', async () => {
+    let branch = 'main';
+    let fail = false;
+    const { watcher, shell } = await setup((cmd, args) => {
+      if (cmd !== 'sftp_git_status') return null;
+      if (fail) throw 'Délai dépassé pour Git.';
+      return String(args['path']).startsWith('/repo') ? gitStatus('/repo', [], { branch }) : null;
+    });
+    await pass(STATUS_DEBOUNCE_MS);
+    expect(watcher.statusFor()).toBe('/srv/app');
+    expect(watcher.shellStatus()).toBeNull();
+    // The shell reports the explorer's own folder: asked again, now as the shell's.
+    shell.integrated.set(true);
+    shell.shellCwd.set('/srv/app');
+    await pass(STATUS_DEBOUNCE_MS);
+    expect(watcher.shellStatus()).toEqual({ branch: '', root: null, asked: '/srv/app' });
+    shell.shellCwd.set('/repo/src');
+    await pass(STATUS_DEBOUNCE_MS);
+    const first = watcher.shellStatus();
+    expect(first).toEqual({ branch: 'main', root: '/repo', asked: '/repo/src' });
+    // An answer like the last is still one more status.
+    watcher.poke();
+    await pass(STATUS_DEBOUNCE_MS);
+    expect(watcher.shellStatus()).toEqual(first);
+    expect(watcher.shellStatus()).not.toBe(first);
+    branch = 'dev';
+    watcher.poke();
+    await pass(STATUS_DEBOUNCE_MS);
+    const switched = watcher.shellStatus();
+    expect(switched).toMatchObject({ branch: 'dev' });
+    // A failed request is no status.
+    fail = true;
+    watcher.poke();
+    await pass(STATUS_DEBOUNCE_MS);
+    expect(watcher.status()).toBeNull();
+    expect(watcher.shellStatus()).toBe(switched);
+    shell.integrated.set(false);
+    await pass();
+    expect(watcher.shellStatus()).toBeNull();
+  });
+
   it('asks nothing once its tab is gone, even with a request pending', async () => {
     const { watcher, host, injector } = await setup((cmd, args) =>
       cmd === 'sftp_git_status' ? gitStatus(String(args['path'])) : null,

@@ -16,7 +16,7 @@ import type {
 import { I18nService } from '../../core/i18n/i18n.service';
 import { ActivityJournal } from '../../core/journal/activity-journal';
 import { ToastCenter } from '../../core/toasts/toast-center';
-import { SHELL_FOLDER, type GitView } from '../../sessions/git-view';
+import { SHELL_FOLDER, type GitView, type ShellGitStatus } from '../../sessions/git-view';
 import { RemoteSession } from '../../sessions/remote-session';
 import { NO_GIT_MARKER, decodeGitFailure, inside, statusHolding } from './git-errors';
 import { addGitTexts } from '../tools-texts';
@@ -32,6 +32,12 @@ export interface ExplorerOwn {
 export interface GitTarget {
   readonly connectionId: string;
   readonly root: string;
+}
+
+interface ShellAnswer {
+  readonly status: GitStatus | null;
+  readonly asked: string;
+  readonly shell: boolean;
 }
 
 const EMPTY_PAGE: GitLogPage = { commits: [], more: false };
@@ -52,6 +58,8 @@ export class GitWatcher implements GitView {
   readonly acting = signal<GitActionKind | null>(null);
   readonly panelOpen = signal(false);
   readonly explorerOwn = signal<ExplorerOwn | null>(null);
+  /** The last answer, the folder it was asked for and whether that was the shell's: a new record per answer. */
+  readonly #answer = signal<ShellAnswer | null>(null);
 
   /** The session runs over SSH: git is read there only. */
   readonly ssh = computed(() => this.#remote.connectionId() !== null && this.#remote.can.shell);
@@ -65,6 +73,11 @@ export class GitWatcher implements GitView {
     if (status && inside(status.root, path)) return status;
     const own = this.explorerOwn();
     return own?.path === path ? own.status : null;
+  });
+  readonly shellStatus = computed<ShellGitStatus | null>(() => {
+    const answer = this.#answer();
+    if (!this.followsShell() || !answer?.shell) return null;
+    return { branch: answer.status?.branch ?? '', root: answer.status?.root ?? null, asked: answer.asked };
   });
   readonly inRepo = computed(() => this.status() !== null);
   readonly dirty = computed(() => this.status()?.files.length ?? 0);
@@ -97,6 +110,8 @@ export class GitWatcher implements GitView {
       const settled = this.#remote.settled();
       const ssh = this.ssh();
       const source = this.source();
+      // Once the shell is followed its folder is asked again, even when the explorer's was the same.
+      this.followsShell();
       untracked(() => {
         if (connectionId === null) {
           this.absent.set(false);
@@ -107,6 +122,7 @@ export class GitWatcher implements GitView {
           this.status.set(null);
           this.statusFor.set(null);
           this.explorerOwn.set(null);
+          this.#answer.set(null);
           this.loading.set(false);
           return;
         }
@@ -236,6 +252,7 @@ export class GitWatcher implements GitView {
     const connectionId = this.#remote.connectionId();
     const path = this.source();
     if (connectionId === null || path === null) return;
+    const shell = this.followsShell();
     const asked = ++this.#asked;
     this.loading.set(true);
     let status: GitStatus | null;
@@ -251,6 +268,7 @@ export class GitWatcher implements GitView {
     this.loading.set(false);
     this.status.set(status);
     this.statusFor.set(path);
+    this.#answer.set({ status, asked: path, shell });
     if (status === null) this.panelOpen.set(false);
   }
 
