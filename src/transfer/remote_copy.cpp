@@ -10,9 +10,9 @@
 #include "transfer/registered_run.hpp"
 #include "transfer/remote_partial.hpp"
 #include "transfer/remote_placement.hpp"
+#include "transfer/sftp_upload.hpp"
 #include "transfer/transfer_chunk.hpp"
 #include "transfer/transfer_paths.hpp"
-#include "transfer/sftp_upload.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -119,7 +119,7 @@ asio::awaitable<std::uint64_t> run_copy(Copy& copy, const CancelFlag& flag) {
   // The writes keep to one channel, in order (see file_lanes.hpp).
   FileLanes readers = co_await open_read_lanes(*copy.source, reader, source.handle(), from, expected);
   const std::size_t reads_ahead = kCopyReadsPerLane * readers.lanes.size();
-  PipelinedWriter writer(writer_session, target.handle(), 0, kUploadChunksInFlight, on_chunk);
+  PipelinedWriter writer(writer_session, target.handle(), 0, kUploadBytesInFlight, on_chunk);
   std::deque<PendingRead> reads;
   std::uint64_t next_read = 0;
   std::size_t next_reader = 0;
