@@ -1,5 +1,5 @@
 #pragma once
-// Has the server write an upload's partial file to its disk while the upload
+// Has the server write a partial file to its disk while the upload (or copy)
 // goes on, so the final fsync finds little left to write: an fsync on a second
 // handle, opened for reading on another SFTP channel of the connection (its own
 // sftp-server, so the writing one never stops for the disk), each time enough

@@ -4,6 +4,7 @@
 #include "runtime/diag.hpp"
 #include "runtime/reply_slot.hpp"
 #include "ssh/sftp/sftp_file.hpp"
+#include "transfer/early_flush.hpp"
 #include "transfer/file_lanes.hpp"
 #include "transfer/partial_claim.hpp"
 #include "transfer/pipelined_writer.hpp"
@@ -106,7 +107,9 @@ asio::awaitable<std::uint64_t> run_copy(Copy& copy, const CancelFlag& flag) {
   const std::string& id = copy.request.transfer_id;
   ProgressPacer pacer(copy.services.clock);
   std::uint64_t copied = 0;
+  EarlyFlush flush(co_await asio::this_coro::executor, copy.destination, writer_session, copy.partial, expected);
   auto on_chunk = [&](std::size_t length) {
+    flush.written(length);
     copied += length;
     if (pacer.due()) {
       copy.source->touch();
@@ -164,6 +167,7 @@ asio::awaitable<std::uint64_t> run_copy(Copy& copy, const CancelFlag& flag) {
   } catch (const sftp::SftpError& error) {
     fail(fmt::format("Finalisation de {} impossible : {}", copy.partial, error.description()));
   }
+  co_await flush.finish();
   target = sftp::SftpFile();
   if (expected != 0 && copied != expected) {
     fail(fmt::format("Transfert incomplet : {} octets écrits sur {} attendus.", copied, expected));
