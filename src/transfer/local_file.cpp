@@ -2,9 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <vector>
 
 namespace velmar::transfer {
 
@@ -39,6 +43,35 @@ std::size_t LocalFile::read_at(std::uint8_t* into, std::size_t length, std::uint
     }
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+std::size_t LocalFile::read_at(std::span<const std::span<std::uint8_t>> into, std::uint64_t offset) const {
+  std::vector<iovec> pieces;
+  pieces.reserve(into.size());
+  for (std::span<std::uint8_t> piece : into) {
+    if (!piece.empty()) pieces.push_back(iovec{piece.data(), piece.size()});
+  }
+  std::size_t done = 0;
+  std::size_t first = 0;  // the first piece not yet full
+  while (first < pieces.size()) {
+    int count = static_cast<int>(std::min<std::size_t>(pieces.size() - first, IOV_MAX));
+    ssize_t got = ::preadv(fd_, pieces.data() + first, count, static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw LocalFileError{errno};
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+    for (auto left = static_cast<std::size_t>(got); left > 0;) {
+      iovec& piece = pieces[first];
+      std::size_t taken = std::min(left, piece.iov_len);
+      piece.iov_base = static_cast<std::uint8_t*>(piece.iov_base) + taken;
+      piece.iov_len -= taken;
+      left -= taken;
+      if (piece.iov_len == 0) ++first;
+    }
   }
   return done;
 }

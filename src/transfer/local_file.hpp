@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -38,6 +39,8 @@ class LocalFile {
 
   // Up to `length` bytes at `offset`, fewer only at the end of the file.
   std::size_t read_at(std::uint8_t* into, std::size_t length, std::uint64_t offset) const;
+  // The same into several buffers in turn, one system call for them all where it can.
+  std::size_t read_at(std::span<const std::span<std::uint8_t>> into, std::uint64_t offset) const;
   // All `length` bytes at `offset`.
   void write_at(const std::uint8_t* from, std::size_t length, std::uint64_t offset) const;
   void truncate(std::uint64_t length) const;

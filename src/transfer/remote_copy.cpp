@@ -4,15 +4,16 @@
 #include "runtime/diag.hpp"
 #include "runtime/reply_slot.hpp"
 #include "ssh/sftp/sftp_file.hpp"
+#include "transfer/early_flush.hpp"
 #include "transfer/file_lanes.hpp"
 #include "transfer/partial_claim.hpp"
 #include "transfer/pipelined_writer.hpp"
 #include "transfer/registered_run.hpp"
 #include "transfer/remote_partial.hpp"
 #include "transfer/remote_placement.hpp"
+#include "transfer/sftp_upload.hpp"
 #include "transfer/transfer_chunk.hpp"
 #include "transfer/transfer_paths.hpp"
-#include "transfer/sftp_upload.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -106,7 +107,9 @@ asio::awaitable<std::uint64_t> run_copy(Copy& copy, const CancelFlag& flag) {
   const std::string& id = copy.request.transfer_id;
   ProgressPacer pacer(copy.services.clock);
   std::uint64_t copied = 0;
+  EarlyFlush flush(co_await asio::this_coro::executor, copy.destination, writer_session, copy.partial, expected);
   auto on_chunk = [&](std::size_t length) {
+    flush.written(length);
     copied += length;
     if (pacer.due()) {
       copy.source->touch();
@@ -119,7 +122,7 @@ asio::awaitable<std::uint64_t> run_copy(Copy& copy, const CancelFlag& flag) {
   // The writes keep to one channel, in order (see file_lanes.hpp).
   FileLanes readers = co_await open_read_lanes(*copy.source, reader, source.handle(), from, expected);
   const std::size_t reads_ahead = kCopyReadsPerLane * readers.lanes.size();
-  PipelinedWriter writer(writer_session, target.handle(), 0, kUploadChunksInFlight, on_chunk);
+  PipelinedWriter writer(writer_session, target.handle(), 0, kUploadBytesInFlight, on_chunk);
   std::deque<PendingRead> reads;
   std::uint64_t next_read = 0;
   std::size_t next_reader = 0;
@@ -164,6 +167,7 @@ asio::awaitable<std::uint64_t> run_copy(Copy& copy, const CancelFlag& flag) {
   } catch (const sftp::SftpError& error) {
     fail(fmt::format("Finalisation de {} impossible : {}", copy.partial, error.description()));
   }
+  co_await flush.finish();
   target = sftp::SftpFile();
   if (expected != 0 && copied != expected) {
     fail(fmt::format("Transfert incomplet : {} octets écrits sur {} attendus.", copied, expected));

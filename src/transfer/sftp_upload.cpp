@@ -1,8 +1,10 @@
 #include "transfer/sftp_upload.hpp"
 
-#include "runtime/diag.hpp"
-#include "ssh/sftp/sftp_file.hpp"
 #include "runtime/blocking_job.hpp"
+#include "runtime/diag.hpp"
+#include "runtime/reply_slot.hpp"
+#include "ssh/sftp/sftp_file.hpp"
+#include "transfer/early_flush.hpp"
 #include "transfer/local_file.hpp"
 #include "transfer/partial_claim.hpp"
 #include "transfer/pipelined_writer.hpp"
@@ -13,8 +15,14 @@
 #include "transfer/transfer_paths.hpp"
 
 #include <fmt/format.h>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/this_coro.hpp>
 
+#include <algorithm>
+#include <span>
 #include <tuple>
+#include <vector>
 
 namespace velmar::transfer {
 
@@ -23,6 +31,20 @@ namespace sftp = ssh::sftp;
 namespace {
 
 [[noreturn]] void fail(std::string text) { throw TransferFailure{std::move(text)}; }
+
+using SyncDone = runtime::ReplySlot<std::optional<sftp::SftpError>>;
+
+// The final fsync, sent right behind the last WRITE (the server answers in order) instead of a round trip later.
+asio::awaitable<void> sync_behind_writes(std::shared_ptr<sftp::SftpSession> session, std::string handle,
+                                         std::shared_ptr<SyncDone> done) {
+  std::optional<sftp::SftpError> failure;
+  try {
+    co_await session->fsync(std::move(handle));
+  } catch (const sftp::SftpError& error) {
+    failure = error;
+  }
+  done->set(std::move(failure));
+}
 
 struct Upload {
   TransferServices& services;
@@ -56,14 +78,20 @@ asio::awaitable<std::uint64_t> run_upload(Upload& up, const CancelFlag& flag) {
   std::uint64_t transferred = offset;
   up.services.progress({id, offset, total});
 
+  const asio::any_io_executor executor = co_await asio::this_coro::executor;
+  std::shared_ptr<SyncDone> synced;
+  EarlyFlush flush(executor, up.connection, session, up.partial, total - std::min(total, offset));
   auto on_chunk = [&](std::size_t length) {
+    flush.written(length);
     transferred += length;
     if (pacer.due()) {
       up.connection->touch();
       up.services.progress({id, transferred, total});
     }
   };
-  PipelinedWriter writer(session, target.handle(), offset, kUploadChunksInFlight, on_chunk);
+  PipelinedWriter writer(session, target.handle(), offset, kUploadBytesInFlight, on_chunk);
+  // Each read fills about a chunk's worth of WRITE packets at once, straight where they are sent from.
+  const std::size_t packets_per_read = std::max<std::size_t>(kChunkSize / writer.packet_capacity(), 1);
   std::uint64_t position = offset;
   try {
     for (;;) {
@@ -71,8 +99,11 @@ asio::awaitable<std::uint64_t> run_upload(Upload& up, const CancelFlag& flag) {
         co_await writer.abandon();
         stop_if_cancelled(flag);
       }
-      PipelinedWriter::Buffer buffer = writer.take_buffer(kChunkSize);
-      auto read = [&file, buffer, position] { return file.read_at(buffer->data(), buffer->size(), position); };
+      std::vector<PipelinedWriter::Packet> packets = co_await writer.take_packets(packets_per_read);
+      std::vector<std::span<std::uint8_t>> places;
+      places.reserve(packets.size());
+      for (const PipelinedWriter::Packet& packet : packets) places.push_back(packet->data());
+      auto read = [&file, places = std::move(places), position] { return file.read_at(places, position); };
       std::size_t length = 0;
       std::optional<int> read_error;
       try {
@@ -85,20 +116,24 @@ asio::awaitable<std::uint64_t> run_upload(Upload& up, const CancelFlag& flag) {
         co_await writer.abandon();
         fail(fmt::format("Lecture de {} impossible : {}", local, os_error_text(*read_error)));
       }
+      writer.push_packets(std::move(packets), length);
       if (length == 0) break;
-      co_await writer.push(std::move(buffer), length);
       position += length;
+    }
+    if (session->extensions().fsync) {
+      synced = runtime::make_reply_slot<std::optional<sftp::SftpError>>(executor);
+      asio::co_spawn(executor, sync_behind_writes(session, target.handle(), synced), asio::detached);
     }
     co_await writer.drain();
   } catch (const sftp::SftpError& error) {
     fail(fmt::format("Écriture de {} impossible : {}", up.partial, error.description()));
   }
 
-  try {
-    if (session->extensions().fsync) co_await session->fsync(target.handle());
-  } catch (const sftp::SftpError& error) {
-    fail(fmt::format("Finalisation de {} impossible : {}", up.partial, error.description()));
+  if (synced) {
+    std::optional<sftp::SftpError> failure = co_await synced->wait();
+    if (failure) fail(fmt::format("Finalisation de {} impossible : {}", up.partial, failure->description()));
   }
+  co_await flush.finish();
   target = sftp::SftpFile();  // CLOSE goes out before the rename; the server answers in order
   try {
     co_await place_remote_partial(*session, up.partial, remote);

@@ -19,8 +19,9 @@ struct UploadRequest {
   bool resume = false;
 };
 
-// Chunks of the upload kept in flight at once.
-inline constexpr std::size_t kUploadChunksInFlight = 4;
+// Bytes of WRITEs kept in flight at once on the upload's channel: well above the
+// server's channel window (2 MiB for OpenSSH), so the window never waits on us.
+inline constexpr std::size_t kUploadBytesInFlight = 8 * 1024 * 1024;
 
 // The byte count, or a CommandError with the answer's text.
 asio::awaitable<std::uint64_t> sftp_upload(TransferServices services, asio::thread_pool& blocking,

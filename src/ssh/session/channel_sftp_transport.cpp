@@ -33,6 +33,10 @@ void ChannelSftpTransport::start(std::weak_ptr<sftp::SftpTransportSink> sink) {
 
 bool ChannelSftpTransport::send(std::vector<std::uint8_t> bytes) { return channel_->send(std::move(bytes)); }
 
+bool ChannelSftpTransport::send_kept(std::shared_ptr<const void> keeper, std::span<const std::uint8_t> bytes) {
+  return channel_->send_kept(std::move(keeper), bytes);
+}
+
 void ChannelSftpTransport::close() { channel_->close(); }
 
 }  // namespace velmar::ssh

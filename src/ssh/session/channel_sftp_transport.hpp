@@ -14,6 +14,7 @@ class ChannelSftpTransport : public sftp::SftpTransport {
 
   void start(std::weak_ptr<sftp::SftpTransportSink> sink) override;
   bool send(std::vector<std::uint8_t> bytes) override;
+  bool send_kept(std::shared_ptr<const void> keeper, std::span<const std::uint8_t> bytes) override;
   void close() override;
 
   SshChannel& channel() const { return *channel_; }

@@ -15,6 +15,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,16 @@ class ReplySlot;
 namespace velmar::ssh {
 
 class SessionCore;
+
+// Bytes queued for the server: owned by the queue, or kept alive by their owner (`keeper`)
+// and sent from where they are.
+struct OutgoingBytes {
+  std::vector<std::uint8_t> owned;
+  std::shared_ptr<const void> keeper;
+  std::span<const std::uint8_t> kept;
+  const std::uint8_t* data() const { return keeper ? kept.data() : owned.data(); }
+  std::size_t size() const { return keeper ? kept.size() : owned.size(); }
+};
 
 // One channel's state. Fields marked "owner" are touched only on the owner thread.
 //
@@ -60,7 +71,7 @@ class ChannelCore {
   // owner
   ssh_channel channel = nullptr;
   ssh_channel_callbacks_struct callbacks{};
-  std::deque<std::vector<std::uint8_t>> outgoing;
+  std::deque<OutgoingBytes> outgoing;
   std::size_t outgoing_offset = 0;
   std::uint64_t chunks_sent_secret_mark = 0;  // chunks up to this count are wiped once sent
   std::uint64_t chunks_queued = 0;

@@ -168,7 +168,7 @@ void ChannelCore::set_handler(std::function<void(ChannelEvent&&)> handler) {
 }
 
 void ChannelCore::fail_writes(const std::string& error) {
-  for (auto& chunk : outgoing) OPENSSL_cleanse(chunk.data(), chunk.size());  // may hold a secret
+  for (auto& chunk : outgoing) OPENSSL_cleanse(chunk.owned.data(), chunk.owned.size());  // may hold a secret
   outgoing.clear();
   outgoing_offset = 0;
   auto waiters = std::move(write_waiters);
@@ -200,7 +200,8 @@ void SessionCore::flush_channel(ChannelCore& channel) {
     if (written <= 0) break;
     channel.outgoing_offset += static_cast<std::size_t>(written);
     if (channel.outgoing_offset == front.size()) {
-      if (channel.chunks_sent < channel.chunks_sent_secret_mark) OPENSSL_cleanse(front.data(), front.size());
+      if (channel.chunks_sent < channel.chunks_sent_secret_mark)
+        OPENSSL_cleanse(front.owned.data(), front.owned.size());
       channel.outgoing.pop_front();
       channel.outgoing_offset = 0;
       ++channel.chunks_sent;
@@ -385,15 +386,27 @@ void SshChannel::change_pty_size(int columns, int rows) {
   });
 }
 
-bool SshChannel::send(std::vector<std::uint8_t> bytes) {
-  if (core_->closed.load() || core_->close_called.load()) return false;
-  session_->core().post([core = &session_->core(), channel = core_, bytes = std::move(bytes)]() mutable {
-    if (core->stopped() || channel->channel == nullptr || channel->closed.load()) return;
+namespace {
+
+bool queue_bytes(SshSession& session, const std::shared_ptr<ChannelCore>& core, OutgoingBytes bytes) {
+  if (core->closed.load() || core->close_called.load()) return false;
+  session.core().post([owner = &session.core(), channel = core, bytes = std::move(bytes)]() mutable {
+    if (owner->stopped() || channel->channel == nullptr || channel->closed.load()) return;
     channel->outgoing.push_back(std::move(bytes));
     ++channel->chunks_queued;
-    core->flush_channel(*channel);
+    owner->flush_channel(*channel);
   });
   return true;
+}
+
+}  // namespace
+
+bool SshChannel::send(std::vector<std::uint8_t> bytes) {
+  return queue_bytes(*session_, core_, OutgoingBytes{std::move(bytes), {}, {}});
+}
+
+bool SshChannel::send_kept(std::shared_ptr<const void> keeper, std::span<const std::uint8_t> bytes) {
+  return queue_bytes(*session_, core_, OutgoingBytes{{}, std::move(keeper), bytes});
 }
 
 asio::awaitable<void> SshChannel::write(std::vector<std::uint8_t> bytes, bool secret) {
@@ -407,7 +420,7 @@ std::shared_ptr<runtime::ReplySlot<std::string>> SshChannel::start_write(std::ve
       if (secret) OPENSSL_cleanse(bytes.data(), bytes.size());
       return slot->set(core->ended() ? core->end_reason() : std::string("canal fermé"));
     }
-    channel->outgoing.push_back(std::move(bytes));
+    channel->outgoing.push_back(OutgoingBytes{std::move(bytes), {}, {}});
     channel->write_waiters.push_back({++channel->chunks_queued, slot});
     if (secret) channel->chunks_sent_secret_mark = channel->chunks_queued;
     core->flush_channel(*channel);

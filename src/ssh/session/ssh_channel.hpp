@@ -6,8 +6,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,9 @@ class ChannelCore;
 struct ChannelEvent {
   enum Kind { Data, ExtendedData, Eof, ExitStatus, ExitSignal, Close, SessionEnded };
   Kind kind = Data;
-  std::string bytes;     // Data, ExtendedData
-  int exit_status = 0;   // ExitStatus
-  std::string signal;    // ExitSignal: the name without "SIG", e.g. "TERM"
+  std::string bytes;    // Data, ExtendedData
+  int exit_status = 0;  // ExitStatus
+  std::string signal;   // ExitSignal: the name without "SIG", e.g. "TERM"
 };
 
 class SshChannel {
@@ -50,6 +51,8 @@ class SshChannel {
 
   // Queues bytes; the owner sends them, in order, as the window allows. False once closed.
   bool send(std::vector<std::uint8_t> bytes);
+  // The same without a copy: `keeper` holds `bytes` alive and unchanged until they are sent.
+  bool send_kept(std::shared_ptr<const void> keeper, std::span<const std::uint8_t> bytes);
   // Sends and waits until every byte is handed to the SSH layer. Throws SshError.
   // A secret (a password for sudo, say) is wiped from our buffer once sent.
   asio::awaitable<void> write(std::vector<std::uint8_t> bytes, bool secret = false);

@@ -173,6 +173,44 @@ std::vector<std::uint8_t> SftpPacketWriter::finish() {
   return std::move(bytes_);
 }
 
+namespace {
+
+// Length prefix, type, id, handle length, then after the handle the offset and the data length.
+constexpr std::size_t kWriteFieldsBeforeHandle = 4 + 1 + 4 + 4;
+constexpr std::size_t kWriteFieldsAfterHandle = 8 + 4;
+
+void put_u32(std::uint8_t* at, std::uint32_t value) {
+  at[0] = static_cast<std::uint8_t>(value >> 24);
+  at[1] = static_cast<std::uint8_t>(value >> 16);
+  at[2] = static_cast<std::uint8_t>(value >> 8);
+  at[3] = static_cast<std::uint8_t>(value);
+}
+
+}  // namespace
+
+SftpWritePacket::SftpWritePacket(std::size_t handle_length, std::size_t capacity)
+    : storage_(std::make_unique_for_overwrite<std::uint8_t[]>(kWriteFieldsBeforeHandle + handle_length +
+                                                              kWriteFieldsAfterHandle + capacity)),
+      header_(kWriteFieldsBeforeHandle + handle_length + kWriteFieldsAfterHandle),
+      capacity_(capacity) {}
+
+void SftpWritePacket::frame(std::string_view handle, std::uint64_t offset, std::size_t length) {
+  if (header_ != kWriteFieldsBeforeHandle + handle.size() + kWriteFieldsAfterHandle || length > capacity_) {
+    throw SftpError::limit_exceeded("paquet WRITE trop petit pour cette requête");
+  }
+  std::uint8_t* at = storage_.get();
+  put_u32(at, static_cast<std::uint32_t>(header_ + length - 4));
+  at[4] = kFxpWrite;
+  put_u32(at + 5, 0);
+  put_u32(at + 9, static_cast<std::uint32_t>(handle.size()));
+  std::copy(handle.begin(), handle.end(), at + kWriteFieldsBeforeHandle);
+  at += kWriteFieldsBeforeHandle + handle.size();
+  put_u32(at, static_cast<std::uint32_t>(offset >> 32));
+  put_u32(at + 4, static_cast<std::uint32_t>(offset));
+  put_u32(at + 8, static_cast<std::uint32_t>(length));
+  length_ = length;
+}
+
 std::size_t SftpFrameDecoder::checked_length(const std::uint8_t* prefix) const {
   std::uint32_t length = (std::uint32_t{prefix[0]} << 24) | (std::uint32_t{prefix[1]} << 16) |
                          (std::uint32_t{prefix[2]} << 8) | std::uint32_t{prefix[3]};

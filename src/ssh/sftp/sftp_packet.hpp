@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -80,6 +81,29 @@ class SftpPacketWriter {
 
 // Offset of the request id in a packet built by SftpPacketWriter.
 inline constexpr std::size_t kRequestIdOffset = 5;
+
+// One WRITE packet for a handle of a given length, its data filled in place
+// (read straight from a file, say) so that nothing copies it on the way to the
+// transport. Allocated once without zero fill and reused request after request.
+class SftpWritePacket {
+ public:
+  SftpWritePacket(std::size_t handle_length, std::size_t capacity);
+
+  std::size_t capacity() const { return capacity_; }
+  // Where the data goes: capacity() bytes.
+  std::span<std::uint8_t> data() { return {storage_.get() + header_, capacity_}; }
+  // Writes the fields before the data, for `length` bytes (at most capacity()) at `offset`;
+  // the request id is left to the router.
+  void frame(std::string_view handle, std::uint64_t offset, std::size_t length);
+  // The packet as last framed, length prefix included.
+  std::span<std::uint8_t> bytes() { return {storage_.get(), header_ + length_}; }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> storage_;
+  std::size_t header_;
+  std::size_t capacity_;
+  std::size_t length_ = 0;
+};
 
 // Cuts a byte stream into frames, each handed over without its length prefix.
 // A frame that lies whole inside the bytes fed is handed over in place;

@@ -46,7 +46,7 @@ asio::awaitable<void> expiry_loop(std::weak_ptr<SftpRequestRouter> weak, std::sh
   }
 }
 
-void write_id(std::vector<std::uint8_t>& packet, std::uint32_t id) {
+void write_id(std::span<std::uint8_t> packet, std::uint32_t id) {
   packet[kRequestIdOffset] = static_cast<std::uint8_t>(id >> 24);
   packet[kRequestIdOffset + 1] = static_cast<std::uint8_t>(id >> 16);
   packet[kRequestIdOffset + 2] = static_cast<std::uint8_t>(id >> 8);
@@ -77,8 +77,8 @@ void SftpRequestRouter::stop_expiry() {
   asio::post(expiry_->strand, [expiry = expiry_] { expiry->timer.cancel(); });
 }
 
-SftpRequestTicket SftpRequestRouter::add(std::vector<std::uint8_t>& packet, bool wait,
-                                         std::optional<SftpReadTarget> read, std::optional<std::uint32_t> fixed_id) {
+SftpRequestTicket SftpRequestRouter::add(std::span<std::uint8_t> packet, bool wait, std::optional<SftpReadTarget> read,
+                                         std::optional<std::uint32_t> fixed_id) {
   SftpRequestTicket ticket;
   if (wait) ticket.slot = runtime::make_reply_slot<SftpOutcome>(executor_);
   std::lock_guard lock(mutex_);

@@ -68,7 +68,7 @@ class SftpRequestRouter final : public SftpTransportSink, public std::enable_sha
   // Registers a request and writes its id into `packet`. `fixed_id` is for
   // INIT, whose VERSION reply carries no id (it is filed under 0).
   // Throws the session's close error when the session has ended.
-  SftpRequestTicket add(std::vector<std::uint8_t>& packet, bool wait, std::optional<SftpReadTarget> read = {},
+  SftpRequestTicket add(std::span<std::uint8_t> packet, bool wait, std::optional<SftpReadTarget> read = {},
                         std::optional<std::uint32_t> fixed_id = {});
   // Takes back a request that could not be sent; answers the error to report.
   SftpError abandon(const SftpRequestTicket& ticket);

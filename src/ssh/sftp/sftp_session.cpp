@@ -1,7 +1,7 @@
 #include "ssh/sftp/sftp_session.hpp"
 
-#include <asio/this_coro.hpp>
 #include <fmt/format.h>
+#include <asio/this_coro.hpp>
 
 #include <algorithm>
 #include <deque>
@@ -22,9 +22,7 @@ constexpr std::size_t kWriteOverhead = 4 + 1 + 4 + 4 + 8 + 4;
 // The longest handle protocol version 3 allows.
 constexpr std::size_t kMaxHandleLength = 256;
 
-std::size_t to_size(std::uint64_t value) {
-  return value > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(value);
-}
+std::size_t to_size(std::uint64_t value) { return value > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(value); }
 
 [[noreturn]] void fail_with(const SftpReply& reply) {
   if (const auto* status = std::get_if<SftpStatusReply>(&reply)) {
@@ -142,18 +140,23 @@ asio::awaitable<std::shared_ptr<SftpSession>> SftpSession::start(std::shared_ptr
   co_return session;
 }
 
-std::size_t SftpSession::max_write_length() const {
-  std::size_t room = max_packet_length_ > kWriteOverhead + kMaxHandleLength
-                         ? max_packet_length_ - kWriteOverhead - kMaxHandleLength
-                         : 0;
+std::size_t SftpSession::max_write_length() const { return write_room(kMaxHandleLength); }
+
+std::size_t SftpSession::write_room(std::size_t handle_length) const {
+  std::size_t room =
+      max_packet_length_ > kWriteOverhead + handle_length ? max_packet_length_ - kWriteOverhead - handle_length : 0;
   return std::min(max_write_data_, room);
 }
 
-SftpRequestTicket SftpSession::issue(std::vector<std::uint8_t> packet, std::optional<SftpReadTarget> read) {
-  if (packet.size() > max_packet_length_) {
+void SftpSession::check_packet_size(std::size_t size) const {
+  if (size > max_packet_length_) {
     throw SftpError::limit_exceeded(
-        fmt::format("requête de {} octets, le serveur en accepte au plus {}", packet.size(), max_packet_length_));
+        fmt::format("requête de {} octets, le serveur en accepte au plus {}", size, max_packet_length_));
   }
+}
+
+SftpRequestTicket SftpSession::issue(std::vector<std::uint8_t> packet, std::optional<SftpReadTarget> read) {
+  check_packet_size(packet.size());
   SftpRequestTicket ticket = router_->add(packet, true, std::move(read));
   if (!transport_->send(std::move(packet))) throw router_->abandon(ticket);
   return ticket;
@@ -309,8 +312,7 @@ asio::awaitable<void> SftpSession::hardlink(std::string existing, std::string li
 
 asio::awaitable<SftpFsStats> SftpSession::statvfs(std::string path) {
   require(extensions_.statvfs, "statvfs@openssh.com");
-  SftpReply reply =
-      co_await call(extended_request("statvfs@openssh.com", 4 + path.size()).string(path).finish());
+  SftpReply reply = co_await call(extended_request("statvfs@openssh.com", 4 + path.size()).string(path).finish());
   auto* data = std::get_if<SftpOwnedExtendedReply>(&reply);
   if (data == nullptr) fail_with(reply);
   co_return decode_fs_stats(data->bytes);
@@ -427,17 +429,14 @@ asio::awaitable<void> SftpSession::read_range_into(std::string handle, std::uint
 asio::awaitable<void> SftpSession::write(std::string handle, std::uint64_t offset,
                                          std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) co_return;
-  std::size_t room = max_packet_length_ > kWriteOverhead + handle.size()
-                         ? max_packet_length_ - kWriteOverhead - handle.size()
-                         : 0;
-  std::size_t chunk = std::min(max_write_data_, room);
+  std::size_t chunk = write_room(handle.size());
   if (chunk == 0) throw SftpWriteError(SftpError::limit_exceeded("handle trop long pour un paquet"), 0);
 
   std::deque<std::size_t> in_flight_lengths;
   std::deque<SftpRequestTicket> in_flight;
   std::size_t next = 0;
   std::uint64_t acknowledged = 0;
-  std::optional<SftpError> failure;        // the first WRITE, in order, that failed
+  std::optional<SftpError> failure;       // the first WRITE, in order, that failed
   std::optional<SftpError> send_failure;  // a WRITE that could not even be sent
   for (;;) {
     while (!failure && !send_failure && next < bytes.size() && in_flight.size() < options_.requests_in_flight) {
@@ -472,6 +471,26 @@ asio::awaitable<void> SftpSession::write(std::string handle, std::uint64_t offse
   }
   if (failure) throw SftpWriteError(*failure, acknowledged);
   if (send_failure) throw SftpWriteError(*send_failure, acknowledged);
+}
+
+std::shared_ptr<SftpWritePacket> SftpSession::make_write_packet(std::string_view handle) const {
+  std::size_t room = write_room(handle.size());
+  if (room == 0) throw SftpError::limit_exceeded("handle trop long pour un paquet");
+  return std::make_shared<SftpWritePacket>(handle.size(), room);
+}
+
+SftpRequestTicket SftpSession::start_write(const std::shared_ptr<SftpWritePacket>& packet, std::string_view handle,
+                                           std::uint64_t offset, std::size_t length) {
+  packet->frame(handle, offset, length);
+  std::span<std::uint8_t> bytes = packet->bytes();
+  check_packet_size(bytes.size());
+  SftpRequestTicket ticket = router_->add(bytes, true);
+  if (!transport_->send_kept(packet, bytes)) throw router_->abandon(ticket);
+  return ticket;
+}
+
+asio::awaitable<void> SftpSession::settle_write(SftpRequestTicket ticket) {
+  check_ok(co_await settle(std::move(ticket)));
 }
 
 void SftpSession::close() {

@@ -22,6 +22,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmar::ssh::sftp {
@@ -72,6 +73,8 @@ class SftpSession {
   std::size_t max_packet_length() const { return max_packet_length_; }
   std::size_t max_read_length() const { return max_read_length_; }
   std::size_t max_write_length() const;
+  // Data per WRITE for a handle of this length (0 when none fits).
+  std::size_t write_room(std::size_t handle_length) const;
 
   // Attributes of a path, following links (STAT) or not (LSTAT), or of a handle.
   asio::awaitable<SftpAttributes> stat(std::string path);
@@ -121,8 +124,7 @@ class SftpSession {
   asio::awaitable<std::vector<std::uint8_t>> read(std::string handle, std::uint64_t offset, std::size_t length);
   // `length` bytes from `offset`, fewer only where the file ends, with several
   // READs in flight; short replies are followed by a request for the rest.
-  asio::awaitable<std::vector<std::uint8_t>> read_range(std::string handle, std::uint64_t offset,
-                                                        std::size_t length);
+  asio::awaitable<std::vector<std::uint8_t>> read_range(std::string handle, std::uint64_t offset, std::size_t length);
   // The same into `buffer`, as many bytes as it holds; it is cut to the bytes read.
   // For a caller that reuses its buffers.
   asio::awaitable<void> read_range_into(std::string handle, std::uint64_t offset,
@@ -132,17 +134,27 @@ class SftpSession {
   // SftpWriteError with the bytes acknowledged without a gap from `offset`.
   // `bytes` must stay valid until the call ends.
   asio::awaitable<void> write(std::string handle, std::uint64_t offset, std::span<const std::uint8_t> bytes);
+  // For a writer that fills its own packets and keeps several in flight: a packet for
+  // `handle` with room for max_write_length() bytes of data, then one WRITE of its
+  // first `length` bytes sent at `offset`. The packet must stay untouched until the
+  // write is settled; settle_write throws the write's SftpError.
+  std::shared_ptr<SftpWritePacket> make_write_packet(std::string_view handle) const;
+  SftpRequestTicket start_write(const std::shared_ptr<SftpWritePacket>& packet, std::string_view handle,
+                                std::uint64_t offset, std::size_t length);
+  static asio::awaitable<void> settle_write(SftpRequestTicket ticket);
 
   // Ends the session; pending and later requests fail. Idempotent.
   void close();
   bool closed() const;
 
  private:
-  SftpSession(std::shared_ptr<SftpTransport> transport, std::shared_ptr<SftpRequestRouter> router,
-              SftpOptions options);
+  SftpSession(std::shared_ptr<SftpTransport> transport, std::shared_ptr<SftpRequestRouter> router, SftpOptions options);
 
   // Registers and sends one request; its outcome arrives on the ticket's slot.
   SftpRequestTicket issue(std::vector<std::uint8_t> packet, std::optional<SftpReadTarget> read = {});
+  // Throws "Limit exceeded" for a packet the server would refuse.
+  void check_packet_size(std::size_t size) const;
+
   // The reply of an issued request, or its failure thrown.
   static asio::awaitable<SftpReply> settle(SftpRequestTicket ticket);
   asio::awaitable<SftpReply> call(std::vector<std::uint8_t> packet);

@@ -28,6 +28,12 @@ class SftpTransport {
   // Queues bytes for the server, in order. Never blocks; thread-safe.
   // False once the transport is closed.
   virtual bool send(std::vector<std::uint8_t> bytes) = 0;
+  // The same for bytes the caller keeps: `keeper` holds them alive and unchanged until they
+  // are sent. Transports that can send them in place override this; this one copies.
+  virtual bool send_kept(std::shared_ptr<const void> keeper, std::span<const std::uint8_t> bytes) {
+    (void)keeper;
+    return send(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  }
   // Ends the stream from our side; thread-safe, idempotent.
   virtual void close() = 0;
 };
