@@ -1,5 +1,6 @@
 #include "ftp/ftp_session.hpp"
 
+#include "ftp/data_stream.hpp"
 #include "runtime/deadline.hpp"
 #include "runtime/tcp_connect.hpp"
 
@@ -158,20 +159,10 @@ struct FtpSession::Impl {
 class DataConnection {
  public:
   explicit DataConnection(tcp::socket connected) : socket(std::move(connected)) {}
-  tcp::socket socket;
-  std::optional<TlsStream> tls;
+  tcp::socket socket;  // non-blocking
+  std::optional<DataTls> tls;
   // What ended a read that still had bytes to give: the next read reports it.
   std::optional<asio::error_code> held_end;
-
-  // Whether more bytes can be read at once, without waiting for the network.
-  bool more_at_hand() {
-    if (tls) {
-      SSL* ssl = tls->native_handle();
-      if (SSL_has_pending(ssl) == 1 || BIO_ctrl_pending(SSL_get_rbio(ssl)) > 0) return true;
-    }
-    asio::error_code error;
-    return socket.available(error) > 0 && !error;
-  }
 };
 
 void DataConnectionDelete::operator()(DataConnection* data) const { delete data; }
@@ -351,6 +342,9 @@ asio::awaitable<DataHandle> FtpSession::open_data(std::string_view word,
     if (error) throw connection_error(network_text(error));
     asio::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
+    // The data steps take what is at hand before they wait.
+    socket.non_blocking(true, error);
+    if (error) throw connection_error(network_text(error));
     co_return socket;
   };
   auto connect_task = connecting(tcp::endpoint(peer.address(), port));
@@ -373,7 +367,7 @@ asio::awaitable<DataHandle> FtpSession::open_data(std::string_view word,
   if (opening.code != 150 && opening.code != 125) throw unexpected_reply(opening);
 
   if (impl_->tls_state) {
-    data->tls.emplace(data->socket, impl_->tls_state->context);
+    data->tls.emplace(data->socket, impl_->tls_state->context.native_handle());
     SSL* ssl = data->tls->native_handle();
     impl_->tls_state->prepare(ssl);
     // Copied before the handshake: once offered, OpenSSL no longer offers the session itself.
@@ -383,10 +377,10 @@ asio::awaitable<DataHandle> FtpSession::open_data(std::string_view word,
       SSL_set_session(ssl, offered);
       SSL_SESSION_free(offered);
     }
-    auto shaking = [](TlsStream& stream) -> asio::awaitable<int> {
+    auto shaking = [](DataTls& tls) -> asio::awaitable<int> {
       asio::error_code error;
-      co_await stream.async_handshake(asio::ssl::stream_base::client, asio::redirect_error(asio::use_awaitable, error));
-      if (error) throw secure_error(tls_text(error, stream.native_handle()));
+      co_await tls.handshake(error);
+      if (error) throw secure_error(tls_text(error, tls.native_handle()));
       co_return 0;
     };
     auto task = shaking(*data->tls);
@@ -405,24 +399,18 @@ asio::awaitable<DataHandle> FtpSession::open_data(std::string_view word,
 
 namespace {
 
-// Up to `into.size()` bytes: one wait, then whatever else is already here (a TLS read gives one record, 16 KiB, at
-// a time). 0 at the end of the data.
+// Up to `into.size()` bytes: one wait, then whatever else is already here. 0 at the end of the data.
 asio::awaitable<std::size_t> read_some_data(DataConnection& connection, std::span<char> into) {
   asio::error_code error;
   std::size_t count = 0;
   if (connection.held_end) {
     error = *connection.held_end;
   } else {
-    do {
-      auto view = asio::buffer(into.data() + count, into.size() - count);
-      std::size_t got = 0;
-      if (connection.tls) {
-        got = co_await connection.tls->async_read_some(view, asio::redirect_error(asio::use_awaitable, error));
-      } else {
-        got = co_await connection.socket.async_read_some(view, asio::redirect_error(asio::use_awaitable, error));
-      }
-      count += got;
-    } while (!error && count < into.size() && connection.more_at_hand());
+    if (connection.tls) {
+      count = co_await connection.tls->read_some(into, error);
+    } else {
+      count = co_await receive_some(connection.socket, into, error);
+    }
     if (error && count > 0) {
       connection.held_end = error;
       co_return count;
@@ -478,11 +466,10 @@ asio::awaitable<std::size_t> FtpSession::fill_data(DataConnection& data, std::sp
 asio::awaitable<void> FtpSession::write_data(DataConnection& data, std::span<const char> bytes) {
   auto writing = [](DataConnection& connection, std::span<const char> source) -> asio::awaitable<int> {
     asio::error_code error;
-    auto view = asio::buffer(source.data(), source.size());
     if (connection.tls) {
-      co_await asio::async_write(*connection.tls, view, asio::redirect_error(asio::use_awaitable, error));
+      co_await connection.tls->write(source, error);
     } else {
-      co_await asio::async_write(connection.socket, view, asio::redirect_error(asio::use_awaitable, error));
+      co_await send_all(connection.socket, source, error);
     }
     if (error) throw connection_error(connection.tls ? tls_text(error, nullptr) : network_text(error));
     co_return 0;
@@ -494,9 +481,9 @@ asio::awaitable<void> FtpSession::write_data(DataConnection& data, std::span<con
 asio::awaitable<void> FtpSession::end_data(DataHandle data) {
   if (data->tls) {
     // close_notify both ways, so the server knows the data ended here and not by accident.
-    auto closing = [](TlsStream& stream) -> asio::awaitable<int> {
+    auto closing = [](DataTls& tls) -> asio::awaitable<int> {
       asio::error_code ignored;
-      co_await stream.async_shutdown(asio::redirect_error(asio::use_awaitable, ignored));
+      co_await tls.shutdown(ignored);
       co_return 0;
     };
     auto task = closing(*data->tls);
@@ -519,7 +506,7 @@ constexpr auto kAbortDrainLimit = std::chrono::seconds(2);
 // A TLS data connection dropped without the shutdown exchange: OpenSSL would take its sessions, the tickets we
 // keep among them, for broken and never resume them, and servers that require reuse would refuse the next data
 // connection ("522 SSL connection failed: session reuse required").
-void drop_quietly(std::optional<TlsStream>& tls) {
+void drop_quietly(std::optional<DataTls>& tls) {
   if (tls) SSL_set_shutdown(tls->native_handle(), SSL_SENT_SHUTDOWN | SSL_RECEIVED_SHUTDOWN);
   tls.reset();
 }
