@@ -39,6 +39,8 @@ asio::awaitable<void> flush_loop(std::shared_ptr<EarlyFlushState> state, std::sh
       file = co_await sftp::open_file(lane, path, sftp::kOpenRead);
     } catch (const sftp::SftpError& error) {
       runtime::diag("{} : pas d'écriture anticipée sur le disque : {}", path, error.description());
+    } catch (...) {
+      // Nothing here may keep finish() waiting.
     }
   }
   for (;;) {
@@ -48,7 +50,7 @@ asio::awaitable<void> flush_loop(std::shared_ptr<EarlyFlushState> state, std::sh
     if (!file) continue;
     try {
       co_await lane->fsync(file->handle());
-    } catch (const sftp::SftpError&) {
+    } catch (...) {
       file.reset();  // the final fsync does it all
     }
   }
