@@ -76,7 +76,6 @@ velmar::config::AppContext build_context_on_big_stack() {
   }
   velmar::platform::startup_mark("main");
   velmar::platform::remember_command_line(argc, argv);
-  velmar::platform::prepare_web_environment();
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "error while running velmar: cannot open the display\n");
     std::exit(1);
@@ -90,15 +89,6 @@ velmar::config::AppContext build_context_on_big_stack() {
   velmar::platform::startup_mark("web-context");
   velmar::platform::allow_test_password_from_environment(automation);
   velmar::platform::allow_test_dialog_answers_from_environment(automation);
-  // The window first: its web process starts while the rest is assembled. Page calls arrive only through the
-  // main loop (gtk_main below), by which time the router and the services exist.
-  try {
-    host.open_main_window();
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "error while running velmar: %s\n", error.what());
-    std::exit(1);
-  }
-  velmar::platform::startup_mark("window-opened");
   velmar::runtime::Runtime runtime;
   velmar::config::allow_build_settings_from_environment(automation);
   {
@@ -147,6 +137,12 @@ velmar::config::AppContext build_context_on_big_stack() {
   host.set_last_window_closed([] { gtk_main_quit(); });
   velmar::platform::quit_main_loop_on_termination_signals();
 
+  try {
+    host.open_main_window();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "error while running velmar: %s\n", error.what());
+    std::exit(1);
+  }
   velmar::platform::startup_mark("main-loop");
   gtk_main();
   shutdown();

@@ -31,11 +31,6 @@ bool has_gpu_render_node() {
   return found;
 }
 
-bool gpu_available() {
-  static const bool found = has_gpu_render_node();
-  return found;
-}
-
 std::string script_json(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 // Runs before any page script, in the top frame only: who this window is.
@@ -102,12 +97,6 @@ WebKitWebContext* make_context(bool automation) {
 }
 
 }  // namespace
-
-void prepare_web_environment() {
-  // Without a GPU the DMABuf renderer cannot serve, yet the context's check for it starts EGL (Mesa's software
-  // driver) on the main thread before the first view can spawn its web process: 200-250 ms of the start-up.
-  if (!gpu_available()) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
-}
 
 WebHost::WebHost(HostOptions options) : options_(options) {
   main_thread_.bind();
@@ -178,7 +167,8 @@ WebKitWebView* WebHost::create_view(const std::string& label) {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  if (!gpu_available()) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  static const bool gpu = has_gpu_render_node();
+  if (!gpu) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   install_navigation_policy(view);
   attach_file_drops(view, [this, label](const Json& payload) { emit_to(label, "window:file-drag", payload); });
   return view;

@@ -39,9 +39,6 @@ struct BridgeCall {
 // Receives program commands; answers false when the name is not one.
 using CommandRouter = std::function<bool(BridgeCall call, std::function<void(bool ok, Json value)> respond)>;
 
-// Sets the web engine's environment for this machine; call before any thread starts (it changes the environment).
-void prepare_web_environment();
-
 class WebHost final : public platform::EventSink, public platform::WindowSystem, public platform::MainThread {
  public:
   explicit WebHost(HostOptions options);
