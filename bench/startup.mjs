@@ -26,6 +26,9 @@ const RUNS = Math.max(1, Number(env.RUNS ?? 5) || 5);
 const GOALS = { paintMs: 500, pssMb: 150 };
 // ONLY=paint or ONLY=memory runs one half.
 const ONLY = env.ONLY ?? '';
+// The session bus a desktop always has (startup.sh runs the bench under one); NO_SESSION_BUS=1 starts the program
+// with a bus address that leads nowhere, as the end-to-end tests do.
+const SESSION_BUS = env.NO_SESSION_BUS === '1' ? null : (env.DBUS_SESSION_BUS_ADDRESS ?? null);
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -43,7 +46,7 @@ function programEnv(dirs, display) {
     DISPLAY: display,
     GDK_BACKEND: 'x11',
     NO_AT_BRIDGE: '1',
-    DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(dirs.root, 'no-session-bus')}`,
+    DBUS_SESSION_BUS_ADDRESS: SESSION_BUS ?? `unix:path=${join(dirs.root, 'no-session-bus')}`,
     MESA_SHADER_CACHE_DISABLE: 'true',
     VELMAR_STARTUP_PROBE: '1',
   };
@@ -107,10 +110,10 @@ function treeMemory(program) {
 const sum = (parts, key) => parts.reduce((total, part) => total + part[key], 0);
 
 // One driven window with one connection; memory once three readings 250 ms apart agree within 1 %.
-async function connectedMemory(display) {
+async function connectedMemory(binary, display) {
   const app = new App(display);
   try {
-    await app.start();
+    await app.start(null, () => ({ binary, env: SESSION_BUS ? { DBUS_SESSION_BUS_ADDRESS: SESSION_BUS } : {} }));
     await connectByKey(app);
     // The folder the connection opens on, listed.
     await el(app, `${SHOWN_PANE} [data-testid="server-row"]`);
@@ -133,56 +136,66 @@ async function connectedMemory(display) {
 }
 
 
-const binary = programBinary();
+// Several programs (COMPARE, more paths separated by ':') alternate run by run, each with its own table.
+const binaries = [programBinary(), ...(env.COMPARE ? env.COMPARE.split(':').filter(Boolean) : [])];
+const mb = (kib) => Math.round(kib / 1024);
 const xvfb = await startXvfb();
 try {
-  const dirs = createUserDirs();
-  const paints = [];
+  const paints = binaries.map(() => []);
+  const memories = binaries.map(() => []);
+  const dirs = binaries.map(() => createUserDirs());
   for (let run = 0; run <= RUNS && ONLY !== 'memory'; run++) {
-    const marks = await launchOnce(binary, dirs, xvfb.display);
-    if (run > 0) paints.push(marks);
+    for (const [index, binary] of binaries.entries()) {
+      const marks = await launchOnce(binary, dirs[index], xvfb.display);
+      if (run > 0) paints[index].push(marks);
+    }
   }
-  dirs.remove();
-
-  const mb = (kib) => Math.round(kib / 1024);
-  console.log(`velmar start-up, ${RUNS} runs after a warm-up (${binary})`);
-  console.log('| measure | median | runs | goal | |');
-  console.log('|---|---|---|---|---|');
-  if (paints.length > 0) {
-    const each = paints.map((marks) => marks['first-paint']);
-    const paint = median(each);
-    console.log(
-      `| first paint (process start to the connect page's first frame) | ${paint} ms | ${each.join(', ')} | ≤ ${GOALS.paintMs} ms | ${verdict(paint, GOALS.paintMs)} |`,
-    );
-  }
-  if (paints.length > 0) {
-    const names = [...new Set(paints.flatMap((marks) => Object.keys(marks)))];
-    const ordered = names
-      .map((name) => [name, median(paints.map((marks) => marks[name] ?? NaN))])
-      .sort((a, b) => a[1] - b[1]);
-    console.log(`marks, median ms after the process start: ${ordered.map(([name, ms]) => `${name} ${ms}`).join(', ')}`);
-  }
-  const memories = [];
+  for (const folder of dirs) folder.remove();
   for (let run = 0; run <= RUNS && ONLY !== 'paint'; run++) {
-    const parts = await connectedMemory(xvfb.display);
-    if (run > 0) memories.push(parts);
+    for (const [index, binary] of binaries.entries()) {
+      const parts = await connectedMemory(binary, xvfb.display);
+      if (run > 0) memories[index].push(parts);
+    }
   }
 
-  if (memories.length > 0) {
-    const pss = memories.map((parts) => mb(sum(parts, 'pss')));
-    const rss = memories.map((parts) => mb(sum(parts, 'rss')));
+  for (const [index, binary] of binaries.entries()) {
     console.log(
-      `| PSS, one window, one connection (program + web processes) | ${median(pss)} MB | ${pss.join(', ')} | ≤ ${GOALS.pssMb} MB | ${verdict(median(pss), GOALS.pssMb)} |`,
+      `velmar start-up, ${RUNS} runs after a warm-up (${binary}), ${SESSION_BUS ? 'under a session bus' : 'no session bus'}`,
     );
-    console.log(`| RSS, the same | ${median(rss)} MB | ${rss.join(', ')} | | |`);
-  }
-  if (memories.length > 0) {
-    const kinds = [...new Set(memories.flatMap((parts) => parts.map((part) => part.kind)))];
-    const byKind = kinds.map((kind) => {
-      const values = memories.map((parts) => sum(parts.filter((part) => part.kind === kind), 'pss'));
-      return `${kind} ${mb(median(values))}`;
-    });
-    console.log(`PSS by process, median MB: ${byKind.join(', ')}`);
+    console.log('| measure | median | runs | goal | |');
+    console.log('|---|---|---|---|---|');
+    const runs = paints[index];
+    if (runs.length > 0) {
+      const each = runs.map((marks) => marks['first-paint']);
+      const paint = median(each);
+      console.log(
+        `| first paint (process start to the connect page's first frame) | ${paint} ms | ${each.join(', ')} | ≤ ${GOALS.paintMs} ms | ${verdict(paint, GOALS.paintMs)} |`,
+      );
+    }
+    const parts = memories[index];
+    if (parts.length > 0) {
+      const pss = parts.map((tree) => mb(sum(tree, 'pss')));
+      const rss = parts.map((tree) => mb(sum(tree, 'rss')));
+      console.log(
+        `| PSS, one window, one connection (program + web processes) | ${median(pss)} MB | ${pss.join(', ')} | ≤ ${GOALS.pssMb} MB | ${verdict(median(pss), GOALS.pssMb)} |`,
+      );
+      console.log(`| RSS, the same | ${median(rss)} MB | ${rss.join(', ')} | | |`);
+    }
+    if (runs.length > 0) {
+      const names = [...new Set(runs.flatMap((marks) => Object.keys(marks)))];
+      const ordered = names
+        .map((name) => [name, median(runs.map((marks) => marks[name] ?? NaN))])
+        .sort((a, b) => a[1] - b[1]);
+      console.log(`marks, median ms after the process start: ${ordered.map(([name, ms]) => `${name} ${ms}`).join(', ')}`);
+    }
+    if (parts.length > 0) {
+      const kinds = [...new Set(parts.flatMap((tree) => tree.map((part) => part.kind)))];
+      const byKind = kinds.map((kind) => {
+        const values = parts.map((tree) => sum(tree.filter((part) => part.kind === kind), 'pss'));
+        return `${kind} ${mb(median(values))}`;
+      });
+      console.log(`PSS by process, median MB: ${byKind.join(', ')}`);
+    }
   }
 } finally {
   await xvfb.stop();

@@ -13,6 +13,7 @@
 #include "platform/file_dialog.hpp"
 #include "platform/password_prompt.hpp"
 #include "platform/process_restart.hpp"
+#include "platform/startup_probe.hpp"
 #include "platform/termination_signals.hpp"
 #include "platform/updater/updater_service.hpp"
 #include "platform/web_host.hpp"
@@ -73,15 +74,19 @@ velmar::config::AppContext build_context_on_big_stack() {
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--automation") automation = true;
   }
+  velmar::platform::startup_mark("main");
   velmar::platform::remember_command_line(argc, argv);
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "error while running velmar: cannot open the display\n");
     std::exit(1);
   }
+  velmar::platform::startup_mark("gtk-ready");
   // The desktop's light or dark preference, followed for every view.
   velmar::platform::DesktopColorScheme color_scheme;
+  velmar::platform::startup_mark("color-scheme");
 
   velmar::platform::WebHost host(velmar::platform::HostOptions{automation});
+  velmar::platform::startup_mark("web-context");
   velmar::platform::allow_test_password_from_environment(automation);
   velmar::platform::allow_test_dialog_answers_from_environment(automation);
   velmar::runtime::Runtime runtime;
@@ -94,6 +99,7 @@ velmar::config::AppContext build_context_on_big_stack() {
                                               .executable = velmar::platform::executable_path()};
     host.set_updater(std::make_shared<velmar::platform::UpdaterService>(runtime.blocking_pool(), std::move(updater)));
   }
+  velmar::platform::startup_mark("updater-ready");
   velmar::app::StateRegistry state;
   velmar::app::register_shared_state(state);
   velmar::app::AppServices services{state, runtime, host, host, host};
@@ -113,10 +119,13 @@ velmar::config::AppContext build_context_on_big_stack() {
     return velmar::app::ipc_dispatch(services, std::move(command));
   });
 
+  velmar::platform::startup_mark("router-ready");
   auto context = build_context_on_big_stack();
   (void)context;
+  velmar::platform::startup_mark("context-built");
 
   velmar::app::setup_application(services);
+  velmar::platform::startup_mark("setup-done");
 
   bool shut_down = false;
   auto shutdown = [&] {
@@ -134,6 +143,7 @@ velmar::config::AppContext build_context_on_big_stack() {
     std::fprintf(stderr, "error while running velmar: %s\n", error.what());
     std::exit(1);
   }
+  velmar::platform::startup_mark("main-loop");
   gtk_main();
   shutdown();
   velmar::platform::set_shutdown_handler(nullptr);

@@ -44,6 +44,11 @@ double since_start_ms() {
   return clock_ms(CLOCK_REALTIME) - start;
 }
 
+bool probing() {
+  static const bool on = std::getenv("VELMAR_STARTUP_PROBE") != nullptr;
+  return on;
+}
+
 void mark(const char* name) { runtime::diag("startup-mark {} {:.0f}", name, since_start_ms()); }
 
 // The page's side, run as soon as the document is committed: waits for the
@@ -112,8 +117,12 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 
 }  // namespace
 
+void startup_mark(const char* name) {
+  if (probing()) mark(name);
+}
+
 void watch_first_paint(WebKitWebView* view) {
-  if (std::getenv("VELMAR_STARTUP_PROBE") == nullptr) return;
+  if (!probing()) return;
   mark("view-created");
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
 }

@@ -8,4 +8,7 @@ namespace velmar::platform {
 // marks on the way ("startup-mark"), for bench/startup.
 void watch_first_paint(WebKitWebView* view);
 
+// With VELMAR_STARTUP_PROBE set, prints one "startup-mark" now.
+void startup_mark(const char* name);
+
 }  // namespace velmar::platform
