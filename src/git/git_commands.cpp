@@ -83,7 +83,10 @@ asio::awaitable<Json> git_act(ssh::ConnectionPool& pool, std::string connection_
   options.input = std::move(script.input);
   options.limit = limit.value_or(script.limit);
   options.peek = false;
-  auto run = co_await run_git_script(*connection, enter_folder(root) + script.script, std::move(options));
+  // One stream for both outputs: SSH carries standard error apart, and a busy server may send it after later
+  // standard output, which would shuffle git's message and ours in the failure text.
+  std::string body = "exec 2>&1; " + enter_folder(root) + script.script;
+  auto run = co_await run_git_script(*connection, body, std::move(options));
   co_return action_outcome(run);
 }
 

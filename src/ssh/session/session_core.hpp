@@ -61,6 +61,8 @@ class ChannelCore {
   // Queue side, any thread. `drain` is set when libssh keeps bytes and the queue has room for them again.
   bool pop(ChannelEvent& out, std::shared_ptr<runtime::ReplySlot<bool>> waiter_if_empty, bool& drain);
   std::size_t queued_bytes() const;
+  // libssh holds bytes the queue had no room for (for tests).
+  bool library_keeps_bytes() const;
   // The owner's drain of what libssh kept: begin, then end once libssh holds nothing more.
   void begin_drain();
   void end_drain(bool kept_more);

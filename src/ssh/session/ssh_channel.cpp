@@ -154,6 +154,11 @@ std::size_t ChannelCore::queued_bytes() const {
   return queued_bytes_;
 }
 
+bool ChannelCore::library_keeps_bytes() const {
+  std::lock_guard lock(mutex_);
+  return kept_by_library_;
+}
+
 void ChannelCore::set_handler(std::function<void(ChannelEvent&&)> handler) {
   std::deque<ChannelEvent> earlier;
   bool ended = false;
@@ -489,6 +494,8 @@ void SshChannel::ask_drain() {
 }
 
 std::size_t SshChannel::queued_bytes() const { return core_->queued_bytes(); }
+
+bool SshChannel::library_keeps_bytes() const { return core_->library_keeps_bytes(); }
 
 void SshChannel::set_event_handler(std::function<void(ChannelEvent&&)> handler) {
   session_->core().post([core = &session_->core(), channel = core_, handler = std::move(handler)]() mutable {

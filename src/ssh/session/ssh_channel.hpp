@@ -67,6 +67,8 @@ class SshChannel {
   asio::awaitable<std::optional<ChannelEvent>> next_event_within(std::chrono::steady_clock::duration limit);
   // Data bytes received and not yet taken by next_event (at most about ChannelCore::kReceiveBound).
   std::size_t queued_bytes() const;
+  // libssh holds bytes the queue had no room for (for tests).
+  bool library_keeps_bytes() const;
   // Delivers the messages on the owner thread instead (must not block);
   // messages already queued go first.
   void set_event_handler(std::function<void(ChannelEvent&&)> handler);

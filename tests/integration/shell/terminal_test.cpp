@@ -138,9 +138,13 @@ TEST_F(TerminalTest, AFloodIntoAPageThatNeverAcknowledgesStaysBoundedAndResumesW
   // "-" is not a base64 character, so the end marker cannot turn up inside the data.
   type(terminal_id, "stty -echo -onlcr; printf '%s%s\\n' -BEG IN-; base64 ~/flood; printf '%s%s\\n' -EN D-\n");
   ASSERT_TRUE(received->wait([&] { return terminal->flow->unacked.load() > shell::kGateAbove; }));
-  // Gated: the channel's queue fills up to its bound and no further, so the rest stays on the server.
-  ASSERT_TRUE(
-      received->wait([&] { return terminal->writer->queued_bytes() + 64 * 1024 >= ChannelCore::kReceiveBound; }));
+  // Gated: the channel's queue fills up to its bound and no further, so the rest stays on the server. A reader
+  // that fell behind before the gate may have left bytes with libssh, which are read back only as the queue is
+  // taken from: then the queue stays where the gate found it.
+  ASSERT_TRUE(received->wait([&] {
+    return terminal->writer->queued_bytes() + 64 * 1024 >= ChannelCore::kReceiveBound ||
+           terminal->writer->library_keeps_bytes();
+  }));
   EXPECT_LE(terminal->writer->queued_bytes(), ChannelCore::kReceiveBound);
   EXPECT_EQ(exec(id, "pgrep -u \"$(id -u)\" -x base64 >/dev/null && echo writing"), "writing\n");
   EXPECT_FALSE(received->holds("-END-\n"));
