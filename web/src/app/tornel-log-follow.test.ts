@@ -60,7 +60,8 @@ describe('following a task log', () => {
     page.one('[data-testid="tornel-log-bar"] button')!.click();
     await waitForState(() => expect(page.host.callsTo('tail_close')).toHaveLength(1));
     expect(page.host.callsTo('tail_close')[0].args).toEqual({ tailId: 'tail-0' });
-    expect(page.one('[data-testid="tornel-log-bar"]')).toBeNull();
+    // The bar goes with the next render, which may come after the close went out.
+    await waitForState(() => expect(page.one('[data-testid="tornel-log-bar"]')).toBeNull());
   });
 
   it('closes the tail with the page, and when the explorer follows another file the log follow ends', async () => {
