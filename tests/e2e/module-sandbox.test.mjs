@@ -163,13 +163,25 @@ const stored = (win, slug, key) =>
     key,
   );
 
+// The flooding and spinning modules hold the window's main thread and two of its threads until the host stops the
+// flood, so on a busy machine the others' answers can take long: the limit is one only a hang reaches, and the
+// failure says what the window's journal holds.
 async function waitForStored(win, slug, key) {
   await win.select();
-  await win.browser.waitUntil(async () => (await stored(win, slug, key)) !== 'null' && (await stored(win, slug, key)) !== null, {
-    timeout: 90000,
-    interval: 200,
-    timeoutMsg: `the module ${slug} never stored ${key}`,
-  });
+  let entries = [];
+  try {
+    await win.browser.waitUntil(
+      async () => {
+        const value = await stored(win, slug, key);
+        if (value !== null && value !== 'null') return true;
+        entries = await journal(win);
+        return false;
+      },
+      { timeout: 180000, interval: 200 },
+    );
+  } catch {
+    throw new Error(`the module ${slug} never stored ${key}; the journal holds: ${JSON.stringify(entries)}`);
+  }
   return JSON.parse(await stored(win, slug, key));
 }
 

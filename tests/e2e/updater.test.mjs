@@ -160,6 +160,13 @@ suite.test(
     // The page writes its start to the log once the version is known, a moment after it loaded.
     await waitUntil(() => logLines(place).length > 0, { timeoutMs: 45000, message: 'updater.log was not written' });
     assert.match(logLines(place)[0], /^\d+ app démarrée, version 1\.4\.0$/);
+    // The main window's own check 5 s after the start finds it. It is awaited before the check by hand: an own
+    // check that falls while one by hand is running is skipped, and on a busy machine the tab opens late enough.
+    const found = () => logMessages(place).filter((line) => line === 'mise à jour trouvée : 99.0.0').length;
+    await waitUntil(() => found() >= 1, {
+      timeoutMs: 45000,
+      message: () => `the main window's own check did not run:\n${logLines(place).join('\n')}`,
+    });
     await openUpdatesTab(app.main);
     const shown = await checkByHand(app.main);
     assert.match(shown, /Version 99\.0\.0 disponible :/);
@@ -169,10 +176,10 @@ suite.test(
     );
     assert.equal(notes.trim(), NOTES);
 
-    // The main window's own check 5 s after the start finds it too; the toast is still shown once.
-    await waitUntil(() => logMessages(place).filter((line) => line === 'mise à jour trouvée : 99.0.0').length >= 2, {
+    // The check by hand finds it again; the toast is still shown once.
+    await waitUntil(() => found() >= 2, {
       timeoutMs: 45000,
-      message: () => `the main window's own check did not run:\n${logLines(place).join('\n')}`,
+      message: () => `the check by hand found nothing:\n${logLines(place).join('\n')}`,
     });
     await app.main.exec(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     assert.equal(await updateToasts(app.main), 1);

@@ -18,7 +18,9 @@ export const ORIGIN = 'velmar://localhost';
 export const PAGE_URL = `${ORIGIN}/`;
 export const ARTIFACTS_DIR = fileURLToPath(new URL('../artifacts/', import.meta.url));
 
-const SESSION_TIMEOUT_MS = 30000;
+// Starting the sanitized program and its web process on two busy cores has taken more than 30 s: the limit is one
+// only a hang reaches.
+const SESSION_TIMEOUT_MS = 120000;
 const run = promisify(execFile);
 
 export function withTimeout(promise, ms, what) {
