@@ -935,7 +935,13 @@ function stopDesktopBus() {
   } catch {
     // already gone
   }
-  // Busy until the document portal has left with the bus and its mount with it.
+  // The document portal leaves with the bus, but on a busy machine its mount can outlast any wait: detach it
+  // first (lazily, so a portal still inside lets go), then remove the folders.
+  try {
+    execFileSync("fusermount3", ["-u", "-z", join(desktopBus.root, "runtime", "doc")], { stdio: "ignore" });
+  } catch {
+    // not mounted, or already gone
+  }
   rmSync(desktopBus.root, { recursive: true, force: true, maxRetries: 100, retryDelay: 100 });
   desktopBus = null;
 }
