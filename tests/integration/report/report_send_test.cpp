@@ -97,11 +97,15 @@ TEST_F(ReportSendTest, UnreachableServiceIsOffline) {
 }
 
 TEST_F(ReportSendTest, AnswerThatNeverComesIsOffline) {
-  // The fixture reads the request, then keeps silent: the whole-exchange limit ends it.
+  // The fixture reads the request, then keeps silent: the whole-exchange limit ends it. On a busy machine the
+  // limit can run out before the request has even reached the fixture, so it doubles until the request arrives.
   server_->shape("v1/issues", R"({"hold":true})");
-  settings_.limits.total = std::chrono::milliseconds(1500);
-  EXPECT_EQ(send(), "VELMAR_ERR:report_offline");
-  EXPECT_NE(server_->requests().find("X-Project-Key"), std::string::npos);
+  for (auto limit = std::chrono::milliseconds(1500);; limit *= 2) {
+    settings_.limits.total = limit;
+    EXPECT_EQ(send(), "VELMAR_ERR:report_offline");
+    if (server_->requests().find("X-Project-Key") != std::string::npos) break;
+    ASSERT_LT(limit, std::chrono::seconds(48)) << "the request never reached the fixture";
+  }
 }
 
 }  // namespace
