@@ -319,10 +319,13 @@ asio::awaitable<std::shared_ptr<SshChannel>> SshSession::open_channel() {
 SshChannel::SshChannel(std::shared_ptr<SshSession> session, std::shared_ptr<ChannelCore> core)
     : session_(std::move(session)), core_(std::move(core)) {}
 
+// The release keeps the core, not the session: a session freed on its owner thread would free its executor
+// there, after the io_context that executor belongs to may be gone.
 SshChannel::~SshChannel() {
-  session_->core().post([session = &session_->core(), channel = core_, keep = session_] {
-    if (session->stopped()) return;
-    if (!channel->released) session->release_channel(channel);
+  auto& owner = session_->core();
+  owner.post([core = owner.shared_from_this(), channel = core_] {
+    if (core->stopped()) return;
+    if (!channel->released) core->release_channel(channel);
   });
 }
 

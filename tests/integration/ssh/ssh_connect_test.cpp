@@ -2,14 +2,18 @@
 // exact texts, host-key trust, and cancelling attempts.
 #include "runtime/blocking_job.hpp"
 #include "runtime/coded_error.hpp"
+#include "ssh/session/session_core.hpp"
 #include "ssh/ssh_commands.hpp"
+#include "ssh/ssh_connection.hpp"
 #include "ssh_test_support.hpp"
 #include "stall_relay.hpp"
 
 #include <sys/stat.h>
+#include <asio/strand.hpp>
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 
 namespace velmar::ssh::testing {
@@ -306,6 +310,33 @@ TEST_F(SshConnectTest, CancelAsThePoolLockIsHandedOverLeavesNoConnection) {
   }
   EXPECT_TRUE(sync(runtime_, list_connection_ids(pool_)).empty()) << "a cancelled attempt left its connection pooled";
   EXPECT_EQ(registry.size(), 0u);
+}
+
+// A connection dropped while its session's thread is busy: the channel's release runs there later, after the
+// runtime the session was made on is gone, and must not be what frees the session.
+TEST_F(SshConnectTest, ChannelReleasedAfterItsRuntimeIsGoneFreesNothingOfIt) {
+  trust_server();
+  auto own = std::make_unique<runtime::Runtime>(1, 1);
+  auto p = params("KEY");
+  p.key_path = env("VELMAR_SSHD_CLIENT_KEY_ED25519");
+  // On a strand, as a connect with its cancel races there: the session keeps the strand as its executor.
+  auto id = asio::co_spawn(asio::make_strand(own->io()), establish_ssh_session(pool_, std::move(p), environment()),
+                           asio::use_future)
+                .get();
+  auto connection = sync(runtime_, remove_connection(pool_, id));
+  ASSERT_NE(connection, nullptr);
+
+  std::promise<void> go;
+  std::promise<void> held;
+  connection->session().core().post([gate = go.get_future().share(), &held] {
+    held.set_value();
+    gate.wait();
+  });
+  held.get_future().wait();
+  connection.reset();  // the channel's release now waits behind the gate
+  own.reset();
+  go.set_value();
+  EXPECT_TRUE(wait_for_session_owners(std::chrono::seconds(30)));
 }
 
 }  // namespace
