@@ -94,7 +94,12 @@ class TerminalTest : public SshTest {
     trust_server();
   }
   void TearDown() override {
-    for (auto& [id, terminal] : registry_.take_all()) shell::close_terminal(*terminal);
+    for (auto* registry : {&registry_, &app_.state.get<shell::ShellRegistry>()}) {
+      for (auto& [id, terminal] : registry->take_all()) shell::close_terminal(*terminal);
+    }
+    // The app's readers end with their terminals and its sessions with the fixture's, whose threads SshTest
+    // waits for: only then may the app's runtime go (a body that ended early leaves a reader waiting).
+    sync(runtime_, app_.state.get<ConnectionPool>().take_all());
     SshTest::TearDown();
   }
   std::string login(const char* role, std::uint16_t port = 0) { return login_as(role, port); }
@@ -124,6 +129,8 @@ class TerminalTest : public SshTest {
   }
 
   shell::ShellRegistry registry_;
+  // The application as the page drives it, for the tests that go through the command table.
+  test::TestApp app_;
 };
 
 TEST_F(TerminalTest, AFloodIntoAPageThatNeverAcknowledgesStaysBoundedAndResumesWhole) {
@@ -199,7 +206,7 @@ TEST_F(TerminalTest, ClosingAGatedTerminalDeliversWhatWasQueuedThenAnnouncesIt) 
 // Through the command table, as the page sends them: none is awaited before the next goes.
 TEST_F(TerminalTest, AThousandUnawaitedWritesArriveInOrder) {
   const std::string id = login("KEY");
-  test::TestApp app;
+  auto& app = app_;
   ASSERT_TRUE(sync(runtime_, app.state.get<ConnectionPool>().insert(id, connection(id))));
   auto received = std::make_shared<Received>();
   auto& registry = app.state.get<shell::ShellRegistry>();

@@ -281,7 +281,8 @@ class AnswerBox {
 };
 
 // The application core on fakes: the fourteen state objects, a real runtime,
-// recorded events, a fake desktop and a main thread the test drives.
+// recorded events, a fake desktop and a main thread the test drives. A session that its coroutines
+// wait on must end (its thread waited for) before the app goes: the answer would reach a dead runtime.
 struct TestApp {
   explicit TestApp(std::vector<FakeWindow> desktop = {}, unsigned workers = 2)
       : windows(std::move(desktop)), runtime(workers, 1) {
