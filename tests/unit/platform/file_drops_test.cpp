@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -104,10 +103,16 @@ class RealFileDrag : public ::testing::Test {
     view_ = WEBKIT_WEB_VIEW(webkit_web_view_new());
     attach_file_drops(view_, [this](const Json& payload) { reports_.push_back(payload); });
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-    // The page notes whether WebKit passed it any drag.
+    // The page names in its title the kinds of drag WebKit passed it, so a test can wait for one to come
+    // and then see that no other came before it.
     webkit_web_view_load_html(view_,
-                              "<html><head><title>untouched</title></head>"
-                              "<body style='height:100vh' ondragenter=\"document.title='dragged'\">"
+                              "<html><head><title>untouched</title><script>"
+                              "const seen = new Set();"
+                              "function entered(types) {"
+                              "  seen.add(types.includes('Files') || types.includes('text/uri-list') ? 'files' : 'text');"
+                              "  document.title = 'dragged ' + [...seen].sort().join('+');"
+                              "}</script></head>"
+                              "<body style='height:100vh' ondragenter='entered([...event.dataTransfer.types])'>"
                               "drop here</body></html>",
                               "http://localhost/");
     gtk_widget_show_all(window_);
@@ -139,9 +144,6 @@ class RealFileDrag : public ::testing::Test {
       g_spawn_close_pid(child);
     }, &ended);
     ASSERT_TRUE(run_main_loop_until([&] { return ended; }));
-    // A navigation would have started by now.
-    auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    run_main_loop_until([&] { return std::chrono::steady_clock::now() > settle; });
   }
 
   std::string title() {
@@ -166,6 +168,7 @@ class RealFileDrag : public ::testing::Test {
 // One test for both drags: they share the display's only pointer, so they must not run side by side.
 TEST_F(RealFileDrag, FilesGoToThePageAndOtherDragsToWebKit) {
   drag("files", 200, 150, {uri_of(folder_ / "a b.txt"), uri_of(folder_ / "dossier") + "/", "https://example.org/"});
+  ASSERT_TRUE(run_main_loop_until([&] { return !reports_.empty() && reports_.back()["phase"] == "drop"; }));
 
   ASSERT_GE(reports_.size(), 2u);
   EXPECT_EQ(reports_.front()["phase"], "enter");
@@ -175,13 +178,15 @@ TEST_F(RealFileDrag, FilesGoToThePageAndOtherDragsToWebKit) {
   EXPECT_EQ(drop["x"], 204);
   EXPECT_EQ(drop["y"], 152);
   EXPECT_EQ(drop["paths"], Json::array({(folder_ / "a b.txt").string(), (folder_ / "dossier").string()}));
-  EXPECT_EQ(title(), "untouched") << "WebKit saw the file drag";
-  EXPECT_EQ(webkit_web_view_get_uri(view_), page_uri_);
 
   reports_.clear();
   drag("text", 200, 150, {"some text"});
+  // The page handles drags in the order they came: once the text drag is there, a file drag passed to
+  // WebKit, or a navigation it started, would show already.
+  EXPECT_TRUE(run_main_loop_until([&] { return title().starts_with("dragged"); }))
+      << "WebKit did not get the text drag";
+  EXPECT_EQ(title(), "dragged text") << "WebKit saw the file drag";
   EXPECT_TRUE(reports_.empty()) << reports_.size() << " report(s)";
-  EXPECT_EQ(title(), "dragged") << "WebKit did not get the text drag";
   EXPECT_EQ(webkit_web_view_get_uri(view_), page_uri_);
 }
 
