@@ -79,7 +79,7 @@ class RemoteFilesTest : public ssh::testing::SshTest {
     if (!extra_users_.empty()) {
       // Their sessions go first: userdel refuses an account still logged in.
       ssh::testing::sync(runtime_, pool_.take_all());
-      ssh::wait_for_session_owners(std::chrono::seconds(5));
+      ssh::wait_for_session_owners(ssh::testing::kSessionThreadsEndWithin);
       for (const auto& user : extra_users_) {
         std::system(("pkill -KILL -u " + user + " 2>/dev/null; userdel -r " + user + " 2>/dev/null").c_str());
       }

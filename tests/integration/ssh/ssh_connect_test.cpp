@@ -336,7 +336,7 @@ TEST_F(SshConnectTest, ChannelReleasedAfterItsRuntimeIsGoneFreesNothingOfIt) {
   connection.reset();  // the channel's release now waits behind the gate
   own.reset();
   go.set_value();
-  EXPECT_TRUE(wait_for_session_owners(std::chrono::seconds(30)));
+  EXPECT_TRUE(wait_for_session_owners(kSessionThreadsEndWithin));
 }
 
 }  // namespace

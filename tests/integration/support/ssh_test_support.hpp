@@ -11,6 +11,7 @@
 #include <asio/use_future.hpp>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,10 @@ namespace fs = std::filesystem;
 using velmar::test::env;
 using velmar::test::error_of;
 using velmar::test::sync;
+
+// How long the session threads may take to end once released: only a guard against a hang. A loaded
+// machine took more than five seconds.
+constexpr auto kSessionThreadsEndWithin = std::chrono::seconds(60);
 
 inline bool have_sshd() { return env("VELMAR_TEST_SSHD") == "1"; }
 
@@ -39,7 +44,7 @@ class SshTest : public ::testing::Test {
   void TearDown() override {
     // Sessions end on their own threads; let them finish before the runtime goes.
     sync(runtime_, pool_.take_all());
-    EXPECT_TRUE(wait_for_session_owners(std::chrono::seconds(5)));
+    EXPECT_TRUE(wait_for_session_owners(kSessionThreadsEndWithin));
     std::error_code ignored;
     if (!home_.empty()) fs::remove_all(home_, ignored);
   }
