@@ -53,9 +53,7 @@ asio::awaitable<std::vector<FtpPool::Entry>> FtpPool::take_idle(std::chrono::ste
 
 asio::awaitable<std::vector<FtpPool::Entry>> FtpPool::take_all(std::chrono::steady_clock::time_point deadline) {
   auto guard = co_await mutex_.try_lock_for(deadline - std::chrono::steady_clock::now());
-  // A grant that comes past the deadline (its time-out not yet run) is too late as well: the caller may have
-  // given up on this take already.
-  if (!guard || std::chrono::steady_clock::now() >= deadline) co_return std::vector<Entry>{};
+  if (!guard) co_return std::vector<Entry>{};
   std::vector<Entry> all(std::make_move_iterator(connections_.begin()), std::make_move_iterator(connections_.end()));
   connections_.clear();
   co_return all;

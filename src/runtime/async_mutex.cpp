@@ -24,9 +24,12 @@ struct AsyncMutex::Waiter {
   }
   asio::experimental::concurrent_channel<void(asio::error_code, int)> wake;
   std::atomic<State> state{waiting};
+  // A timed wait's limit: unlock() refuses it past this even when its time-out has not run yet.
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
 };
 
-std::shared_ptr<AsyncMutex::Waiter> AsyncMutex::enqueue_or_take(const asio::any_io_executor& executor, bool& taken) {
+std::shared_ptr<AsyncMutex::Waiter> AsyncMutex::enqueue_or_take(const asio::any_io_executor& executor, bool& taken,
+                                                                 std::chrono::steady_clock::time_point deadline) {
   std::lock_guard lock(mutex_);
   if (!locked_) {
     locked_ = true;
@@ -35,6 +38,7 @@ std::shared_ptr<AsyncMutex::Waiter> AsyncMutex::enqueue_or_take(const asio::any_
   }
   taken = false;
   auto waiter = std::make_shared<Waiter>(executor);
+  waiter->deadline = deadline;
   waiters_.push_back(waiter);
   return waiter;
 }
@@ -67,7 +71,10 @@ std::optional<AsyncMutex::Guard> AsyncMutex::try_lock() {
 asio::awaitable<std::optional<AsyncMutex::Guard>> AsyncMutex::try_lock_for(std::chrono::steady_clock::duration limit) {
   auto executor = co_await asio::this_coro::executor;
   bool taken = false;
-  auto waiter = enqueue_or_take(executor, taken);
+  const auto now = std::chrono::steady_clock::now();
+  const auto deadline =
+      limit > std::chrono::steady_clock::time_point::max() - now ? std::chrono::steady_clock::time_point::max() : now + limit;
+  auto waiter = enqueue_or_take(executor, taken, deadline);
   if (taken) co_return Guard(this);
 
   // The time-out comes through the waiter's channel like a grant. Racing the
@@ -89,9 +96,15 @@ asio::awaitable<std::optional<AsyncMutex::Guard>> AsyncMutex::try_lock_for(std::
 
 void AsyncMutex::unlock() {
   std::lock_guard lock(mutex_);
+  const auto now = std::chrono::steady_clock::now();
   while (!waiters_.empty()) {
     auto next = std::move(waiters_.front());
     waiters_.pop_front();
+    // Past its limit the wait has timed out, whether or not its timer has run: its caller may have given up.
+    if (now >= next->deadline) {
+      next->settle(Waiter::abandoned);
+      continue;
+    }
     if (!next->settle(Waiter::granted)) continue;  // timed out meanwhile
     return;  // ownership passes on; locked_ stays true
   }

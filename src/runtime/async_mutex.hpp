@@ -51,7 +51,9 @@ class AsyncMutex {
  private:
   struct Waiter;
   void unlock();
-  std::shared_ptr<Waiter> enqueue_or_take(const asio::any_io_executor& executor, bool& taken);
+  std::shared_ptr<Waiter> enqueue_or_take(const asio::any_io_executor& executor, bool& taken,
+                                          std::chrono::steady_clock::time_point deadline =
+                                              std::chrono::steady_clock::time_point::max());
 
   std::mutex mutex_;
   bool locked_ = false;

@@ -82,9 +82,7 @@ asio::awaitable<ConnectionPool::IdleSweep> ConnectionPool::take_idle(std::chrono
 asio::awaitable<std::vector<ConnectionPool::Entry>> ConnectionPool::take_all(
     std::chrono::steady_clock::time_point deadline) {
   auto guard = co_await mutex_.try_lock_for(deadline - std::chrono::steady_clock::now());
-  // A grant that comes past the deadline (its time-out not yet run) is too late as well: the caller may have
-  // given up on this take already.
-  if (!guard || std::chrono::steady_clock::now() >= deadline) co_return std::vector<Entry>{};
+  if (!guard) co_return std::vector<Entry>{};
   std::vector<Entry> all(std::make_move_iterator(connections_.begin()), std::make_move_iterator(connections_.end()));
   connections_.clear();
   co_return all;

@@ -12,6 +12,7 @@
 
 #include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace velmar::runtime {
@@ -120,6 +121,22 @@ TEST(AsyncMutex, GrantRacingTheTimeOutNeverLeavesItLocked) {
     attempt.get().reset();  // release it when granted
     ASSERT_TRUE(mutex.try_lock().has_value()) << "left locked after iteration " << i;
   }
+}
+
+TEST(AsyncMutex, AReleasePastATimedWaitsLimitRefusesItBeforeItsTimeOutRuns) {
+  asio::io_context io;  // run by hand: the time-out's handler cannot run before the release
+  AsyncMutex mutex;
+  auto holder = mutex.try_lock();
+  const auto limit = 50ms;
+  const auto started = std::chrono::steady_clock::now();
+  auto attempt = asio::co_spawn(io, mutex.try_lock_for(limit), asio::use_future);
+  io.poll();
+  ASSERT_EQ(mutex.waiting(), 1u);
+  std::this_thread::sleep_until(started + limit + 1ms);
+  holder.reset();
+  io.run();
+  EXPECT_FALSE(attempt.get().has_value()) << "granted past its limit";
+  EXPECT_TRUE(mutex.try_lock().has_value());
 }
 
 // A deadline around the caller cancels the wait; the lock must stay usable.
