@@ -2,7 +2,8 @@
 // a refused changed key, cancelling a stalled attempt, two tabs on two servers that come back after a reload, a
 // saved profile that reconnects with its stored secret, and a denied write retried through sudo.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
+import { once } from "node:events";
 import {
   existsSync,
   mkdirSync,
@@ -13,9 +14,9 @@ import {
   statSync,
   writeFileSync,
 } from "node:fs";
-import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { createInterface } from "node:readline";
 import { crc32, deflateSync } from "node:zlib";
 
 import { programBinary } from "./harness/binary.mjs";
@@ -289,25 +290,39 @@ suite.test(
   { skip: noSshd },
 );
 
+// A listener whose one-place queue is already taken: the kernel drops the attempt's SYNs, so the attempt stays in
+// its TCP connect for the two minutes of SYN retries, however slow the machine. A server that accepted and stayed
+// silent would let the SSH client's own ten-second handshake limit end the attempt before a slow click.
+const STALLED_LISTENER = `
+import socket, sys
+listener = socket.socket()
+listener.bind(("127.0.0.1", 0))
+listener.listen(0)
+filler = socket.create_connection(listener.getsockname())
+print(listener.getsockname()[1], flush=True)
+sys.stdin.read()
+`;
+
+async function stalledListener() {
+  const child = spawn("/usr/bin/python3", ["-c", STALLED_LISTENER], { stdio: ["pipe", "pipe", "inherit"] });
+  const lines = createInterface({ input: child.stdout });
+  const [line] = await once(lines, "line");
+  lines.close();
+  return { port: Number(line), close: () => child.kill() };
+}
+
 suite.test(
   "an attempt on a server that never answers can be cancelled, and nothing is shown",
   async (app) => {
-    const held = [];
-    const stall = createServer((socket) => held.push(socket));
-    await new Promise((resolve) => stall.listen(0, "127.0.0.1", resolve));
+    const stall = await stalledListener();
     try {
       await fillForm(app, {
         user: "nobody",
-        port: stall.address().port,
+        port: stall.port,
         auth: "password",
         secret: "x",
       });
       await submit(app);
-      await el(app, '[data-testid="traversal"]');
-      await app.browser.waitUntil(async () => held.length > 0, {
-        timeout: 45000,
-        timeoutMsg: "no connection came in",
-      });
       await click(app, '[data-testid="traversal-cancel"]');
       await connectPage(app);
       await app.flushEvents().catch(() => {});
@@ -316,8 +331,8 @@ suite.test(
           document.querySelector("app-toast-host")?.textContent?.trim() ?? "",
       );
       assert.equal(toasts, "");
+      assert.deepEqual(await app.main.value("sftp_active_connections"), []);
     } finally {
-      for (const socket of held) socket.destroy();
       stall.close();
     }
   },
