@@ -148,7 +148,7 @@ class SessionCore : public std::enable_shared_from_this<SessionCore> {
  private:
   void run();
   void run_tasks();
-  void serve_once();
+  void serve_once(bool tasks_queued);  // with tasks queued, polls without waiting
   void check_keepalive();
   void teardown();
   int poll_timeout_ms() const;

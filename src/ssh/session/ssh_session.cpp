@@ -184,13 +184,17 @@ void SessionCore::run() {
   owner_thread.bind();
   for (;;) {
     run_tasks();
+    bool queued = false;
     {
       std::lock_guard lock(tasks_mutex_);
       if (stop_requested_ && tasks_.empty()) break;
+      // libssh's calls in a task poll the wake-up too and may have taken the wake of a task posted meanwhile:
+      // with tasks waiting, this round must not block.
+      queued = !tasks_.empty();
     }
     if (serving && !ended()) {
-      serve_once();
-    } else {
+      serve_once(queued);
+    } else if (!queued) {
       pollfd wake{event_fd_, POLLIN, 0};
       ::poll(&wake, 1, -1);
       on_wake(event_fd_, 0, nullptr);
@@ -236,8 +240,8 @@ void SessionCore::begin_serving() {
   last_in_bytes_ = socket_counter_.in_bytes;
 }
 
-void SessionCore::serve_once() {
-  ssh_event_dopoll(event_, read_outside_poll_ ? 0 : poll_timeout_ms());
+void SessionCore::serve_once(bool tasks_queued) {
+  ssh_event_dopoll(event_, read_outside_poll_ || tasks_queued ? 0 : poll_timeout_ms());
   if (socket_counter_.in_bytes != last_in_bytes_) {
     last_in_bytes_ = socket_counter_.in_bytes;
     last_heard_ = std::chrono::steady_clock::now();
