@@ -1,5 +1,7 @@
 #include "runtime/async_mutex.hpp"
 
+#include "runtime/saturating_add.hpp"
+
 #include <asio/experimental/concurrent_channel.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/system_error.hpp>
@@ -71,10 +73,7 @@ std::optional<AsyncMutex::Guard> AsyncMutex::try_lock() {
 asio::awaitable<std::optional<AsyncMutex::Guard>> AsyncMutex::try_lock_for(std::chrono::steady_clock::duration limit) {
   auto executor = co_await asio::this_coro::executor;
   bool taken = false;
-  const auto now = std::chrono::steady_clock::now();
-  const auto deadline =
-      limit > std::chrono::steady_clock::time_point::max() - now ? std::chrono::steady_clock::time_point::max() : now + limit;
-  auto waiter = enqueue_or_take(executor, taken, deadline);
+  auto waiter = enqueue_or_take(executor, taken, saturating_add(std::chrono::steady_clock::now(), limit));
   if (taken) co_return Guard(this);
 
   // The time-out comes through the waiter's channel like a grant. Racing the

@@ -1,5 +1,7 @@
 #include "ssh/sftp/sftp_request_router.hpp"
 
+#include "runtime/saturating_add.hpp"
+
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/post.hpp>
@@ -24,11 +26,6 @@ struct SftpRequestRouter::Expiry {
 };
 
 namespace {
-
-Clock::time_point saturating_add(Clock::time_point start, Clock::duration span) {
-  if (span > Clock::time_point::max() - start) return Clock::time_point::max();
-  return start + span;
-}
 
 // Wakes at the earliest deadline. Requests made later all end later than the
 // wake-up time chosen, so the timer never needs to be moved earlier.
@@ -95,7 +92,7 @@ SftpRequestTicket SftpRequestRouter::add(std::span<std::uint8_t> packet, bool wa
   ticket.sequence = next_sequence_++;
   drop_finished_deadlines();
   pending_[ticket.id] = Pending{ticket.sequence, ticket.slot, std::move(read)};
-  deadlines_.push_back(Deadline{saturating_add(Clock::now(), timeout_), ticket.id, ticket.sequence});
+  deadlines_.push_back(Deadline{runtime::saturating_add(Clock::now(), timeout_), ticket.id, ticket.sequence});
   return ticket;
 }
 
@@ -155,7 +152,7 @@ Clock::time_point SftpRequestRouter::expire_overdue(Clock::time_point now) {
       deadlines_.pop_front();
       drop_finished_deadlines();
     }
-    next = deadlines_.empty() ? saturating_add(now, timeout_) : deadlines_.front().when;
+    next = deadlines_.empty() ? runtime::saturating_add(now, timeout_) : deadlines_.front().when;
   }
   for (auto& slot : overdue) slot->set(SftpOutcome{SftpError::timeout(), {}});
   return next;

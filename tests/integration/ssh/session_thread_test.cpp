@@ -36,7 +36,7 @@ TEST_F(SessionThreadTest, ATaskPostedWhileAnotherPollsTheSocketRunsWithoutWaitin
     ssh_channel_poll(unopened, 0);
     ssh_channel_free(unopened);
   });
-  // Without the fix the second task waits for the next poll timeout, a minute away.
+  // A lost wake-up would leave the second task to the next poll timeout, a minute away.
   EXPECT_EQ(ran.wait_for(30s), std::future_status::ready);
 }
 
