@@ -2,7 +2,7 @@
 // a refused changed key, cancelling a stalled attempt, two tabs on two servers that come back after a reload, a
 // saved profile that reconnects with its stored secret, and a denied write retried through sudo.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { once } from "node:events";
 import {
   existsSync,
@@ -21,6 +21,7 @@ import { crc32, deflateSync } from "node:zlib";
 
 import { programBinary } from "./harness/binary.mjs";
 import { e2eSuite } from "./harness/e2e.mjs";
+import { startProcess, stopStarted } from "./harness/processes.mjs";
 import {
   el,
   connectPage,
@@ -304,11 +305,13 @@ sys.stdin.read()
 `;
 
 async function stalledListener() {
-  const child = spawn("/usr/bin/python3", ["-c", STALLED_LISTENER], { stdio: ["pipe", "pipe", "inherit"] });
-  const lines = createInterface({ input: child.stdout });
+  const started = await startProcess("/usr/bin/python3", ["-c", STALLED_LISTENER], {
+    stdio: ["pipe", "pipe", "inherit"],
+  });
+  const lines = createInterface({ input: started.child.stdout });
   const [line] = await once(lines, "line");
   lines.close();
-  return { port: Number(line), close: () => child.kill() };
+  return { port: Number(line), close: () => stopStarted(started) };
 }
 
 suite.test(
@@ -333,7 +336,7 @@ suite.test(
       assert.equal(toasts, "");
       assert.deepEqual(await app.main.value("sftp_active_connections"), []);
     } finally {
-      stall.close();
+      await stall.close();
     }
   },
   { skip: noSshd },
