@@ -26,6 +26,8 @@ for tool in /usr/sbin/vsftpd openssl useradd userdel chpasswd; do
   command -v "$tool" >/dev/null || skip_server "$tool is not installed" "$@"
 done
 
+source "$(dirname "${BASH_SOURCE[0]}")/accounts.sh"
+
 log() { printf '[ftp] %s\n' "$*" >&2; }
 
 tag="vf$(od -An -N3 -tx1 /dev/urandom | tr -d ' \n')"
@@ -56,7 +58,7 @@ stop_everything() {
       pkill -KILL -u "$user" 2>/dev/null || break
       sleep 0.1
     done
-    userdel -r "$user" 2>/dev/null || userdel -f -r "$user" >/dev/null 2>&1 || log "could not remove user $user"
+    account_change userdel -r "$user" 2>/dev/null || account_change userdel -f -r "$user" >/dev/null 2>&1 || log "could not remove user $user"
   fi
   if ((status != 0)); then
     local name
@@ -104,9 +106,9 @@ chmod 644 "$certs/trusted.pem"
 # The user: a password, /bin/bash (PAM's pam_shells checks it), its home as its FTP root.
 password="$(random_secret)"
 install -d -m 755 "$scratch/homes"
-useradd -m -d "$scratch/homes/$user" -s /bin/bash -K UMASK=022 "$user"
+account_change useradd -m -d "$scratch/homes/$user" -s /bin/bash -K UMASK=022 "$user"
 user_created=1
-printf '%s:%s\n' "$user" "$password" | chpasswd
+printf '%s:%s\n' "$user" "$password" | account_change chpasswd
 home="$scratch/homes/$user"
 # useradd copies /etc/skel; the tests start from an empty root.
 find "$home" -mindepth 1 -delete

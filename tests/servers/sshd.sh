@@ -26,6 +26,8 @@ for tool in /usr/sbin/sshd ssh-keygen useradd userdel usermod chpasswd visudo; d
   command -v "$tool" >/dev/null || skip_server "$tool is not installed" "$@"
 done
 
+source "$(dirname "${BASH_SOURCE[0]}")/accounts.sh"
+
 log() { printf '[sshd] %s\n' "$*" >&2; }
 
 # Unique per run, so parallel or crashed runs never share users.
@@ -62,7 +64,7 @@ stop_everything() {
     done
     # A crontab outlives its user otherwise (cron keeps it under the name).
     if command -v crontab >/dev/null; then crontab -r -u "$user" 2>/dev/null; fi
-    userdel -r "$user" 2>/dev/null || userdel -f -r "$user" >/dev/null 2>&1 || log "could not remove user $user"
+    account_change userdel -r "$user" 2>/dev/null || account_change userdel -f -r "$user" >/dev/null 2>&1 || log "could not remove user $user"
   done
   rm -f "$sudoers_file"
   if ((status != 0)); then
@@ -110,12 +112,12 @@ make_user() {
   local user="$1" password="$2"
   shift 2
   users+=("$user")
-  useradd -m -d "$scratch/homes/$user" -s /bin/bash -K UMASK=022 "$user"
+  account_change useradd -m -d "$scratch/homes/$user" -s /bin/bash -K UMASK=022 "$user"
   if [[ -n "$password" ]]; then
-    printf '%s:%s\n' "$user" "$password" | chpasswd
+    printf '%s:%s\n' "$user" "$password" | account_change chpasswd
   else
     # useradd leaves "!" in /etc/shadow, which sshd without PAM takes for a locked account.
-    usermod -p '*' "$user"
+    account_change usermod -p '*' "$user"
   fi
   local ssh_dir="$scratch/homes/$user/.ssh"
   mkdir -m 700 "$ssh_dir"
@@ -147,19 +149,19 @@ make_user "$sudo_user" "$sudo_user_password" "$scratch/client/id_ed25519_passphr
 make_user "$sftponly_user" "$sftponly_user_password" "$scratch/client/id_rsa_pem_passphrase"
 make_user "$keypass_user" "$keypass_user_password" "$scratch/client/id_ed25519"
 make_user "$noshell_user" "$noshell_user_password"
-usermod -s /usr/sbin/nologin "$noshell_user"
+account_change usermod -s /usr/sbin/nologin "$noshell_user"
 make_user "$forcesh_user" "$forcesh_user_password"
 make_user "$slowsh_user" "$slowsh_user_password"
 # Login shells beside bash: dash as /bin/sh, zsh, and mksh (one the terminal has no integration for).
 make_user "$dashsh_user" "$dashsh_user_password"
-usermod -s /bin/sh "$dashsh_user"
+account_change usermod -s /bin/sh "$dashsh_user"
 make_user "$zsh_user" "$zsh_user_password"
-if command -v zsh >/dev/null; then usermod -s "$(command -v zsh)" "$zsh_user"; else log "zsh is not installed"; fi
+if command -v zsh >/dev/null; then account_change usermod -s "$(command -v zsh)" "$zsh_user"; else log "zsh is not installed"; fi
 make_user "$mksh_user" "$mksh_user_password"
-if command -v mksh >/dev/null; then usermod -s "$(command -v mksh)" "$mksh_user"; else log "mksh is not installed"; fi
+if command -v mksh >/dev/null; then account_change usermod -s "$(command -v mksh)" "$mksh_user"; else log "mksh is not installed"; fi
 make_user "$notty_user" "$notty_user_password"
 make_user "$bare_user" "$bare_user_password" "$scratch/client/id_ed25519"
-usermod -s /bin/sh "$bare_user"
+account_change usermod -s /bin/sh "$bare_user"
 # A server without git or grep: the bare user's commands see only these tools.
 mkdir -m 755 "$scratch/bare-bin"
 for tool in nice head find sed stat wc date xargs cat printf; do
@@ -205,7 +207,7 @@ sleep 2
 exec /bin/bash "$@"
 EOF
 chmod 755 "$scratch/slow-sh"
-usermod -s "$scratch/slow-sh" "$slowsh_user"
+account_change usermod -s "$scratch/slow-sh" "$slowsh_user"
 
 # privilege separation folder; /run is a tmpfs.
 install -d -m 755 /run/sshd
