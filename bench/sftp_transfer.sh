@@ -6,7 +6,7 @@
 # goal with "met" / "not met", our peak resident memory and the transport
 # ceiling (`ssh -c CIPHER host 'head -c SIZE /dev/zero'`).
 # Then the same over a 20 ms and a 50 ms round trip (the delay line of
-# /work/shared/tools, two network namespaces), and the server-to-server copy
+# ../shared/tools beside the checkout, two network namespaces), and the server-to-server copy
 # (two sessions to the server) against our own download and upload, with its
 # peak resident memory at two sizes (it must not grow with the size).
 # Goals: loopback download >= 1.2x sftp and >= 0.85x the ceiling, upload >= 1.0x;
@@ -15,7 +15,7 @@
 # Needs root (the test sshd, the namespaces); build first:
 #   cmake --build BUILD --target sftp_transfer_client   (a Release build)
 # Usage: bench/sftp_transfer.sh [build-dir] [runs] [size-MiB] [delayed-size-MiB]
-# DELAY_LINE=/path/to/delayline.c (default /work/shared/tools/delayline.c);
+# DELAY_LINE=/path/to/delayline.c (default ../shared/tools/delayline.c beside the checkout);
 # NO_DELAY=1 skips the delayed rows; ONLY_DELAY=1 runs only them.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -101,7 +101,7 @@ start_bench_sshd() {  # start_bench_sshd CIPHER [NAMESPACE HOST]
 
 # Two namespaces joined by the delay line, `delay_us` each way. Sets in_client.
 start_delay() {  # start_delay ONE_WAY_US
-  local source="${DELAY_LINE:-/work/shared/tools/delayline.c}"
+  local source="${DELAY_LINE:-$root/../shared/tools/delayline.c}"
   [[ -x "$local_dir/delayline" ]] || gcc -O2 -Wall -pthread -o "$local_dir/delayline" "$source"
   ip netns add "$ns_cli"; ip netns add "$ns_srv"; netns_made=1
   ip -n "$ns_cli" link set lo up; ip -n "$ns_srv" link set lo up

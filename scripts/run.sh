@@ -3,5 +3,6 @@
 source "$(dirname "${BASH_SOURCE[0]}")/lib/setup.sh"
 install_debian_packages
 build_interface
-build_native release
+# Only the program: the tests and benchmarks are built by test.sh.
+build_native release velmar
 exec "$VELMAR_ROOT/build/release/velmar" "$@"

@@ -71,9 +71,13 @@ build_interface() {
   (cd "$VELMAR_ROOT/web" && npm run --silent build >/dev/null)
 }
 
+# build_native PRESET [TARGET...]: the whole tree, or only the targets named.
 build_native() {
   local preset="$1"
-  log "building the native program ($preset)"
+  shift
+  log "building the native program ($preset${*:+: $*})"
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$(nproc)"
+  local targets=()
+  if (($# > 0)); then targets=(--target "$@"); fi
+  cmake --build --preset "$preset" -j "$(nproc)" "${targets[@]}"
 }
