@@ -10,8 +10,8 @@
 // sshd with the folder it opens on listed, once the sum has settled: PSS (and RSS) from /proc/<pid>/smaps_rollup of the
 // program and every process it started (web process, network process, their sandbox helpers).
 import { spawn } from 'node:child_process';
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { existsSync, readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 
 import { App } from '../tests/e2e/harness/app-session.mjs';
 import { programBinary } from '../tests/e2e/harness/binary.mjs';
@@ -23,7 +23,7 @@ import { connectByKey } from '../tests/e2e/harness/server-fixtures.mjs';
 
 const env = process.env;
 const RUNS = Math.max(1, Number(env.RUNS ?? 5) || 5);
-const GOALS = { paintMs: 500, pssMb: 150 };
+const GOALS = { paintMs: 500, pssMb: 150, paintRatio: 1.2, pssRatio: 1.15 };
 // ONLY=paint or ONLY=memory runs one half.
 const ONLY = env.ONLY ?? '';
 // The session bus a desktop always has (startup.sh runs the bench under one); NO_SESSION_BUS=1 starts the program
@@ -52,11 +52,16 @@ function programEnv(dirs, display) {
   };
 }
 
-// One direct launch: the marks the program printed, once it printed the first paint.
-async function launchOnce(binary, dirs, display) {
-  const child = spawn(binary, [], { env: programEnv(dirs, display), stdio: ['ignore', 'ignore', 'pipe'] });
+// One direct launch: the marks the program printed, once it printed the first paint. `whilePainted(ref)` runs
+// before the program is stopped (the bare window's memory is read there).
+async function launchOnce(binary, dirs, display, whilePainted = null) {
+  const child = spawn(binary, [], { env: programEnv(dirs, display), stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
+  // velmar prints its marks on standard error, the bare window on standard output.
   child.stderr.on('data', (chunk) => {
+    output += chunk;
+  });
+  child.stdout.on('data', (chunk) => {
     output += chunk;
   });
   await new Promise((resolve, reject) => {
@@ -65,6 +70,7 @@ async function launchOnce(binary, dirs, display) {
   });
   const ref = processRef(child.pid);
   track(ref);
+  const marks = {};
   try {
     await waitUntil(() => /first-paint-ms \d+/.test(output) || /startup-probe failed/.test(output), {
       timeoutMs: 60000,
@@ -72,10 +78,10 @@ async function launchOnce(binary, dirs, display) {
       message: () => `no first paint within 60 s; the program wrote:\n${output}`,
     });
     if (/startup-probe failed/.test(output)) throw new Error(`the probe failed:\n${output}`);
+    if (whilePainted) marks.memory = await whilePainted(ref);
   } finally {
     await stopTree(ref);
   }
-  const marks = {};
   for (const [, name, ms] of output.matchAll(/startup-mark (\S+) (-?\d+)/g)) marks[name] = Number(ms);
   marks['first-paint'] = Number(/first-paint-ms (\d+)/.exec(output)[1]);
   return marks;
@@ -109,6 +115,22 @@ function treeMemory(program) {
 
 const sum = (parts, key) => parts.reduce((total, part) => total + part[key], 0);
 
+// The tree's memory once three readings 250 ms apart agree within 1 %.
+async function settledMemory(program) {
+  const readings = [];
+  let parts = [];
+  await waitUntil(
+    async () => {
+      parts = treeMemory(program);
+      readings.push(sum(parts, 'pss'));
+      const last = readings.slice(-3);
+      return last.length === 3 && Math.max(...last) - Math.min(...last) <= Math.max(...last) * 0.01;
+    },
+    { timeoutMs: 60000, intervalMs: 250, message: () => `memory did not settle: ${readings.join(', ')} KiB` },
+  );
+  return parts;
+}
+
 // One driven window with one connection; memory once three readings 250 ms apart agree within 1 %.
 async function connectedMemory(binary, display) {
   const app = new App(display);
@@ -117,18 +139,7 @@ async function connectedMemory(binary, display) {
     await connectByKey(app);
     // The folder the connection opens on, listed.
     await el(app, `${SHOWN_PANE} [data-testid="server-row"]`);
-    const readings = [];
-    let parts = [];
-    await waitUntil(
-      async () => {
-        parts = treeMemory(app.program);
-        readings.push(sum(parts, 'pss'));
-        const last = readings.slice(-3);
-        return last.length === 3 && Math.max(...last) - Math.min(...last) <= Math.max(...last) * 0.01;
-      },
-      { timeoutMs: 60000, intervalMs: 250, message: () => `memory did not settle: ${readings.join(', ')} KiB` },
-    );
-    return parts;
+    return await settledMemory(app.program);
   } finally {
     await app.close();
     app.removeFolders();
@@ -138,6 +149,11 @@ async function connectedMemory(binary, display) {
 
 // Several programs (COMPARE, more paths separated by ':') alternate run by run, each with its own table.
 const binaries = [programBinary(), ...(env.COMPARE ? env.COMPARE.split(':').filter(Boolean) : [])];
+// The engine's floor, in the same runs: a bare window painting a static page (bench/bare_window.c, built with the
+// benches beside the program), or BARE_WINDOW.
+const BARE = env.BARE_WINDOW ?? join(dirname(binaries[0]), 'bench', 'bare_window');
+if (!existsSync(BARE)) throw new Error(`no bare window at ${BARE}: build the release preset with its benches`);
+const bare = { paints: [], memories: [] };
 const mb = (kib) => Math.round(kib / 1024);
 const xvfb = await startXvfb();
 try {
@@ -148,6 +164,13 @@ try {
     for (const [index, binary] of binaries.entries()) {
       const marks = await launchOnce(binary, dirs[index], xvfb.display);
       if (run > 0) paints[index].push(marks);
+    }
+    const bareDirs = createUserDirs();
+    const marks = await launchOnce(BARE, bareDirs, xvfb.display, ONLY === 'paint' ? null : settledMemory);
+    bareDirs.remove();
+    if (run > 0) {
+      bare.paints.push(marks['first-paint']);
+      if (marks.memory) bare.memories.push(sum(marks.memory, 'pss'));
     }
   }
   for (const folder of dirs) folder.remove();
@@ -171,6 +194,14 @@ try {
       console.log(
         `| first paint (process start to the connect page's first frame) | ${paint} ms | ${each.join(', ')} | ≤ ${GOALS.paintMs} ms | ${verdict(paint, GOALS.paintMs)} |`,
       );
+      const floor = median(bare.paints);
+      const ratio = paint / floor;
+      console.log(
+        `| the bare window's first paint, same runs | ${floor} ms | ${bare.paints.join(', ')} | | |`,
+      );
+      console.log(
+        `| first paint against the bare window | ${ratio.toFixed(2)}× | | ≤ ${GOALS.paintRatio}× | ${verdict(ratio, GOALS.paintRatio)} |`,
+      );
     }
     const parts = memories[index];
     if (parts.length > 0) {
@@ -180,6 +211,14 @@ try {
         `| PSS, one window, one connection (program + web processes) | ${median(pss)} MB | ${pss.join(', ')} | ≤ ${GOALS.pssMb} MB | ${verdict(median(pss), GOALS.pssMb)} |`,
       );
       console.log(`| RSS, the same | ${median(rss)} MB | ${rss.join(', ')} | | |`);
+      if (bare.memories.length > 0) {
+        const floor = bare.memories.map(mb);
+        const ratio = median(pss) / median(floor);
+        console.log(`| PSS of the bare window (painted, idle) | ${median(floor)} MB | ${floor.join(', ')} | | |`);
+        console.log(
+          `| PSS against the bare window | ${ratio.toFixed(2)}× | | ≤ ${GOALS.pssRatio}× | ${verdict(ratio, GOALS.pssRatio)} |`,
+        );
+      }
     }
     if (runs.length > 0) {
       const names = [...new Set(runs.flatMap((marks) => Object.keys(marks)))];
