@@ -24,14 +24,17 @@ if [[ "${VELMAR_TEST_FTP:-}" != 1 ]]; then
 fi
 
 home="$VELMAR_FTP_ROOT"
-[[ "$(stat -f -c %T "$home")" == tmpfs ]] || echo "note: $home is not on a tmpfs"
+source "$root/bench/lib/bench_data.sh"
+# The server's files on a tmpfs, so that the disk is out of the figures.
+data="$home/bench"
+mount_bench_data "$data" "$VELMAR_FTP_USER" $(( 3 * (size_mib > 256 ? size_mib : 256) + 64 ))
 local_dir="$(mktemp -d /dev/shm/velmar-ftp-bench.XXXXXX)"
-trap 'rm -rf "$local_dir" "$home"/bench-*' EXIT
+trap 'unmount_bench_data "$data"; rm -rf "$local_dir" "$home"/bench-*' EXIT
 
 make_source() {  # make_source MiB: the same file here and on the server
   head -c "$(($1 * 1024 * 1024))" /dev/urandom >"$local_dir/src.bin"
-  cp "$local_dir/src.bin" "$home/bench-src.bin"
-  chown "$VELMAR_FTP_USER" "$home/bench-src.bin"
+  cp "$local_dir/src.bin" "$data/bench-src.bin"
+  chown "$VELMAR_FTP_USER" "$data/bench-src.bin"
   current_mib="$1"
 }
 
@@ -43,9 +46,9 @@ rate() { awk -v s="$1" -v m="$current_mib" 'BEGIN { printf "%.0f", m / s }'; }
 ours() {  # ours up|down PORT plain|tls → seconds; keeps the peak resident memory in peak_rss
   local out
   if [[ "$1" == up ]]; then
-    out="$("$client" 127.0.0.1 "$2" "$VELMAR_FTP_USER" "$VELMAR_FTP_PASSWORD" "$3" up "$local_dir/src.bin" /bench-up.bin)"
+    out="$("$client" 127.0.0.1 "$2" "$VELMAR_FTP_USER" "$VELMAR_FTP_PASSWORD" "$3" up "$local_dir/src.bin" /bench/bench-up.bin)"
   else
-    out="$("$client" 127.0.0.1 "$2" "$VELMAR_FTP_USER" "$VELMAR_FTP_PASSWORD" "$3" down "$local_dir/down.bin" /bench-src.bin)"
+    out="$("$client" 127.0.0.1 "$2" "$VELMAR_FTP_USER" "$VELMAR_FTP_PASSWORD" "$3" down "$local_dir/down.bin" /bench/bench-src.bin)"
   fi
   read -r _ seconds rss <<<"$out"
   (( rss > peak_rss )) && peak_rss=$rss
@@ -58,9 +61,9 @@ theirs() {  # theirs up|down PORT plain|tls → seconds
   started=$(now_ns)
   if [[ "$1" == up ]]; then
     [[ "$3" == tls ]] && options+=(--tls-max 1.2)
-    curl "${options[@]}" -T "$local_dir/src.bin" "$url/bench-up-curl.bin"
+    curl "${options[@]}" -T "$local_dir/src.bin" "$url/bench/bench-up-curl.bin"
   else
-    curl "${options[@]}" -o "$local_dir/down-curl.bin" "$url/bench-src.bin"
+    curl "${options[@]}" -o "$local_dir/down-curl.bin" "$url/bench/bench-src.bin"
   fi
   elapsed "$started"
 }
@@ -72,7 +75,7 @@ row() {  # row LABEL OURS THEIRS GOAL
 }
 
 verify() {
-  for copy in "$local_dir/down.bin" "$home/bench-up.bin" "$local_dir/down-curl.bin" "$home/bench-up-curl.bin"; do
+  for copy in "$local_dir/down.bin" "$data/bench-up.bin" "$local_dir/down-curl.bin" "$data/bench-up-curl.bin"; do
     cmp -s "$local_dir/src.bin" "$copy" || { echo "$copy differs from the source"; exit 1; }
   done
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Transfer benchmark: a file down and up with our transfer commands and with
-# OpenSSH's `sftp` on the same sshd, one cipher pinned at a time, data on a
-# tmpfs, a warm-up round thrown away, runs alternating the clients. Prints one
+# OpenSSH's `sftp` on the same sshd, one cipher pinned at a time, the server's
+# files on a tmpfs mounted for the run (one row with them on the home's disk),
+# a warm-up round thrown away, runs alternating the clients. Prints one
 # table: medians (MiB/s, connect included for both), each ratio beside its
 # goal with "met" / "not met", our peak resident memory and the transport
 # ceiling (`ssh -c CIPHER host 'head -c SIZE /dev/zero'`).
@@ -34,7 +35,12 @@ scratch="$(dirname "$VELMAR_SSHD_KNOWN_HOSTS")"
 user="$VELMAR_SSH_KEY_USER"
 key="$VELMAR_SSH_KEY_KEY"
 home="$(getent passwd "$user" | cut -d: -f6)"
-[[ "$(stat -f -c %T "$home")" == tmpfs ]] || echo "note: $home is not on a tmpfs"
+source "$root/bench/lib/bench_data.sh"
+# The server's files on a tmpfs (source, upload, copy), so that the disk is out of the figures; one row below runs
+# with them on the disk of the home.
+tmpfs_data="$home/bench-tmpfs"
+mount_bench_data "$tmpfs_data" "$user" $(( 3 * size_mib + 64 ))
+data="$tmpfs_data"
 local_dir="$(mktemp -d /dev/shm/velmar-bench.XXXXXX)"
 bench_pid=""
 delay_pid=""
@@ -59,14 +65,15 @@ stop_delay() {
 }
 cleanup() {
   stop_delay
+  unmount_bench_data "$tmpfs_data"
   rm -rf "$local_dir" "$home"/bench-* "$scratch/bench.config" "$scratch/bench.pid" "$scratch/known_hosts_bench"
 }
 trap cleanup EXIT
 
 make_source() {  # make_source MiB: the same file here and on the server
   head -c "$(($1 * 1024 * 1024))" /dev/urandom >"$local_dir/src.bin"
-  cp "$local_dir/src.bin" "$home/bench-src.bin"
-  chown "$user" "$home/bench-src.bin"
+  cp "$local_dir/src.bin" "$data/bench-src.bin"
+  chown "$user" "$data/bench-src.bin"
   current_mib="$1"
 }
 
@@ -123,11 +130,11 @@ ours() {  # ours up|down|copy → seconds; keeps the peak resident memory in pea
   local out
   case "$1" in
     up) out="$("${in_client[@]}" "$client" "$bench_host" "$bench_port" "$user" "$key" "$scratch/known_hosts_bench" \
-          up "$local_dir/src.bin" "$home/bench-up.bin" 2>/dev/null)" ;;
+          up "$local_dir/src.bin" "$data/bench-up.bin" 2>/dev/null)" ;;
     down) out="$("${in_client[@]}" "$client" "$bench_host" "$bench_port" "$user" "$key" "$scratch/known_hosts_bench" \
-          down "$local_dir/down.bin" "$home/bench-src.bin" 2>/dev/null)" ;;
+          down "$local_dir/down.bin" "$data/bench-src.bin" 2>/dev/null)" ;;
     copy) out="$("${in_client[@]}" "$client" "$bench_host" "$bench_port" "$user" "$key" "$scratch/known_hosts_bench" \
-          copy "$home/bench-copy.bin" "$home/bench-src.bin" 2>/dev/null)" ;;
+          copy "$data/bench-copy.bin" "$data/bench-src.bin" 2>/dev/null)" ;;
   esac
   read -r _ seconds rss <<<"$out"
   (( rss > peak_rss )) && peak_rss=$rss
@@ -136,8 +143,8 @@ ours() {  # ours up|down|copy → seconds; keeps the peak resident memory in pea
 
 theirs() {  # theirs up|down CIPHER → seconds
   local started command
-  if [[ "$1" == up ]]; then command="put $local_dir/src.bin $home/bench-up.bin"; else
-    command="get $home/bench-src.bin $local_dir/down.bin"; fi
+  if [[ "$1" == up ]]; then command="put $local_dir/src.bin $data/bench-up.bin"; else
+    command="get $data/bench-src.bin $local_dir/down.bin"; fi
   started=$(now_ns)
   # shellcheck disable=SC2046
   echo "$command" | "${in_client[@]}" sftp -q $(ssh_opts "$2") -P "$bench_port" -b - "$user@$bench_host" >/dev/null
@@ -166,7 +173,7 @@ row() {
 }
 verify() {
   cmp -s "$local_dir/src.bin" "$local_dir/down.bin" || { echo "download differs from the source"; exit 1; }
-  cmp -s "$local_dir/src.bin" "$home/bench-up.bin" || { echo "upload differs from the source"; exit 1; }
+  cmp -s "$local_dir/src.bin" "$data/bench-up.bin" || { echo "upload differs from the source"; exit 1; }
 }
 
 # measure CIPHER DOWN_GOAL UP_GOAL [CEILING_GOAL]: warm-up, alternating runs,
@@ -213,6 +220,19 @@ for cipher in aes128-gcm@openssh.com chacha20-poly1305@openssh.com; do
   loop_down[$cipher]=$down_rate; loop_up[$cipher]=$up_rate
 done
 
+# The same on the disk of the home, the way most servers hold their files.
+data="$home/bench-disk"
+mkdir -p "$data"
+chown "$user" "$data"
+make_source "$size_mib"
+start_bench_sshd aes128-gcm@openssh.com
+echo "loopback, aes128-gcm@openssh.com, $current_mib MiB, the server's files on disk (MiB/s, connect included)"
+measure aes128-gcm@openssh.com 1.0 1.0
+rm -rf "$data"
+data="$tmpfs_data"
+cipher=chacha20-poly1305@openssh.com
+start_bench_sshd "$cipher"
+
 # The server-to-server copy on the last cipher's loopback server, at this size
 # and at a quarter of it: the memory must not follow the size.
 copy_at() {  # copy_at MiB → "rate peak_kib"
@@ -221,7 +241,7 @@ copy_at() {  # copy_at MiB → "rate peak_kib"
   local c=()
   ours copy >/dev/null
   for _ in $(seq "$runs"); do c+=("$(ours copy)"); done
-  cmp -s "$local_dir/src.bin" "$home/bench-copy.bin" || { echo "copy differs from the source"; exit 1; }
+  cmp -s "$local_dir/src.bin" "$data/bench-copy.bin" || { echo "copy differs from the source"; exit 1; }
   echo "$(rate "$(printf '%s\n' "${c[@]}" | median)") $peak_rss"
 }
 small_mib=$(( size_mib / 4 > 16 ? size_mib / 4 : 16 ))
