@@ -135,8 +135,10 @@ asio::awaitable<void> carry_owner(sftp::SftpSession& sftp, const std::string& ha
   }
 }
 
-// Writes the hidden file whole and renames it over the target. Throws CommandError after removing the hidden file.
-asio::awaitable<void> write_beside(sftp::SftpFile hidden, const std::string& hidden_path, const std::string& path,
+// Writes the hidden file whole and renames it over the target. Throws CommandError after removing the hidden file,
+// except when the rename alone was refused for lack of rights (a folder with the sticky bit and a file of another
+// owner's): then the hidden file is removed and the refusal answered.
+asio::awaitable<std::optional<sftp::SftpError>> write_beside(sftp::SftpFile hidden, const std::string& hidden_path, const std::string& path,
                                    const std::string& target, const std::optional<sftp::SftpAttributes>& original,
                                    const std::string& bytes) {
   sftp::SftpSession& sftp = hidden.session();
@@ -173,6 +175,7 @@ asio::awaitable<void> write_beside(sftp::SftpFile hidden, const std::string& hid
       failure = fmt::format("Finalisation de {} impossible : {}", path, error.description());
     }
   }
+  std::optional<sftp::SftpError> rename_refused;
   if (!failure) {
     try {
       if (sftp.extensions().posix_rename) {
@@ -180,8 +183,9 @@ asio::awaitable<void> write_beside(sftp::SftpFile hidden, const std::string& hid
       } else {
         co_await sftp.rename(hidden_path, target);  // only for a new file: nothing to replace
       }
-      co_return;
+      co_return std::nullopt;
     } catch (const sftp::SftpError& error) {
+      if (original && has_status(error, sftp::kStatusPermissionDenied)) rename_refused = error;
       failure = fmt::format("Remplacement de {} impossible : {}", path, error.description());
     }
   }
@@ -191,6 +195,7 @@ asio::awaitable<void> write_beside(sftp::SftpFile hidden, const std::string& hid
   } catch (const sftp::SftpError&) {
     // A connection that failed cannot remove it either; its name says what it was.
   }
+  if (rename_refused) co_return rename_refused;
   throw CommandError(*failure);
 }
 
@@ -258,7 +263,12 @@ asio::awaitable<RemoteWriteOutcome> write_remote_file(std::shared_ptr<SshConnect
     co_await write_in_place(existing, path, target, *original, bytes);
     co_return outcome;
   }
-  co_await write_beside(std::move(hidden), hidden_path, path, target, original, bytes);
+  std::optional<sftp::SftpError> rename_refused =
+      co_await write_beside(std::move(hidden), hidden_path, path, target, original, bytes);
+  if (rename_refused) {
+    outcome = {true, rename_refused->description()};
+    co_await write_in_place(existing, path, target, *original, bytes);
+  }
   co_return outcome;
 }
 

@@ -12,8 +12,9 @@ namespace velmar::ssh {
 
 // How the bytes reached the file.
 struct RemoteWriteOutcome {
-  // The folder refused the temporary file (or the server cannot rename over a file): the file itself was
-  // overwritten, so a cut during that write leaves it part new, part old.
+  // The folder refused the temporary file, or its rename over the file (a sticky folder and another owner's
+  // file), or the server cannot rename over a file: the file itself was overwritten, so a cut during that write
+  // leaves it part new, part old.
   bool in_place = false;
   // Why, in the server's words, when `in_place`.
   std::string reason;

@@ -243,6 +243,18 @@ TEST_F(RemoteSaveTest, AFolderThatTakesNoNewFileHasTheFileWrittenInPlaceAndSaysS
   EXPECT_EQ(read_file(path), "a longer text than the one before it\n");
   EXPECT_EQ(leftovers_in(locked), std::vector<std::string>{});
 
+  // A shared folder with the sticky bit takes the hidden file but not its rename over another owner's file.
+  const fs::path shared = work_ / "shared";
+  fs::create_directories(shared);
+  ::chmod(shared.c_str(), 01777);
+  const fs::path theirs = shared / "theirs.txt";
+  write_file(theirs, "old text of root's\n");
+  ::chmod(theirs.c_str(), 0666);
+  EXPECT_EQ(save(theirs, "new\n"), notice("in_place", "Permission denied: Permission denied"));
+  EXPECT_EQ(read_file(theirs), "new\n");
+  EXPECT_EQ(stat_of(theirs).st_uid, 0u);
+  EXPECT_EQ(leftovers_in(shared), std::vector<std::string>{});
+
   // A file that may not be written is refused as it always was, in a folder that would take a new one too.
   const fs::path read_only = file(work_ / "read-only.txt", "old\n", 0444);
   EXPECT_EQ(fails(sftp_write_text(pool_, id_, read_only.string(), "new\n")),
