@@ -4,6 +4,7 @@
 #include "runtime/command_error.hpp"
 #include "runtime/os_error.hpp"
 #include "ssh/remote_file_write.hpp"
+#include "text/save_notice.hpp"
 
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
@@ -28,15 +29,16 @@ std::string read_local_copy(const std::filesystem::path& path) {
 
 }  // namespace
 
-asio::awaitable<std::uint64_t> upload_local_copy(const EditEnvironment& environment, const std::string& connection_id,
-                                                 const std::filesystem::path& local_path, const std::string& remote_path) {
+asio::awaitable<EditUpload> upload_local_copy(const EditEnvironment& environment, const std::string& connection_id,
+                                              const std::filesystem::path& local_path, const std::string& remote_path) {
   // Looked up again each time: a connection closed meanwhile is an error, never the lease's share.
   auto connection = co_await ssh::get_connection(*environment.pool, connection_id);
   auto read = [local_path] { return read_local_copy(local_path); };  // a named job: see copy_to_local
   std::string bytes = co_await runtime::run_blocking(*environment.blocking, std::move(read));
-  const std::uint64_t size = bytes.size();
-  co_await ssh::write_remote_file(std::move(connection), remote_path, std::move(bytes));
-  co_return size;
+  EditUpload upload;
+  upload.written = bytes.size();
+  upload.outcome = co_await ssh::write_remote_file(std::move(connection), remote_path, std::move(bytes));
+  co_return upload;
 }
 
 asio::awaitable<void> edit_sync_task(EditSync sync, ssh::ConnectionLease lease) {
@@ -47,8 +49,14 @@ asio::awaitable<void> edit_sync_task(EditSync sync, ssh::ConnectionLease lease) 
     co_await settle.async_wait(asio::use_awaitable);
     sync.wake->discard();
     try {
-      std::uint64_t written = co_await upload_local_copy(sync.environment, sync.connection_id, sync.local_path, sync.remote_path);
-      sync.environment.emit_all("edit:synced", Json{{"id", sync.edit_id}, {"message", std::to_string(written)}});
+      EditUpload upload =
+          co_await upload_local_copy(sync.environment, sync.connection_id, sync.local_path, sync.remote_path);
+      Json synced{{"id", sync.edit_id}, {"message", std::to_string(upload.written)}};
+      if (upload.outcome.in_place) {
+        synced["notice"] = text::kSavedInPlace;
+        synced["detail"] = upload.outcome.reason;
+      }
+      sync.environment.emit_all("edit:synced", synced);
     } catch (const std::exception& error) {
       sync.environment.emit_all("edit:error", Json{{"id", sync.edit_id}, {"message", error.what()}});
     }

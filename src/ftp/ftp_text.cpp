@@ -2,9 +2,11 @@
 
 #include "ftp/ftp_commands.hpp"
 #include "ftp/ftp_placement.hpp"
+#include "ftp/ftp_save_mode.hpp"
 #include "runtime/command_error.hpp"
 #include "runtime/deadline.hpp"
 #include "text/entry_records.hpp"
+#include "text/save_notice.hpp"
 #include "text/text_codec.hpp"
 #include "transfer/partial_claim.hpp"
 
@@ -117,6 +119,8 @@ asio::awaitable<Json> ftp_write_text(FtpPool& pool, std::string connection_id, s
   auto guard = co_await connection->control_lock().lock();
   FtpSession& session = connection->session();
   co_await binary_mode(session);
+  // The renamed file takes the server's mode for new files: the old one is given back after.
+  const std::optional<std::uint32_t> mode = co_await listed_mode(session, path);
   // The new text goes beside the file and replaces it only once the server has it all: a save cut halfway leaves
   // the old file whole.
   DataHandle data;
@@ -156,7 +160,10 @@ asio::awaitable<Json> ftp_write_text(FtpPool& pool, std::string connection_id, s
     co_await remove_quietly(session, temporary);
     throw CommandError(*failure);
   }
+  std::optional<std::string> mode_refused;
+  if (mode) mode_refused = co_await give_mode_back(session, path, *mode);
   touch_ftp_connection(*connection);
+  if (mode_refused) co_return text::save_notice_json(text::kModeNotKept, *mode_refused);
   co_return Json(nullptr);
 }
 

@@ -26,8 +26,10 @@ asio::awaitable<Json> ftp_read_text(FtpPool& pool, std::string connection_id, st
 inline constexpr std::string_view kSaveSuffix = ".velmarsave";
 
 // The file replaced by the bytes of `content`: written beside it, then renamed over it (the target deleted first
-// only where the server's rename will not replace). A failed save leaves the old file as it was and deletes its
-// temporary file, except when the old file was already gone: then the new text stays in the temporary file.
+// only where the server's rename will not replace), then given back the mode its folder's listing showed. A failed
+// save leaves the old file as it was and deletes its temporary file, except when the old file was already gone: then
+// the new text stays in the temporary file. Answers null, or the "mode_not_kept" notice (text/save_notice.hpp) when
+// the server would not give the mode back.
 asio::awaitable<Json> ftp_write_text(FtpPool& pool, std::string connection_id, std::string path, std::string content);
 // {exists, isDir, size, mtime}: SIZE, MDTM, and CWD into the path (and back) when SIZE gave nothing. Only the
 // argument guard and the lookup fail it; a server that answers nothing makes the answer say less.

@@ -36,6 +36,7 @@ asio::awaitable<Json> sftp_read_text(ssh::ConnectionPool& pool, std::string conn
                                      std::uint64_t max_bytes);
 asio::awaitable<Json> sftp_read_base64(ssh::ConnectionPool& pool, std::string connection_id, std::string path,
                                        std::uint64_t max_bytes);
+// Null, or the notice of a save written in place (text/save_notice.hpp).
 asio::awaitable<Json> sftp_write_text(ssh::ConnectionPool& pool, std::string connection_id, std::string path,
                                       std::string content);
 

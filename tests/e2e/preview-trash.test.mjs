@@ -1,9 +1,10 @@
 // The preview and the remote trash in the real window against the harness's real sshd: Delete moves a file into its folder's trash
 // and the toast's "Annuler" brings it back; the trash panel puts an entry back, refuses when a file of the same name
 // has taken its place (the new file left intact), and deletes for good; an entry kept longer than the setting is
-// purged when its folder is listed.
+// purged when its folder is listed. Saves from the preview keep a script's mode and a link, and say when they had to
+// write over the file in place.
 import assert from "node:assert/strict";
-import { existsSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, lstatSync, readFileSync, readdirSync, rmSync, statSync, symlinkSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { execFileSync } from "node:child_process";
 
@@ -177,6 +178,57 @@ suite.test(
       true,
     );
     assert.equal(readFileSync(join(dir, "big.log"), "utf8").length, 600 * 1024);
+    rmSync(dir, { recursive: true, force: true });
+  },
+  { skip: sshdSkip, budgetMs: 120000 },
+);
+
+suite.test(
+  "a save replaces the file whole: a 755 script stays 755, a link stays a link, a folder that takes no new file is written in place with a notice",
+  async (app) => {
+    const user = env.VELMAR_SSH_KEY_USER;
+    const dir = remoteFolder(user, "e2e-safe-save", {
+      "run.sh": "#!/bin/sh\n",
+      "releases/app.conf": "a=1\n",
+      "locked/notes.txt": "one\n",
+    });
+    chmodSync(join(dir, "run.sh"), 0o755);
+    symlinkSync("releases/app.conf", join(dir, "current"));
+    execFileSync("chown", ["-h", `${user}:`, join(dir, "current")]);
+    chmodSync(join(dir, "locked"), 0o555);
+    const leftovers = (folder) => readdirSync(folder).filter((name) => name.endsWith(".velmarsave"));
+    await connectByKey(app);
+    await walkTo(app, dir);
+
+    await openInPreview(app, dir, "run.sh");
+    await appendAndSave(app, "exit 0");
+    await waitFor(app, async () => readFileSync(join(dir, "run.sh"), "utf8") === "#!/bin/sh\nexit 0", "run.sh was not saved");
+    assert.equal(statSync(join(dir, "run.sh")).mode & 0o7777, 0o755);
+
+    await openInPreview(app, dir, "current");
+    await appendAndSave(app, "b=2");
+    await waitFor(
+      app,
+      async () => readFileSync(join(dir, "releases", "app.conf"), "utf8") === "a=1\nb=2",
+      "the link's target was not saved",
+    );
+    assert.ok(lstatSync(join(dir, "current")).isSymbolicLink());
+    assert.deepEqual([...leftovers(dir), ...leftovers(join(dir, "releases"))], []);
+
+    await walkTo(app, join(dir, "locked"));
+    await openInPreview(app, join(dir, "locked"), "notes.txt");
+    await appendAndSave(app, "two");
+    await waitFor(
+      app,
+      async () => readFileSync(join(dir, "locked", "notes.txt"), "utf8") === "one\ntwo",
+      "notes.txt was not saved",
+    );
+    await waitFor(
+      app,
+      async () => /« notes\.txt » a été écrit directement par-dessus l’ancien/.test(await toastText(app)),
+      "no in-place notice",
+    );
+    chmodSync(join(dir, "locked"), 0o755);
     rmSync(dir, { recursive: true, force: true });
   },
   { skip: sshdSkip, budgetMs: 120000 },

@@ -11,6 +11,7 @@
   keeptarget refuses RNTO onto a file that exists, as servers that do not replace on rename do
   norename  refuses every RNTO
   diskfull  takes the whole data of a STOR, then answers 451 (a disk that filled up at the end)
+  nochmod   refuses SITE CHMOD, as servers that keep modes to themselves do
   mdtm      answers MDTM by the last part of the path, whatever exists: feb30, hour24, second60 (impossible
             times), fraction (2021-03-04 05:06:07.250), before1970 (1969-12-31 23:59:59), plain (2021-03-04 05:06:07)
   slowpwd   answers PWD 3 s late (a slow server)
@@ -123,6 +124,12 @@ class Handler(FTPHandler):
             return
         return super().ftp_RNTO(path)
 
+    def ftp_SITE_CHMOD(self, path, mode):
+        if self.username == "nochmod":
+            self.respond("502 SITE CHMOD is not taken here.")
+            return
+        return super().ftp_SITE_CHMOD(path, mode)
+
     def ftp_MDTM(self, path):
         if self.username == "mdtm":
             stamp = MDTM_REPLIES.get(os.path.basename(path))
@@ -183,8 +190,9 @@ class LateGreeting(Handler):
 
 authorizer = DummyAuthorizer()
 for name in ("foreign", "nopass", "multipwd", "slowlist", "throttled", "norest", "sizedir", "mdtm", "keeptarget",
-             "slowpwd", "cannedlist", "listfaults", "norename", "diskfull"):
-    authorizer.add_user(name, "pw", home, perm="elradfmw")
+             "slowpwd", "cannedlist", "listfaults", "norename", "diskfull", "nochmod"):
+    # "M" lets SITE CHMOD reach the handler, which refuses it for nochmod.
+    authorizer.add_user(name, "pw", home, perm="elradfmwM" if name == "nochmod" else "elradfmw")
 Handler.authorizer = authorizer
 Handler.banner = "fake ready"
 server = FTPServer(("127.0.0.1", 0), Handler)

@@ -8,6 +8,9 @@
 #include <asio/co_spawn.hpp>
 #include <asio/use_future.hpp>
 
+#include <fmt/format.h>
+#include <sys/stat.h>
+
 #include <csignal>
 #include <thread>
 
@@ -20,6 +23,12 @@ std::string read_all(const fs::path& path) {
 }
 
 std::string temporary_of(const std::string& path) { return path + std::string(kSaveSuffix); }
+
+unsigned mode_of(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return 0;
+  return info.st_mode & 07777;
+}
 
 class FtpTextSave : public FtpTest {
  protected:
@@ -56,6 +65,47 @@ TEST_F(FtpTextSave, ASaveReplacesTheFileThroughATemporaryFile) {
       EXPECT_FALSE(command.starts_with("DELE")) << command;
     }
   }
+}
+
+// The renamed file would take the server's mode for new files (644 here): each mode comes back by SITE CHMOD.
+TEST_F(FtpTextSave, ASavedFileKeepsItsMode) {
+  for (const FtpServer& server : real_servers()) {
+    SCOPED_TRACE(server.name);
+    const std::string id = connect_to(server);
+    for (const unsigned mode : {0755u, 0600u, 0644u}) {
+      SCOPED_TRACE(mode);
+      const std::string path = fmt::format("{}/script-{}-{:o}.sh", folder_, server.tag, mode);
+      make_file(path, "#!/bin/sh\necho old\n");
+      fs::permissions(disk(path), static_cast<fs::perms>(mode));
+      EXPECT_EQ(sync(runtime_, ftp_write_text(pool_, id, path, "#!/bin/sh\necho new\n")), Json(nullptr));
+      EXPECT_EQ(read_all(disk(path)), "#!/bin/sh\necho new\n");
+      EXPECT_EQ(mode_of(disk(path)), mode);
+    }
+    // A new file takes the server's mode: nothing to give back.
+    const std::string fresh = folder_ + "/fresh-" + server.tag + ".txt";
+    EXPECT_EQ(sync(runtime_, ftp_write_text(pool_, id, fresh, "new\n")), Json(nullptr));
+    EXPECT_EQ(mode_of(disk(fresh)), 0644u);
+  }
+}
+
+TEST_F(FtpTextSave, AServerThatRefusesTheModeKeepsTheSaveAndSaysSo) {
+  if (!has_fake()) GTEST_SKIP() << "no fake FTP server: python3-pyftpdlib is missing";
+  const std::string id = fake("nochmod");
+  const fs::path script = fake_file("nochmod-script", "old");
+  fs::permissions(script, static_cast<fs::perms>(0755));
+  const std::string path = "/" + script.filename().string();
+  Json notice;
+  notice["notice"] = "mode_not_kept";
+  notice["detail"] = "Invalid response: [502] 502 SITE CHMOD is not taken here.";
+  EXPECT_EQ(sync(runtime_, ftp_write_text(pool_, id, path, "new")), notice);
+  EXPECT_EQ(read_all(script), "new");
+  EXPECT_FALSE(fs::exists(temporary_of(script.string())));
+
+  // The new file got the old mode anyway: nothing was lost, nothing to say.
+  const fs::path plain = fake_file("nochmod-plain", "old");
+  fs::permissions(plain, static_cast<fs::perms>(mode_of(script)));
+  EXPECT_EQ(sync(runtime_, ftp_write_text(pool_, id, "/" + plain.filename().string(), "new")), Json(nullptr));
+  EXPECT_EQ(read_all(plain), "new");
 }
 
 TEST_F(FtpTextSave, ARefusedStoreLeavesTheOldFileWhole) {

@@ -61,10 +61,25 @@ export interface SearchHit {
   isDir: boolean;
 }
 
-/** The payload of "edit:synced" (the bytes written, in decimal) and "edit:error" (the failure). */
+/**
+ * What a text save answers when the user should know how the file was written: "in_place" (its folder took no new
+ * file, so it was overwritten where it stands) or "mode_not_kept" (the server would not give it back its mode); the
+ * detail is the server's words. A save that went as planned answers null.
+ */
+export interface SaveNotice {
+  notice: 'in_place' | 'mode_not_kept';
+  detail: string;
+}
+
+/**
+ * The payload of "edit:synced" (the bytes written, in decimal, and the save's notice when there is one) and
+ * "edit:error" (the failure).
+ */
 export interface EditEvent {
   id: string;
   message: string;
+  notice?: SaveNotice['notice'];
+  detail?: string;
 }
 
 /** The payloads of "search:hit", "search:done" and "search:error". */
@@ -239,7 +254,7 @@ export interface Commands {
   sftp_home_dir: Command<Connection, string>;
   sftp_read_text: Command<OnPath & { maxBytes: number }, string>;
   sftp_read_base64: Command<OnPath & { maxBytes: number }, string>;
-  sftp_write_text: Command<OnPath & { content: string }, void>;
+  sftp_write_text: Command<OnPath & { content: string }, SaveNotice | null>;
   sftp_mkdir: Command<OnPath, void>;
   sftp_create_file: Command<OnPath, void>;
   sftp_remove: Command<OnPath & { isDir: boolean }, void>;
@@ -326,7 +341,7 @@ export interface Commands {
   ftp_list_dir: Command<OnPath, RawEntry[] | null>;
   ftp_stat: Command<OnPath, StatResult>;
   ftp_read_text: Command<OnPath & { maxBytes: number }, string>;
-  ftp_write_text: Command<OnPath & { content: string }, void>;
+  ftp_write_text: Command<OnPath & { content: string }, SaveNotice | null>;
   ftp_mkdir: Command<OnPath, void>;
   ftp_remove: Command<OnPath & { isDir: boolean }, void>;
   ftp_remove_all: Command<OnPath, void>;

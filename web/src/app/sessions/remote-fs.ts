@@ -11,6 +11,7 @@ import type {
   GitLogPage,
   GitStatus,
 } from '../core/git-records';
+import type { SaveNotice } from '../core/commands';
 import type { ConnectRequest } from './connect-request';
 import type { RawEntry, StatResult } from './directory-listing';
 
@@ -116,7 +117,8 @@ export interface RemoteFs {
   readText(connectionId: string, path: string, maxBytes: number): Promise<string>;
   /** The file's first bytes as base64 (images of the preview; `can.images`). */
   readBase64(connectionId: string, path: string, maxBytes: number): Promise<string>;
-  writeText(connectionId: string, path: string, content: string): Promise<void>;
+  /** Null, or what the user should be told of how the file was written. */
+  writeText(connectionId: string, path: string, content: string): Promise<SaveNotice | null>;
   mkdir(connectionId: string, path: string): Promise<void>;
   createFile(connectionId: string, path: string): Promise<void>;
   rename(connectionId: string, from: string, to: string, overwrite?: boolean): Promise<void>;

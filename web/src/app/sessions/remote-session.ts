@@ -3,11 +3,12 @@
 // connections. The files themselves go through the connection's remote-file interface (`fs`, `can`), the refused
 // writes through the privileged retry. One instance per tab, provided by the tab host.
 import { DestroyRef, Injectable, computed, effect, inject, signal } from '@angular/core';
-import { call } from '../core/commands';
+import { call, type SaveNotice } from '../core/commands';
 import { onDirChanged } from '../core/cross-window';
 import { ActivityJournal, type JournalKind } from '../core/journal/activity-journal';
 import { listenWhileAlive } from '../core/owned-listen';
 import { TAB_SESSION_ID } from '../core/session-scope';
+import { ToastCenter } from '../core/toasts/toast-center';
 import { asProtocol, makeAttemptId, serverKey, type ConnectRequest, type Protocol } from './connect-request';
 import {
   DirectoryListing,
@@ -20,6 +21,7 @@ import {
 import { isPermissionDenied } from './permission-denied';
 import { PrivilegedRetry } from './privileged-retry';
 import type { RemoteCapabilities, RemoteFs, SudoOp } from './remote-fs';
+import { showSaveNotice } from './save-notice';
 import { remoteFsFor } from './sftp-fs';
 import { forgetSnapshot, readSnapshot, writeSnapshot, type SessionSnapshot } from './session-snapshot';
 
@@ -57,6 +59,7 @@ export interface ConnectAttempt {
 export class RemoteSession extends DirectoryListing {
   readonly sessionId: string = inject(TAB_SESSION_ID) ?? 's1';
   readonly #journal = inject(ActivityJournal);
+  readonly #toasts = inject(ToastCenter);
 
   readonly #connectionId = signal<string | null>(null);
   readonly #protocol = signal<Protocol>('sftp');
@@ -554,13 +557,15 @@ export class RemoteSession extends DirectoryListing {
     this.guardWritable('écriture', path);
     // Refused before any connection check when the protocol cannot write files.
     if (!this.can.writeText) await this.fs().writeText('', path, content);
+    let notice: SaveNotice | null;
     try {
-      await this.withConnection((connectionId) => this.fs().writeText(connectionId, path, content));
+      notice = await this.withConnection((connectionId) => this.fs().writeText(connectionId, path, content));
     } catch (error) {
       this.#journal.log('edit', 'remote', path, this.i18n.errorText(error), false, this.sessionId);
       throw error;
     }
     this.#journal.log('edit', 'remote', path, 'module', true, this.sessionId);
+    showSaveNotice(this.#toasts, this.i18n, notice, path);
     await this.refreshIfCurrent(path);
   }
 

@@ -34,6 +34,12 @@ export const sessionsEn: SameShape<typeof sessionsFr> = {
       message: 'The file of saved servers could not be read: it was kept aside, unchanged.',
     },
   },
+  saveNotice: {
+    inPlace:
+      '“{name}” was written straight over the old file: its folder takes no new file, so the text could not be prepared beside it. A cut during such a save damages the file.',
+    modeNotKept:
+      '“{name}” is saved, but the server refused to give it back its permissions: check them (a script may have lost its execute permission).',
+  },
   connection: {
     editServer: 'Edit this server',
     auth: 'Authentication',

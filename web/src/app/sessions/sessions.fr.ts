@@ -33,6 +33,12 @@ export const sessionsFr = {
       message: 'Le fichier des serveurs enregistrés était illisible : il a été gardé de côté, sans rien y changer.',
     },
   },
+  saveNotice: {
+    inPlace:
+      '« {name} » a été écrit directement par-dessus l’ancien : son dossier n’accepte pas de nouveau fichier, le texte n’a donc pas pu être préparé à côté. Une coupure pendant un tel enregistrement abîme le fichier.',
+    modeNotKept:
+      '« {name} » est enregistré, mais le serveur a refusé de lui rendre ses droits d’avant : vérifie-les (un script a pu perdre son droit d’exécution).',
+  },
   connection: {
     editServer: 'Modifier ce serveur',
     auth: 'Authentification',

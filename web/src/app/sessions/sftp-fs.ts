@@ -1,7 +1,7 @@
 // The SFTP connection's files: the full set, with privileged retries, server copies, transfers and the admin reads;
 // and, until FTP has its own file here, the plain set FTP and FTPS share under the back end's "ftp_" commands (text
 // read and written whole, which the preview needs; no image read).
-import { call } from '../core/commands';
+import { call, type SaveNotice } from '../core/commands';
 import type {
   GitAction,
   GitBranch,
@@ -93,8 +93,8 @@ abstract class PrefixedFs implements RemoteFs {
     return Promise.reject(sftpOnly('git'));
   }
 
-  async writeText(connectionId: string, path: string, content: string): Promise<void> {
-    await call(`${this.prefix}_write_text`, { connectionId, path, content });
+  async writeText(connectionId: string, path: string, content: string): Promise<SaveNotice | null> {
+    return (await call(`${this.prefix}_write_text`, { connectionId, path, content })) ?? null;
   }
 
   async mkdir(connectionId: string, path: string): Promise<void> {

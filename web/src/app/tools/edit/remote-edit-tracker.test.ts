@@ -5,6 +5,7 @@ import { installFakeHost, type FakeHost } from '../../../testing/fake-host';
 import { ActivityJournal } from '../../core/journal/activity-journal';
 import { TAB_SESSION_ID } from '../../core/session-scope';
 import { SettingsStore } from '../../core/settings/settings-store';
+import { ToastCenter } from '../../core/toasts/toast-center';
 import type { ConnectRequest } from '../../sessions/connect-request';
 import { RemoteSession } from '../../sessions/remote-session';
 import { TabSessions } from '../../sessions/tab-sessions';
@@ -90,6 +91,14 @@ describe('RemoteEditTracker', () => {
     event('edit:synced', { id: 'edit-0', message: '3' });
     expect(row(tracker, '/srv/a')).toMatchObject({ status: 'synced', error: null });
     expect(row(tracker, '/srv/a').lastSync).not.toBeNull();
+    const toasts = TestBed.inject(ToastCenter);
+    expect(toasts.toasts()).toEqual([]);
+    // A write-back that went over the file in place says so, once, for its own session only.
+    event('edit:synced', { id: 'edit-9', message: '3', notice: 'in_place', detail: 'Permission denied' });
+    expect(toasts.toasts()).toEqual([]);
+    event('edit:synced', { id: 'edit-0', message: '3', notice: 'in_place', detail: 'Permission denied' });
+    expect(toasts.toasts()).toMatchObject([{ kind: 'info', detail: 'Permission denied', sticky: true }]);
+    expect(toasts.toasts()[0]?.message).toMatch(/^« a » a été écrit directement par-dessus l’ancien/);
     event('edit:error', { id: 'edit-0', message: 'Écriture de /srv/a impossible : x' });
     expect(row(tracker, '/srv/a')).toMatchObject({ status: 'error', error: 'Écriture de /srv/a impossible : x' });
     expect(TestBed.inject(ActivityJournal).entries()[0]).toMatchObject({ kind: 'edit', ok: false });

@@ -7,8 +7,10 @@ import { I18nService } from '../../core/i18n/i18n.service';
 import { SessionJournal } from '../../core/journal/activity-journal';
 import { listenWhileAlive } from '../../core/owned-listen';
 import { SettingsStore } from '../../core/settings/settings-store';
+import { ToastCenter } from '../../core/toasts/toast-center';
 import type { RemoteEditor } from '../../sessions/remote-editor';
 import { RemoteSession } from '../../sessions/remote-session';
+import { showSaveNotice } from '../../sessions/save-notice';
 
 export type EditStatus = 'starting' | 'editing' | 'synced' | 'error';
 
@@ -33,6 +35,7 @@ export class RemoteEditTracker implements RemoteEditor {
   readonly #settings = inject(SettingsStore);
   readonly #journal = inject(SessionJournal);
   readonly #i18n = inject(I18nService);
+  readonly #toasts = inject(ToastCenter);
 
   readonly sessions = signal<readonly EditSessionRow[]>([]);
 
@@ -42,6 +45,11 @@ export class RemoteEditTracker implements RemoteEditor {
         const now = Date.now();
         return { ...row, status: 'synced', lastSync: now, lastActivity: now, error: null };
       });
+      const row = this.sessions().find((each) => each.id === payload.id);
+      if (row && payload.notice) {
+        const notice = { notice: payload.notice, detail: payload.detail ?? '' };
+        showSaveNotice(this.#toasts, this.#i18n, notice, row.remotePath);
+      }
     });
     listenWhileAlive<EditEvent>('edit:error', ({ payload }) => {
       const row = this.sessions().find((each) => each.id === payload.id);

@@ -118,6 +118,30 @@ describe('PreviewDocs', () => {
     expect(host.callsTo('sftp_write_text')).toHaveLength(2);
   });
 
+  it.each([
+    ['sftp', 'in_place', 'Permission denied', '« notes.txt » a été écrit directement par-dessus l’ancien'],
+    ['ftp', 'mode_not_kept', '502 SITE CHMOD refused', '« notes.txt » est enregistré, mais le serveur a refusé'],
+  ] as const)(
+    'over %s, a save answered with the "%s" notice says so after its success',
+    async (protocol, code, detail, text) => {
+      const files = { '/srv/notes.txt': 'old\n' };
+      const request = protocol === 'ftp' ? { protocol, port: 21 } : {};
+      const { docs } = await setup(files, request, (cmd, args) => {
+        if (cmd !== `${protocol}_write_text`) return undefined;
+        files['/srv/notes.txt'] = String(args['content']);
+        return { notice: code, detail };
+      });
+      await opened(docs, '/srv/notes.txt');
+      docs.setContent('new\n');
+      expect(await docs.save()).toBe(true);
+      expect(files['/srv/notes.txt']).toBe('new\n');
+      const [saved, notice] = TestBed.inject(ToastCenter).toasts().slice(-2);
+      expect(saved).toMatchObject({ kind: 'success', message: 'Enregistré sur le serveur' });
+      expect(notice).toMatchObject({ kind: 'info', detail, sticky: true });
+      expect(notice?.message.startsWith(text)).toBe(true);
+    },
+  );
+
   it('over FTP reads, cuts and saves through the FTP commands; an image is read as text; a refused save keeps the edit', async () => {
     let refuse = false;
     const files: Record<string, string> = {

@@ -2,6 +2,7 @@
 // back byte for byte (bytes that were not UTF-8 travel as U+E000 + byte both ways), images shown, other files noted.
 import { Injectable, InjectionToken, computed, inject, signal } from '@angular/core';
 import { childPath } from '../../core/child-path';
+import type { SaveNotice } from '../../core/commands';
 import { DialogService } from '../../core/dialogs/dialog-service';
 import type { TextParams } from '../../core/i18n/dictionary';
 import { I18nService } from '../../core/i18n/i18n.service';
@@ -9,6 +10,7 @@ import { ActivityJournal } from '../../core/journal/activity-journal';
 import { ToastCenter } from '../../core/toasts/toast-center';
 import type { CompareTarget, PreviewOpener } from '../../sessions/preview-opener';
 import { RemoteSession } from '../../sessions/remote-session';
+import { showSaveNotice } from '../../sessions/save-notice';
 import type { GitStatus } from '../../core/git-records';
 import { GitWatcher } from '../git/git-watcher';
 import { SettingsStore } from '../../core/settings/settings-store';
@@ -493,8 +495,11 @@ export class PreviewDocs implements PreviewOpener {
     this.#patch(doc.id, { saving: true, error: null });
     const content = await this.#formatted(doc);
     const text = textForDisk(content, doc.eol);
+    let notice: SaveNotice | null = null;
     try {
-      await this.#remote.withConnection((connectionId) => this.#remote.fs().writeText(connectionId, doc.path, text));
+      notice = await this.#remote.withConnection((connectionId) =>
+        this.#remote.fs().writeText(connectionId, doc.path, text),
+      );
     } catch (error) {
       this.#patch(doc.id, { saving: false, error: this.#i18n.errorText(error) });
       return false;
@@ -507,6 +512,7 @@ export class PreviewDocs implements PreviewOpener {
     });
     this.#journal.log('edit', 'remote', doc.path, this.#t('journalSaved'), true, this.sessionId);
     this.#toasts.success(this.#t('saved'), { detail: doc.name });
+    showSaveNotice(this.#toasts, this.#i18n, notice, doc.path);
     await this.#remote.refreshIfCurrent(doc.path)?.catch(() => false);
     return true;
   }
