@@ -48,7 +48,8 @@ describe('TornelPage', () => {
     await waitForState(() => expect(page.server.writes).toHaveLength(1));
     const written = page.server.writes[0];
     expect(written.startsWith(`MAILTO=ops\n${FOREIGN}\n0 3 * * * `)).toBe(true);
-    expect(written).toContain(`'${ROOT}/hello.sh' --quiet >> '${ROOT}/.tornel-logs/hello.sh.log'`);
+    expect(written).toContain(`tornel_log='${ROOT}/.tornel-logs/hello.sh.log'; `);
+    expect(written).toContain(`'${ROOT}/hello.sh' --quiet >> "$tornel_log" 2>&1`);
     await waitForState(() => expect(page.one('[data-testid="task-dialog"]')).toBeNull());
     expect(
       TestBed.inject(ToastCenter)
@@ -101,6 +102,44 @@ describe('TornelPage', () => {
     page.one('[data-testid="task-save"] button')!.click();
     await waitForState(() => expect(page.one('[data-testid="task-error"]')?.textContent).toContain('Ces arguments'));
     expect(page.server.writes).toEqual([]);
+  });
+
+  // "db-backup.sh" at the root and "db/backup.sh" would both log to .tornel-logs/db-backup.sh.log.
+  it.each([
+    ['made by hand beside it', '', [file('db-backup.sh'), dir('db')], 2],
+    ['scheduled and no longer listed', `0 1 * * * '${ROOT}/db-backup.sh'\n`, [dir('db')], 1],
+  ])('refuses to schedule a script whose log another writes: one %s', async (_what, crontab, top, cards) => {
+    const page = await openTornelPage(
+      crontab,
+      { listing: { [ROOT]: top, [`${ROOT}/db`]: [file('backup.sh')] } },
+      cards,
+    );
+    card(page, 'backup.sh').querySelector<HTMLElement>('[data-testid="tornel-schedule"]')!.click();
+    await waitForState(() => expect(page.one('[data-testid="task-dialog"]')).not.toBeNull());
+    page.one('[data-testid="task-save"] button')!.click();
+    await waitForState(() =>
+      expect(page.one('[data-testid="task-error"]')?.textContent).toContain(
+        `Ce script écrirait dans le même journal que ${ROOT}/db-backup.sh`,
+      ),
+    );
+    expect(page.server.writes).toEqual([]);
+  });
+
+  it('asks again, with the reason, for run arguments whose quote never closes', async () => {
+    const page = await openPage();
+    const dialogs = TestBed.inject(DialogService);
+    card(page, 'hello.sh').querySelector<HTMLElement>('[data-testid="tornel-run-args"]')!.click();
+    await waitForState(() => expect(dialogs.state()?.kind).toBe('prompt'));
+    dialogs.settle("it's");
+    await waitForState(() =>
+      expect(dialogs.state()?.message).toContain('Un guillemet des arguments n’est jamais refermé'),
+    );
+    expect(dialogs.state()).toMatchObject({ kind: 'prompt', value: "it's" });
+    expect(page.host.callsTo('script_run')).toEqual([]);
+    dialogs.settle("it\\'s");
+    await waitForState(() =>
+      expect(page.host.callsTo('script_run').map((call) => (call.args as { args: unknown }).args)).toEqual(["it\\'s"]),
+    );
   });
 
   it('removes a foreign line alone after confirming', async () => {

@@ -479,10 +479,11 @@ export class TornelScripts {
     if (path === from) return '';
     const listed = this.#state.scripts().map((s) => s.path);
     if (listed.includes(path)) return this.#t('nameTaken');
+    const scheduled = this.#state.cron().flatMap((entry) => (entry.scriptPath === undefined ? [] : [entry.scriptPath]));
     const shared = logCollision(
       this.#state.root(),
       path,
-      listed.filter((p) => p !== from),
+      [...listed, ...scheduled].filter((p) => p !== from),
     );
     return shared === null ? null : this.#t('logShared', { path: shared });
   }
