@@ -142,6 +142,14 @@ describe('TornelPage', () => {
     );
   });
 
+  it('shows a category without scripts, even when the root holds none', async () => {
+    const page = await openTornelPage('', { listing: { [ROOT]: [dir('maintenance')] } }, 0);
+    const group = () => page.one('[data-testid="tornel-group"][data-folder="maintenance"]');
+    await waitForState(() => expect(group()).not.toBeNull());
+    expect(group()!.textContent).toContain('Vide. Glissez-y un script, ou créez-en un.');
+    expect(page.root.textContent).not.toContain('Aucun script dans');
+  });
+
   it('removes a foreign line alone after confirming', async () => {
     const page = await openPage();
     await waitForState(() => expect(page.one('[data-testid="tornel-row-drop"]')).not.toBeNull());
