@@ -44,5 +44,7 @@ describe('TornelCrontab', () => {
     const { server, crontab, session } = await withCrontab('', { listFails: true });
     await expect(crontab.write(session, schedule('0 3 * * *'))).rejects.toThrow('Crontab trop longue');
     expect(server.writes).toEqual([]);
+    // The cron environment does not depend on the crontab's text: it is still read.
+    expect(crontab.status()).toMatchObject({ hasCommand: true, daemon: true });
   });
 });

@@ -122,6 +122,11 @@ export class TornelPageState {
       this.i18n.lang(),
     );
   });
+  /** Why the crontab could not be read, or null: its rows are then the last read, or none. */
+  readonly cronReadError = computed(() => {
+    const session = this.session();
+    return session && this.canExecute() ? this.#watch.crontabErrorOf(session.id) : null;
+  });
   readonly groups = computed(() => {
     const profileId = this.session()?.remote.profileId() ?? null;
     const order = profileId ? this.#profiles.scriptOrderOf(profileId) : [];

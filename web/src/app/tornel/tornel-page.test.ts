@@ -150,6 +150,22 @@ describe('TornelPage', () => {
     expect(page.root.textContent).not.toContain('Aucun script dans');
   });
 
+  it('says the crontab could not be read, and why, rather than that it holds no task', async () => {
+    const page = await openPage({ listFails: true });
+    await waitForState(() =>
+      expect(page.one('[data-testid="tornel-cron-unreadable"]')?.textContent?.trim()).toBe(
+        'La crontab de ce compte n’a pas pu être lue : Crontab trop longue pour être lue en entier',
+      ),
+    );
+    expect(page.root.textContent).not.toContain('Aucune tâche dans la crontab');
+    expect(page.one('[data-testid="tornel-cron-state"]')!.textContent).toContain('cron actif');
+    page.server.listFails = false;
+    page.server.crontab = `MAILTO=ops\n${FOREIGN}\n`;
+    await page.watch.refresh();
+    await waitForState(() => expect(page.one('[data-testid="tornel-cron-unreadable"]')).toBeNull());
+    expect(page.all('[data-testid="tornel-cron-row"]')).toHaveLength(1);
+  });
+
   it('removes a foreign line alone after confirming', async () => {
     const page = await openPage();
     await waitForState(() => expect(page.one('[data-testid="tornel-row-drop"]')).not.toBeNull());

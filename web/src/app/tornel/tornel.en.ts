@@ -148,6 +148,7 @@ export const tornelEn: SameShape<typeof tornelFr> = {
       'This line was not written by Velmar and targets no known script. It will be removed from the server crontab: {command}',
     dropOneWhy: 'Only this one ({when}) is removed. The script’s other schedules stay, and the script is not touched.',
     dropped: 'Schedule removed',
+    cronUnreadable: 'This account’s crontab could not be read: {error}',
     noTasks: 'No task in this account’s crontab.',
   },
   task: {

@@ -149,6 +149,7 @@ export const tornelFr = {
     dropOneWhy:
       'Seule celle-ci ({when}) est retirée. Les autres planifications du script restent, et le script n’est pas touché.',
     dropped: 'Planification retirée',
+    cronUnreadable: 'La crontab de ce compte n’a pas pu être lue : {error}',
     noTasks: 'Aucune tâche dans la crontab de ce compte.',
   },
   task: {

@@ -207,7 +207,8 @@ export class GitWatcher implements GitView {
       if (this.#alive) {
         const failure = decodeGitFailure(rawText(error));
         if (failure.key === null) this.#toasts.error(failure.detail);
-        else this.#toasts.error(this.#i18n.t(failure.key), failure.detail === '' ? undefined : { detail: failure.detail });
+        else
+          this.#toasts.error(this.#i18n.t(failure.key), failure.detail === '' ? undefined : { detail: failure.detail });
       }
       return false;
     } finally {
