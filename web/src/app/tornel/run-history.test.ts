@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { TestBed } from '@angular/core/testing';
 import { RUNS_WRITE_DELAY_MS, RunHistory, parseStoredRuns } from './run-history';
+import { waitForState } from '../../testing/wait-for-state';
 import { ScriptRuns } from './script-runs';
 import { ROOT, SCRIPT, watching } from './tornel-test-kit';
 
@@ -80,5 +81,30 @@ describe('RunHistory', () => {
       Array.from({ length: 20 }, (_, i) => `${ROOT}/s${21 - i}.sh`),
     );
     expect(written.every((run) => run['text'] === 'x'.repeat(4096))).toBe(true);
+  });
+
+  it('writes at once when the focused server goes, and gives its runs back when it returns', async () => {
+    const { session } = await watching('');
+    const runs = TestBed.inject(ScriptRuns);
+    await Promise.resolve();
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    TestBed.inject(RunHistory);
+    TestBed.tick();
+    await runs.start(session, SCRIPT, ROOT);
+    event('script:done', { id: 'run-1', code: 4, cancelled: false });
+    TestBed.tick();
+    expect(stored()).toBeNull();
+
+    await session.remote.disconnect();
+    TestBed.tick();
+    // No wait: the list is written under the server it belongs to before it goes.
+    expect(stored()?.map((run) => [run['id'], run['code']])).toEqual([['run-1', 4]]);
+    expect(runs.of(session.id)).toEqual([]);
+
+    await session.remote.connect({ host: 'h', port: 22, user: 'ana', authMethod: 'password', password: 'p' });
+    await waitForState(() => {
+      TestBed.tick();
+      expect(runs.of(session.id).map((run) => [run.id, run.code])).toEqual([['past:run-1', 4]]);
+    });
   });
 });

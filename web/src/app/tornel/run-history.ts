@@ -70,6 +70,8 @@ export class RunHistory {
   #timer: ReturnType<typeof setTimeout> | null = null;
   /** The key the list was last restored from; writes go there and only there. */
   #key: string | null = null;
+  /** Each tab's server key as last seen connected: a run keeps its server after its tab has disconnected. */
+  readonly #keyOfTab = new Map<string, string>();
 
   /** The focused tab's server: its settled connection, or none. */
   readonly #focused = computed(() => {
@@ -81,6 +83,12 @@ export class RunHistory {
 
   constructor() {
     inject(DestroyRef).onDestroy(() => this.#flush());
+    effect(() => {
+      for (const tab of this.#tabs.sessions()) {
+        const connectionId = tab.remote()?.connectionId();
+        if (connectionId) this.#keyOfTab.set(tab.id, runsKey(connectionId));
+      }
+    });
     effect(() => {
       const focused = this.#focused();
       untracked(() => this.#follow(focused?.key ?? null, focused?.sessionId ?? ''));
@@ -110,23 +118,13 @@ export class RunHistory {
     clearTimeout(this.#timer);
     this.#timer = null;
     if (this.#key === null) return;
-    const sessions = this.#sessionsOf(this.#key);
-    const runs = this.#runs.runs().filter((run) => sessions.has(run.sessionId));
+    const key = this.#key;
+    const runs = this.#runs.runs().filter((run) => this.#keyOfTab.get(run.sessionId) === key);
     try {
       localStorage.setItem(this.#key, JSON.stringify(storedRuns(runs)));
     } catch {
       // A full or refused storage only loses the history.
     }
-  }
-
-  /** The tabs on the server of that key: a run of another server never lands in its list. */
-  #sessionsOf(key: string): Set<string> {
-    return new Set(
-      this.#tabs.sessions().flatMap((tab) => {
-        const connectionId = tab.remote()?.connectionId();
-        return connectionId && runsKey(connectionId) === key ? [tab.id] : [];
-      }),
-    );
   }
 }
 
