@@ -9,11 +9,13 @@ namespace {
 
 bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
+// A name inside the work tree may hold any character but NUL: git lists such names and the quoting carries them
+// whole. The folder a script enters keeps the stricter rule.
 bool path_acceptable(std::string_view path, bool absolute) {
   if (path.empty() || path.starts_with('/') != absolute) return false;
   for (std::size_t at = 0; at < path.size();) {
     auto [c, length] = text::decode_at(path, at);
-    if (is_control(c)) return false;
+    if (absolute ? is_control(c) : c == 0) return false;
     at += length;
   }
   for (std::size_t start = 0;;) {

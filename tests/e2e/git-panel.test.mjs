@@ -1,7 +1,8 @@
 // Git on the server in the real window, against the harness's sshd and real git: the server pane's chip shows the
 // branch and the number of changes, and the git panel in the terminal's aside stages, commits, switches branches,
-// pushes to a bare repository on the same server, makes and deletes a branch, toasts git's reason for a refused
-// push, marks in the history what is not pushed and discards a change after asking; git's own view agrees.
+// pushes to a bare repository on the same server, makes a branch and publishes it (no upstream set by hand), deletes
+// it, toasts git's reason for a refused push, marks in the history what is not pushed and discards a change after
+// asking; git's own view agrees.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
@@ -161,6 +162,24 @@ suite.test(
       app,
       async () => gitAs(user, repo, "symbolic-ref", "--short", "HEAD").trim() === "topic",
       "the new branch was not checked out on the server",
+    );
+    // It follows no remote branch, as the server reports it: the panel offers to publish it, and publishing sets it.
+    await waitFor(
+      app,
+      async () => (await textIn(app, `${PANEL} [data-testid="git-upstream"]`)) === "Pas de branche de suivi",
+      "the new branch does not read as followed by nothing",
+    );
+    await press(app, `${PANEL} [data-testid="git-publish"]`, "publish the new branch");
+    await waitFor(
+      app,
+      async () => gitAs(user, repo, "rev-parse", "--abbrev-ref", "topic@{upstream}").trim() === "origin/topic",
+      "the publish did not set the branch's upstream on the server",
+    );
+    assert.equal(gitAs(user, origin, "rev-parse", "topic"), gitAs(user, repo, "rev-parse", "topic"));
+    await waitFor(
+      app,
+      async () => /^origin\/topic ·/.test((await textIn(app, `${PANEL} [data-testid="git-upstream"]`)) ?? ""),
+      "the panel does not show the upstream after publishing",
     );
     await waitFor(
       app,

@@ -6,7 +6,8 @@
 // marks a run made after the script changed; with a second tab open, the scripts are compared with that server's and
 // one that differs opens side by side with the other server's file. A category dragged by its grip shows where it
 // lands and keeps its new place in the profile; the server panel's memory and disks are the server's own; tasks of
-// the old line format are upgraded in place. Every test leaves the account's crontab as it found it.
+// the old line format are upgraded in place; a script path of 200 characters is scheduled, and its line runs and
+// logs. Every test leaves the account's crontab as it found it.
 import assert from "node:assert/strict";
 import { appendFileSync, chmodSync, existsSync, readFileSync, rmSync, utimesSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -671,14 +672,18 @@ suite.test(
       for (const at of [0, 1, 2, 4, 6]) assert.equal(lines[at], before[at], `line ${at + 1} changed`);
 
       const esc = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+      // The current line names the log once, in a variable.
       const newFormat = (script, args) =>
         new RegExp(
-          `^(?:PATH='[^']*'; export PATH; )?s=\\$\\(date \\+\\\\%s\\); mkdir -p '${esc(root)}/\\.tornel-logs' && ` +
-            `(?:flock -n -E 75 '${esc(logOf(script))}\\.lock' )?'${esc(root)}/${esc(script)}' ${esc(args)} ` +
-            `>> '${esc(logOf(script))}' 2>&1; c=\\$\\?; e=\\$\\(date \\+\\\\%s\\); ` +
-            `echo "\\[tornel\\] \\$e code=\\$c dur=\\$\\(\\(e-s\\)\\)" >> '${esc(logOf(script))}'; ` +
-            `\\[ \\$c = 75 \\] \\|\\| \\{ tail -n 2000 '${esc(logOf(script))}' > '${esc(logOf(script))}\\.tmp' && ` +
-            `mv '${esc(logOf(script))}\\.tmp' '${esc(logOf(script))}'; \\}$`,
+          "^(?:PATH='[^']*'; export PATH; )?" +
+            esc(`tornel_log='${logOf(script)}'; s=$(date +\\%s); mkdir -p "\${tornel_log\\%/*}" && `) +
+            `(?:${esc('flock -n -E 75 "$tornel_log.lock" ')})?` +
+            esc(
+              `'${root}/${script}' ${args} >> "$tornel_log" 2>&1; c=$?; e=$(date +\\%s); ` +
+                `echo "[tornel] $e code=$c dur=$((e-s))" >> "$tornel_log"; ` +
+                `[ $c = 75 ] || { tail -n 2000 "$tornel_log" > "$tornel_log.tmp" && mv "$tornel_log.tmp" "$tornel_log"; }`,
+            ) +
+            "$",
         );
       const oldPrefix = "15 2 * * 1-5 ";
       assert.ok(lines[3].startsWith(oldPrefix), lines[3]);
@@ -706,6 +711,47 @@ suite.test(
           [lines[5], true],
         ],
       );
+    });
+  },
+  { skip: sshdSkip, budgetMs: 150000 },
+);
+
+suite.test(
+  "a script whose path is 200 characters long is scheduled through the real crontab, and its line runs and logs",
+  async (app) => {
+    const user = env.VELMAR_SSH_KEY_USER;
+    const root = join(homeOf(user), "scripts");
+    const category = "maintenance-des-serveurs-de-production";
+    const stem = `nettoyage-des-journaux-`;
+    const name = `${stem}${"x".repeat(200 - `${root}/${category}/${stem}.sh`.length)}.sh`;
+    const relative = `${category}/${name}`;
+    remoteFolder(user, "scripts", { [relative]: '#!/bin/sh\necho "the long path ran"\n' });
+    const script = join(root, relative);
+    assert.equal(script.length, 200);
+    chmodSync(script, 0o755);
+    await keepingCrontab(async () => {
+      installCrontab("");
+      await connectByKey(app);
+      await pressKeys(app, { key: "D", ctrlKey: true, shiftKey: true });
+      await el(app, cardOf(name));
+      await clickInPage(app.main, `${cardOf(name)} [data-testid="tornel-schedule"]`);
+      await el(app, '[data-testid="task-dialog"]');
+      await click(app, '[data-testid="task-save"] button');
+      let table = "";
+      await waitFor(
+        app,
+        async () => (table = serverCrontab()).includes(`'${script}' >> `),
+        "the task of the long path did not reach the server crontab",
+      );
+      const line = table.split("\n").find((each) => each.includes(script));
+      const command = line.replace(/^(\S+\s+){5}/, "");
+      assert.ok(Buffer.byteLength(command) <= 998, `${Buffer.byteLength(command)} bytes: ${line}`);
+      assert.ok(command.includes('flock -n -E 75 "$tornel_log.lock"'), line);
+      // The command as cron hands it to the shell: cron's "\%" reaches it as "%".
+      const ran = overSsh(`/bin/sh -c '${command.replaceAll("\\%", "%").replaceAll("'", "'\\''")}'`);
+      assert.equal(ran.status, 0, ran.stderr);
+      const log = readFileSync(join(root, ".tornel-logs", `${relative.replaceAll("/", "-")}.log`), "utf8");
+      assert.match(log, /^the long path ran\n\[tornel\] \d+ code=0 dur=\d+\n$/);
     });
   },
   { skip: sshdSkip, budgetMs: 150000 },

@@ -1,7 +1,7 @@
 // Every character the page writes has a glyph: the dictionaries and templates may only use characters the two
 // embedded faces cover (their unicode-range in src/styles/fonts.css), so no text draws as a missing-glyph box on a
-// machine without some font. The key caps' arrows and technical symbols are the one exception: they come from the
-// system's symbol font, which both Windows and Linux ship. Exits 1 with one line per fault.
+// machine without some font. The key caps' arrows and technical symbols and the run console's marks are the
+// exception: they come from the system's symbol fonts, which both Windows and Linux ship. Exits 1 with one line per fault.
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -9,10 +9,17 @@ import { fileURLToPath } from 'node:url';
 const WEB = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const APP = path.join(WEB, 'src', 'app');
 
-/** Arrows and Miscellaneous Technical: the key caps (←, ↵, ⇧, ⌘, ⌫ …). */
+/**
+ * Arrows and Miscellaneous Technical: the key caps (←, ↵, ⇧, ⌘, ⌫ …); and the run console's marks (⊘ ⊙ ✓ ✕ ⨯),
+ * which the system's monospace and symbol faces draw (DejaVu Sans Mono on Debian, Segoe UI Symbol on Windows).
+ */
 const SYSTEM_SYMBOLS = [
   [0x2190, 0x21ff],
   [0x2300, 0x23ff],
+  [0x2298, 0x2299],
+  [0x2713, 0x2713],
+  [0x2715, 0x2715],
+  [0x2a2f, 0x2a2f],
 ];
 
 /** The code point ranges of every unicode-range in the style sheet. */

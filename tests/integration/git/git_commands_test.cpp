@@ -122,8 +122,14 @@ TEST_F(GitCommandsTest, StatusReadsNamesAsGitWritesThem) {
   // Staging the file named with an arrow stages that file, not "b"; every odd name reaches git whole.
   EXPECT_EQ(sync(runtime_, git::git_act(pool_, id_, work, action(GitActionKind::Stage, {"a -> b"}))), nullptr);
   EXPECT_EQ(sh(fmt::format("cd '{}'; git status --porcelain=v1 -- b 'a -> b'", work)), "A  \"a -> b\"\n?? b\n");
-  // Names holding a control character are refused one by one (the whole group is staged instead).
-  EXPECT_EQ(act_error(work, action(GitActionKind::Stage, {"tab\there"})), "Chemin invalide.");
+  // A tab or a line feed in a name reaches git whole, as listed: its diff, then staging it.
+  Json tab_diff = sync(runtime_, git::git_diff(pool_, id_, work, "tab\there", "untracked"));
+  EXPECT_NE(tab_diff["text"].get<std::string>().find("\n+x"), std::string::npos) << tab_diff.dump();
+  EXPECT_EQ(sync(runtime_, git::git_act(pool_, id_, work, action(GitActionKind::Stage, {"tab\there", "new\nline"}))),
+            nullptr);
+  EXPECT_EQ(sh(fmt::format("cd '{}'; git diff --cached --name-only", work)),
+            "a -> b\n\"new\\nline\"\nnew name.txt\n\"tab\\there\"\n");
+  EXPECT_EQ(status(work)["untracked"], 6);
   std::vector<std::string> odd;
   for (const auto& [path, code] : expected) {
     // The page sends names that are not UTF-8 in their raw-byte form; the binding turns them back into bytes.
@@ -133,7 +139,8 @@ TEST_F(GitCommandsTest, StatusReadsNamesAsGitWritesThem) {
   }
   ASSERT_EQ(odd.size(), 6u);
   EXPECT_EQ(sync(runtime_, git::git_act(pool_, id_, work, action(GitActionKind::Stage, odd))), nullptr);
-  EXPECT_EQ(status(work)["untracked"], 2);
+  EXPECT_EQ(status(work)["untracked"], 0);
+  odd.insert(odd.end(), {"tab\there", "new\nline"});
   EXPECT_EQ(sync(runtime_, git::git_act(pool_, id_, work, action(GitActionKind::Unstage, odd))), nullptr);
   EXPECT_EQ(status(work)["untracked"], 8);
   EXPECT_EQ(sync(runtime_, git::git_act(pool_, id_, work, action(GitActionKind::StageUntracked))), nullptr);
@@ -188,6 +195,24 @@ TEST_F(GitCommandsTest, StatusOutsideRepositoriesDetailAndWideStatuses) {
   }
   EXPECT_GT(untracked, 100u);
   EXPECT_LT(untracked, 1500u);
+}
+
+TEST_F(GitCommandsTest, ANameHoldingATabIsShownAtHeadDiffedAndStagedByItsPath) {
+  const std::string work = clone();
+  sh(fmt::format("cd '{}'; printf 'one\\n' > 'tab\there'; git add -A; git commit -qm tab; "
+                 "printf 'two\\n' > 'tab\there'; printf x > 'tab*'",
+                 work));
+  EXPECT_EQ(sync(runtime_, git::git_show_head(pool_, id_, work, "tab\there")), "one\n");
+  Json diff = sync(runtime_, git::git_diff(pool_, id_, work, "tab\there", "work"));
+  EXPECT_NE(diff["text"].get<std::string>().find("\n-one\n+two"), std::string::npos) << diff.dump();
+  // The path is literal: "tab*" names itself, not every name that begins with "tab".
+  EXPECT_EQ(sync(runtime_, git::git_act(pool_, id_, work, action(GitActionKind::Stage, {"tab*"}))), nullptr);
+  EXPECT_EQ(sh(fmt::format("cd '{}'; git status --porcelain=v1", work)), " M \"tab\\there\"\nA  tab*\n");
+  EXPECT_EQ(sync(runtime_, git::git_act(pool_, id_, work, action(GitActionKind::Stage, {"tab\there"}))), nullptr);
+  Json staged = sync(runtime_, git::git_diff(pool_, id_, work, "tab\there", "index"));
+  EXPECT_NE(staged["text"].get<std::string>().find("\n+two"), std::string::npos) << staged.dump();
+  EXPECT_EQ(sync(runtime_, git::git_act(pool_, id_, work, action(GitActionKind::Unstage, {"tab\there"}))), nullptr);
+  EXPECT_EQ(sh(fmt::format("cd '{}'; git status --porcelain=v1", work)), " M \"tab\\there\"\nA  tab*\n");
 }
 
 TEST_F(GitCommandsTest, ShowHeadLogBranchesCommitAndDiff) {

@@ -80,10 +80,11 @@ TEST(GitChecks, Paths) {
       {"/", true, false},           {"/srv//app/", true, false},  {"/srv/./app", true, false},
       {"/srv/...", true, false},    {"/srv/../etc", false, false}, {"/srv/..", false, false},
       {"srv/app", false, true},     {"", false, false},           {"/a\tb", false, false},
+      {"a\tb", false, true},        {"a\nb", false, true},        {std::string("a\0b", 3), false, false},
       {"/a\u0085b", false, false},  {"/a\u00a0b", true, false},   {"a", false, true},
       {"./a", false, true},         {"a/..b", false, true},       {"/a", true, false},
       {"a/../b", false, false},     {"..", false, false},         {".", false, true},
-      {"a\x7f", false, false},      {"it's a $(x)", false, true},
+      {"a\x7f", false, true},       {"it's a $(x)", false, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(refusal([&] { check_absolute_path(c.path); }), c.absolute_ok ? "" : "Chemin invalide.") << c.path;

@@ -24,7 +24,8 @@ export interface GitFile {
 export interface GitStatus {
   readonly root: string;
   readonly branch: string;
-  readonly upstream: string | null;
+  /** Empty when the branch follows no remote branch. */
+  readonly upstream: string;
   readonly ahead: number;
   readonly behind: number;
   readonly staged: number;
@@ -42,7 +43,8 @@ export interface GitBranch {
   readonly name: string;
   readonly remote: boolean;
   readonly current: boolean;
-  readonly upstream: string | null;
+  /** Empty when the branch follows no remote branch. */
+  readonly upstream: string;
   readonly ahead: number;
   readonly behind: number;
   readonly gone: boolean;

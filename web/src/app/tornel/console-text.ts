@@ -40,7 +40,7 @@ export interface RunHeader {
 export function runText(run: Run, header: RunHeader): string {
   const start = paint('grey', clockText(run.startedAt));
   const head = run.rehearsal
-    ? paint('magenta', `↻ répétition · ${run.scriptPath}`) +
+    ? paint('magenta', `⊙ répétition · ${run.scriptPath}`) +
       `  ${start}${CRLF}` +
       paint('grey', `  PATH=${header.rehearsalPath} · /bin/sh · sans terminal`) +
       CRLF
@@ -50,11 +50,11 @@ export function runText(run: Run, header: RunHeader): string {
   if (run.text !== '' && !run.text.endsWith('\n')) text += CRLF;
   const took = durationText((run.endedAt ?? run.startedAt) - run.startedAt);
   let footer: string;
-  if (run.cancelled) footer = paint('yellow', `⏹ arrêté après ${took}`);
-  else if (run.code === 0) footer = paint('green', `↳ terminé en ${took}`);
+  if (run.cancelled) footer = paint('yellow', `⨯ arrêté après ${took}`);
+  else if (run.code === 0) footer = paint('green', `✓ terminé en ${took}`);
   else if (run.code === SKIP_CODE)
-    footer = paint('yellow', '⏭ passage sauté : la précédente exécution tournait encore');
-  else footer = paint('red', `× code ${run.code} · ${took}`);
+    footer = paint('yellow', '⊘ passage sauté : la précédente exécution tournait encore');
+  else footer = paint('red', `✕ code ${run.code} · ${took}`);
   return text + footer + CRLF;
 }
 

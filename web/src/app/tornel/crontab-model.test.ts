@@ -33,22 +33,55 @@ const only = (text: string) => {
 };
 
 describe('the written line', () => {
-  it('is the worked example: login PATH, a variable, the lock beside the log, no trim after a skipped run', () => {
+  it('names the log once, in a variable: login PATH, a variable, the lock beside the log, no trim after a skip', () => {
     const command = taskCommand(BACKUP, logPathOf(ROOT, BACKUP), {
       loginPath: '/usr/local/bin:/usr/bin:/bin',
       vars: [{ name: 'NODE_ENV', value: 'production' }],
       flock: true,
     });
-    const log = "'/home/ana/scripts/.tornel-logs/db-backup.sh.log'";
     expect(`0 3 * * * ${command}`).toBe(
       "0 3 * * * PATH='/usr/local/bin:/usr/bin:/bin'; export PATH; NODE_ENV='production'; export NODE_ENV; " +
-        "s=$(date +\\%s); mkdir -p '/home/ana/scripts/.tornel-logs' && " +
-        "flock -n -E 75 '/home/ana/scripts/.tornel-logs/db-backup.sh.log.lock' " +
-        `'/home/ana/scripts/db/backup.sh' >> ${log} 2>&1; c=$?; e=$(date +\\%s); ` +
-        `echo "[tornel] $e code=$c dur=$((e-s))" >> ${log}; ` +
-        `[ $c = 75 ] || { tail -n 2000 ${log} > '/home/ana/scripts/.tornel-logs/db-backup.sh.log.tmp' && ` +
-        `mv '/home/ana/scripts/.tornel-logs/db-backup.sh.log.tmp' ${log}; }`,
+        "tornel_log='/home/ana/scripts/.tornel-logs/db-backup.sh.log'; " +
+        's=$(date +\\%s); mkdir -p "${tornel_log\\%/*}" && flock -n -E 75 "$tornel_log.lock" ' +
+        `'/home/ana/scripts/db/backup.sh' >> "$tornel_log" 2>&1; c=$?; e=$(date +\\%s); ` +
+        'echo "[tornel] $e code=$c dur=$((e-s))" >> "$tornel_log"; ' +
+        '[ $c = 75 ] || { tail -n 2000 "$tornel_log" > "$tornel_log.tmp" && mv "$tornel_log.tmp" "$tornel_log"; }',
     );
+  });
+
+  it('fits a 200-character script path with a long login PATH and the lock under what cron takes', () => {
+    const script = `${ROOT}/${'maintenance-des-journaux/'.repeat(6)}${'n'.repeat(200 - ROOT.length - 1 - 150 - 3)}.sh`;
+    expect(script).toHaveLength(200);
+    const loginPath =
+      '/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:/usr/games:/usr/local/games:/snap/bin';
+    const command = taskCommand(script, logPathOf(ROOT, script), { loginPath, flock: true, args: '--verbose' });
+    expect(new TextEncoder().encode(command).length).toBeLessThanOrEqual(998);
+    expect(only(`0 3 * * * ${command}`)).toMatchObject({ scriptPath: script, args: '--verbose' });
+  });
+
+  it('keeps reading the older line, which wrote the log path at each use', () => {
+    const log = "'/home/ana/scripts/.tornel-logs/db-backup.sh.log'";
+    const older =
+      "0 3 * * * PATH='/usr/local/bin:/usr/bin:/bin'; export PATH; NODE_ENV='production'; export NODE_ENV; " +
+      "s=$(date +\\%s); mkdir -p '/home/ana/scripts/.tornel-logs' && " +
+      "flock -n -E 75 '/tmp/tornel-home-ana-scripts-db-backup-sh.lock' " +
+      `'/home/ana/scripts/db/backup.sh' --full >> ${log} 2>&1; c=$?; e=$(date +\\%s); ` +
+      `echo "[tornel] $e code=$c dur=$((e-s))" >> ${log}; ` +
+      `tail -n 2000 ${log} > '/home/ana/scripts/.tornel-logs/db-backup.sh.log.tmp' && ` +
+      `mv '/home/ana/scripts/.tornel-logs/db-backup.sh.log.tmp' ${log}`;
+    const entry = only(older);
+    expect(entry).toMatchObject({
+      scriptPath: BACKUP,
+      args: '--full',
+      vars: [{ name: 'NODE_ENV', value: 'production' }],
+    });
+    expect(isInstrumented(entry)).toBe(true);
+    // Its login PATH and lock are kept when the line is rewritten without knowing the server's.
+    const moved = `${ROOT}/db/save.sh`;
+    const rewritten = only(retargetTasks(older, ROOT, BACKUP, moved, { keepEnv: true }));
+    expect(rewritten.command).toMatch(/^PATH='\/usr\/local\/bin:\/usr\/bin:\/bin'; export PATH; NODE_ENV=/);
+    expect(rewritten.command).toContain('flock -n -E 75 "$tornel_log.lock"');
+    expect(rewritten).toMatchObject({ scriptPath: moved, args: '--full' });
   });
 
   it.each<[string, string, TaskOptions]>([
@@ -101,7 +134,9 @@ describe('the written line', () => {
     ['a pipe', { args: 'a|b' }, 'args'],
     ['a word-initial "#"', { args: 'a #b' }, 'comment'],
     ['a final backslash', { args: 'a b\\' }, 'backslash'],
-    ['a command cron would refuse as too long', { args: 'x'.repeat(600) }, 'long'],
+    ['a command cron would refuse as too long', { args: 'x'.repeat(800) }, 'long'],
+    ['a quote never closed', { args: "it's" }, 'quote'],
+    ['a double quote never closed', { args: '--name "a b' }, 'quote'],
   ])('refuses %s', (_label, options, fault) => {
     expect(() => taskCommand(BACKUP, logPathOf(ROOT, BACKUP), options)).toThrow(
       expect.objectContaining({ fault }) as LineRefused,
@@ -117,6 +152,10 @@ describe('the written line', () => {
 
   it('keeps "#" inside a word and quoted, which the shell does not read as a comment', () => {
     expect(argsFault("a#b '#c' \\#d")).toBeNull();
+  });
+
+  it('takes quotes that close and quotes escaped outside quotes', () => {
+    for (const args of ["'it''s'", "it\\'s", '"it\'s"', '"say \\"hi\\""', "''"]) expect(argsFault(args)).toBeNull();
   });
 });
 

@@ -10,6 +10,8 @@ export const LOG_KEEP_LINES = 2000;
 export const SKIP_CODE = 75;
 export const DEFAULT_SCRIPTS_ROOT = '~/scripts';
 export const DEFAULT_CRON_PATH = '/usr/bin:/bin';
+/** The shell variable a written line keeps its log path in. */
+export const LOG_VARIABLE = 'tornel_log';
 /** The longest command Debian's crontab takes ("command too long" from 999 bytes); its daemon runs it whole. */
 export const CRON_COMMAND_BYTES = 998;
 
@@ -49,7 +51,7 @@ export interface TaskOptions {
 }
 
 /** Why a line cannot be written; the page words each reason from its dictionary. */
-export type LineFault = 'control' | 'args' | 'comment' | 'backslash' | 'long';
+export type LineFault = 'control' | 'args' | 'quote' | 'comment' | 'backslash' | 'long';
 
 export class LineRefused extends Error {
   constructor(readonly fault: LineFault) {
@@ -130,9 +132,31 @@ export function argsFault(args: string): LineFault | null {
   const trimmed = args.trim();
   if (hasControl(trimmed)) return 'control';
   if (RUN_REFUSED.test(trimmed)) return 'args';
+  if (hasOpenQuote(trimmed)) return 'quote';
   if (splitShellWords(trimmed).some((word) => trimmed[word.start] === '#')) return 'comment';
   if (trimmed.endsWith('\\')) return 'backslash';
   return null;
+}
+
+/** A quote the shell would find no end to, as in `it's`: the line would be a syntax error and never run. */
+function hasOpenQuote(text: string): boolean {
+  for (let i = 0; i < text.length; i++) {
+    const ch = text[i];
+    // Outside quotes a backslash escapes any character; inside double quotes, the closing quote too.
+    if (ch === '\\') {
+      i += 1;
+    } else if (ch === "'") {
+      const close = text.indexOf("'", i + 1);
+      if (close < 0) return true;
+      i = close;
+    } else if (ch === '"') {
+      let close = i + 1;
+      while (close < text.length && text[close] !== '"') close += text[close] === '\\' ? 2 : 1;
+      if (close >= text.length) return true;
+      i = close;
+    }
+  }
+  return false;
 }
 
 export function splitShellWords(command: string): ShellWord[] {
@@ -298,21 +322,22 @@ export function taskCommand(scriptPath: string, logPath: string | null, options:
   if (texts.some(hasControl)) throw new LineRefused('control');
   const call = args === '' ? q(scriptPath) : `${q(scriptPath)} ${args}`;
   if (!logPath) return call;
-  const log = q(logPath);
-  const tmp = q(logPath + '.tmp');
-  const dir = q(logPath.slice(0, logPath.lastIndexOf('/')));
+  // The log is named once, in a variable of the line: cron takes 998 bytes, and a long path written at each use
+  // would use them up.
+  const log = `"$${LOG_VARIABLE}"`;
   let command = '';
   if (loginPath !== '') command += `PATH=${q(loginPath)}; export PATH; `;
   for (const v of vars) {
     const name = v.name.trim();
     command += `${name}=${q(v.value)}; export ${name}; `;
   }
-  command += `s=$(date +%s); mkdir -p ${dir} && `;
+  command += `${LOG_VARIABLE}=${q(logPath)}; s=$(date +%s); mkdir -p "\${${LOG_VARIABLE}%/*}" && `;
   // The lock sits beside the log: a name no other account can hold first, one per log.
-  if (options.flock) command += `flock -n -E ${SKIP_CODE} ${q(logPath + '.lock')} `;
+  if (options.flock) command += `flock -n -E ${SKIP_CODE} "$${LOG_VARIABLE}.lock" `;
   command += `${call} >> ${log} 2>&1; `;
   command += `c=$?; e=$(date +\\%s); echo "${RECORD_TAG} $e code=$c dur=$((e-s))" >> ${log}`;
   // A run the lock skipped must not trim the log under the run still writing it.
+  const tmp = `"$${LOG_VARIABLE}.tmp"`;
   command += `; [ $c = ${SKIP_CODE} ] || { tail -n ${LOG_KEEP_LINES} ${log} > ${tmp} && mv ${tmp} ${log}; }`;
   if (options.once) command += ` ${ONCE_MARK}${Math.round(options.once / 1000)}`;
   const written = escapePercent(command);

@@ -144,6 +144,11 @@ export class ScriptRuns {
     }
   }
 
+  /** The stored history of the focused server in place of the finished runs; runs in progress stay. */
+  restore(runs: readonly Run[]): void {
+    this.#runs.update((list) => [...list.filter((run) => run.code === undefined), ...runs].slice(0, RUNS_KEPT));
+  }
+
   retarget(sessionId: string, from: string, to: string): void {
     if (from === to) return;
     this.#runs.update((runs) =>

@@ -31,7 +31,11 @@ export interface MeasureWords {
   units: readonly string[];
 }
 
-export const FRENCH_MEASURE_WORDS: MeasureWords = { memory: 'Mémoire', free: '{size} libres', units: ['Ko', 'Mo', 'Go', 'To'] };
+export const FRENCH_MEASURE_WORDS: MeasureWords = {
+  memory: 'Mémoire',
+  free: '{size} libres',
+  units: ['Ko', 'Mo', 'Go', 'To'],
+};
 const SKIPPED_FS = new Set(['tmpfs', 'devtmpfs', 'udev', 'overlay', 'squashfs', 'none', 'shm', 'efivarfs']);
 const SKIPPED_MOUNTS = ['/snap', '/sys', '/dev', '/boot'];
 

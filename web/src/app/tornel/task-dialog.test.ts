@@ -100,4 +100,36 @@ describe('TaskDialog', () => {
     dialog.save();
     expect(dialog.saved[0]).toMatchObject({ expression: '', args: '--all', schedule: false });
   });
+
+  it('refuses arguments whose quote never closes, and a pasted or dropped line feed, each with its reason', () => {
+    const dialog = open();
+    const saveButton = () => dialog.one<HTMLButtonElement>('[data-testid="task-save"] button');
+    const argsError = () => dialog.root.querySelector('[data-testid="task-args-error"]')?.textContent?.trim() ?? null;
+    dialog.type('[data-testid="task-args"] input', "it's");
+    expect(argsError()).toContain('Un guillemet des arguments n’est jamais refermé');
+    expect(saveButton().disabled).toBe(true);
+    dialog.save();
+    expect(dialog.saved).toEqual([]);
+    dialog.type('[data-testid="task-args"] input', "it\\'s");
+    expect(argsError()).toBeNull();
+
+    const field = dialog.one<HTMLInputElement>('[data-testid="task-args"] input');
+    for (const kind of ['paste', 'drop']) {
+      const event = new Event(kind, { bubbles: true, cancelable: true });
+      const data = { getData: (type: string) => (type === 'text/plain' ? '--one\n--two' : '') };
+      Object.defineProperty(event, kind === 'paste' ? 'clipboardData' : 'dataTransfer', { value: data });
+      field.dispatchEvent(event);
+      dialog.fixture.detectChanges();
+      expect(event.defaultPrevented).toBe(true);
+      expect(argsError()).toContain('Les arguments tiennent sur une ligne');
+      expect(saveButton().disabled).toBe(true);
+      dialog.type('[data-testid="task-args"] input', '--one');
+      expect(argsError()).toBeNull();
+    }
+    // A paste of one line goes in as usual.
+    const plain = new Event('paste', { bubbles: true, cancelable: true });
+    Object.defineProperty(plain, 'clipboardData', { value: { getData: () => '--two' } });
+    field.dispatchEvent(plain);
+    expect(plain.defaultPrevented).toBe(false);
+  });
 });

@@ -7,7 +7,7 @@ import { TextField } from '../core/forms/text-field';
 import type { TextParams } from '../core/i18n/dictionary';
 import { I18nService } from '../core/i18n/i18n.service';
 import { DIALOG_STYLES } from './panel-styles';
-import { onceExpression, type TaskVar } from './crontab-model';
+import { argsFault, onceExpression, type TaskVar } from './crontab-model';
 import { describeSchedule, explainFields } from './schedule';
 import {
   DEFAULT_EXPRESSION,
@@ -70,13 +70,24 @@ const CELL_KEYS = ['cronMin', 'cronHour', 'cronDay', 'cronMonth', 'cronWeekday']
             {{ t('willMove') }} <code>{{ script().path }}</code>
           </p>
         }
-        <app-text-field
-          data-testid="task-args"
-          [label]="t('argsLabel')"
-          placeholder="--env staging"
-          [hint]="t('argsHint')"
-          [(value)]="taskArgs"
-        />
+        <!-- The field is one line: a pasted or dropped line feed is refused aloud, not dropped. -->
+        <div
+          class="args"
+          (paste)="refuseLineFeed($event, $event.clipboardData)"
+          (drop)="refuseLineFeed($event, $event.dataTransfer)"
+          (input)="lineFeedRefused.set(false)"
+        >
+          <app-text-field
+            data-testid="task-args"
+            [label]="t('argsLabel')"
+            placeholder="--env staging"
+            [hint]="t('argsHint')"
+            [(value)]="taskArgs"
+          />
+        </div>
+        @if (argsError(); as error) {
+          <p class="error" role="alert" data-testid="task-args-error">{{ error }}</p>
+        }
 
         <section class="vars">
           <button type="button" class="link" data-testid="task-vars-toggle" (click)="toggleVars()">
@@ -240,6 +251,9 @@ const CELL_KEYS = ['cronMin', 'cronHour', 'cronDay', 'cronMonth', 'cronWeekday']
   styles: [
     DIALOG_STYLES,
     `
+      .args {
+        display: contents;
+      }
       .note,
       .warn {
         margin: 0;
@@ -348,6 +362,8 @@ export class TaskDialog {
   readonly cronExpr = signal(DEFAULT_EXPRESSION);
   readonly taskPath = signal('');
   readonly taskArgs = signal('');
+  /** A line feed was refused from the arguments, until they are typed again. */
+  protected readonly lineFeedRefused = signal(false);
   readonly taskVars = signal<TaskVar[]>([]);
   readonly varsOpen = signal(false);
   readonly shown = signal<ReadonlySet<number>>(new Set());
@@ -388,6 +404,11 @@ export class TaskDialog {
   });
   protected readonly moved = computed(() => this.taskPath().trim() !== this.script().path);
   protected readonly varErrors = computed(() => varFaults(this.taskVars()));
+  /** Only what would leave the line unable to run is refused here; the write words the rest. */
+  protected readonly argsError = computed(() => {
+    if (this.lineFeedRefused()) return this.t('argsLineFeed');
+    return argsFault(this.taskArgs()) === 'quote' ? this.#i18n.t('tornel.line.quote') : null;
+  });
   protected readonly onceError = computed(() => {
     const fault = onceFault(this.onceAt(), Date.now());
     return fault === null ? null : this.t(fault);
@@ -421,7 +442,8 @@ export class TaskDialog {
     this.mode() === 'once' ? this.onceError() === null : fieldCount(this.cronExpr()) === 5,
   );
   readonly valid = computed(() => {
-    if (this.pathError() !== null || this.varErrors().some((fault) => fault !== null)) return false;
+    if (this.pathError() !== null || this.argsError() !== null) return false;
+    if (this.varErrors().some((fault) => fault !== null)) return false;
     if (this.mode() === 'once') return this.onceError() === null;
     const count = fieldCount(this.cronExpr());
     return count === 0 || count === 5;
@@ -437,6 +459,12 @@ export class TaskDialog {
 
   protected typeCell(index: number, typed: string): void {
     this.cronExpr.set(withCell(this.cronExpr(), index, typed));
+  }
+
+  protected refuseLineFeed(event: Event, data: DataTransfer | null): void {
+    if (!/[\r\n]/.test(data?.getData('text/plain') ?? '')) return;
+    event.preventDefault();
+    this.lineFeedRefused.set(true);
   }
 
   protected toggleVars(): void {

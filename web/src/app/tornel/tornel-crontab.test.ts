@@ -23,8 +23,10 @@ describe('TornelCrontab', () => {
     await crontab.write(session, schedule('0 3 * * *'));
     expect(server.writes).toHaveLength(1);
     expect(server.writes[0]).toMatch(/^MAILTO=x\n# another window wrote this\n0 3 \* \* \* /);
-    expect(server.writes[0]).toContain("0 3 * * * PATH='/usr/local/bin:/usr/bin'; export PATH; s=");
-    expect(server.writes[0]).toContain(`flock -n -E 75 '${LOG}.lock'`);
+    expect(server.writes[0]).toContain(
+      `0 3 * * * PATH='/usr/local/bin:/usr/bin'; export PATH; tornel_log='${LOG}'; s=`,
+    );
+    expect(server.writes[0]).toContain(`flock -n -E 75 "$tornel_log.lock"`);
     expect(crontab.offsetMinutes()).toBe(120);
   });
 
@@ -42,5 +44,7 @@ describe('TornelCrontab', () => {
     const { server, crontab, session } = await withCrontab('', { listFails: true });
     await expect(crontab.write(session, schedule('0 3 * * *'))).rejects.toThrow('Crontab trop longue');
     expect(server.writes).toEqual([]);
+    // The cron environment does not depend on the crontab's text: it is still read.
+    expect(crontab.status()).toMatchObject({ hasCommand: true, daemon: true });
   });
 });

@@ -52,16 +52,25 @@ export class TornelCrontab {
     return session ? this.#watch.crontabOf(session) : '';
   }
 
-  /** Re-reads the crontab into the watch's cache (a failed read throws), then the cron environment. */
+  /**
+   * Re-reads the crontab into the watch's cache, then the cron environment; a failed read throws once the
+   * environment is read, which does not depend on it.
+   */
   async reload(session: WatchedSession): Promise<void> {
     if (!session.remote.can.cron) return;
-    await this.#watch.readCrontabOf(session);
+    let failed: { error: unknown } | null = null;
+    try {
+      await this.#watch.readCrontabOf(session);
+    } catch (error) {
+      failed = { error };
+    }
     this.#readAt = Date.now();
     try {
       this.#status.set(await call('cron_status', { connectionId: session.remote.connectionId()! }));
     } catch {
       this.#status.set(null);
     }
+    if (failed) throw failed.error;
   }
 
   /** Writes transform(the text just read); nothing is written when the read fails or the result is refused. */

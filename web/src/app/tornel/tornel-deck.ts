@@ -73,9 +73,9 @@ import { TornelTwin } from './tornel-twin';
       </p>
     } @else if (state.rootMissing()) {
       <p class="empty">{{ state.t('page.rootMissing', { root: state.root() }) }}</p>
-    } @else if (state.scripts().length === 0) {
+    } @else if (state.scripts().length === 0 && state.folders().length === 0) {
       <p class="empty">{{ state.t('page.empty', { root: state.root() }) }}</p>
-    } @else if (shownCount() === 0) {
+    } @else if (shownCount() === 0 && state.filter().trim() !== '') {
       <p class="empty">{{ state.t('page.noMatch') }}</p>
     } @else {
       @for (group of state.groups(); track group.folder) {

@@ -15,9 +15,11 @@ import { TabSessions } from '../sessions/tab-sessions';
 import { TornelDockLayout } from '../workbench/dock/dock-service';
 import { consoleLines, durationText, logText, paint, runText } from './console-text';
 import {
+  argsFault,
   DEFAULT_CRON_PATH,
   dropCrontabLine,
   isStale,
+  logCollision,
   logPathOf,
   parseCrontab,
   setTaskPaused,
@@ -119,6 +121,11 @@ export class TornelPageState {
       this.#crontab.offsetMinutes(),
       this.i18n.lang(),
     );
+  });
+  /** Why the crontab could not be read, or null: its rows are then the last read, or none. */
+  readonly cronReadError = computed(() => {
+    const session = this.session();
+    return session && this.canExecute() ? this.#watch.crontabErrorOf(session.id) : null;
   });
   readonly groups = computed(() => {
     const profileId = this.session()?.remote.profileId() ?? null;
@@ -372,12 +379,7 @@ export class TornelPageState {
     }
     let args = '';
     if (options.withArgs) {
-      const typed = await this.#dialogs.prompt({
-        title: this.t('page.runWithArgsTitle', { name: script.name }),
-        message: this.t('task.argsHint'),
-        confirmLabel: this.t('page.launch'),
-        placeholder: '--env staging',
-      });
+      const typed = await this.#askArgs(script);
       if (typed === null) return;
       args = typed;
     }
@@ -393,6 +395,24 @@ export class TornelPageState {
     this.diagnostics.set(null);
     this.selectedRun.set(id);
     this.#dock.openPanel('tornelOutput');
+  }
+
+  /** The arguments of a run; a quote never closed is asked again with its reason, as the shell would fail. */
+  async #askArgs(script: Script): Promise<string | null> {
+    let message = this.t('task.argsHint');
+    let value = '';
+    for (;;) {
+      const typed = await this.#dialogs.prompt({
+        title: this.t('page.runWithArgsTitle', { name: script.name }),
+        message,
+        confirmLabel: this.t('page.launch'),
+        placeholder: '--env staging',
+        value,
+      });
+      if (typed === null || argsFault(typed) !== 'quote') return typed;
+      message = this.t('line.quote');
+      value = typed;
+    }
   }
 
   stop(script: string): void {
@@ -512,6 +532,15 @@ export class TornelPageState {
     const oldPath = open.script.path;
     const path = result.path;
     const moved = path !== oldPath;
+    const hadTask = this.cronOf(oldPath) ?? this.cronOf(path);
+    const expression = result.schedule ? result.expression : (hadTask?.expression ?? null);
+    const writes = expression !== null && (result.schedule || hadTask !== null);
+    // Checked at each scheduling, against every listed script and every task, however they were made.
+    const shared = writes ? this.#logSharedWith(path, oldPath) : null;
+    if (shared !== null) {
+      this.dialog.set({ ...open, busy: false, error: this.t('task.logShared', { path: shared }) });
+      return;
+    }
     this.dialog.set({ ...open, busy: true, error: null });
     try {
       if (moved) {
@@ -520,9 +549,7 @@ export class TornelPageState {
       }
       const profileId = session.remote.profileId();
       if (profileId) await this.#profiles.setScriptVars(profileId, path, result.vars);
-      const hadTask = this.cronOf(oldPath) ?? this.cronOf(path);
-      const expression = result.schedule ? result.expression : (hadTask?.expression ?? null);
-      if (expression !== null && (result.schedule || hadTask)) {
+      if (writes) {
         await this.ensureFolders(session, logPathOf(root, path));
         await this.#crontab.write(session, (text, env) =>
           upsertTask(text, root, path, expression, oldPath, logPathOf(root, path), {
@@ -548,6 +575,16 @@ export class TornelPageState {
       const current = this.dialog();
       if (current) this.dialog.set({ ...current, busy: false, error: this.#crontab.errorText(error) });
     }
+  }
+
+  /** Another script, listed or named by a task, whose log is the one this path would write. */
+  #logSharedWith(path: string, oldPath: string): string | null {
+    const others = new Set([
+      ...this.scripts().map((script) => script.path),
+      ...this.cron().flatMap((entry) => (entry.scriptPath === undefined ? [] : [entry.scriptPath])),
+    ]);
+    others.delete(oldPath);
+    return logCollision(this.root(), path, others);
   }
 
   async unschedule(): Promise<void> {

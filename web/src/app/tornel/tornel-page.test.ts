@@ -48,7 +48,8 @@ describe('TornelPage', () => {
     await waitForState(() => expect(page.server.writes).toHaveLength(1));
     const written = page.server.writes[0];
     expect(written.startsWith(`MAILTO=ops\n${FOREIGN}\n0 3 * * * `)).toBe(true);
-    expect(written).toContain(`'${ROOT}/hello.sh' --quiet >> '${ROOT}/.tornel-logs/hello.sh.log'`);
+    expect(written).toContain(`tornel_log='${ROOT}/.tornel-logs/hello.sh.log'; `);
+    expect(written).toContain(`'${ROOT}/hello.sh' --quiet >> "$tornel_log" 2>&1`);
     await waitForState(() => expect(page.one('[data-testid="task-dialog"]')).toBeNull());
     expect(
       TestBed.inject(ToastCenter)
@@ -101,6 +102,68 @@ describe('TornelPage', () => {
     page.one('[data-testid="task-save"] button')!.click();
     await waitForState(() => expect(page.one('[data-testid="task-error"]')?.textContent).toContain('Ces arguments'));
     expect(page.server.writes).toEqual([]);
+  });
+
+  // "db-backup.sh" at the root and "db/backup.sh" would both log to .tornel-logs/db-backup.sh.log.
+  it.each([
+    ['made by hand beside it', '', [file('db-backup.sh'), dir('db')], 2],
+    ['scheduled and no longer listed', `0 1 * * * '${ROOT}/db-backup.sh'\n`, [dir('db')], 1],
+  ])('refuses to schedule a script whose log another writes: one %s', async (_what, crontab, top, cards) => {
+    const page = await openTornelPage(
+      crontab,
+      { listing: { [ROOT]: top, [`${ROOT}/db`]: [file('backup.sh')] } },
+      cards,
+    );
+    card(page, 'backup.sh').querySelector<HTMLElement>('[data-testid="tornel-schedule"]')!.click();
+    await waitForState(() => expect(page.one('[data-testid="task-dialog"]')).not.toBeNull());
+    page.one('[data-testid="task-save"] button')!.click();
+    await waitForState(() =>
+      expect(page.one('[data-testid="task-error"]')?.textContent).toContain(
+        `Ce script écrirait dans le même journal que ${ROOT}/db-backup.sh`,
+      ),
+    );
+    expect(page.server.writes).toEqual([]);
+  });
+
+  it('asks again, with the reason, for run arguments whose quote never closes', async () => {
+    const page = await openPage();
+    const dialogs = TestBed.inject(DialogService);
+    card(page, 'hello.sh').querySelector<HTMLElement>('[data-testid="tornel-run-args"]')!.click();
+    await waitForState(() => expect(dialogs.state()?.kind).toBe('prompt'));
+    dialogs.settle("it's");
+    await waitForState(() =>
+      expect(dialogs.state()?.message).toContain('Un guillemet des arguments n’est jamais refermé'),
+    );
+    expect(dialogs.state()).toMatchObject({ kind: 'prompt', value: "it's" });
+    expect(page.host.callsTo('script_run')).toEqual([]);
+    dialogs.settle("it\\'s");
+    await waitForState(() =>
+      expect(page.host.callsTo('script_run').map((call) => (call.args as { args: unknown }).args)).toEqual(["it\\'s"]),
+    );
+  });
+
+  it('shows a category without scripts, even when the root holds none', async () => {
+    const page = await openTornelPage('', { listing: { [ROOT]: [dir('maintenance')] } }, 0);
+    const group = () => page.one('[data-testid="tornel-group"][data-folder="maintenance"]');
+    await waitForState(() => expect(group()).not.toBeNull());
+    expect(group()!.textContent).toContain('Vide. Glissez-y un script, ou créez-en un.');
+    expect(page.root.textContent).not.toContain('Aucun script dans');
+  });
+
+  it('says the crontab could not be read, and why, rather than that it holds no task', async () => {
+    const page = await openPage({ listFails: true });
+    await waitForState(() =>
+      expect(page.one('[data-testid="tornel-cron-unreadable"]')?.textContent?.trim()).toBe(
+        'La crontab de ce compte n’a pas pu être lue : Crontab trop longue pour être lue en entier',
+      ),
+    );
+    expect(page.root.textContent).not.toContain('Aucune tâche dans la crontab');
+    expect(page.one('[data-testid="tornel-cron-state"]')!.textContent).toContain('cron actif');
+    page.server.listFails = false;
+    page.server.crontab = `MAILTO=ops\n${FOREIGN}\n`;
+    await page.watch.refresh();
+    await waitForState(() => expect(page.one('[data-testid="tornel-cron-unreadable"]')).toBeNull());
+    expect(page.all('[data-testid="tornel-cron-row"]')).toHaveLength(1);
   });
 
   it('removes a foreign line alone after confirming', async () => {

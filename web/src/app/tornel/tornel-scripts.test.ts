@@ -190,18 +190,22 @@ describe('scripts and categories of the Tornel page', () => {
       group(page, folder).querySelector<HTMLButtonElement>('[data-testid="tornel-group-remove"]')!;
     expect(remove('db').disabled).toBe(true);
 
+    // A folder that still holds what the deck does not show is kept without a question that it is empty.
     page.server.listing[`${ROOT}/empty`] = [file('.env', 0o100600)];
     press(remove('empty'));
-    await answer(true);
     await waitForState(() =>
       expect(toasts()).toContain(
         `${ROOT}/empty contient encore des fichiers qui ne sont pas des cartes : le dossier est gardé.`,
       ),
     );
     expect(args(page, 'sftp_remove')).toEqual([]);
+    expect(TestBed.inject(DialogService).state()).toBeNull();
 
     page.server.listing[`${ROOT}/empty`] = [];
     press(remove('empty'));
+    await waitForState(() =>
+      expect(TestBed.inject(DialogService).state()?.message).toBe('Le dossier est vide : il ne reste rien à perdre.'),
+    );
     await answer(true);
     await waitForState(() => expect(args(page, 'sftp_remove')).toHaveLength(1));
     expect(args(page, 'sftp_remove')[0]).toMatchObject({ path: `${ROOT}/empty`, isDir: true });

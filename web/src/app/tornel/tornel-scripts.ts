@@ -387,23 +387,23 @@ export class TornelScripts {
       this.#toasts.error(this.#t('removeCategoryFull', { count }));
       return;
     }
-    const yes = await this.#dialogs.confirm({
-      title: this.#t('removeTitle', { name: folder }),
-      message: this.#t('removeCategoryWhy'),
-      confirmLabel: this.#t('remove'),
-      danger: true,
-    });
-    if (!yes) return;
     const remote = session.remote;
     const path = `${this.#state.root().replace(/\/+$/, '')}/${folder}`;
     try {
       // What the deck does not show (hidden files, notes, deeper folders) is no reason to lose it: only a folder a
-      // fresh listing finds empty goes, and without recursion.
+      // fresh listing finds empty goes, and without recursion. It is read before asking, so the question is true.
       const listing = await remote.withConnection((connectionId) => remote.fs().list(connectionId, path));
       if (!isEmptyFolder(listing ?? [])) {
         this.#toasts.error(this.#t('categoryKeepsFiles', { path }));
         return;
       }
+      const yes = await this.#dialogs.confirm({
+        title: this.#t('removeTitle', { name: folder }),
+        message: this.#t('removeCategoryWhy'),
+        confirmLabel: this.#t('remove'),
+        danger: true,
+      });
+      if (!yes) return;
       await remote.removeEmptyDir(path);
       this.#toasts.success(this.#t('categoryRemoved'), folder);
     } catch (error) {
@@ -479,10 +479,11 @@ export class TornelScripts {
     if (path === from) return '';
     const listed = this.#state.scripts().map((s) => s.path);
     if (listed.includes(path)) return this.#t('nameTaken');
+    const scheduled = this.#state.cron().flatMap((entry) => (entry.scriptPath === undefined ? [] : [entry.scriptPath]));
     const shared = logCollision(
       this.#state.root(),
       path,
-      listed.filter((p) => p !== from),
+      [...listed, ...scheduled].filter((p) => p !== from),
     );
     return shared === null ? null : this.#t('logShared', { path: shared });
   }

@@ -83,7 +83,9 @@ const fileName = (path: string): string => path.slice(path.lastIndexOf('/') + 1)
       @for (fact of facts(); track fact) {
         <p class="muted">{{ fact }}</p>
       }
-      @if (rows().length === 0) {
+      @if (state.cronReadError(); as error) {
+        <p class="unreadable" role="alert" data-testid="tornel-cron-unreadable">{{ t('cronUnreadable', { error }) }}</p>
+      } @else if (rows().length === 0) {
         <p class="muted">{{ t('noTasks') }}</p>
       }
       <ul class="rows">
@@ -129,6 +131,9 @@ const fileName = (path: string): string => path.slice(path.lastIndexOf('/') + 1)
   styles: [
     PANEL_STYLES,
     `
+      .unreadable {
+        color: var(--danger, #e5484d);
+      }
       .machine {
         margin-bottom: 12px;
       }

@@ -96,10 +96,10 @@ describe('the console', () => {
 
   it.each<[Partial<Run>, string]>([
     [{}, ''],
-    [{ code: 0, endedAt: 1500 }, '↳ terminé en 1.5 s'],
-    [{ code: 3, endedAt: 200 }, '× code 3 · 200 ms'],
-    [{ code: 130, cancelled: true, endedAt: 2000 }, '⏹ arrêté après 2.0 s'],
-    [{ code: 75, endedAt: 10 }, '⏭ passage sauté : la précédente exécution tournait encore'],
+    [{ code: 0, endedAt: 1500 }, '✓ terminé en 1.5 s'],
+    [{ code: 3, endedAt: 200 }, '✕ code 3 · 200 ms'],
+    [{ code: 130, cancelled: true, endedAt: 2000 }, '⨯ arrêté après 2.0 s'],
+    [{ code: 75, endedAt: 10 }, '⊘ passage sauté : la précédente exécution tournait encore'],
   ])('ends a run %o with its footer', (over, footer) => {
     const text = plain(runText(run(over), { rehearsalPath: '/usr/bin:/bin' }));
     const lines = text.split('\r\n');
@@ -110,6 +110,7 @@ describe('the console', () => {
 
   it('heads a rehearsal with the PATH it runs under', () => {
     const text = plain(runText(run({ rehearsal: true, text: '' }), { rehearsalPath: '/opt/bin:/bin' }));
+    expect(text.split('\r\n')[0]).toMatch(new RegExp(`^⊙ répétition · ${ROOT}/hello.sh  \\d\\d:\\d\\d:\\d\\d$`));
     expect(text.split('\r\n')[1]).toBe('  PATH=/opt/bin:/bin · /bin/sh · sans terminal');
   });
 });

@@ -38,6 +38,8 @@ export interface WatchState {
   swept: boolean;
   streaks: Map<string, number>;
   crontab: string;
+  /** Why the last crontab read failed, in the user's words; null after a good one. */
+  crontabError: string | null;
   /** The server's offset east of UTC in minutes, from its last status; null until known. */
   offsetMinutes: number | null;
   seenMtime: Map<string, number>;
@@ -64,6 +66,7 @@ function freshState(): WatchState {
     swept: false,
     streaks: new Map(),
     crontab: '',
+    crontabError: null,
     offsetMinutes: null,
     seenMtime: new Map(),
     lastMark: new Map(),
@@ -143,9 +146,11 @@ export class TornelWatch {
   }
 
   async readCrontabOf(session: WatchedSession): Promise<string> {
-    const text = await this.#readCrontab(session);
-    this.#bump();
-    return text;
+    try {
+      return await this.#readCrontab(session);
+    } finally {
+      this.#bump();
+    }
   }
 
   tasksOf(session: WatchedSession, now = Date.now()): TaskEntry[] {
@@ -161,6 +166,12 @@ export class TornelWatch {
   swept(sessionId: string): boolean {
     this.#version();
     return this.state(sessionId).swept;
+  }
+
+  /** Why the session's crontab could not be read last time, or null. */
+  crontabErrorOf(sessionId: string): string | null {
+    this.#version();
+    return this.state(sessionId).crontabError;
   }
 
   streaksOf(sessionId: string): ReadonlyMap<string, number> {
@@ -262,9 +273,16 @@ export class TornelWatch {
   }
 
   async #readCrontab(session: WatchedSession): Promise<string> {
-    const text = await call('cron_list', { connectionId: session.remote.connectionId()! });
-    this.state(session.id).crontab = text;
-    return text;
+    const state = this.state(session.id);
+    try {
+      const text = await call('cron_list', { connectionId: session.remote.connectionId()! });
+      state.crontab = text;
+      state.crontabError = null;
+      return text;
+    } catch (error) {
+      state.crontabError = this.#i18n.errorText(error);
+      throw error;
+    }
   }
 
   async #readOffset(session: WatchedSession): Promise<void> {

@@ -34,6 +34,8 @@ export const tornelEn: SameShape<typeof tornelFr> = {
     control: 'A control character (line feed, tab…) would make cron read another line: nothing was written.',
     args: 'These arguments hold a character runs refuse ($ & ( ) ; < > ` | or a line feed): nothing was written.',
     comment: 'An argument starts with “#”: the shell would read the rest as a comment. Put it in quotes.',
+    quote:
+      'A quote in the arguments is never closed: the shell would refuse the line and the script would not start. Close it, or put “\\” before it.',
     backslash: 'The arguments end with “\\”: cron would read the line differently. Nothing was written.',
     long: 'This line is longer than Debian’s crontab takes (998 bytes of command): nothing was written.',
     tooBig: 'The crontab would pass 65,535 bytes and could no longer be read back whole: nothing was written.',
@@ -146,6 +148,7 @@ export const tornelEn: SameShape<typeof tornelFr> = {
       'This line was not written by Velmar and targets no known script. It will be removed from the server crontab: {command}',
     dropOneWhy: 'Only this one ({when}) is removed. The script’s other schedules stay, and the script is not touched.',
     dropped: 'Schedule removed',
+    cronUnreadable: 'This account’s crontab could not be read: {error}',
     noTasks: 'No task in this account’s crontab.',
   },
   task: {
@@ -161,6 +164,9 @@ export const tornelEn: SameShape<typeof tornelFr> = {
     willMove: 'The script will be moved from',
     argsLabel: 'Arguments',
     argsHint: 'Passed to the script as typed. Leave empty if the script expects none.',
+    logShared:
+      'This script would write to the same log as {path}, and they would share their lock: nothing was scheduled. Rename one of them.',
+    argsLineFeed: 'Arguments fit on one line: a line feed would make cron read another line. Nothing was added.',
     varsTitle: 'Environment variables',
     varsAdd: 'Add a variable',
     varsCountOne: '1 variable',

@@ -33,6 +33,8 @@ export const tornelFr = {
     args: 'Ces arguments contiennent un caractère que l’exécution refuse ($ & ( ) ; < > ` | ou un saut de ligne) : rien n’a été écrit.',
     comment:
       'Un argument commence par « # » : le shell lirait la suite comme un commentaire. Mettez-le entre guillemets.',
+    quote:
+      'Un guillemet des arguments n’est jamais refermé : le shell refuserait la ligne, et le script ne partirait pas. Refermez-le, ou mettez « \\ » devant.',
     backslash: 'Les arguments finissent par « \\ » : cron lirait la ligne autrement. Rien n’a été écrit.',
     long: 'Cette ligne dépasse ce que la crontab de Debian accepte (998 octets de commande) : rien n’a été écrit.',
     tooBig: 'La crontab dépasserait 65 535 octets et ne pourrait plus être relue en entier : rien n’a été écrit.',
@@ -147,6 +149,7 @@ export const tornelFr = {
     dropOneWhy:
       'Seule celle-ci ({when}) est retirée. Les autres planifications du script restent, et le script n’est pas touché.',
     dropped: 'Planification retirée',
+    cronUnreadable: 'La crontab de ce compte n’a pas pu être lue : {error}',
     noTasks: 'Aucune tâche dans la crontab de ce compte.',
   },
   task: {
@@ -162,6 +165,10 @@ export const tornelFr = {
     willMove: 'Le script sera déplacé depuis',
     argsLabel: 'Arguments',
     argsHint: 'Passés au script tel quel. Laisse vide si le script n’en attend pas.',
+    logShared:
+      'Ce script écrirait dans le même journal que {path}, et ils partageraient leur verrou : rien n’a été planifié. Renommez l’un des deux.',
+    argsLineFeed:
+      'Les arguments tiennent sur une ligne : un saut de ligne ferait lire à cron une autre ligne. Rien n’a été ajouté.',
     varsTitle: 'Variables d’environnement',
     varsAdd: 'Ajouter une variable',
     varsCountOne: '1 variable',

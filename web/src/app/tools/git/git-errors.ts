@@ -16,16 +16,20 @@ const CODE_KEYS: Readonly<Record<string, string>> = {
 };
 
 export interface GitFailure {
-  /** The dictionary key of the message, under `git.errors`. */
-  readonly key: string;
+  /** The dictionary key of the message, under `git.errors`; null when git gave no answer of its own. */
+  readonly key: string | null;
   readonly detail: string;
 }
 
-/** An unknown code, or a text without a code (a time-out, a refused argument), reads as git having refused. */
+/**
+ * Only git's own failures carry the separator; an unknown code reads as git having refused. A text without it (a
+ * refused argument, a time-out, a lost connection) is the server's own sentence, kept as the detail.
+ */
 export function decodeGitFailure(text: string): GitFailure {
   const cut = text.indexOf(GIT_SEPARATOR);
-  const code = cut < 0 ? text : text.slice(0, cut);
-  const detail = cut < 0 ? text : text.slice(cut + GIT_SEPARATOR.length);
+  if (cut < 0) return { key: null, detail: text.trim() };
+  const code = text.slice(0, cut);
+  const detail = text.slice(cut + GIT_SEPARATOR.length);
   return { key: `git.errors.${CODE_KEYS[code.trim()] ?? 'failed'}`, detail: detail.trim() };
 }
 

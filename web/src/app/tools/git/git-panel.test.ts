@@ -91,6 +91,18 @@ describe('GitPanel changes', () => {
     expect(box.checked).toBe(false);
   });
 
+  it('toasts the refusal text itself when git never ran', async () => {
+    const { element, fixture } = await panelOn((cmd) => {
+      if (cmd === 'sftp_git_act') throw 'Liste de fichiers invalide.';
+      return undefined;
+    });
+    const errors = vi.spyOn(TestBed.inject(ToastCenter), 'error');
+    fileRow(element, 'new.txt', 'untracked').querySelector<HTMLInputElement>('input')!.click();
+    await waitForState(() => expect(errors).toHaveBeenCalledWith('Liste de fichiers invalide.'));
+    await fixture.whenStable();
+    expect(errors).not.toHaveBeenCalledWith('git a refusé.', expect.anything());
+  });
+
   it('asks before discarding, and commits the staged files with the message', async () => {
     const { element, host, fixture } = await panelOn(() => undefined);
     const confirm = vi.spyOn(TestBed.inject(DialogService), 'confirm').mockResolvedValue(true);
@@ -161,11 +173,23 @@ describe('GitPanel conflicts', () => {
 });
 
 describe('GitPanel branches, history and empty states', () => {
+  it('offers to publish a branch the server reports with an empty upstream, and pushes it', async () => {
+    // The server sends an empty text, never null, for a branch that follows nothing.
+    const { element, host, fixture } = await panelOn(() => undefined, gitStatus('/srv/app', [], { upstream: '' }));
+    expect(byTest(element, 'git-upstream')[0].textContent?.trim()).toBe('Pas de branche de suivi');
+    expect(byTest(element, 'git-push')).toHaveLength(0);
+    const publish = byTest(element, 'git-publish')[0] as HTMLButtonElement;
+    expect(publish.textContent?.trim()).toBe('↑ Publier');
+    publish.click();
+    await waitForState(() => expect(actions(host)).toEqual([{ kind: 'push' }]));
+    await fixture.whenStable();
+  });
+
   it('lists the branches and switches onto a remote one through its local branch', async () => {
     const { element, host, fixture } = await panelOn((cmd) =>
       cmd === 'sftp_git_branches'
         ? [
-            { name: 'main', remote: false, current: true, upstream: null, ahead: 0, behind: 0, gone: false, date: 0 },
+            { name: 'main', remote: false, current: true, upstream: '', ahead: 0, behind: 0, gone: false, date: 0 },
             {
               name: 'work',
               remote: false,
@@ -180,7 +204,7 @@ describe('GitPanel branches, history and empty states', () => {
               name: 'origin/work',
               remote: true,
               current: false,
-              upstream: null,
+              upstream: '',
               ahead: 0,
               behind: 0,
               gone: false,

@@ -63,7 +63,7 @@ interface OpenDiff {
             [disabled]="acting() || status.behind === 0"
             [title]="
               status.behind > 0
-                ? t('panel.pullTitle', { n: status.behind, upstream: status.upstream ?? '' })
+                ? t('panel.pullTitle', { n: status.behind, upstream: status.upstream })
                 : t('panel.nothingToPull')
             "
             (click)="sync('pull')"
@@ -88,7 +88,7 @@ interface OpenDiff {
               [disabled]="acting() || status.ahead === 0"
               [title]="
                 status.ahead > 0
-                  ? t('panel.pushTitle', { n: status.ahead, upstream: status.upstream ?? '' })
+                  ? t('panel.pushTitle', { n: status.ahead, upstream: status.upstream })
                   : t('panel.nothingToPush')
               "
               (click)="sync('push')"
@@ -107,7 +107,7 @@ interface OpenDiff {
           </button>
         </div>
         <p class="upstream" data-testid="git-upstream">
-          @if (status.upstream === null) {
+          @if (status.upstream === '') {
             {{ t('panel.noUpstream') }}
           } @else {
             {{ status.upstream }} ·

@@ -115,7 +115,7 @@ describe('branch switches', () => {
     name,
     remote: false,
     current: false,
-    upstream: null,
+    upstream: '',
     ahead: 0,
     behind: 0,
     gone: false,
@@ -148,9 +148,9 @@ describe('branch switches', () => {
   });
 
   it('publishes only a branch with commits and no upstream', () => {
-    expect(canPublish(gitStatus('/r', [], { upstream: null }), 'HEAD détachée')).toBe(true);
-    expect(canPublish(gitStatus('/r', [], { upstream: null, branch: 'HEAD détachée' }), 'HEAD détachée')).toBe(false);
-    expect(canPublish(gitStatus('/r', [], { upstream: null, unborn: true }), 'HEAD détachée')).toBe(false);
+    expect(canPublish(gitStatus('/r', [], { upstream: '' }), 'HEAD détachée')).toBe(true);
+    expect(canPublish(gitStatus('/r', [], { upstream: '', branch: 'HEAD détachée' }), 'HEAD détachée')).toBe(false);
+    expect(canPublish(gitStatus('/r', [], { upstream: '', unborn: true }), 'HEAD détachée')).toBe(false);
     expect(canPublish(gitStatus('/r'), 'HEAD détachée')).toBe(false);
   });
 });
@@ -184,7 +184,7 @@ describe('chip title and git menu', () => {
     expect(chipTitle(status, t)).toBe(
       'main → origin/main · ↑2 à pousser · ↓1 à tirer · modifiés : 1 · en conflit : 3 · dernier commit : abc1234 first',
     );
-    const clean = gitStatus('/r', [], { upstream: null, unborn: true, lastCommit: '' });
+    const clean = gitStatus('/r', [], { upstream: '', unborn: true, lastCommit: '' });
     expect(chipTitle(clean, t)).toBe('main · aucun commit · Rien à committer, le dépôt est propre.');
   });
 

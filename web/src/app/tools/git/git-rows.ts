@@ -122,7 +122,7 @@ export function fingerprint(status: GitStatus | null, remoteMoved: number): stri
 
 /** A branch that can be published: it has commits, no upstream, and is a branch. */
 export function canPublish(status: GitStatus | null, detached: string): boolean {
-  return status !== null && status.upstream === null && !status.unborn && status.branch !== detached;
+  return status !== null && status.upstream === '' && !status.unborn && status.branch !== detached;
 }
 
 export interface Age {

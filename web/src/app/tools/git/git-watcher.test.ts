@@ -278,7 +278,8 @@ describe('git failure texts', () => {
     ['VELMAR_GIT_AUTH@@@VELMAR-GIT@@@Permission denied', 'git.errors.auth', 'Permission denied'],
     ['VELMAR_GIT_NOTHING@@@VELMAR-GIT@@@', 'git.errors.nothing', ''],
     ['VELMAR_GIT_SOMETHING@@@VELMAR-GIT@@@x', 'git.errors.failed', 'x'],
-    ['Délai dépassé pour Git.', 'git.errors.failed', 'Délai dépassé pour Git.'],
+    ['Délai dépassé pour Git.', null, 'Délai dépassé pour Git.'],
+    ['Chemin invalide.', null, 'Chemin invalide.'],
   ])('%s', (text, key, detail) => {
     expect(decodeGitFailure(text)).toEqual({ key, detail });
   });

@@ -206,7 +206,9 @@ export class GitWatcher implements GitView {
     } catch (error) {
       if (this.#alive) {
         const failure = decodeGitFailure(rawText(error));
-        this.#toasts.error(this.#i18n.t(failure.key), failure.detail === '' ? undefined : { detail: failure.detail });
+        if (failure.key === null) this.#toasts.error(failure.detail);
+        else
+          this.#toasts.error(this.#i18n.t(failure.key), failure.detail === '' ? undefined : { detail: failure.detail });
       }
       return false;
     } finally {

@@ -31,7 +31,11 @@ describe('the pattern explainer', () => {
     ['(?:ab)+', 'un nom qui contient « ab », une fois ou plus', ['ab', 'abab']],
     ['(a.b)*', "un nom qui contient (« a », puis n'importe quel caractère, puis « b »), zéro fois ou plus", ['axb']],
     ['cat|dog', 'un nom qui contient « cat », ou bien « dog »', ['cat', 'dog']],
-    ['(jpe?g|png)$', 'un nom qui contient « jp », puis éventuellement « e », puis « g » ou « png »', ['jpg', 'png', 'jpeg']],
+    [
+      '(jpe?g|png)$',
+      'un nom qui contient « jp », puis éventuellement « e », puis « g » ou « png »',
+      ['jpg', 'png', 'jpeg'],
+    ],
     ['x{2}()', 'un nom qui contient « x », 2 fois, puis un groupe', ['xx']],
   ])('%s reads %j', (pattern, plain, samples) => {
     const result = explain(pattern);

@@ -114,7 +114,8 @@ function syntaxError(pattern: string, t: ExplainText): PatternExplanation['error
       return { message: t('tools.explainer.nothingToRepeat', { what: c }), index: 0 };
     }
   }
-  if (bracketAt !== -1) return { message: t('tools.explainer.bracketNeverClosed', { n: bracketAt + 1 }), index: bracketAt };
+  if (bracketAt !== -1)
+    return { message: t('tools.explainer.bracketNeverClosed', { n: bracketAt + 1 }), index: bracketAt };
   const last = open.at(-1);
   if (last !== undefined) return { message: t('tools.explainer.groupNeverClosed', { n: last + 1 }), index: last };
   try {

@@ -42,6 +42,7 @@ async function setup(answer: CommandAnswer = () => 'search-7', request: Partial<
 }
 
 const event = (name: string, payload: unknown) => window.__velmarEvent!(name, payload);
+const hit = (path: string) => ({ path, line: null, text: null, isDir: false });
 
 afterEach(() => sessionStorage.clear());
 
@@ -81,7 +82,6 @@ describe('RemoteSearch', () => {
   });
 
   it('keeps the events that come before the start is answered, and only its own', async () => {
-    const hit = (path: string) => ({ path, line: null, text: null, isDir: false });
     const { search } = await setup(() => {
       event('search:hit', { id: 'search-6', hits: [hit('/srv/old')] });
       event('search:done', { id: 'search-6', total: 1, reason: 'cancelled' });
@@ -112,8 +112,14 @@ describe('RemoteSearch', () => {
   it.each([
     ['a look-ahead', 'a(?=b)', true, 'names', 'Le serveur ne comprendra pas ce motif : une anticipation (?=…).'],
     ['an unclosed group', '(a', true, 'names', 'Motif invalide : unterminated group'],
-  ])('refuses %s before sending', async (_what, query, regex, mode, error) => {
+  ])('refuses %s before sending, and clears the last results', async (_what, query, regex, mode, error) => {
     const { search, host } = await setup();
+    search.query.set('old');
+    await search.start();
+    event('search:hit', { id: 'search-7', hits: [hit('/srv/old')] });
+    event('search:done', { id: 'search-7', total: 1, reason: 'complete' });
+    expect(search.hits()).toHaveLength(1);
+    host.calls.length = 0;
     search.query.set(query);
     search.regex.set(regex);
     search.mode.set(mode as 'names');
@@ -121,6 +127,7 @@ describe('RemoteSearch', () => {
     expect(host.callsTo('search_start')).toEqual([]);
     expect(search.error()).toBe(error);
     expect(search.footer()).toBeNull();
+    expect([search.hits(), search.launched()]).toEqual([[], null]);
   });
 
   it('sends the POSIX form of a portable regular expression, without a literal', async () => {

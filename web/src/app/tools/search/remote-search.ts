@@ -136,7 +136,7 @@ export class RemoteSearch implements SearchSeeder {
     if (query === '' || this.running() || connectionId === null) return;
     const content = this.mode() === 'content';
     if (content && !this.contentAvailable()) {
-      this.error.set(this.#i18n.t('tools.search.contentNeedsSsh'));
+      this.#refuse(this.#i18n.t('tools.search.contentNeedsSsh'));
       return;
     }
     let pattern: string;
@@ -145,12 +145,12 @@ export class RemoteSearch implements SearchSeeder {
       const check = checkPattern(query);
       if (!check.valid) {
         const error = check.error ?? this.#i18n.t('tools.patterns.invalid');
-        this.error.set(this.#i18n.t('tools.search.invalidPattern', { error }));
+        this.#refuse(this.#i18n.t('tools.search.invalidPattern', { error }));
         return;
       }
       if (check.posix === null) {
         const what = constructNames((key) => this.#i18n.t(key), check.notPortable).join(', ');
-        this.error.set(this.#i18n.t('tools.search.notPortable', { what }));
+        this.#refuse(this.#i18n.t('tools.search.notPortable', { what }));
         return;
       }
       pattern = check.posix;
@@ -181,6 +181,14 @@ export class RemoteSearch implements SearchSeeder {
       this.running.set(false);
       this.error.set(failure instanceof Error ? failure.message : String(failure));
     }
+  }
+
+  /** A query refused before it reached the server: the last search's results no longer answer what is typed. */
+  #refuse(message: string): void {
+    this.hits.set([]);
+    this.doneReason.set(null);
+    this.launched.set(null);
+    this.error.set(message);
   }
 
   /** Applies the event of this tab's search now, holds one that may be its while the start is answered. */

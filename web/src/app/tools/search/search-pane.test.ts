@@ -15,4 +15,3 @@ describe('content hits grouped by file', () => {
     expect(groupHits([])).toEqual([]);
   });
 });
-
