@@ -226,7 +226,7 @@ TEST_F(RemoteFilesTest, ListingEmptyAndUnreadableFolders) {
   EXPECT_TRUE(fails(sftp_list_dir(pool_, id_, plain)).starts_with(coded("read_dir", plain + " : ")));
 }
 
-TEST_F(RemoteFilesTest, StatAnswersWithoutErrors) {
+TEST_F(RemoteFilesTest, StatAnswersMissingOnlyForNoSuchFile) {
   fs::path data = file(work_ / "data.bin", std::string(1234, 'd'));
   struct stat info {};
   ::stat(data.c_str(), &info);
@@ -235,14 +235,27 @@ TEST_F(RemoteFilesTest, StatAnswersWithoutErrors) {
                                std::to_string(info.st_mtim.tv_sec) + "}");
   EXPECT_EQ(run(sftp_stat(pool_, id_, work_.string()))["isDir"], true);
 
-  // A folder the account may not search: the path inside cannot be examined.
+  // A folder the account may not search: the path inside cannot be examined, which is not "missing".
   fs::create_directories(work_ / "closed");
   file(work_ / "closed" / "inner");
   ::chmod((work_ / "closed").c_str(), 0700);
   ::chown((work_ / "closed").c_str(), 0, 0);
+  const std::string inner = (work_ / "closed" / "inner").string();
+  EXPECT_EQ(fails(sftp_stat(pool_, id_, inner)), "Examen de " + inner + " impossible : Permission denied: Permission denied");
   const char* kNothing = R"({"exists":false,"isDir":false,"size":0,"mtime":0})";
-  EXPECT_EQ(run(sftp_stat(pool_, id_, (work_ / "closed" / "inner").string())).dump(), kNothing);
   EXPECT_EQ(run(sftp_stat(pool_, id_, (work_ / "missing").string())).dump(), kNothing);
+}
+
+// A session killed on the server: the file is there, and the stat that could not ask says so rather than "missing".
+TEST_F(RemoteFilesTest, StatAfterAKilledSessionFailsInsteadOfAnsweringMissing) {
+  std::string id = login_with_shell("/bin/bash");
+  fs::path there = file(folder_for(owner_) / "there.txt", "here");
+  ASSERT_EQ(run(sftp_stat(pool_, id, there.string()))["exists"], true);
+  run_as_root("pkill -KILL -u " + owner_.name);
+  const std::string error = fails(sftp_stat(pool_, id, there.string()));
+  EXPECT_NE(error, "");
+  EXPECT_FALSE(error.starts_with("{")) << error;
+  EXPECT_TRUE(present(there));
 }
 
 TEST_F(RemoteFilesTest, HomeFolderIsTheAccountsAbsoluteHome) {
