@@ -176,7 +176,11 @@ TEST_F(EditSessionsTest, RefusalsGiveTheLeaseBack) {
   EXPECT_TRUE(error_of(runtime_, edit::edit_open(environment(), id_, dir_ + "/missing", std::nullopt))
                   .starts_with("Ouverture de " + dir_ + "/missing impossible : "));
   EXPECT_EQ(error_of(runtime_, edit::edit_open(environment(), id_, "/dev/zero", std::nullopt)),
-            "Ouverture de /dev/zero impossible : ce n’est pas un fichier ordinaire");
+            "Ouverture de /dev/zero impossible : ce n'est pas un fichier ordinaire (périphérique en mode caractère)");
+  // A FIFO is refused before its open, which would hold the connection's SFTP session for ever.
+  exec("mkfifo " + single_quoted(dir_ + "/pipe"));
+  EXPECT_EQ(error_of(runtime_, edit::edit_open(environment(), id_, dir_ + "/pipe", std::nullopt)),
+            "Ouverture de " + dir_ + "/pipe impossible : ce n'est pas un fichier ordinaire (tube nommé)");
   EXPECT_EQ(connection(id_)->in_use(), 0u);
   EXPECT_TRUE(opened_.empty());
 

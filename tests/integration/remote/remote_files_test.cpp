@@ -258,6 +258,26 @@ TEST_F(RemoteFilesTest, StatAfterAKilledSessionFailsInsteadOfAnsweringMissing) {
   EXPECT_TRUE(present(there));
 }
 
+// A FIFO or a device is refused by its STAT before any OPEN: sftp-server would block in the open, and every later
+// request of the connection with it.
+TEST_F(RemoteFilesTest, SpecialFilesAreRefusedBeforeAnyOpen) {
+  const fs::path fifo = work_ / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  fs::create_symlink(fifo, work_ / "to-pipe");
+  own(work_);
+  const std::string pipe = " impossible : ce n'est pas un fichier ordinaire (tube nommé)";
+  for (const fs::path& path : {fifo, work_ / "to-pipe"}) {
+    SCOPED_TRACE(path.string());
+    EXPECT_EQ(fails(sftp_read_text(pool_, id_, path.string(), 100)), "Ouverture de " + path.string() + pipe);
+    EXPECT_EQ(fails(sftp_read_base64(pool_, id_, path.string(), 100)), "Ouverture de " + path.string() + pipe);
+  }
+  EXPECT_EQ(fails(sftp_read_text(pool_, id_, "/dev/zero", 10)),
+            "Ouverture de /dev/zero impossible : ce n'est pas un fichier ordinaire (périphérique en mode caractère)");
+  // The same connection goes on answering.
+  EXPECT_EQ(run(sftp_list_dir(pool_, id_, work_.string())).size(), 2u);
+  EXPECT_EQ(run(sftp_read_text(pool_, id_, file(work_ / "plain.txt", "ok").string(), 10)), "ok");
+}
+
 TEST_F(RemoteFilesTest, HomeFolderIsTheAccountsAbsoluteHome) {
   EXPECT_EQ(run(sftp_home_dir(pool_, id_)), owner_.home.string());
 }
@@ -332,9 +352,10 @@ TEST_F(RemoteFilesTest, ReadFailures) {
             "Ouverture de " + missing + " impossible : No such file: No such file");
   EXPECT_EQ(fails(sftp_read_base64(pool_, id_, missing, 10)),
             "Ouverture de " + missing + " impossible : No such file: No such file");
-  // A folder opens for reading on OpenSSH; its first READ fails.
+  // A folder is refused by its STAT, before the open that OpenSSH would grant.
   const std::string folder = work_.string();
-  EXPECT_TRUE(fails(sftp_read_text(pool_, id_, folder, 10)).starts_with(coded("read_dir", folder + " : ")));
+  EXPECT_EQ(fails(sftp_read_text(pool_, id_, folder, 10)),
+            "Ouverture de " + folder + " impossible : ce n'est pas un fichier ordinaire (dossier)");
 }
 
 TEST_F(RemoteFilesTest, SaveReplacesContentAndKeepsTheMode) {

@@ -626,6 +626,30 @@ TEST_F(TransferTest, SourcesThatAreNotRegularFilesAreRefused) {
   EXPECT_FALSE(fs::exists(remote_ / "never.bin.velmarpart"));
 }
 
+// A FIFO on the server is refused by its STAT before any command opens it (sftp-server would block in the open,
+// and with it every later request of the connection); the same connection then answers at once.
+TEST_F(TransferTest, ServerFifosAreRefusedBeforeAnyOpen) {
+  const fs::path fifo = remote_ / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  own(fifo);
+  const std::string kind = "ce n'est pas un fichier ordinaire (tube nommé)";
+  const fs::path target = local_ / "pipe.bin";
+  EXPECT_EQ(answer_within(runtime_, download(fifo.string(), target.string(), false)),
+            "Ouverture de " + fifo.string() + " impossible : " + kind);
+  EXPECT_FALSE(fs::exists(target.string() + ".velmarpart"));
+  EXPECT_EQ(answer_within(runtime_, transfer::sftp_sha256(pool_, id_, fifo.string())),
+            "Empreinte impossible : " + fifo.string() + " : " + kind);
+  const std::string other = login();
+  transfer::RemoteCopyRequest copy{id_, fifo.string(), other, (remote_ / "copy.bin").string(), "bridge-1"};
+  EXPECT_EQ(answer_within(runtime_, transfer::sftp_transfer_remote(services(), copy)),
+            "Lecture de " + fifo.string() + " impossible : " + kind);
+  EXPECT_FALSE(fs::exists(remote_ / "copy.bin.velmarpart"));
+
+  put_remote(remote_ / "plain.bin", "plain");
+  EXPECT_EQ(answer_within(runtime_, download((remote_ / "plain.bin").string(), target.string(), false)), "");
+  EXPECT_EQ(read_file(target), "plain");
+}
+
 // ---- the partial holds its complete prefix and nothing more -------------------
 
 TEST_F(TransferTest, ResumeCutsAHandMadeHoleBack) {
