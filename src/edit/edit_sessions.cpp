@@ -8,6 +8,7 @@
 #include "runtime/coded_error.hpp"
 #include "runtime/command_error.hpp"
 #include "runtime/os_error.hpp"
+#include "ssh/regular_file_read.hpp"
 #include "ssh/sftp/sftp_error.hpp"
 #include "ssh/sftp/sftp_file.hpp"
 #include "ssh/sftp/sftp_packet.hpp"
@@ -29,7 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr std::size_t kCopyChunk = 1024 * 1024;
-constexpr std::uint32_t kModeTypeRegular = 0100000;
 
 std::string trimmed(std::string text) {
   constexpr std::string_view kBlank = " \t\r\n\v\f";
@@ -102,19 +102,9 @@ asio::awaitable<Json> edit_open(EditEnvironment environment, std::string connect
 
   ssh::sftp::SftpFile file;
   try {
-    file = co_await ssh::sftp::open_file(connection->sftp_shared(), remote_path, ssh::sftp::kOpenRead);
+    file = co_await ssh::open_regular_for_reading(connection->sftp_shared(), remote_path);
   } catch (const ssh::sftp::SftpError& error) {
     throw CommandError(fmt::format("Ouverture de {} impossible : {}", remote_path, error.description()));
-  }
-  // A device or a pipe would be read for ever.
-  std::optional<std::uint32_t> mode;
-  try {
-    mode = (co_await file.session().fstat(file.handle())).permissions;
-  } catch (const ssh::sftp::SftpError& error) {
-    throw CommandError(fmt::format("Ouverture de {} impossible : {}", remote_path, error.description()));
-  }
-  if (mode && (*mode & ssh::sftp::kModeTypeMask) != kModeTypeRegular) {
-    throw CommandError(fmt::format("Ouverture de {} impossible : {}", remote_path, "ce n’est pas un fichier ordinaire"));
   }
 
   const std::string id = fmt::format("edit-{}", environment.registry->next_number.fetch_add(1));

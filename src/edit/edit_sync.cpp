@@ -2,7 +2,9 @@
 
 #include "runtime/blocking_job.hpp"
 #include "runtime/command_error.hpp"
+#include "platform/unique_fd.hpp"
 #include "runtime/os_error.hpp"
+#include "runtime/regular_file.hpp"
 #include "ssh/remote_file_write.hpp"
 #include "text/save_notice.hpp"
 
@@ -12,18 +14,33 @@
 #include <fmt/format.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
+#include <string_view>
 
 namespace velmar::edit {
 
 namespace {
 
+// Whatever the editor left under the copy's name: a FIFO put there must not hold the worker.
 std::string read_local_copy(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw CommandError(fmt::format("Relecture du fichier local impossible : {}", runtime::os_error_text(errno)));
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw CommandError(fmt::format("Relecture du fichier local impossible : {}", runtime::os_error_text(errno)));
+  auto failed = [](std::string_view reason) {
+    return CommandError(fmt::format("Relecture du fichier local impossible : {}", reason));
+  };
+  struct stat info {};
+  platform::UniqueFd fd;
+  try {
+    fd.reset(runtime::open_regular_for_reading(path.string(), info));
+  } catch (const runtime::RegularFileRefusal& refusal) {
+    throw failed(runtime::refusal_text(refusal));
+  }
+  std::string bytes;
+  char chunk[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw failed(runtime::os_error_text(errno));
+    if (got == 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  }
   return bytes;
 }
 

@@ -174,12 +174,14 @@ asio::awaitable<Json> ftp_stat(FtpPool& pool, std::string connection_id, std::st
   {
     auto guard = co_await connection->control_lock().lock();
     FtpSession& session = connection->session();
-    // Each step that the server refuses, or that a broken connection fails, only leaves its part unknown.
-    auto ask = [&session](std::string_view word, std::optional<std::string_view> argument,
-                          Codes accepted) -> asio::awaitable<std::optional<FtpReply>> {
+    // A step that the server refuses only leaves its part unknown; one that could not ask (a broken control
+    // connection, a reply that never came) fails the whole answer, which would otherwise say "not there".
+    auto ask = [&session, &path](std::string_view word, std::optional<std::string_view> argument,
+                                 Codes accepted) -> asio::awaitable<std::optional<FtpReply>> {
       try {
         co_return co_await session.command(word, argument, accepted);
-      } catch (const FtpError&) {
+      } catch (const FtpError& error) {
+        if (session.broken()) throw CommandError(fmt::format("Examen de {} impossible : {}", path, error.what()));
         co_return std::nullopt;
       }
     };

@@ -3,6 +3,7 @@
 #include "local/local_paths.hpp"
 #include "local/local_tree.hpp"
 #include "platform/unique_fd.hpp"
+#include "runtime/regular_file.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -166,12 +167,15 @@ void copy_data(CopyRun& run, int in, int out) {
 
 // `durable`: on disk before the call returns, for a copy about to be renamed over a file.
 void copy_file(CopyRun& run, const std::string& source, const std::string& target, bool durable, bool follow) {
-  // O_NONBLOCK: a FIFO in the tree must not hold the worker.
-  platform::UniqueFd in(::open(source.c_str(), O_RDONLY | (follow ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_CLOEXEC));
-  if (!in) fail(errno);
+  // A FIFO in the tree must not hold the worker.
   struct stat info;
-  if (::fstat(in.get(), &info) != 0) fail(errno);
-  if (!S_ISREG(info.st_mode)) throw CopyFailure{std::string(kNotRegularFileText)};
+  platform::UniqueFd in;
+  try {
+    in.reset(runtime::open_regular_for_reading(source, info, follow ? 0 : O_NOFOLLOW));
+  } catch (const runtime::RegularFileRefusal& refusal) {
+    if (refusal.error_number != 0) fail(refusal.error_number);
+    throw CopyFailure{std::string(runtime::kNotRegularFileText)};
+  }
 
   // O_EXCL: never written through a link or over something already there.
   platform::UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -72,6 +74,9 @@ Json local_stat(const std::string& path) {
     answer.isDir = S_ISDIR(info.st_mode);
     answer.size = static_cast<std::uint64_t>(info.st_size);
     answer.mtime = info.st_mtim.tv_sec >= 0 ? static_cast<std::uint64_t>(info.st_mtim.tv_sec) : 0;
+  } else if (errno != ENOENT && errno != ENOTDIR) {
+    // Not "absent": a path that could not be examined may well be there.
+    throw CommandError(fmt::format("Examen de {} impossible : {}", path, runtime::os_error_text(errno)));
   }
   return Json(text::entry_stat_json(answer));
 }

@@ -15,8 +15,4 @@ void check_local_path(const std::string& path);
 std::string coded_error_text(std::string_view code, std::string_view path, std::string_view io_text);
 [[noreturn]] void throw_coded_error(std::string_view code, std::string_view path, int error_number);
 
-// Reason given when a path names something other than a regular file (a
-// FIFO, a terminal, a socket) that would block or never end when read.
-inline constexpr std::string_view kNotRegularFileText = "ce n'est pas un fichier ordinaire";
-
 }  // namespace velmar::local

@@ -3,6 +3,7 @@
 #include "local/local_paths.hpp"
 #include "platform/channel_packet.hpp"
 #include "platform/unique_fd.hpp"
+#include "runtime/regular_file.hpp"
 #include "text/text_codec.hpp"
 
 #include <fcntl.h>
@@ -26,16 +27,14 @@ constexpr std::size_t kGrowStep = 64 * 1024;
   throw CommandError(fmt::format("Ouverture de {} impossible : {}", path, reason));
 }
 
-// O_NONBLOCK and the regular-file test keep a FIFO or a terminal from
-// freezing the thread that reads.
+// A FIFO or a terminal must not freeze the thread that reads.
 platform::UniqueFd open_regular(const std::string& path, struct stat& info) {
   check_local_path(path);
-  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) throw_open_error(path, runtime::os_error_text(errno));
-  if (::fstat(fd.get(), &info) != 0) throw_open_error(path, runtime::os_error_text(errno));
-  if (S_ISDIR(info.st_mode)) throw_open_error(path, runtime::os_error_text(EISDIR));
-  if (!S_ISREG(info.st_mode)) throw_open_error(path, kNotRegularFileText);
-  return fd;
+  try {
+    return platform::UniqueFd(runtime::open_regular_for_reading(path, info));
+  } catch (const runtime::RegularFileRefusal& refusal) {
+    throw_open_error(path, runtime::refusal_text(refusal));
+  }
 }
 
 // At most `limit` bytes, whatever size the file announced.

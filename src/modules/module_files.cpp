@@ -2,6 +2,7 @@
 
 #include "platform/unique_fd.hpp"
 #include "runtime/os_error.hpp"
+#include "runtime/regular_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,12 +16,13 @@ namespace velmar::modules {
 namespace fs = std::filesystem;
 
 std::variant<std::string, ReadFailure> read_module_bytes(const fs::path& path, std::uint64_t limit) {
-  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) return ReadFailure{runtime::os_error_text(errno)};
   struct stat info;
-  if (::fstat(fd.get(), &info) != 0) return ReadFailure{runtime::os_error_text(errno)};
-  if (S_ISDIR(info.st_mode)) return ReadFailure{runtime::os_error_text(EISDIR)};
-  if (!S_ISREG(info.st_mode)) return ReadFailure{"ce n'est pas un fichier ordinaire"};
+  platform::UniqueFd fd;
+  try {
+    fd.reset(runtime::open_regular_for_reading(path.string(), info));
+  } catch (const runtime::RegularFileRefusal& refusal) {
+    return ReadFailure{runtime::refusal_text(refusal)};
+  }
   if (static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0)) > limit) return ReadFailure{"", true};
 
   std::string bytes(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)), '\0');

@@ -50,8 +50,12 @@ asio::awaitable<Json> sftp_stat(ssh::ConnectionPool& pool, std::string connectio
     answer.isDir = attrs.is_dir();
     answer.size = attrs.size.value_or(0);
     answer.mtime = attrs.times ? attrs.times->mtime : 0;
-  } catch (const ssh::sftp::SftpError&) {
-    // Missing, refused or unanswered: all the page needs is "not there".
+  } catch (const ssh::sftp::SftpError& error) {
+    // Only the server's own "no such file" means not there; a refusal, a time-out or a broken connection
+    // leaves it unknown, and the page must not take that for absent (it would write over the file unasked).
+    if (error.kind() != ssh::sftp::SftpErrorKind::status || error.status_code() != ssh::sftp::kStatusNoSuchFile) {
+      throw CommandError(fmt::format("Examen de {} impossible : {}", path, error.description()));
+    }
   }
   co_return Json(text::entry_stat_json(answer));
 }

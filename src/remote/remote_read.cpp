@@ -1,6 +1,7 @@
 // Reading the beginning of a remote file, as lossless text or as base64.
 #include "remote/remote_file_commands.hpp"
 #include "runtime/coded_error.hpp"
+#include "ssh/regular_file_read.hpp"
 #include "ssh/sftp/sftp_file.hpp"
 #include "ssh/sftp/sftp_packet.hpp"
 #include "text/text_codec.hpp"
@@ -20,7 +21,7 @@ asio::awaitable<std::vector<std::uint8_t>> read_head(ssh::ConnectionPool& pool, 
   auto connection = co_await ssh::get_connection(pool, connection_id);
   ssh::sftp::SftpFile file;
   try {
-    file = co_await ssh::sftp::open_file(connection->sftp_shared(), path, ssh::sftp::kOpenRead);
+    file = co_await ssh::open_regular_for_reading(connection->sftp_shared(), path);
   } catch (const ssh::sftp::SftpError& error) {
     throw CommandError(fmt::format("Ouverture de {} impossible : {}", path, error.description()));
   }

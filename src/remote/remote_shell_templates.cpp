@@ -21,7 +21,7 @@ std::string trash_size_command(std::string_view dir) {
 }
 
 std::string disk_usage_command(std::string_view path) {
-  return fmt::format("export LC_ALL=C; du -sh {0}/* {0}/.[!.]* 2>/dev/null | sort -rh | head -n 20",
+  return fmt::format("export LC_ALL=C; du -sh -- {0}/* {0}/.[!.]* 2>/dev/null | sort -rh | head -n 20",
                      ssh::single_quoted(path));
 }
 

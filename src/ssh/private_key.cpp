@@ -3,6 +3,7 @@
 #include "platform/unique_fd.hpp"
 #include "runtime/coded_error.hpp"
 #include "runtime/os_error.hpp"
+#include "runtime/regular_file.hpp"
 #include "runtime/secret_text.hpp"
 #include "text/paths.hpp"
 
@@ -58,13 +59,14 @@ std::variant<std::shared_ptr<PrivateKey>, std::string> read_private_key(
     return runtime::key_unreadable_error(fmt::format("{} : {}", file.string(), reason));
   };
   auto os_failure = [&failure](int code) { return failure(runtime::os_error_text(code)); };
-  // Non-blocking, so that a FIFO planted in the key's place cannot hold the connect; only a regular file is read.
-  platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (!fd) return os_failure(errno);
+  // A FIFO planted in the key's place must not hold the connect; only a regular file is read.
   struct stat status {};
-  if (::fstat(fd.get(), &status) != 0) return os_failure(errno);
-  if (S_ISDIR(status.st_mode)) return os_failure(EISDIR);
-  if (!S_ISREG(status.st_mode)) return failure("ce n'est pas un fichier ordinaire");
+  platform::UniqueFd fd;
+  try {
+    fd.reset(runtime::open_regular_for_reading(file.string(), status, O_NOCTTY));
+  } catch (const runtime::RegularFileRefusal& refusal) {
+    return failure(runtime::refusal_text(refusal));
+  }
   if (status.st_size > static_cast<off_t>(kPrivateKeyFileLimit))
     return failure(fmt::format("fichier trop grand pour une clé (plus de {} Kio)", kPrivateKeyFileLimit >> 10));
 

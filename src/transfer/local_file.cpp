@@ -1,5 +1,7 @@
 #include "transfer/local_file.hpp"
 
+#include "runtime/regular_file.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -93,11 +95,14 @@ void LocalFile::truncate(std::uint64_t length) const {
 }
 
 std::pair<LocalFile, std::uint64_t> open_regular_source(const std::string& path) {
-  LocalFile file = LocalFile::open(path, O_RDONLY | O_NONBLOCK);
   struct stat info {};
-  if (::fstat(file.fd(), &info) != 0) throw LocalFileError{errno};
-  if (!S_ISREG(info.st_mode)) throw NotRegularFile{S_ISDIR(info.st_mode)};
-  return {std::move(file), static_cast<std::uint64_t>(info.st_size)};
+  try {
+    LocalFile file(runtime::open_regular_for_reading(path, info));
+    return {std::move(file), static_cast<std::uint64_t>(info.st_size)};
+  } catch (const runtime::RegularFileRefusal& refusal) {
+    if (refusal.error_number != 0) throw LocalFileError{refusal.error_number};
+    throw NotRegularFile{refusal.directory};
+  }
 }
 
 std::optional<mode_t> regular_file_mode(const std::string& path) {

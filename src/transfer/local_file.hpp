@@ -22,6 +22,9 @@ struct NotRegularFile {
   bool directory = false;
 };
 
+class LocalFile;
+std::pair<LocalFile, std::uint64_t> open_regular_source(const std::string& path);
+
 class LocalFile {
  public:
   LocalFile() = default;
@@ -46,6 +49,7 @@ class LocalFile {
   void truncate(std::uint64_t length) const;
 
  private:
+  friend std::pair<LocalFile, std::uint64_t> open_regular_source(const std::string& path);
   explicit LocalFile(int fd) : fd_(fd) {}
   int fd_ = -1;
 };

@@ -1,8 +1,9 @@
 #include "transfer/local_sink.hpp"
 
+#include "runtime/blocking_job.hpp"
 #include "runtime/command_error.hpp"
 #include "runtime/diag.hpp"
-#include "runtime/blocking_job.hpp"
+#include "transfer/byte_size.hpp"
 #include "transfer/transfer_outcome.hpp"
 #include "transfer/transfer_paths.hpp"
 
@@ -10,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 namespace velmar::transfer {
 
@@ -84,6 +87,23 @@ Opened open_fresh(const std::string& partial, std::optional<mode_t> mode) {
   return opened;
 }
 
+// A download that cannot fit is refused before it writes: a sparse or huge server file would otherwise fill the
+// disk first. The bytes a resumed partial already holds count as written; a folder that cannot be asked is let
+// through (the open that follows says why it fails).
+void check_free_space(const std::string& target, std::optional<std::uint64_t> size, std::uint64_t kept) {
+  if (!size || *size <= kept) return;
+  std::filesystem::path folder = std::filesystem::path(target).parent_path();
+  if (folder.empty()) folder = ".";
+  struct statvfs disk {};
+  if (::statvfs(folder.c_str(), &disk) != 0) return;
+  const std::uint64_t free = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+  const std::uint64_t needed = *size - kept;
+  if (free < needed) {
+    fail(fmt::format("Espace disque insuffisant pour télécharger {} : {} nécessaires, {} libres sur le disque local.",
+                     target, size_for_people(needed), size_for_people(free)));
+  }
+}
+
 // The mode goes on at once, so a replaced private file is never readable by others meanwhile.
 void carry_mode(const LocalFile& file, const std::string& partial, std::optional<mode_t> mode) {
   if (mode && ::fchmod(file.fd(), *mode) != 0) {
@@ -103,12 +123,13 @@ LocalSink::LocalSink(asio::thread_pool& blocking, std::string target, std::strin
       end_(end) {}
 
 asio::awaitable<std::unique_ptr<LocalSink>> LocalSink::open(asio::thread_pool& blocking, std::string target,
-                                                             bool resume, std::optional<std::uint64_t> limit) {
+                                                            bool resume, std::optional<std::uint64_t> limit) {
   std::string partial = partial_path_for(target);
   auto job = [&target, &partial, resume, limit] {
     std::optional<mode_t> mode = regular_file_mode(target);
     std::optional<Opened> opened;
     if (resume) opened = open_for_resume(partial, limit);
+    check_free_space(target, limit, opened ? opened->end : 0);
     if (!opened) opened = open_fresh(partial, mode);
     carry_mode(opened->file, partial, mode);
     return std::make_pair(std::move(*opened), mode);
@@ -131,12 +152,20 @@ asio::awaitable<void> LocalSink::write_through(std::span<const std::uint8_t> byt
     error = failure.error_number;
   }
   if (error) {
-    failure_ = fmt::format("Écriture de {} impossible : {}", partial_, os_error_text(*error));
     // A failed write may have put part of the chunk down: keep only the prefix.
     try {
       file_.truncate(end_);
     } catch (const LocalFileError&) {
       // The write's error is the answer.
+    }
+    if (*error == ENOSPC || *error == EDQUOT) {
+      // The partial stays for a resume once room is made; the user is told what it holds on the disk.
+      failure_ = fmt::format(
+          "Disque local plein : le téléchargement de {} s'est arrêté. Le fichier partiel {} ({}) est gardé pour une "
+          "reprise ; libère de la place ou supprime-le.",
+          target_, partial_, size_for_people(end_));
+    } else {
+      failure_ = fmt::format("Écriture de {} impossible : {}", partial_, os_error_text(*error));
     }
     release_all(Release{false, *failure_});
     fail(*failure_);
@@ -183,6 +212,10 @@ void LocalSink::stop() {
 asio::awaitable<void> LocalSink::put_in_place() {
   auto job = [this] {
     carry_mode(file_, partial_, mode_);
+    // On the disk before it takes the target's name: a crash must not leave a short file under it.
+    if (::fsync(file_.fd()) != 0) {
+      fail(fmt::format("Finalisation de {} impossible : {}", target_, os_error_text(errno)));
+    }
     if (std::rename(partial_.c_str(), target_.c_str()) != 0) {
       fail(fmt::format("Finalisation de {} impossible : {}", target_, os_error_text(errno)));
     }

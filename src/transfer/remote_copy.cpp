@@ -3,6 +3,7 @@
 #include "runtime/command_error.hpp"
 #include "runtime/diag.hpp"
 #include "runtime/reply_slot.hpp"
+#include "ssh/regular_file_read.hpp"
 #include "ssh/sftp/sftp_file.hpp"
 #include "transfer/early_flush.hpp"
 #include "transfer/file_lanes.hpp"
@@ -92,6 +93,12 @@ asio::awaitable<std::uint64_t> run_copy(Copy& copy, const CancelFlag& flag) {
     fail(fmt::format("Lecture de {} impossible : {}", from, error.description()));
   }
   if (attrs.is_dir()) fail("Le pont ne copie que des fichiers pour l'instant.");
+  // A FIFO or a device would hold the source's SFTP session in its open.
+  try {
+    ssh::require_regular_file(attrs);
+  } catch (const sftp::SftpError& error) {
+    fail(fmt::format("Lecture de {} impossible : {}", from, error.description()));
+  }
   const std::uint64_t expected = attrs.size.value_or(0);
 
   sftp::SftpFile source;

@@ -2,6 +2,7 @@
 
 #include "runtime/command_error.hpp"
 #include "ssh/command_runner.hpp"
+#include "ssh/regular_file_read.hpp"
 #include "ssh/shell_quote.hpp"
 #include "text/paths.hpp"
 #include "text/unicode_space.hpp"
@@ -41,6 +42,12 @@ std::string judge_digest_run(std::uint32_t exit_status, std::string_view output,
 asio::awaitable<std::string> sftp_sha256(ssh::ConnectionPool& pool, std::string connection_id, std::string path) {
   if (!text::is_absolute_without_parent(path)) throw CommandError("Chemin distant refusé.");
   auto connection = co_await ssh::get_connection(pool, connection_id);
+  // The shell's redirection would wait for ever on a FIFO, and hold the channel with it.
+  try {
+    co_await ssh::stat_regular_file(connection->sftp(), path);
+  } catch (const ssh::sftp::SftpError& error) {
+    throw CommandError(fmt::format("Empreinte impossible : {} : {}", path, error.description()));
+  }
   std::string command = remote_digest_command(path);
   ssh::ExecResult run = co_await ssh::ssh_exec_touching(*connection, std::move(command), {}, ssh::without_deadline());
   co_return judge_digest_run(run.exit_status, run.output, path);

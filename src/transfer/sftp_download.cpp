@@ -2,6 +2,7 @@
 
 #include "runtime/diag.hpp"
 #include "runtime/reply_slot.hpp"
+#include "ssh/regular_file_read.hpp"
 #include "ssh/sftp/sftp_file.hpp"
 #include "runtime/blocking_job.hpp"
 #include "transfer/local_sink.hpp"
@@ -192,12 +193,12 @@ asio::awaitable<std::uint64_t> run_parallel(Download& down, const CancelFlag& fl
 }
 
 asio::awaitable<std::uint64_t> run_download(Download& down, const CancelFlag& flag) {
+  // Looked at before anything is opened, on the server or here: a FIFO would hold the server's SFTP session.
   std::optional<std::uint64_t> remote_size;
   try {
-    sftp::SftpAttributes attrs = co_await down.connection->sftp().stat(down.request.remote_path);
-    remote_size = attrs.size;
-  } catch (const sftp::SftpError&) {
-    // Unknown size: the open that follows reports a missing file.
+    remote_size = (co_await ssh::stat_regular_file(down.connection->sftp(), down.request.remote_path)).size;
+  } catch (const sftp::SftpError& error) {
+    fail(fmt::format("Ouverture de {} impossible : {}", down.request.remote_path, error.description()));
   }
   down.sink = co_await LocalSink::open(down.blocking, down.request.local_path, down.request.resume, remote_size);
   std::uint64_t offset = down.sink->end();

@@ -17,6 +17,7 @@ inline constexpr std::uint32_t kAttrExtended = 0x80000000;
 
 inline constexpr std::uint32_t kModeTypeMask = 0170000;
 inline constexpr std::uint32_t kModeTypeDirectory = 0040000;
+inline constexpr std::uint32_t kModeTypeRegular = 0100000;
 
 struct SftpOwnerIds {
   std::uint32_t uid = 0;

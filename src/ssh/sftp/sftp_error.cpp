@@ -41,4 +41,8 @@ SftpError SftpError::unexpected_behavior(const std::string& text) {
   return SftpError(SftpErrorKind::unexpected_behavior, fmt::format("Unexpected behavior: {}", text));
 }
 
+SftpError SftpError::not_regular_file(std::string text) {
+  return SftpError(SftpErrorKind::not_regular_file, std::move(text));
+}
+
 }  // namespace velmar::ssh::sftp

@@ -25,6 +25,7 @@ enum class SftpErrorKind {
   io,                   // the byte stream failed or ended
   limit_exceeded,       // a packet over a size limit
   unexpected_behavior,  // a reply that breaks the protocol
+  not_regular_file,     // refused before asking: the path names a FIFO, a device, a folder…
 };
 
 // "Ok", "No such file", … for codes 0 to 8; other codes get a name of their own.
@@ -38,6 +39,8 @@ class SftpError : public std::runtime_error {
   static SftpError io(const std::string& text);
   static SftpError limit_exceeded(const std::string& text);
   static SftpError unexpected_behavior(const std::string& text);
+  // `text` is the whole description, worded by the caller.
+  static SftpError not_regular_file(std::string text);
 
   SftpErrorKind kind() const { return kind_; }
   // Meaningful for the status kind only.

@@ -162,11 +162,21 @@ TEST_F(EditSessionsTest, ARenameOntoTheCopyWakesAndFailuresComeAsEvents) {
   EXPECT_EQ(messages, std::vector<std::string>{"synced:4"});
   EXPECT_EQ(remote_content(path), "x=2\n");
 
-  exec("rm -rf " + single_quoted(dir_));  // the server's folder is gone: not re-created
-  write_file(local, "x=3\n");
+  // A FIFO renamed onto the copy is refused at once, not waited on, and the server's file stays.
+  const fs::path fifo = local.parent_path() / ".app.conf.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::rename(fifo, local);
   messages = events_.wait_for("edit-0", [](const auto& m) { return m.size() >= 2; });
   ASSERT_EQ(messages.size(), 2u);
-  EXPECT_TRUE(messages[1].starts_with("error:VELMAR_ERR:mkdir\x1f" + path + " : ")) << messages[1];
+  EXPECT_EQ(messages[1], "error:Relecture du fichier local impossible : ce n'est pas un fichier ordinaire");
+  EXPECT_EQ(remote_content(path), "x=2\n");
+
+  exec("rm -rf " + single_quoted(dir_));  // the server's folder is gone: not re-created
+  write_file(local.parent_path() / ".app.conf.tmp", "x=3\n");
+  fs::rename(local.parent_path() / ".app.conf.tmp", local);
+  messages = events_.wait_for("edit-0", [](const auto& m) { return m.size() >= 3; });
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_TRUE(messages[2].starts_with("error:VELMAR_ERR:mkdir\x1f" + path + " : ")) << messages[2];
   EXPECT_EQ(exec("test -e " + single_quoted(dir_) + " || echo gone"), "gone\n");
 }
 
@@ -176,7 +186,11 @@ TEST_F(EditSessionsTest, RefusalsGiveTheLeaseBack) {
   EXPECT_TRUE(error_of(runtime_, edit::edit_open(environment(), id_, dir_ + "/missing", std::nullopt))
                   .starts_with("Ouverture de " + dir_ + "/missing impossible : "));
   EXPECT_EQ(error_of(runtime_, edit::edit_open(environment(), id_, "/dev/zero", std::nullopt)),
-            "Ouverture de /dev/zero impossible : ce n’est pas un fichier ordinaire");
+            "Ouverture de /dev/zero impossible : ce n'est pas un fichier ordinaire (périphérique en mode caractère)");
+  // A FIFO is refused before its open, which would hold the connection's SFTP session for ever.
+  exec("mkfifo " + single_quoted(dir_ + "/pipe"));
+  EXPECT_EQ(error_of(runtime_, edit::edit_open(environment(), id_, dir_ + "/pipe", std::nullopt)),
+            "Ouverture de " + dir_ + "/pipe impossible : ce n'est pas un fichier ordinaire (tube nommé)");
   EXPECT_EQ(connection(id_)->in_use(), 0u);
   EXPECT_TRUE(opened_.empty());
 

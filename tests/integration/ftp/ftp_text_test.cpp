@@ -80,6 +80,19 @@ TEST_F(FtpText, LineBreaksAndNulAreRefusedBeforeTheLookup) {
   EXPECT_EQ(error_of(runtime_, ftp_stat(pool_, "nobody", "/a")), "Connexion inconnue : nobody. Reconnecte-toi.");
 }
 
+// vsftpd refuses to send a FIFO (it opens without waiting and wants a regular file): the read fails at once and the
+// connection goes on answering.
+TEST_F(FtpText, AServerFifoIsRefusedAndTheConnectionAnswersOn) {
+  const std::string id = plain();
+  const std::string fifo = folder_ + "/pipe";
+  ASSERT_EQ(::mkfifo(disk(fifo).c_str(), 0644), 0);
+  own(disk(fifo));
+  EXPECT_TRUE(
+      error_of(runtime_, ftp_read_text(pool_, id, fifo, 100)).starts_with("VELMAR_ERR:read_dir\x1f" + fifo + " : "));
+  make_file(folder_ + "/plain.txt", "ok");
+  EXPECT_EQ(sync(runtime_, ftp_read_text(pool_, id, folder_ + "/plain.txt", 100)), Json("ok"));
+}
+
 TEST_F(FtpText, StatTellsFilesFoldersAndMissingPaths) {
   const std::string id = plain();
   const std::string file = folder_ + "/seen.txt";
@@ -114,8 +127,8 @@ TEST_F(FtpText, StatOfWhatOnlyTheFakeAnswers) {
     const char* name;
     std::uint64_t mtime;
   };
-  const Case cases[] = {{"feb30", 0},          {"hour24", 0},    {"second60", 0},
-                        {"fraction", 1614834367}, {"before1970", 0}, {"plain", 1614834367}};
+  const Case cases[] = {{"feb30", 0},      {"hour24", 0},        {"second60", 0}, {"fraction", 1614834367},
+                        {"before1970", 0}, {"plain", 1614834367}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(sync(runtime_, ftp_stat(pool_, times, std::string("/") + c.name)), stat_json(false, false, 0, c.mtime));

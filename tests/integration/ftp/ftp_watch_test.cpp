@@ -4,6 +4,7 @@
 
 #include "app/idle_watchdog.hpp"
 #include "app/shutdown.hpp"
+#include "ftp/ftp_text.hpp"
 #include "stall_relay.hpp"
 
 #include <csignal>
@@ -125,10 +126,25 @@ TEST_F(FtpWatch, ASilentServerBreaksTheSessionAtTheLimit) {
   const std::string stalled = error_of(runtime_, ftp_list_dir(pool_, id, "/"));
   EXPECT_EQ(stalled, "VELMAR_ERR:read_dir\x1f/ : Connection error: no reply within 2 s");
   // Broken: the next command fails at once with the same cause, and the NOOP check drops it.
-  EXPECT_EQ(error_of(runtime_, ftp_mkdir(pool_, id, "/x")), "VELMAR_ERR:mkdir\x1f/x : Connection error: no reply within 2 s");
+  EXPECT_EQ(error_of(runtime_, ftp_mkdir(pool_, id, "/x")),
+            "VELMAR_ERR:mkdir\x1f/x : Connection error: no reply within 2 s");
   auto watch = targets();
   sync(runtime_, app::ftp_liveness_check(watch, 10s));
   EXPECT_EQ(connection(id), nullptr);
+}
+
+// A stat that could not ask says so: the file is there, and a silent server must not make it "not there".
+TEST_F(FtpWatch, AStatDuringAStallFailsInsteadOfAnsweringMissing) {
+  StallRelay relay(plain_port());
+  const std::string id = connect_through(relay);
+  const std::string file = folder_ + "/there.txt";
+  make_file(file, "here");
+  ASSERT_EQ(sync(runtime_, ftp_stat(pool_, id, file))["exists"], true);
+  relay.stall();
+  EXPECT_EQ(error_of(runtime_, ftp_stat(pool_, id, file)),
+            "Examen de " + file + " impossible : Connection error: no reply within 2 s");
+  EXPECT_EQ(error_of(runtime_, ftp_stat(pool_, id, file)),
+            "Examen de " + file + " impossible : Connection error: no reply within 2 s");
 }
 
 TEST_F(FtpWatch, ExitSaysGoodbyeAndDoesNotWaitForASilentServer) {

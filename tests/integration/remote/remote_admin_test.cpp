@@ -786,6 +786,11 @@ TEST_F(RemoteAdminTest, HostileNamesStayOneWord) {
       EXPECT_EQ(sudo.exit_status, 0u) << sudo.output;
       EXPECT_TRUE(fs::is_directory(made));
     }
+    // A folder named like an option is measured, not read as one.
+    make_dir(dir / "-a", &user);
+    make_file(dir / "-a" / "x", "x", &user);
+    auto usage = exec_in(shell, "cd " + ssh::single_quoted(dir.string()) + " && " + admin::disk_usage_command("-a"));
+    EXPECT_NE(usage.output.find("K\t-a/x\n"), std::string::npos) << shell << ": " << usage.output;
   }
   // The commands themselves, through the account's login shell (bash).
   for (const auto& name : names) {

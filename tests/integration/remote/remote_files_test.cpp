@@ -226,7 +226,7 @@ TEST_F(RemoteFilesTest, ListingEmptyAndUnreadableFolders) {
   EXPECT_TRUE(fails(sftp_list_dir(pool_, id_, plain)).starts_with(coded("read_dir", plain + " : ")));
 }
 
-TEST_F(RemoteFilesTest, StatAnswersWithoutErrors) {
+TEST_F(RemoteFilesTest, StatAnswersMissingOnlyForNoSuchFile) {
   fs::path data = file(work_ / "data.bin", std::string(1234, 'd'));
   struct stat info {};
   ::stat(data.c_str(), &info);
@@ -235,14 +235,47 @@ TEST_F(RemoteFilesTest, StatAnswersWithoutErrors) {
                                std::to_string(info.st_mtim.tv_sec) + "}");
   EXPECT_EQ(run(sftp_stat(pool_, id_, work_.string()))["isDir"], true);
 
-  // A folder the account may not search: the path inside cannot be examined.
+  // A folder the account may not search: the path inside cannot be examined, which is not "missing".
   fs::create_directories(work_ / "closed");
   file(work_ / "closed" / "inner");
   ::chmod((work_ / "closed").c_str(), 0700);
   ::chown((work_ / "closed").c_str(), 0, 0);
+  const std::string inner = (work_ / "closed" / "inner").string();
+  EXPECT_EQ(fails(sftp_stat(pool_, id_, inner)), "Examen de " + inner + " impossible : Permission denied: Permission denied");
   const char* kNothing = R"({"exists":false,"isDir":false,"size":0,"mtime":0})";
-  EXPECT_EQ(run(sftp_stat(pool_, id_, (work_ / "closed" / "inner").string())).dump(), kNothing);
   EXPECT_EQ(run(sftp_stat(pool_, id_, (work_ / "missing").string())).dump(), kNothing);
+}
+
+// A session killed on the server: the file is there, and the stat that could not ask says so rather than "missing".
+TEST_F(RemoteFilesTest, StatAfterAKilledSessionFailsInsteadOfAnsweringMissing) {
+  std::string id = login_with_shell("/bin/bash");
+  fs::path there = file(folder_for(owner_) / "there.txt", "here");
+  ASSERT_EQ(run(sftp_stat(pool_, id, there.string()))["exists"], true);
+  run_as_root("pkill -KILL -u " + owner_.name);
+  const std::string error = fails(sftp_stat(pool_, id, there.string()));
+  EXPECT_NE(error, "");
+  EXPECT_FALSE(error.starts_with("{")) << error;
+  EXPECT_TRUE(present(there));
+}
+
+// A FIFO or a device is refused by its STAT before any OPEN: sftp-server would block in the open, and every later
+// request of the connection with it.
+TEST_F(RemoteFilesTest, SpecialFilesAreRefusedBeforeAnyOpen) {
+  const fs::path fifo = work_ / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  fs::create_symlink(fifo, work_ / "to-pipe");
+  own(work_);
+  const std::string pipe = " impossible : ce n'est pas un fichier ordinaire (tube nommé)";
+  for (const fs::path& path : {fifo, work_ / "to-pipe"}) {
+    SCOPED_TRACE(path.string());
+    EXPECT_EQ(fails(sftp_read_text(pool_, id_, path.string(), 100)), "Ouverture de " + path.string() + pipe);
+    EXPECT_EQ(fails(sftp_read_base64(pool_, id_, path.string(), 100)), "Ouverture de " + path.string() + pipe);
+  }
+  EXPECT_EQ(fails(sftp_read_text(pool_, id_, "/dev/zero", 10)),
+            "Ouverture de /dev/zero impossible : ce n'est pas un fichier ordinaire (périphérique en mode caractère)");
+  // The same connection goes on answering.
+  EXPECT_EQ(run(sftp_list_dir(pool_, id_, work_.string())).size(), 2u);
+  EXPECT_EQ(run(sftp_read_text(pool_, id_, file(work_ / "plain.txt", "ok").string(), 10)), "ok");
 }
 
 TEST_F(RemoteFilesTest, HomeFolderIsTheAccountsAbsoluteHome) {
@@ -319,9 +352,10 @@ TEST_F(RemoteFilesTest, ReadFailures) {
             "Ouverture de " + missing + " impossible : No such file: No such file");
   EXPECT_EQ(fails(sftp_read_base64(pool_, id_, missing, 10)),
             "Ouverture de " + missing + " impossible : No such file: No such file");
-  // A folder opens for reading on OpenSSH; its first READ fails.
+  // A folder is refused by its STAT, before the open that OpenSSH would grant.
   const std::string folder = work_.string();
-  EXPECT_TRUE(fails(sftp_read_text(pool_, id_, folder, 10)).starts_with(coded("read_dir", folder + " : ")));
+  EXPECT_EQ(fails(sftp_read_text(pool_, id_, folder, 10)),
+            "Ouverture de " + folder + " impossible : ce n'est pas un fichier ordinaire (dossier)");
 }
 
 TEST_F(RemoteFilesTest, SaveReplacesContentAndKeepsTheMode) {

@@ -6,6 +6,7 @@
 #include "ssh_test_support.hpp"
 #include "stall_relay.hpp"
 #include "transfer/local_digest.hpp"
+#include "transfer/byte_size.hpp"
 #include "transfer/remote_copy.hpp"
 #include "transfer/remote_digest.hpp"
 #include "transfer/sftp_download.hpp"
@@ -624,6 +625,88 @@ TEST_F(TransferTest, SourcesThatAreNotRegularFilesAreRefused) {
   EXPECT_EQ(answer_within(runtime_, transfer::local_sha256(runtime_.blocking_pool(), fifo.string())),
             "Lecture de " + fifo.string() + " impossible : ce n'est pas un fichier ordinaire.");
   EXPECT_FALSE(fs::exists(remote_ / "never.bin.velmarpart"));
+}
+
+// A FIFO on the server is refused by its STAT before any command opens it (sftp-server would block in the open,
+// and with it every later request of the connection); the same connection then answers at once.
+TEST_F(TransferTest, ServerFifosAreRefusedBeforeAnyOpen) {
+  const fs::path fifo = remote_ / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  own(fifo);
+  const std::string kind = "ce n'est pas un fichier ordinaire (tube nommé)";
+  const fs::path target = local_ / "pipe.bin";
+  EXPECT_EQ(answer_within(runtime_, download(fifo.string(), target.string(), false)),
+            "Ouverture de " + fifo.string() + " impossible : " + kind);
+  EXPECT_FALSE(fs::exists(target.string() + ".velmarpart"));
+  EXPECT_EQ(answer_within(runtime_, transfer::sftp_sha256(pool_, id_, fifo.string())),
+            "Empreinte impossible : " + fifo.string() + " : " + kind);
+  const std::string other = login();
+  transfer::RemoteCopyRequest copy{id_, fifo.string(), other, (remote_ / "copy.bin").string(), "bridge-1"};
+  EXPECT_EQ(answer_within(runtime_, transfer::sftp_transfer_remote(services(), copy)),
+            "Lecture de " + fifo.string() + " impossible : " + kind);
+  EXPECT_FALSE(fs::exists(remote_ / "copy.bin.velmarpart"));
+
+  put_remote(remote_ / "plain.bin", "plain");
+  EXPECT_EQ(answer_within(runtime_, download((remote_ / "plain.bin").string(), target.string(), false)), "");
+  EXPECT_EQ(read_file(target), "plain");
+}
+
+// A local disk too small for the file refuses the download before anything is written; one that fills during the
+// download keeps the partial for a resume and says how much it holds.
+TEST_F(TransferTest, DownloadsMeetAFullLocalDisk) {
+  const fs::path small = local_ / "small-disk";
+  fs::create_directories(small);
+  if (std::system(("mount -t tmpfs -o size=4m velmar-test " + small.string()).c_str()) != 0) {
+    GTEST_SKIP() << "no tmpfs mount here";
+  }
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { std::system(("umount " + at.string()).c_str()); }
+  } unmount{small};
+
+  const fs::path big = remote_ / "big.bin";
+  put_remote(big, random_bytes(5 * MiB, 41));
+  const fs::path target = small / "big.bin";
+  const std::string refused = answer_within(runtime_, download(big.string(), target.string(), false));
+  EXPECT_TRUE(refused.starts_with("Espace disque insuffisant pour télécharger " + target.string() +
+                                  " : 5.0 Mo nécessaires, "))
+      << refused;
+  EXPECT_TRUE(refused.ends_with(" libres sur le disque local.")) << refused;
+  EXPECT_FALSE(fs::exists(target.string() + ".velmarpart"));
+
+  // The disk fills once the check has passed: held at the first progress event, before any byte is written.
+  const fs::path fits = remote_ / "fits.bin";
+  put_remote(fits, random_bytes(3 * MiB + MiB / 2, 42));
+  const fs::path local = small / "fits.bin";
+  const std::string partial = local.string() + ".velmarpart";
+  auto hold = hold_first_event();
+  auto settled = [](asio::awaitable<std::uint64_t> inner) -> asio::awaitable<std::string> {
+    try {
+      co_await std::move(inner);
+    } catch (const std::exception& error) {
+      co_return std::string(error.what());
+    }
+    co_return std::string();
+  };
+  auto running = asio::co_spawn(runtime_.io(), settled(download(fits.string(), local.string(), false)), asio::use_future);
+  hold->moving.get_future().wait();
+  write_file(small / "filler", std::string(2 * MiB + MiB / 2, 'f'));
+  hold->release.set_value();
+  const std::string full = running.get();
+  ASSERT_TRUE(fs::exists(partial)) << full;
+  const std::uint64_t kept = fs::file_size(partial);
+  EXPECT_GT(kept, 0u);
+  EXPECT_EQ(kept % MiB, 0u) << "the partial keeps whole chunks only";
+  EXPECT_EQ(full, "Disque local plein : le téléchargement de " + local.string() + " s'est arrêté. Le fichier partiel " +
+                      partial + " (" + transfer::size_for_people(kept) +
+                      ") est gardé pour une reprise ; libère de la place ou supprime-le.");
+  EXPECT_FALSE(fs::exists(local));
+  EXPECT_EQ(read_file(partial), read_file(fits).substr(0, kept));
+
+  // Room made, the resume finishes it.
+  fs::remove(small / "filler");
+  EXPECT_EQ(answer_within(runtime_, download(fits.string(), local.string(), true)), "");
+  EXPECT_EQ(read_file(local), read_file(fits));
 }
 
 // ---- the partial holds its complete prefix and nothing more -------------------

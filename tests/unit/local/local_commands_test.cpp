@@ -330,6 +330,12 @@ TEST_F(LocalTree, StatFollowsLinksAndAnswersMissingPaths) {
   EXPECT_EQ(local_stat(at("file")), (Json{{"exists", true}, {"isDir", false}, {"size", 5}, {"mtime", 1600000000}}));
   EXPECT_EQ(local_stat(at("link"))["isDir"], true);
   EXPECT_EQ(local_stat(at("old"))["mtime"], 0);
+
+  // Under a file is nowhere; a path that cannot be examined is not "missing", it fails.
+  EXPECT_EQ(local_stat(at("file") + "/inside"), missing);
+  link("loop", "loop");
+  EXPECT_EQ(error_of([&] { local_stat(at("loop")); }),
+            "Examen de " + at("loop") + " impossible : Too many levels of symbolic links (os error 40)");
 }
 
 // ---- read ----------------------------------------------------------------

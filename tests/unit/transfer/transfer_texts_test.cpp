@@ -1,6 +1,7 @@
 // The texts transfers answer: the digest reply's judgement, the outcome's
 // debugging notation in the log line, and the path tests.
 #include "runtime/command_error.hpp"
+#include "transfer/byte_size.hpp"
 #include "transfer/remote_digest.hpp"
 #include "transfer/transfer_outcome.hpp"
 #include "transfer/transfer_paths.hpp"
@@ -64,6 +65,21 @@ TEST(TransferTexts, PathTests) {
   EXPECT_EQ(refusal, "Chemin refusé (composant « .. ») : /home/u/../b");
   for (const char* refused : {"", "rel/a", "/a/../b", "/a/.."}) EXPECT_THROW(check_bridge_path(refused), CommandError);
   for (const char* passes : {"/", "/a//b", "/a/./b", "/a/..b"}) EXPECT_NO_THROW(check_bridge_path(passes));
+}
+
+// Written as the page writes sizes, so a message and the transfer list agree.
+TEST(TransferTexts, SizesForPeopleFollowThePagesRule) {
+  const std::pair<std::uint64_t, std::string> cases[] = {
+      {0, "0 o"},
+      {1023, "1023 o"},
+      {1024, "1.0 Ko"},
+      {1536, "1.5 Ko"},
+      {2 * 1024 * 1024, "2.0 Mo"},
+      {(std::uint64_t{5} << 30) + (std::uint64_t{1} << 29), "5.5 Go"},
+      {std::uint64_t{8} << 40, "8.0 To"},
+      {std::uint64_t{1} << 55, "32768.0 To"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(size_for_people(bytes), text) << bytes;
 }
 
 }  // namespace

@@ -19,6 +19,12 @@ export interface ListingEntry {
 /** The back end's listing and stat records. */
 export type { RawEntry, StatResult } from '../core/commands';
 
+/**
+ * What stands in for a path whose look-up failed (a broken connection, a time-out, a refusal): for all we know a
+ * file is there, an empty one of unknown age, so an overwrite check asks rather than writes over it.
+ */
+export const UNKNOWN_FILE: StatResult = { exists: true, isDir: false, size: 0, mtime: 0 };
+
 export interface Crumb {
   readonly name: string;
   readonly path: string;

@@ -495,4 +495,20 @@ describe('FileActions overwrite check', () => {
     expect(await actions.confirmOverwrite(remote, '/home/ana/y.txt', '/srv/new.txt', 'new.txt')).toBe(true);
     expect(asked).toHaveLength(2);
   });
+
+  it('takes a look-up that failed for "do not know": the upload and the download ask, and skip unless told', async () => {
+    const world = HERE();
+    world.unstatable = ['/srv/x.bin', '/home/ana/x.bin'];
+    const { remote, actions, calls, overwrite } = await setup(world);
+    const asked = answerOverwrites(overwrite, ['cancel', 'cancel', 'overwrite']);
+    expect(await actions.uploadWithGuard(remote, '/home/ana/y.txt', '/srv/x.bin', 'x.bin')).toBe(false);
+    expect(asked[0]).toMatchObject({ name: 'x.bin', remote: { exists: true, isDir: false, size: 0, mtime: 0 } });
+
+    await actions.downloadMany(remote, [file('x.bin')], '/srv');
+    expect(asked[1]).toMatchObject({ name: 'x.bin', remote: { exists: true, isDir: false, size: 0, mtime: 0 } });
+    expect(calls).toEqual([]);
+
+    expect(await actions.uploadWithGuard(remote, '/home/ana/y.txt', '/srv/x.bin', 'x.bin')).toBe(true);
+    expect(calls.map((call) => call.remotePath)).toEqual(['/srv/x.bin']);
+  });
 });

@@ -8,7 +8,13 @@ import { I18nService } from '../../core/i18n/i18n.service';
 import { SettingsStore } from '../../core/settings/settings-store';
 import { ToastCenter } from '../../core/toasts/toast-center';
 import type { MenuItem } from '../../core/context-menu/menu-item';
-import type { DirectoryListing, ListingEntry, RawEntry, StatResult } from '../../sessions/directory-listing';
+import {
+  UNKNOWN_FILE,
+  type DirectoryListing,
+  type ListingEntry,
+  type RawEntry,
+  type StatResult,
+} from '../../sessions/directory-listing';
 import { RemoteSession } from '../../sessions/remote-session';
 import { TabSessions } from '../../sessions/tab-sessions';
 import { childPath } from '../../core/child-path';
@@ -78,8 +84,6 @@ interface PlannedDownload extends DownloadSource {
 interface BatchMemory {
   decision: 'overwrite-all' | 'skip-all' | null;
 }
-
-const UNKNOWN_SOURCE: StatResult = { exists: true, isDir: false, size: 0, mtime: 0 };
 
 interface RemovalOutcome {
   failed: DeleteTarget[];
@@ -468,8 +472,9 @@ export class FileActions {
       if (claimed.has(target)) {
         name = await freeName(source.name, taken);
       } else {
-        const there = await this.#local.stat(target);
-        if (there?.exists) {
+        // A target that could not be looked at may be there: asked about, never written over unasked.
+        const there = (await this.#local.stat(target)) ?? UNKNOWN_FILE;
+        if (there.exists) {
           const several = sources.length > 1;
           name = await this.#settleDownload(remote, source, target, there, several, memory, taken);
         }
@@ -503,7 +508,7 @@ export class FileActions {
     }
     if (memory.decision === 'overwrite-all') return source.name;
     if (memory.decision === 'skip-all') return null;
-    const incoming = (await remote.stat(source.remotePath)) ?? UNKNOWN_SOURCE;
+    const incoming = (await remote.stat(source.remotePath)) ?? UNKNOWN_FILE;
     const targetTime = there.mtime ?? 0;
     const sourceTime = incoming.mtime ?? 0;
     const answer = await this.#overwrite.request({
@@ -585,10 +590,11 @@ export class FileActions {
   async confirmOverwrite(remote: RemoteSession, localPath: string, remotePath: string, name: string): Promise<boolean> {
     // A connection carrying one command at a time gets no look-up, and read-only servers refuse the upload anyway.
     if (remote.can.transferSlots === 1 || remote.protection() === 'readonly') return true;
-    const there = await remote.stat(remotePath);
-    if (!there?.exists || there.isDir) return true;
+    // A server file that could not be looked at may be there: the question is asked, as for one of unknown age.
+    const there = (await remote.stat(remotePath)) ?? UNKNOWN_FILE;
+    if (!there.exists || there.isDir) return true;
     // A local file that cannot be examined still goes through the question, as an empty one of unknown age.
-    const mine: StatResult = (await this.#local.stat(localPath)) ?? { exists: true, isDir: false, size: 0, mtime: 0 };
+    const mine: StatResult = (await this.#local.stat(localPath)) ?? UNKNOWN_FILE;
     const remoteTime = there.mtime ?? 0;
     const localTime = mine.mtime ?? 0;
     const answer = await this.#overwrite.request({

@@ -5,7 +5,7 @@ import { inject } from '@angular/core';
 import { childPath } from '../../core/child-path';
 import { DialogService } from '../../core/dialogs/dialog-service';
 import { I18nService } from '../../core/i18n/i18n.service';
-import type { StatResult } from '../../sessions/directory-listing';
+import { UNKNOWN_FILE, type StatResult } from '../../sessions/directory-listing';
 import type { RemoteFs } from '../../sessions/remote-fs';
 import { RemoteSession } from '../../sessions/remote-session';
 import { LocalFiles } from '../local/local-files';
@@ -49,8 +49,6 @@ interface Side {
 const SKIP: ConflictDecision = { kind: 'skip' };
 const GO: ConflictDecision = { kind: 'go', replace: false };
 const REPLACE: ConflictDecision = { kind: 'go', replace: true };
-/** What stands in for a source that could not be looked at: an empty file of unknown age. */
-const UNKNOWN_SOURCE: StatResult = { exists: true, isDir: false, size: 0, mtime: 0 };
 
 /**
  * Another tab's connection, read directly through this tab's files: a copy between servers needs both ends to take
@@ -73,8 +71,9 @@ export class ConflictSettler {
 
   async settle(question: ConflictQuestion): Promise<ConflictDecision> {
     const destination: Side = question.local ? this.#local : this.#remote;
-    const there = await destination.stat(question.target);
-    if (!there?.exists) return GO;
+    // A target that could not be looked at may be there: asked about, never replaced unasked.
+    const there = (await destination.stat(question.target)) ?? UNKNOWN_FILE;
+    if (!there.exists) return GO;
 
     // Replacing a folder would mean merging or losing one of the two trees: never, whatever was answered before.
     if (there.isDir || question.entry.isDir) {
@@ -91,7 +90,7 @@ export class ConflictSettler {
     if (question.memory.decision === 'skip-all') return SKIP;
 
     const origin = question.local ? this.#local : this.#sourceSide(question.sourceConnection);
-    const incoming = (await origin.stat(question.source)) ?? UNKNOWN_SOURCE;
+    const incoming = (await origin.stat(question.source)) ?? UNKNOWN_FILE;
     const targetTime = there.mtime ?? 0;
     const sourceTime = incoming.mtime ?? 0;
     const answer = await this.#overwrite.request({

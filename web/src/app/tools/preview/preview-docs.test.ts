@@ -72,7 +72,7 @@ describe('PreviewDocs', () => {
     ['a CR LF text, read with line feeds', '/srv/win.txt', { kind: 'text', content: 'x\ny\n', eol: '\r\n' }],
     ['a file holding NUL', '/srv/blob.bin', { kind: 'binary' }],
     ['a file larger than the read', '/srv/big.log', { kind: 'text', truncated: true, readonly: true }],
-    ['a missing file', '/srv/gone.txt', { kind: 'error', error: 'Lecture impossible.' }],
+    ['a missing file, with the reason', '/srv/gone.txt', { kind: 'error', error: 'Lecture impossible. No such file' }],
     ['a small image', '/srv/logo.png', { kind: 'image', imageSrc: 'data:image/png;base64,iVBORw0K' }],
     ['an image too large to show whole', '/srv/huge.png', { kind: 'error', error: 'Aperçu impossible.' }],
   ])('opens %s', async (_what, path, expected) => {

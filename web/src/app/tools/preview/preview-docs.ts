@@ -571,8 +571,9 @@ export class PreviewDocs implements PreviewOpener {
       text = await this.#remote.withConnection((connectionId) =>
         this.#remote.fs().readText(connectionId, doc.path, TEXT_READ_BYTES),
       );
-    } catch {
-      this.#patch(id, { kind: 'error', error: this.#t('readFailed') });
+    } catch (error) {
+      // The back end's reason goes with it: a FIFO or a device is refused, and the user should learn why.
+      this.#patch(id, { kind: 'error', error: `${this.#t('readFailed')} ${this.#i18n.errorText(error)}` });
       return;
     }
     const read = readTextDocument(text, stat?.size ?? text.length);
