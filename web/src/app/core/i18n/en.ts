@@ -209,6 +209,7 @@ export const coreEn: SameShape<typeof coreFr> = {
     fallback: 'Write an email instead',
   },
   errors: {
+    detailJoin: ': ',
     sftp_only_create_file: 'Creating a file is available over SFTP only.',
     sftp_only_system_stats: 'System stats are available over SFTP only.',
     sftp_only_disk_usage: 'Disk analysis is available over SFTP only.',

@@ -209,6 +209,7 @@ export const coreFr = {
     fallback: 'Écrire par mail plutôt',
   },
   errors: {
+    detailJoin: ' : ',
     sftp_only_create_file: 'Création de fichier disponible en SFTP uniquement.',
     sftp_only_system_stats: 'Stats système disponibles en SFTP uniquement.',
     sftp_only_disk_usage: 'Analyse disque disponible en SFTP uniquement.',
