@@ -233,9 +233,12 @@ suite.test(
       new RegExp(`^${env.VELMAR_SSH_KEY_USER}@127\\.0\\.0\\.1:${port}#\\d+$`),
     );
     assert.deepEqual(await app.main.value("sftp_active_connections"), [byKey]);
-    await app.browser.waitUntil(async () => (await serverPath(app)) === "/", {
+    // The test accounts' homes are not /home/<user>: the tab lands in the home the server gives, not in "/".
+    const home = execFileSync("getent", ["passwd", env.VELMAR_SSH_KEY_USER], { encoding: "utf8" }).split(":")[5];
+    assert.ok(!home.startsWith("/home/"), home);
+    await app.browser.waitUntil(async () => (await serverPath(app)) === home, {
       timeout: 45000,
-      timeoutMsg: "the server pane did not show the root",
+      timeoutMsg: `the server pane did not land in ${home}`,
     });
   },
   { skip: noSshd },
