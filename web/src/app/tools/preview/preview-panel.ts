@@ -252,7 +252,9 @@ interface StripTab {
             [class.on]="owner()!.findRegex()"
             [attr.aria-pressed]="owner()!.findRegex()"
             (click)="owner()!.setFindRegex(!owner()!.findRegex())"
-          >{{ t('findRegex') }}</button>
+          >
+            {{ t('findRegex') }}
+          </button>
           <button
             type="button"
             class="tool toggle"
@@ -260,7 +262,9 @@ interface StripTab {
             [class.on]="owner()!.findCase()"
             [attr.aria-pressed]="owner()!.findCase()"
             (click)="owner()!.setFindCase(!owner()!.findCase())"
-          >{{ t('findCase') }}</button>
+          >
+            {{ t('findCase') }}
+          </button>
           <button
             type="button"
             class="tool"
@@ -292,9 +296,12 @@ interface StripTab {
           </button>
         </div>
         @if (diff.missing) {
-          <p class="note" data-testid="preview-compare-missing">
-            {{ t('missingBody', { path: shownName(diff.otherPath), where: diff.label }) }}
-          </p>
+          <div class="note" data-testid="preview-compare-missing">
+            <p>{{ t('missingBody', { path: shownName(diff.otherPath), where: diff.label }) }}</p>
+            <button type="button" class="tool" data-testid="preview-compare-pick-again" (click)="compare()">
+              {{ t('pickAgain') }}
+            </button>
+          </div>
         } @else if (diff.identical) {
           <p class="note" data-testid="preview-compare-identical">{{ t('identicalBody') }}</p>
         } @else {
@@ -312,108 +319,110 @@ interface StripTab {
           </div>
         }
       } @else {
-      @switch (doc.kind) {
-        @case ('loading') {
-          <p class="note">{{ t('loading') }}</p>
-        }
-        @case ('text') {
-          @if (doc.truncated) {
-            <p class="warning" data-testid="preview-truncated">{{ t('truncated') }}</p>
-          } @else if (doc.readonly && !doc.markdownView) {
-            <p class="warning" data-testid="preview-readonly">{{ t('readonly') }}</p>
+        @switch (doc.kind) {
+          @case ('loading') {
+            <p class="note">{{ t('loading') }}</p>
           }
-          @if (doc.markdownView && owner()!.renderedMarkdown(); as html) {
-            <app-markdown-view [html]="html" />
-          } @else {
-          <div class="code" data-testid="preview-code">
-            <pre class="gutter" #gutter aria-hidden="true">{{ lineNumbers() }}</pre>
-            <div class="layers">
-              <pre class="layer marks" #findLayer data-testid="preview-find-layer" aria-hidden="true"></pre>
-              <pre
-                class="layer colour"
-                #colourLayer
-                data-testid="preview-colour"
-                [attr.data-language]="doc.language"
-                aria-hidden="true"
-              ></pre>
-              <textarea
-                #editor
-                class="editor"
-                data-testid="preview-editor"
-                spellcheck="false"
-                autocomplete="off"
-                autocapitalize="off"
-                wrap="off"
-                [class.coloured]="doc.colouring !== null"
-                [readOnly]="doc.readonly"
-                [value]="doc.content"
-                (input)="onInput($event)"
-                (compositionend)="onInput($event)"
-                (keydown)="onKeydown($event)"
-                (scroll)="syncScroll()"
-              ></textarea>
-            </div>
-          </div>
-          }
-        }
-        @case ('image') {
-          <div class="bar zoom" data-testid="preview-zoom">
-            <button
-              type="button"
-              class="tool"
-              data-testid="preview-zoom-out"
-              [title]="t('zoomOut')"
-              [attr.aria-label]="t('zoomOut')"
-              (click)="setZoom(zoomOut(imageZoom()))"
-            >
-              <app-icon name="minus" [size]="13" />
-            </button>
-            <button
-              type="button"
-              class="tool"
-              data-testid="preview-zoom-label"
-              [title]="t('zoomActual')"
-              (click)="setZoom(1)"
-            >{{ zoomLabel() }}</button>
-            <button
-              type="button"
-              class="tool"
-              data-testid="preview-zoom-in"
-              [title]="t('zoomIn')"
-              [attr.aria-label]="t('zoomIn')"
-              (click)="setZoom(zoomIn(imageZoom()))"
-            >
-              <app-icon name="plus" [size]="13" />
-            </button>
-            <button type="button" class="tool" data-testid="preview-zoom-fit" (click)="setZoom('fit')">
-              {{ t('zoomFit') }}
-            </button>
-            @if (imageDims(); as dims) {
-              <span class="facts" data-testid="preview-image-size">{{ dims.width }} × {{ dims.height }}</span>
+          @case ('text') {
+            @if (doc.truncated) {
+              <p class="warning" data-testid="preview-truncated">{{ t('truncated') }}</p>
+            } @else if (doc.readonly && !doc.markdownView) {
+              <p class="warning" data-testid="preview-readonly">{{ t('readonly') }}</p>
             }
-          </div>
-          <div class="image">
-            <img
-              data-testid="preview-image"
-              [class.fit]="imageZoom() === 'fit'"
-              [style.width.px]="imageWidth()"
-              [src]="doc.imageSrc"
-              [alt]="doc.name"
-              (load)="onImageLoad($event)"
-            />
-          </div>
-        }
-        @case ('binary') {
-          <p class="note">
-            <span data-testid="preview-binary">{{ t('binary') }}</span>
-            @if (handoff()) {
-              <button type="button" class="tool" data-testid="preview-binary-download" (click)="download(doc)">
-                {{ t('download') }}
+            @if (doc.markdownView && owner()!.renderedMarkdown(); as html) {
+              <app-markdown-view [html]="html" />
+            } @else {
+              <div class="code" data-testid="preview-code">
+                <pre class="gutter" #gutter aria-hidden="true">{{ lineNumbers() }}</pre>
+                <div class="layers">
+                  <pre class="layer marks" #findLayer data-testid="preview-find-layer" aria-hidden="true"></pre>
+                  <pre
+                    class="layer colour"
+                    #colourLayer
+                    data-testid="preview-colour"
+                    [attr.data-language]="doc.language"
+                    aria-hidden="true"
+                  ></pre>
+                  <textarea
+                    #editor
+                    class="editor"
+                    data-testid="preview-editor"
+                    spellcheck="false"
+                    autocomplete="off"
+                    autocapitalize="off"
+                    wrap="off"
+                    [class.coloured]="doc.colouring !== null"
+                    [readOnly]="doc.readonly"
+                    [value]="doc.content"
+                    (input)="onInput($event)"
+                    (compositionend)="onInput($event)"
+                    (keydown)="onKeydown($event)"
+                    (scroll)="syncScroll()"
+                  ></textarea>
+                </div>
+              </div>
+            }
+          }
+          @case ('image') {
+            <div class="bar zoom" data-testid="preview-zoom">
+              <button
+                type="button"
+                class="tool"
+                data-testid="preview-zoom-out"
+                [title]="t('zoomOut')"
+                [attr.aria-label]="t('zoomOut')"
+                (click)="setZoom(zoomOut(imageZoom()))"
+              >
+                <app-icon name="minus" [size]="13" />
               </button>
-            }
-          </p>
+              <button
+                type="button"
+                class="tool"
+                data-testid="preview-zoom-label"
+                [title]="t('zoomActual')"
+                (click)="setZoom(1)"
+              >
+                {{ zoomLabel() }}
+              </button>
+              <button
+                type="button"
+                class="tool"
+                data-testid="preview-zoom-in"
+                [title]="t('zoomIn')"
+                [attr.aria-label]="t('zoomIn')"
+                (click)="setZoom(zoomIn(imageZoom()))"
+              >
+                <app-icon name="plus" [size]="13" />
+              </button>
+              <button type="button" class="tool" data-testid="preview-zoom-fit" (click)="setZoom('fit')">
+                {{ t('zoomFit') }}
+              </button>
+              @if (imageDims(); as dims) {
+                <span class="facts" data-testid="preview-image-size">{{ dims.width }} × {{ dims.height }}</span>
+              }
+            </div>
+            <div class="image">
+              <img
+                data-testid="preview-image"
+                [class.fit]="imageZoom() === 'fit'"
+                [style.width.px]="imageWidth()"
+                [src]="doc.imageSrc"
+                [alt]="doc.name"
+                (load)="onImageLoad($event)"
+              />
+            </div>
+          }
+          @case ('binary') {
+            <p class="note">
+              <span data-testid="preview-binary">{{ t('binary') }}</span>
+              @if (handoff()) {
+                <button type="button" class="tool" data-testid="preview-binary-download" (click)="download(doc)">
+                  {{ t('download') }}
+                </button>
+              }
+            </p>
+          }
         }
-      }
       }
     } @else {
       <div class="empty" data-testid="preview-empty">
@@ -492,6 +501,9 @@ interface StripTab {
     .facts,
     .note {
       color: var(--text-faint);
+    }
+    .note p {
+      margin: 0 0 var(--space-xs);
     }
     .note,
     .error,
@@ -942,7 +954,11 @@ export class PreviewPanel {
   async #compareWith(choice: PickedFile): Promise<void> {
     const doc = this.active();
     if (!doc) return;
-    const remote = this.#tabs.sessions().find((session) => session.id === choice.session)?.remote() ?? null;
+    const remote =
+      this.#tabs
+        .sessions()
+        .find((session) => session.id === choice.session)
+        ?.remote() ?? null;
     const other = (await remote?.readText(choice.path, DIFF_READ_LIMIT)) ?? null;
     if (this.active()?.id !== doc.id) return;
     const current = this.active()!;
@@ -950,7 +966,10 @@ export class PreviewPanel {
   }
 
   #sessionLabel(sessionId: string): string {
-    const remote = this.#tabs.sessions().find((session) => session.id === sessionId)?.remote();
+    const remote = this.#tabs
+      .sessions()
+      .find((session) => session.id === sessionId)
+      ?.remote();
     return remote?.host() ?? '';
   }
 
@@ -1021,7 +1040,12 @@ export class PreviewPanel {
   #reveal(editor: HTMLTextAreaElement, mark: HTMLElement): void {
     const top = mark.offsetTop;
     const left = mark.offsetLeft;
-    const view = { top: editor.scrollTop, left: editor.scrollLeft, height: editor.clientHeight, width: editor.clientWidth };
+    const view = {
+      top: editor.scrollTop,
+      left: editor.scrollLeft,
+      height: editor.clientHeight,
+      width: editor.clientWidth,
+    };
     if (top < view.top + FIND_MARGIN_TOP || top + mark.offsetHeight > view.top + view.height - FIND_MARGIN_BOTTOM) {
       editor.scrollTop = Math.max(0, top - view.height / 3);
     }
