@@ -26,8 +26,8 @@ export function textOf(error: unknown): string {
   return coded && coded[1] === DENIAL_CODE && coded[2] ? coded[2] : text;
 }
 
-/** Where the label meets the detail: the language's own (`errors.detailJoin`, never a code: codes are lower case). */
-const DETAIL_JOIN_KEY = 'errors.detailJoin';
+/** Where the label meets the detail: the language's own. */
+const DETAIL_JOIN_KEY = 'errorDetailJoin';
 
 /**
  * The text to show for a failure: a coded back-end error ("VELMAR_ERR:" + code + optional U+001F + detail) becomes
