@@ -76,7 +76,7 @@ asio::awaitable<void> copy_to_local(asio::thread_pool& blocking, ssh::sftp::Sftp
     try {
       chunk = co_await file.session().read_range(file.handle(), offset, kCopyChunk);
     } catch (const ssh::sftp::SftpError& error) {
-      throw CommandError(runtime::coded_error("read_dir", fmt::format("{} : {}", remote_path, error.description())));
+      throw CommandError(runtime::coded_error("read_dir", fmt::format("{} : {}", remote_path, error.said_once())));
     }
     if (chunk.empty()) break;
     offset += chunk.size();
@@ -104,17 +104,17 @@ asio::awaitable<Json> edit_open(EditEnvironment environment, std::string connect
   try {
     file = co_await ssh::sftp::open_file(connection->sftp_shared(), remote_path, ssh::sftp::kOpenRead);
   } catch (const ssh::sftp::SftpError& error) {
-    throw CommandError(fmt::format("Ouverture de {} impossible : {}", remote_path, error.description()));
+    throw CommandError(fmt::format("Ouverture de {} impossible : {}", remote_path, error.said_once()));
   }
   // A device or a pipe would be read for ever.
   std::optional<std::uint32_t> mode;
   try {
     mode = (co_await file.session().fstat(file.handle())).permissions;
   } catch (const ssh::sftp::SftpError& error) {
-    throw CommandError(fmt::format("Ouverture de {} impossible : {}", remote_path, error.description()));
+    throw CommandError(fmt::format("Ouverture de {} impossible : {}", remote_path, error.said_once()));
   }
   if (mode && (*mode & ssh::sftp::kModeTypeMask) != kModeTypeRegular) {
-    throw CommandError(fmt::format("Ouverture de {} impossible : {}", remote_path, "ce n’est pas un fichier ordinaire"));
+    throw CommandError(fmt::format("Ouverture de {} impossible : {}", remote_path, "ce n'est pas un fichier ordinaire"));
   }
 
   const std::string id = fmt::format("edit-{}", environment.registry->next_number.fetch_add(1));
