@@ -36,6 +36,7 @@ struct Download {
   const DownloadRequest& request;
   std::shared_ptr<ssh::SshConnection> connection;
   std::unique_ptr<LocalSink> sink;
+  std::optional<std::uint64_t> modified;  // the remote file's, given to the local copy
 };
 
 asio::awaitable<std::uint64_t> run_sequential(Download& down, const CancelFlag& flag, std::uint64_t total) {
@@ -68,7 +69,7 @@ asio::awaitable<std::uint64_t> run_sequential(Download& down, const CancelFlag& 
       down.services.progress({id, sink.end(), total});
     }
   }
-  co_await sink.put_in_place();
+  co_await sink.put_in_place(down.modified);
   down.services.progress({id, sink.end(), std::max(total, sink.end())});
   co_return sink.end();
 }
@@ -186,7 +187,7 @@ asio::awaitable<std::uint64_t> run_parallel(Download& down, const CancelFlag& fl
 
   stop_if_cancelled(flag);
   if (first_error) fail(std::move(*first_error));
-  co_await down.sink->put_in_place();
+  co_await down.sink->put_in_place(down.modified);
   down.services.progress({down.request.transfer_id, total, total});
   co_return total;
 }
@@ -196,6 +197,7 @@ asio::awaitable<std::uint64_t> run_download(Download& down, const CancelFlag& fl
   try {
     sftp::SftpAttributes attrs = co_await down.connection->sftp().stat(down.request.remote_path);
     remote_size = attrs.size;
+    if (attrs.times) down.modified = attrs.times->mtime;
   } catch (const sftp::SftpError&) {
     // Unknown size: the open that follows reports a missing file.
   }
