@@ -560,7 +560,9 @@ suite.test(
     const kept = readdirSync(folder).filter((name) => name.startsWith("profiles.json.unreadable-"));
     assert.equal(kept.length, 1);
     assert.ok(notice.includes(join(folder, kept[0])), notice);
-    // Told above the form, not over it: the connect button is what lies under the pointer at its centre.
+    // Told above the form, not over it: once the welcome has gone, the connect button is what lies under the
+    // pointer at its centre.
+    await connectPage(app);
     const reachable = await app.main.exec(() => {
       const button = document.querySelector('[data-testid="connect-submit"]');
       const box = button.getBoundingClientRect();
