@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { errorText, textOf } from './errors';
 
-const french = (key: string) => ({ 'errors.mkdir': 'Création impossible', 'errorDetailJoin': ' : ' })[key];
-const english = (key: string) => ({ 'errors.mkdir': 'Could not create', 'errorDetailJoin': ': ' })[key];
+const french = (key: string) => ({ 'errors.mkdir': 'Création impossible', errorDetailJoin: ' : ' })[key];
+const english = (key: string) => ({ 'errors.mkdir': 'Could not create', errorDetailJoin: ': ' })[key];
 
 describe('errorText', () => {
   it.each([

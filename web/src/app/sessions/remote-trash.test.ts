@@ -117,10 +117,7 @@ describe('RemoteTrash', () => {
     const toasts = TestBed.inject(ToastCenter);
     const before = trash.version();
     expect(await trash.restore(entry('42-a.txt', 42), '/srv')).toBe(true);
-    expect(host.callsTo('sftp_rename')[0].args).toMatchObject({
-      from: '/srv/.velmar-trash/42-a.txt',
-      to: '/srv/a.txt',
-    });
+    expect(host.callsTo('sftp_rename')[0].args).toMatchObject({ from: '/srv/.velmar-trash/42-a.txt', to: '/srv/a.txt' });
     expect(trash.version()).toBeGreaterThan(before);
     expect(toasts.toasts().at(-1)).toMatchObject({ kind: 'success', message: '« a.txt » restauré', detail: '/srv' });
 
@@ -134,13 +131,10 @@ describe('RemoteTrash', () => {
   });
 
   it('empties a folder: folders recursively, one toast with the count, failures not counted', async () => {
-    const { trash, host } = await setup(
-      [entry('1-a', 1), entry('2-dir', 2, true), entry('3-stuck', 3)],
-      (cmd, args) => {
-        if (cmd === 'sftp_remove' && args['path'] === '/srv/.velmar-trash/3-stuck') throw 'Failure';
-        return null;
-      },
-    );
+    const { trash, host } = await setup([entry('1-a', 1), entry('2-dir', 2, true), entry('3-stuck', 3)], (cmd, args) => {
+      if (cmd === 'sftp_remove' && args['path'] === '/srv/.velmar-trash/3-stuck') throw 'Failure';
+      return null;
+    });
     expect(await trash.empty('/srv')).toBe(2);
     expect(host.callsTo('sftp_remove_all').map((sent) => (sent.args as { path: string }).path)).toEqual([
       '/srv/.velmar-trash/2-dir',

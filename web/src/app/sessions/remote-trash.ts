@@ -245,15 +245,7 @@ export class RemoteTrash {
       }
     }
     if (purged > 0) {
-      this.#journal.log(
-        'remove',
-        'remote',
-        folder,
-        this.#t('purged', { count: purged }),
-        true,
-        this.#remote.sessionId,
-        true,
-      );
+      this.#journal.log('remove', 'remote', folder, this.#t('purged', { count: purged }), true, this.#remote.sessionId, true);
       this.#version.update((value) => value + 1);
     }
     return purged;

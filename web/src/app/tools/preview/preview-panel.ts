@@ -252,9 +252,7 @@ interface StripTab {
             [class.on]="owner()!.findRegex()"
             [attr.aria-pressed]="owner()!.findRegex()"
             (click)="owner()!.setFindRegex(!owner()!.findRegex())"
-          >
-            {{ t('findRegex') }}
-          </button>
+          >{{ t('findRegex') }}</button>
           <button
             type="button"
             class="tool toggle"
@@ -262,9 +260,7 @@ interface StripTab {
             [class.on]="owner()!.findCase()"
             [attr.aria-pressed]="owner()!.findCase()"
             (click)="owner()!.setFindCase(!owner()!.findCase())"
-          >
-            {{ t('findCase') }}
-          </button>
+          >{{ t('findCase') }}</button>
           <button
             type="button"
             class="tool"
@@ -319,110 +315,108 @@ interface StripTab {
           </div>
         }
       } @else {
-        @switch (doc.kind) {
-          @case ('loading') {
-            <p class="note">{{ t('loading') }}</p>
+      @switch (doc.kind) {
+        @case ('loading') {
+          <p class="note">{{ t('loading') }}</p>
+        }
+        @case ('text') {
+          @if (doc.truncated) {
+            <p class="warning" data-testid="preview-truncated">{{ t('truncated') }}</p>
+          } @else if (doc.readonly && !doc.markdownView) {
+            <p class="warning" data-testid="preview-readonly">{{ t('readonly') }}</p>
           }
-          @case ('text') {
-            @if (doc.truncated) {
-              <p class="warning" data-testid="preview-truncated">{{ t('truncated') }}</p>
-            } @else if (doc.readonly && !doc.markdownView) {
-              <p class="warning" data-testid="preview-readonly">{{ t('readonly') }}</p>
-            }
-            @if (doc.markdownView && owner()!.renderedMarkdown(); as html) {
-              <app-markdown-view [html]="html" />
-            } @else {
-              <div class="code" data-testid="preview-code">
-                <pre class="gutter" #gutter aria-hidden="true">{{ lineNumbers() }}</pre>
-                <div class="layers">
-                  <pre class="layer marks" #findLayer data-testid="preview-find-layer" aria-hidden="true"></pre>
-                  <pre
-                    class="layer colour"
-                    #colourLayer
-                    data-testid="preview-colour"
-                    [attr.data-language]="doc.language"
-                    aria-hidden="true"
-                  ></pre>
-                  <textarea
-                    #editor
-                    class="editor"
-                    data-testid="preview-editor"
-                    spellcheck="false"
-                    autocomplete="off"
-                    autocapitalize="off"
-                    wrap="off"
-                    [class.coloured]="doc.colouring !== null"
-                    [readOnly]="doc.readonly"
-                    [value]="doc.content"
-                    (input)="onInput($event)"
-                    (compositionend)="onInput($event)"
-                    (keydown)="onKeydown($event)"
-                    (scroll)="syncScroll()"
-                  ></textarea>
-                </div>
-              </div>
-            }
-          }
-          @case ('image') {
-            <div class="bar zoom" data-testid="preview-zoom">
-              <button
-                type="button"
-                class="tool"
-                data-testid="preview-zoom-out"
-                [title]="t('zoomOut')"
-                [attr.aria-label]="t('zoomOut')"
-                (click)="setZoom(zoomOut(imageZoom()))"
-              >
-                <app-icon name="minus" [size]="13" />
-              </button>
-              <button
-                type="button"
-                class="tool"
-                data-testid="preview-zoom-label"
-                [title]="t('zoomActual')"
-                (click)="setZoom(1)"
-              >
-                {{ zoomLabel() }}
-              </button>
-              <button
-                type="button"
-                class="tool"
-                data-testid="preview-zoom-in"
-                [title]="t('zoomIn')"
-                [attr.aria-label]="t('zoomIn')"
-                (click)="setZoom(zoomIn(imageZoom()))"
-              >
-                <app-icon name="plus" [size]="13" />
-              </button>
-              <button type="button" class="tool" data-testid="preview-zoom-fit" (click)="setZoom('fit')">
-                {{ t('zoomFit') }}
-              </button>
-              @if (imageDims(); as dims) {
-                <span class="facts" data-testid="preview-image-size">{{ dims.width }} × {{ dims.height }}</span>
-              }
+          @if (doc.markdownView && owner()!.renderedMarkdown(); as html) {
+            <app-markdown-view [html]="html" />
+          } @else {
+          <div class="code" data-testid="preview-code">
+            <pre class="gutter" #gutter aria-hidden="true">{{ lineNumbers() }}</pre>
+            <div class="layers">
+              <pre class="layer marks" #findLayer data-testid="preview-find-layer" aria-hidden="true"></pre>
+              <pre
+                class="layer colour"
+                #colourLayer
+                data-testid="preview-colour"
+                [attr.data-language]="doc.language"
+                aria-hidden="true"
+              ></pre>
+              <textarea
+                #editor
+                class="editor"
+                data-testid="preview-editor"
+                spellcheck="false"
+                autocomplete="off"
+                autocapitalize="off"
+                wrap="off"
+                [class.coloured]="doc.colouring !== null"
+                [readOnly]="doc.readonly"
+                [value]="doc.content"
+                (input)="onInput($event)"
+                (compositionend)="onInput($event)"
+                (keydown)="onKeydown($event)"
+                (scroll)="syncScroll()"
+              ></textarea>
             </div>
-            <div class="image">
-              <img
-                data-testid="preview-image"
-                [class.fit]="imageZoom() === 'fit'"
-                [style.width.px]="imageWidth()"
-                [src]="doc.imageSrc"
-                [alt]="doc.name"
-                (load)="onImageLoad($event)"
-              />
-            </div>
-          }
-          @case ('binary') {
-            <p class="note">
-              <span data-testid="preview-binary">{{ t('binary') }}</span>
-              @if (handoff()) {
-                <button type="button" class="tool" data-testid="preview-binary-download" (click)="download(doc)">
-                  {{ t('download') }}
-                </button>
-              }
-            </p>
+          </div>
           }
         }
+        @case ('image') {
+          <div class="bar zoom" data-testid="preview-zoom">
+            <button
+              type="button"
+              class="tool"
+              data-testid="preview-zoom-out"
+              [title]="t('zoomOut')"
+              [attr.aria-label]="t('zoomOut')"
+              (click)="setZoom(zoomOut(imageZoom()))"
+            >
+              <app-icon name="minus" [size]="13" />
+            </button>
+            <button
+              type="button"
+              class="tool"
+              data-testid="preview-zoom-label"
+              [title]="t('zoomActual')"
+              (click)="setZoom(1)"
+            >{{ zoomLabel() }}</button>
+            <button
+              type="button"
+              class="tool"
+              data-testid="preview-zoom-in"
+              [title]="t('zoomIn')"
+              [attr.aria-label]="t('zoomIn')"
+              (click)="setZoom(zoomIn(imageZoom()))"
+            >
+              <app-icon name="plus" [size]="13" />
+            </button>
+            <button type="button" class="tool" data-testid="preview-zoom-fit" (click)="setZoom('fit')">
+              {{ t('zoomFit') }}
+            </button>
+            @if (imageDims(); as dims) {
+              <span class="facts" data-testid="preview-image-size">{{ dims.width }} × {{ dims.height }}</span>
+            }
+          </div>
+          <div class="image">
+            <img
+              data-testid="preview-image"
+              [class.fit]="imageZoom() === 'fit'"
+              [style.width.px]="imageWidth()"
+              [src]="doc.imageSrc"
+              [alt]="doc.name"
+              (load)="onImageLoad($event)"
+            />
+          </div>
+        }
+        @case ('binary') {
+          <p class="note">
+            <span data-testid="preview-binary">{{ t('binary') }}</span>
+            @if (handoff()) {
+              <button type="button" class="tool" data-testid="preview-binary-download" (click)="download(doc)">
+                {{ t('download') }}
+              </button>
+            }
+          </p>
+        }
+      }
       }
     } @else {
       <div class="empty" data-testid="preview-empty">
@@ -954,11 +948,7 @@ export class PreviewPanel {
   async #compareWith(choice: PickedFile): Promise<void> {
     const doc = this.active();
     if (!doc) return;
-    const remote =
-      this.#tabs
-        .sessions()
-        .find((session) => session.id === choice.session)
-        ?.remote() ?? null;
+    const remote = this.#tabs.sessions().find((session) => session.id === choice.session)?.remote() ?? null;
     const other = (await remote?.readText(choice.path, DIFF_READ_LIMIT)) ?? null;
     if (this.active()?.id !== doc.id) return;
     const current = this.active()!;
@@ -966,10 +956,7 @@ export class PreviewPanel {
   }
 
   #sessionLabel(sessionId: string): string {
-    const remote = this.#tabs
-      .sessions()
-      .find((session) => session.id === sessionId)
-      ?.remote();
+    const remote = this.#tabs.sessions().find((session) => session.id === sessionId)?.remote();
     return remote?.host() ?? '';
   }
 
@@ -1040,12 +1027,7 @@ export class PreviewPanel {
   #reveal(editor: HTMLTextAreaElement, mark: HTMLElement): void {
     const top = mark.offsetTop;
     const left = mark.offsetLeft;
-    const view = {
-      top: editor.scrollTop,
-      left: editor.scrollLeft,
-      height: editor.clientHeight,
-      width: editor.clientWidth,
-    };
+    const view = { top: editor.scrollTop, left: editor.scrollLeft, height: editor.clientHeight, width: editor.clientWidth };
     if (top < view.top + FIND_MARGIN_TOP || top + mark.offsetHeight > view.top + view.height - FIND_MARGIN_BOTTOM) {
       editor.scrollTop = Math.max(0, top - view.height / 3);
     }
