@@ -218,6 +218,19 @@ describe('the connect page', () => {
     expect(notice()).toBeNull();
   });
 
+  it('tells a list of saved servers it cannot read above the form, not in a toast over it', async () => {
+    const { page, settle, click } = await renderPage((cmd) => {
+      if (cmd === 'profiles_list') throw 'Profils illisibles : expected a sequence';
+      return null;
+    });
+    await settle();
+    const notice = () => page.querySelector<HTMLElement>('[data-testid="profiles-error"]');
+    await waitForState(() => expect(notice()?.textContent).toContain('Profils illisibles : expected a sequence'));
+    expect(TestBed.inject(ToastCenter).toasts()).toEqual([]);
+    await click('[data-testid="profiles-error-close"]');
+    expect(notice()).toBeNull();
+  });
+
   it('shows the crossing of a connect started elsewhere, and offers to cancel only what can be cancelled', async () => {
     let answerConnect: (id: string) => void = () => {};
     const ftp: Profile = { ...saved, id: 'ftp://u@f:21', name: 'depot', host: 'f', port: 21, protocol: 'ftp' };

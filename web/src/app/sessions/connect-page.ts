@@ -127,11 +127,11 @@ export function serverSecretKey(profile: Profile): string {
           />
         } @else {
           @if (profiles.setAside(); as kept) {
-            <div class="set-aside" role="alert" data-testid="profiles-set-aside">
-              <div class="set-aside-text">
+            <div class="store-notice" role="alert" data-testid="profiles-set-aside">
+              <div class="store-notice-text">
                 <strong>{{ i18n.t('misc.profilesSetAside.title') }}</strong>
                 <span>{{ i18n.t('misc.profilesSetAside.message') }}</span>
-                <span class="set-aside-file">{{ kept }}</span>
+                <span class="store-notice-file">{{ kept }}</span>
               </div>
               <button
                 type="button"
@@ -139,6 +139,22 @@ export function serverSecretKey(profile: Profile): string {
                 data-testid="profiles-set-aside-close"
                 [attr.aria-label]="i18n.t('common.buttons.close')"
                 (click)="profiles.dismissSetAside()"
+              >
+                <app-icon name="x" [size]="14" />
+              </button>
+            </div>
+          }
+          @if (profiles.error(); as failure) {
+            <div class="store-notice" role="alert" data-testid="profiles-error">
+              <div class="store-notice-text">
+                <span>{{ failure }}</span>
+              </div>
+              <button
+                type="button"
+                class="row-button"
+                data-testid="profiles-error-close"
+                [attr.aria-label]="i18n.t('common.buttons.close')"
+                (click)="profiles.clearError()"
               >
                 <app-icon name="x" [size]="14" />
               </button>
@@ -421,7 +437,7 @@ export function serverSecretKey(profile: Profile): string {
       flex-direction: column;
       gap: var(--space-sm);
     }
-    .set-aside {
+    .store-notice {
       display: flex;
       align-items: flex-start;
       gap: var(--space-sm);
@@ -433,17 +449,17 @@ export function serverSecretKey(profile: Profile): string {
       color: var(--text);
       font-size: 12px;
     }
-    .set-aside-text {
+    .store-notice-text {
       display: flex;
       flex: 1;
       flex-direction: column;
       gap: 2px;
       min-width: 0;
     }
-    .set-aside-text strong {
+    .store-notice-text strong {
       color: var(--danger);
     }
-    .set-aside-file {
+    .store-notice-file {
       font-family: var(--font-mono);
       overflow-wrap: anywhere;
     }
@@ -691,7 +707,8 @@ export class ConnectPage {
   constructor() {
     const document = inject(DOCUMENT);
     afterNextRender(() => this.intro.start(document));
-    // Each tab's error is its own toast, shown only while that tab is in front.
+    // Each tab's error is its own toast, shown only while that tab is in front. The saved servers' failures are told
+    // above the form instead, where no lasting toast covers its buttons.
     const errorKey = `connect-error:${this.remote.sessionId}`;
     inject(DestroyRef).onDestroy(() => {
       this.intro.destroy();
@@ -699,7 +716,7 @@ export class ConnectPage {
     });
 
     effect(() => {
-      const text = this.#isShown() ? (this.remote.error() ?? this.profiles.error()) : null;
+      const text = this.#isShown() ? this.remote.error() : null;
       // The toast list is a signal too: reading it here would make the effect feed itself.
       untracked(() => {
         if (text !== null) this.#toasts.error(text, { key: errorKey, sticky: true });
