@@ -76,7 +76,7 @@ asio::awaitable<void> copy_to_local(asio::thread_pool& blocking, ssh::sftp::Sftp
     try {
       chunk = co_await file.session().read_range(file.handle(), offset, kCopyChunk);
     } catch (const ssh::sftp::SftpError& error) {
-      throw CommandError(runtime::coded_error("read_dir", fmt::format("{} : {}", remote_path, error.description())));
+      throw CommandError(runtime::coded_error("read_dir", fmt::format("{} : {}", remote_path, error.said_once())));
     }
     if (chunk.empty()) break;
     offset += chunk.size();
@@ -104,7 +104,7 @@ asio::awaitable<Json> edit_open(EditEnvironment environment, std::string connect
   try {
     file = co_await ssh::open_regular_for_reading(connection->sftp_shared(), remote_path);
   } catch (const ssh::sftp::SftpError& error) {
-    throw CommandError(fmt::format("Ouverture de {} impossible : {}", remote_path, error.description()));
+    throw CommandError(fmt::format("Ouverture de {} impossible : {}", remote_path, error.said_once()));
   }
 
   const std::string id = fmt::format("edit-{}", environment.registry->next_number.fetch_add(1));

@@ -1,6 +1,28 @@
 #include "ftp/ftp_placement.hpp"
 
+#include "runtime/diag.hpp"
+
+#include <fmt/format.h>
+
+#include <ctime>
+
 namespace velmar::ftp {
+
+asio::awaitable<void> keep_modification_time(FtpSession& session, const std::string& target, std::uint64_t seconds) {
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  if (gmtime_r(&time, &utc) == nullptr) co_return;
+  const std::string stamp = fmt::format("{:04}{:02}{:02}{:02}{:02}{:02}", utc.tm_year + 1900, utc.tm_mon + 1,
+                                        utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+  try {
+    const FtpReply features = co_await session.command("FEAT", std::nullopt, Codes{211});
+    if (!offers_feature(features, "MFMT")) co_return;
+    const std::string argument = fmt::format("{} {}", stamp, target);
+    co_await session.command("MFMT", std::string_view(argument), Codes{213});
+  } catch (const FtpError& error) {
+    runtime::diag("date de modification non reportée sur {} : {}", target, error.what());
+  }
+}
 
 asio::awaitable<void> place_over(FtpSession& session, const std::string& from, const std::string& target) {
   try {

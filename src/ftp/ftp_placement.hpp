@@ -5,6 +5,7 @@
 
 #include <asio/awaitable.hpp>
 
+#include <cstdint>
 #include <string>
 
 namespace velmar::ftp {
@@ -19,5 +20,10 @@ class PlacementError : public FtpError {
 // RNFR `from`, RNTO `target`: the rename replaces the target where the server allows it. Only when RNTO is refused
 // does the target go (DELE), and the rename is tried once more. Throws PlacementError.
 asio::awaitable<void> place_over(FtpSession& session, const std::string& from, const std::string& target);
+
+// Gives `target` the modification time `seconds` (since 1970 UTC) by MFMT when FEAT offers it, so a later
+// overwrite check compares the same file's times. A server without MFMT, or one that refuses it, keeps its own
+// time: a diagnostics line, never a failure (a broken connection shows at its next command).
+asio::awaitable<void> keep_modification_time(FtpSession& session, const std::string& target, std::uint64_t seconds);
 
 }  // namespace velmar::ftp

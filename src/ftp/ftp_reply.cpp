@@ -4,7 +4,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 
 namespace velmar::ftp {
@@ -151,6 +153,24 @@ std::optional<std::uint64_t> size_of_reply(const FtpReply& reply) {
     size = size * 10 + digit;
   }
   return size;
+}
+
+bool offers_feature(const FtpReply& reply, std::string_view name) {
+  if (reply.code != 211 || name.empty()) return false;
+  std::string_view rest = reply.text;
+  // The first line is the reply's own ("211-Features:"); the last, when there are several, its end ("211 End").
+  for (std::size_t end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
+    rest.remove_prefix(end + 1);
+    std::string_view line = rest.substr(0, rest.find('\n'));
+    while (!line.empty() && is_blank(line.front())) line.remove_prefix(1);
+    const std::string_view word = line.substr(0, std::min(line.find(' '), line.size()));
+    const bool same = word.size() == name.size() &&
+                      std::equal(word.begin(), word.end(), name.begin(), [](char a, char b) {
+                        return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+                      });
+    if (same) return true;
+  }
+  return false;
 }
 
 std::uint64_t mtime_of_reply(const FtpReply& reply) {

@@ -71,4 +71,8 @@ std::optional<std::uint64_t> size_of_reply(const FtpReply& reply);
 // hour 24, second 60) or a time before 1970.
 std::uint64_t mtime_of_reply(const FtpReply& reply);
 
+// Whether a 211 reply to FEAT lists `name` (say "MFMT"): one of its inner lines, each a feature with its
+// parameters, begins with that word, in any case.
+bool offers_feature(const FtpReply& reply, std::string_view name);
+
 }  // namespace velmar::ftp

@@ -105,6 +105,20 @@ asio::awaitable<int> write_chunk(transfer::LocalSink& sink, std::span<const std:
   co_return 0;
 }
 
+// A cancelled download's ABOR and the drain of what the server still sends (up to its limit) go on behind the
+// cancel, holding the control connection so the next command waits for them; the user's cancel does not.
+asio::awaitable<void> stop_behind(std::shared_ptr<FtpConnection> connection, runtime::AsyncMutex::Guard guard,
+                                  DataHandle data) {
+  // Locals, so the lock is let go before the connection that holds it, even when the frame is destroyed unfinished.
+  const std::shared_ptr<FtpConnection> kept = std::move(connection);
+  runtime::AsyncMutex::Guard held = std::move(guard);
+  try {
+    co_await kept->session().stop_data(std::move(data));
+  } catch (const FtpError&) {
+    // Cancelled all the same; a broken connection shows at its next command.
+  }
+}
+
 struct Download {
   FtpTransferServices& services;
   asio::thread_pool& blocking;
@@ -130,6 +144,13 @@ asio::awaitable<std::uint64_t> run_download(Download& down, const CancelFlag& fl
     size = size_of_reply(co_await session.command("SIZE", std::string_view(remote), Codes{213}));
   } catch (const FtpError&) {
     // No size: the transfer still runs, its total unknown.
+  }
+  // The file's time, given to the local copy; 0 when the server does not say.
+  std::uint64_t modified = 0;
+  try {
+    modified = mtime_of_reply(co_await session.command("MDTM", std::string_view(remote), Codes{213}));
+  } catch (const FtpError& error) {
+    if (session.broken()) fail(fmt::format("Ouverture de {} impossible : {}", remote, error.what()));
   }
   // A partial longer than the file holds bytes that are not the file's: start again.
   if (size && offset > *size) offset = 0;
@@ -197,11 +218,8 @@ asio::awaitable<std::uint64_t> run_download(Download& down, const CancelFlag& fl
   co_await writing.settle();
   if (failure) std::rethrow_exception(failure);
   if (cancelled) {
-    try {
-      co_await session.stop_data(data.take());
-    } catch (const FtpError&) {
-      // Cancelled all the same.
-    }
+    asio::awaitable<void> stopping = stop_behind(down.connection, std::move(guard), data.take());
+    asio::co_spawn(executor, std::move(stopping), asio::detached);
     fail(std::string(transfer::kCancelledMarker));
   }
   try {
@@ -209,7 +227,7 @@ asio::awaitable<std::uint64_t> run_download(Download& down, const CancelFlag& fl
   } catch (const FtpError& error) {
     fail(fmt::format("Finalisation de {} impossible : {}", remote, error.what()));
   }
-  co_await down.sink->put_in_place();
+  co_await down.sink->put_in_place(modified > 0 ? std::optional<std::uint64_t>(modified) : std::nullopt);
   down.services.progress({id, transferred, std::max(total, transferred)});
   co_return transferred;
 }
@@ -243,9 +261,15 @@ asio::awaitable<std::uint64_t> run_upload(Upload& up, const CancelFlag& flag) {
   const std::string& id = up.request.transfer_id;
   LocalFile file;
   std::uint64_t total = 0;
+  std::optional<std::uint32_t> modified;
   try {
-    auto opening = runtime::run_blocking(up.blocking, [&local] { return transfer::open_regular_source(local); });
-    std::tie(file, total) = co_await std::move(opening);
+    auto open_source = [&local] {
+      auto [opened, length] = transfer::open_regular_source(local);
+      std::optional<std::uint32_t> time = transfer::modification_time(opened);
+      return std::make_tuple(std::move(opened), length, time);
+    };
+    auto opening = runtime::run_blocking(up.blocking, std::move(open_source));
+    std::tie(file, total, modified) = co_await std::move(opening);
   } catch (const LocalFileError& error) {
     fail(fmt::format("Lecture de {} impossible : {}", local, os_error_text(error.error_number)));
   } catch (const transfer::NotRegularFile& kind) {
@@ -338,6 +362,8 @@ asio::awaitable<std::uint64_t> run_upload(Upload& up, const CancelFlag& flag) {
   } catch (const FtpError& error) {
     fail(fmt::format("Finalisation de {} impossible : {}", remote, error.what()));
   }
+  // The file is in place by now: a time not kept never fails the upload.
+  if (modified) co_await keep_modification_time(session, remote, *modified);
   up.services.progress({id, transferred, std::max(total, transferred)});
   co_return transferred;
 }

@@ -25,7 +25,7 @@ asio::awaitable<std::string> resolve(ssh::SshConnection& connection, const std::
   try {
     co_return co_await connection.sftp().realpath(path);
   } catch (const ssh::sftp::SftpError& error) {
-    throw CommandError(fmt::format("{} : {}", failure, error.description()));
+    throw CommandError(fmt::format("{} : {}", failure, error.said_once()));
   }
 }
 
@@ -64,7 +64,7 @@ asio::awaitable<Json> script_run(ssh::ConnectionPool& pool, RunRegistry& registr
   try {
     attributes = co_await connection->sftp().stat(script);
   } catch (const ssh::sftp::SftpError& error) {
-    throw CommandError(fmt::format("Script illisible : {}", error.description()));
+    throw CommandError(fmt::format("Script illisible : {}", error.said_once()));
   }
   if (attributes.is_dir()) throw CommandError("Ce n'est pas un fichier.");
 

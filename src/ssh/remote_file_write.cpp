@@ -20,8 +20,6 @@ using text::child_of;
 using text::folder_of;
 using text::name_of;
 
-constexpr std::uint32_t kModeTypeRegular = 0100000;
-constexpr std::uint32_t kModeTypeLink = 0120000;
 constexpr std::uint32_t kModeBits = 07777;
 // As the kernel: a longer chain of links is a loop.
 constexpr int kMostLinksFollowed = 40;
@@ -46,7 +44,7 @@ asio::awaitable<std::string> end_of_links(sftp::SftpSession& sftp, std::string p
     } catch (const sftp::SftpError&) {
       co_return path;
     }
-    if (!has_type(attrs, kModeTypeLink)) co_return path;
+    if (!has_type(attrs, sftp::kModeTypeLink)) co_return path;
     std::string target;
     try {
       target = co_await sftp.readlink(path);
@@ -217,7 +215,7 @@ asio::awaitable<RemoteWriteOutcome> write_remote_file(std::shared_ptr<SshConnect
       throw CommandError(fmt::format("Lecture des attributs de {} impossible : {}", path, error.description()));
     }
   }
-  if (original && original->permissions && !has_type(*original, kModeTypeRegular)) {
+  if (original && original->permissions && !has_type(*original, sftp::kModeTypeRegular)) {
     throw CommandError(fmt::format("« {} » n'est pas un fichier ordinaire : il n'est pas remplacé.", path));
   }
 

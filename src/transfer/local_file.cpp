@@ -105,6 +105,12 @@ std::pair<LocalFile, std::uint64_t> open_regular_source(const std::string& path)
   }
 }
 
+std::optional<std::uint32_t> modification_time(const LocalFile& file) {
+  struct stat info {};
+  if (::fstat(file.fd(), &info) != 0 || info.st_mtime < 0 || info.st_mtime > UINT32_MAX) return std::nullopt;
+  return static_cast<std::uint32_t>(info.st_mtime);
+}
+
 std::optional<mode_t> regular_file_mode(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;

@@ -59,6 +59,10 @@ class LocalFile {
 // LocalFileError or NotRegularFile.
 std::pair<LocalFile, std::uint64_t> open_regular_source(const std::string& path);
 
+// The modification time of an open file, in seconds since 1970 UTC; nothing when it cannot be read or lies
+// outside what SFTP carries (32 bits, not before 1970).
+std::optional<std::uint32_t> modification_time(const LocalFile& file);
+
 // The mode bits (07777) of a regular file at `path`, or nothing.
 std::optional<mode_t> regular_file_mode(const std::string& path);
 // The length of whatever is at `path`, or nothing when it cannot be read.

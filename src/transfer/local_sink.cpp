@@ -111,6 +111,15 @@ void carry_mode(const LocalFile& file, const std::string& partial, std::optional
   }
 }
 
+// The access time stays the download's own.
+void carry_time(const LocalFile& file, const std::string& partial, std::optional<std::uint64_t> modified) {
+  if (!modified) return;
+  const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(*modified), 0}};
+  if (::futimens(file.fd(), times) != 0) {
+    runtime::diag("date de modification non reportée sur {} : {}", partial, os_error_text(errno));
+  }
+}
+
 }  // namespace
 
 LocalSink::LocalSink(asio::thread_pool& blocking, std::string target, std::string partial, LocalFile file,
@@ -209,9 +218,10 @@ void LocalSink::stop() {
   release_all(Release{});
 }
 
-asio::awaitable<void> LocalSink::put_in_place() {
-  auto job = [this] {
+asio::awaitable<void> LocalSink::put_in_place(std::optional<std::uint64_t> modified) {
+  auto job = [this, modified] {
     carry_mode(file_, partial_, mode_);
+    carry_time(file_, partial_, modified);
     // On the disk before it takes the target's name: a crash must not leave a short file under it.
     if (::fsync(file_.fd()) != 0) {
       fail(fmt::format("Finalisation de {} impossible : {}", target_, os_error_text(errno)));

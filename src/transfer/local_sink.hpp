@@ -50,8 +50,9 @@ class LocalSink {
   asio::awaitable<void> write(std::uint64_t offset, std::span<const std::uint8_t> bytes);
   // Releases every chunk still waiting, unwritten: for a download that ends early.
   void stop();
-  // Gives the partial the target's mode and renames it over the target.
-  asio::awaitable<void> put_in_place();
+  // Gives the partial the target's mode and the source's modification time (seconds since 1970 UTC, when known),
+  // so a later overwrite check compares the same file's times, and renames it over the target.
+  asio::awaitable<void> put_in_place(std::optional<std::uint64_t> modified = std::nullopt);
 
   // Public for make_unique; use open().
   LocalSink(asio::thread_pool& blocking, std::string target, std::string partial, LocalFile file,

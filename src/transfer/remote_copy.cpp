@@ -180,7 +180,9 @@ asio::awaitable<std::uint64_t> run_copy(Copy& copy, const CancelFlag& flag) {
     fail(fmt::format("Transfert incomplet : {} octets écrits sur {} attendus.", copied, expected));
   }
   try {
-    co_await place_remote_partial(*writer_session, copy.partial, to);
+    const std::optional<std::uint32_t> modified =
+        attrs.times ? std::optional<std::uint32_t>(attrs.times->mtime) : std::nullopt;
+    co_await place_remote_partial(*writer_session, copy.partial, to, modified);
   } catch (const sftp::SftpError& error) {
     fail(fmt::format("Finalisation de {} impossible : {}", to, error.description()));
   }

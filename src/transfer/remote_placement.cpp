@@ -2,11 +2,14 @@
 
 #include "runtime/diag.hpp"
 
+#include <fmt/format.h>
+
 namespace velmar::transfer {
 
 namespace sftp = ssh::sftp;
 
-asio::awaitable<void> place_remote_partial(sftp::SftpSession& session, std::string partial, std::string target) {
+asio::awaitable<void> place_remote_partial(sftp::SftpSession& session, std::string partial, std::string target,
+                                           std::optional<std::uint32_t> modified) {
   std::optional<std::uint32_t> kept_mode;
   try {
     sftp::SftpAttributes existing = co_await session.stat(target);
@@ -14,14 +17,19 @@ asio::awaitable<void> place_remote_partial(sftp::SftpSession& session, std::stri
   } catch (const sftp::SftpError&) {
     // Nothing there (or nothing readable): the server's defaults stay.
   }
-  if (kept_mode) {
-    sftp::SftpAttributes mode;
-    mode.permissions = *kept_mode;
-    // Some mounts refuse SETSTAT; the file still belongs in place, with the mode it was created with.
+  if (kept_mode || modified) {
+    sftp::SftpAttributes carried;
+    carried.permissions = kept_mode;
+    // SFTP v3 sets both times at once: the access time is taken along with the modification time.
+    if (modified) carried.times = sftp::SftpTimes{*modified, *modified};
+    // Some mounts refuse SETSTAT; the file still belongs in place, with the mode and time it was created with.
     try {
-      co_await session.setstat(partial, mode);
+      co_await session.setstat(partial, carried);
     } catch (const sftp::SftpError& error) {
-      runtime::diag("mode {:o} non reporté sur {} : {}", *kept_mode, partial, error.description());
+      const std::string what = !kept_mode ? std::string("date de modification non reportée")
+                               : modified ? fmt::format("mode {:o} et date de modification non reportés", *kept_mode)
+                                          : fmt::format("mode {:o} non reporté", *kept_mode);
+      runtime::diag("{} sur {} : {}", what, partial, error.description());
     }
   }
   if (session.extensions().posix_rename) {

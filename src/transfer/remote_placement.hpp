@@ -4,6 +4,8 @@
 
 #include <asio/awaitable.hpp>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace velmar::transfer {
@@ -13,8 +15,11 @@ namespace velmar::transfer {
 // failure ignored) then RENAME. A file being replaced hands its permission
 // bits to the new one first, so a 0600 file never comes back 0644; a server
 // that refuses that SETSTAT gets a diagnostics line, not a failed transfer.
-// Throws the SftpError of the step that failed.
+// With `modified` (seconds since 1970 UTC) the same SETSTAT gives the file its
+// source's modification time, so the overwrite check later compares the same
+// file's times. Throws the SftpError of the step that failed.
 asio::awaitable<void> place_remote_partial(ssh::sftp::SftpSession& session, std::string partial,
-                                           std::string target);
+                                           std::string target,
+                                           std::optional<std::uint32_t> modified = std::nullopt);
 
 }  // namespace velmar::transfer

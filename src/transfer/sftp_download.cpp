@@ -37,6 +37,7 @@ struct Download {
   const DownloadRequest& request;
   std::shared_ptr<ssh::SshConnection> connection;
   std::unique_ptr<LocalSink> sink;
+  std::optional<std::uint64_t> modified;  // the remote file's, given to the local copy
 };
 
 asio::awaitable<std::uint64_t> run_sequential(Download& down, const CancelFlag& flag, std::uint64_t total) {
@@ -69,7 +70,7 @@ asio::awaitable<std::uint64_t> run_sequential(Download& down, const CancelFlag& 
       down.services.progress({id, sink.end(), total});
     }
   }
-  co_await sink.put_in_place();
+  co_await sink.put_in_place(down.modified);
   down.services.progress({id, sink.end(), std::max(total, sink.end())});
   co_return sink.end();
 }
@@ -187,7 +188,7 @@ asio::awaitable<std::uint64_t> run_parallel(Download& down, const CancelFlag& fl
 
   stop_if_cancelled(flag);
   if (first_error) fail(std::move(*first_error));
-  co_await down.sink->put_in_place();
+  co_await down.sink->put_in_place(down.modified);
   down.services.progress({down.request.transfer_id, total, total});
   co_return total;
 }
@@ -196,7 +197,9 @@ asio::awaitable<std::uint64_t> run_download(Download& down, const CancelFlag& fl
   // Looked at before anything is opened, on the server or here: a FIFO would hold the server's SFTP session.
   std::optional<std::uint64_t> remote_size;
   try {
-    remote_size = (co_await ssh::stat_regular_file(down.connection->sftp(), down.request.remote_path)).size;
+    sftp::SftpAttributes attrs = co_await ssh::stat_regular_file(down.connection->sftp(), down.request.remote_path);
+    remote_size = attrs.size;
+    if (attrs.times) down.modified = attrs.times->mtime;
   } catch (const sftp::SftpError& error) {
     fail(fmt::format("Ouverture de {} impossible : {}", down.request.remote_path, error.description()));
   }

@@ -59,9 +59,15 @@ asio::awaitable<std::uint64_t> run_upload(Upload& up, const CancelFlag& flag) {
   const std::string& remote = up.request.remote_path;
   LocalFile file;
   std::uint64_t total = 0;
+  std::optional<std::uint32_t> modified;
   try {
-    auto opening = runtime::run_blocking(up.blocking, [&local] { return open_regular_source(local); });
-    std::tie(file, total) = co_await std::move(opening);
+    auto open_source = [&local] {
+      auto [opened, length] = open_regular_source(local);
+      std::optional<std::uint32_t> time = modification_time(opened);
+      return std::make_tuple(std::move(opened), length, time);
+    };
+    auto opening = runtime::run_blocking(up.blocking, std::move(open_source));
+    std::tie(file, total, modified) = co_await std::move(opening);
   } catch (const LocalFileError& error) {
     fail(fmt::format("Lecture de {} impossible : {}", local, os_error_text(error.error_number)));
   } catch (const NotRegularFile& kind) {
@@ -136,7 +142,7 @@ asio::awaitable<std::uint64_t> run_upload(Upload& up, const CancelFlag& flag) {
   co_await flush.finish();
   target = sftp::SftpFile();  // CLOSE goes out before the rename; the server answers in order
   try {
-    co_await place_remote_partial(*session, up.partial, remote);
+    co_await place_remote_partial(*session, up.partial, remote, modified);
   } catch (const sftp::SftpError& error) {
     fail(fmt::format("Finalisation de {} impossible : {}", remote, error.description()));
   }

@@ -233,9 +233,12 @@ suite.test(
       new RegExp(`^${env.VELMAR_SSH_KEY_USER}@127\\.0\\.0\\.1:${port}#\\d+$`),
     );
     assert.deepEqual(await app.main.value("sftp_active_connections"), [byKey]);
-    await app.browser.waitUntil(async () => (await serverPath(app)) === "/", {
+    // The test accounts' homes are not /home/<user>: the tab lands in the home the server gives, not in "/".
+    const home = execFileSync("getent", ["passwd", env.VELMAR_SSH_KEY_USER], { encoding: "utf8" }).split(":")[5];
+    assert.ok(!home.startsWith("/home/"), home);
+    await app.browser.waitUntil(async () => (await serverPath(app)) === home, {
       timeout: 45000,
-      timeoutMsg: "the server pane did not show the root",
+      timeoutMsg: `the server pane did not land in ${home}`,
     });
   },
   { skip: noSshd },
@@ -552,11 +555,26 @@ suite.test(
   "an unreadable list of saved servers is kept aside at start, and the window says where",
   async (app) => {
     const folder = join(app.dirs.data, "com.quorv.velmar");
-    const toast = await textOf(app, "app-toast-host");
-    assert.match(toast, /Liste des serveurs illisible/);
+    const notice = await textOf(app, '[data-testid="profiles-set-aside"]');
+    assert.match(notice, /Liste des serveurs illisible/);
     const kept = readdirSync(folder).filter((name) => name.startsWith("profiles.json.unreadable-"));
     assert.equal(kept.length, 1);
-    assert.ok(toast.includes(join(folder, kept[0])), toast);
+    assert.ok(notice.includes(join(folder, kept[0])), notice);
+    // Told above the form, not over it: once the welcome has gone, the connect button is what lies under the
+    // pointer at its centre.
+    await connectPage(app);
+    const reachable = await app.main.exec(() => {
+      const button = document.querySelector('[data-testid="connect-submit"]');
+      const box = button.getBoundingClientRect();
+      const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+      return box.width > 0 && button.contains(hit);
+    });
+    assert.ok(reachable, "the connect button is covered");
+    await click(app, '[data-testid="profiles-set-aside-close"]');
+    await app.browser.waitUntil(
+      async () => !(await app.browser.$('[data-testid="profiles-set-aside"]').isExisting()),
+      { timeout: 45000, interval: 100, timeoutMsg: "the notice stayed after closing" },
+    );
     assert.equal(readFileSync(join(folder, kept[0]), "utf8"), '{"profiles": [');
     assert.ok(!existsSync(join(folder, "profiles.json")));
   },

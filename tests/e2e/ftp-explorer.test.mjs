@@ -1,13 +1,21 @@
 // The explorer on FTP and FTPS in the real window, against the harness's vsftpd: the FTP choice of the connect form
 // with its port and warning, the probe, a password login landing in "/", browsing, creating, renaming and deleting
 // a file and a tree (the disk agreeing each time); a refused password; an FTPS profile with its stored secret
-// connected from the servers list.
+// connected from the servers list. The terminal panel, left open from an SSH tab, says on an FTP tab why it is empty.
 import assert from "node:assert/strict";
 import { existsSync, readdirSync, rmSync, statSync } from "node:fs";
 import { join } from "node:path";
 
 import { e2eSuite } from "./harness/e2e.mjs";
-import { chooseFtp, connectFtp, ftpFolder, ftpSkip, saveFtpsProfile } from "./harness/server-fixtures.mjs";
+import {
+  chooseFtp,
+  connectByKey,
+  connectFtp,
+  ftpFolder,
+  ftpSkip,
+  saveFtpsProfile,
+  sshdSkip,
+} from "./harness/server-fixtures.mjs";
 import {
   answerDialog,
   click,
@@ -142,4 +150,35 @@ suite.test(
       ftpSkip ||
       (env.VELMAR_TEST_SECRET_SERVICE === "1" ? false : "no Secret Service: run under tests/servers/secret_service.sh"),
   },
+);
+
+suite.test(
+  "the terminal panel opened on an SSH tab says on an FTP tab that the terminal needs SFTP, and gives the shell back",
+  async (app) => {
+    const note = '[data-dock-panel="terminal"] [data-testid="terminal-unavailable"]';
+    const pane = '[data-dock-panel="terminal"] [data-testid="terminal-pane"]';
+    await connectByKey(app);
+    await click(app, '[data-dock-tab="terminal"]');
+    await el(app, pane);
+
+    await pressKeys(app, { key: "t", ctrlKey: true });
+    await connectFtp(app);
+    await waitFor(
+      app,
+      async () => (await app.main.exec(() => document.querySelectorAll("[data-session-pane]").length)) === 2,
+      "the FTP tab did not connect",
+    );
+    assert.equal(await textOf(app, note), "Le terminal n'est disponible qu'en SFTP (session SSH).");
+    assert.equal(await app.main.exec((selector) => document.querySelector(selector), pane), null);
+    const shown = await app.main.exec((selector) => {
+      const box = document.querySelector(selector).getBoundingClientRect();
+      return box.width > 0 && box.height > 0;
+    }, note);
+    assert.ok(shown, "the note is not painted");
+
+    await click(app, '[data-testid="tab"][data-session="s1"]');
+    await el(app, pane);
+    assert.equal(await app.main.exec((selector) => document.querySelector(selector), note), null);
+  },
+  { skip: ftpSkip || sshdSkip },
 );

@@ -12,6 +12,7 @@
   norename  refuses every RNTO
   diskfull  takes the whole data of a STOR, then answers 451 (a disk that filled up at the end)
   nochmod   refuses SITE CHMOD, as servers that keep modes to themselves do
+  silentabor hears ABOR and never answers it (a server that leaves an aborted transfer hanging)
   mdtm      answers MDTM by the last part of the path, whatever exists: feb30, hour24, second60 (impossible
             times), fraction (2021-03-04 05:06:07.250), before1970 (1969-12-31 23:59:59), plain (2021-03-04 05:06:07)
   slowpwd   answers PWD 3 s late (a slow server)
@@ -167,6 +168,11 @@ class Handler(FTPHandler):
             self.masquerade_address = "127.0.0.2"
         super().ftp_PASV(line)
 
+    def ftp_ABOR(self, line):
+        if self.username == "silentabor":
+            return
+        super().ftp_ABOR(line)
+
     def ftp_LIST(self, path):
         if self.username == "slowlist":
             self.respond("150 Here it comes, some day.")
@@ -190,7 +196,7 @@ class LateGreeting(Handler):
 
 authorizer = DummyAuthorizer()
 for name in ("foreign", "nopass", "multipwd", "slowlist", "throttled", "norest", "sizedir", "mdtm", "keeptarget",
-             "slowpwd", "cannedlist", "listfaults", "norename", "diskfull", "nochmod"):
+             "slowpwd", "cannedlist", "listfaults", "norename", "diskfull", "nochmod", "silentabor"):
     # "M" lets SITE CHMOD reach the handler, which refuses it for nochmod.
     authorizer.add_user(name, "pw", home, perm="elradfmwM" if name == "nochmod" else "elradfmw")
 Handler.authorizer = authorizer

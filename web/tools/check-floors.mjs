@@ -1,7 +1,8 @@
 // Holds the page's floors: an import points down or stays in its own folder, never up and never sideways between
 // areas, and each folder's README says the same as the table below. Components never reach the bridge: they ask a
 // service, which calls the typed commands; only the SFTP files name "sftp_" commands, the rest go through the
-// remote-file interface. Exits 1 with one line per fault.
+// remote-file interface. No import circle, lazy imports included: what two files share lives below both. Exits 1
+// with one line per fault.
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -114,6 +115,36 @@ export function importFaults(root = path.join(WEB, 'src')) {
   return faults;
 }
 
+/** Every circle of imports among the page's own files (tests aside), each as `a → b → … → a`. */
+export function importCircles(root = path.join(WEB, 'src')) {
+  const edges = new Map();
+  for (const file of sources(root)) {
+    if (isTestFile(file)) continue;
+    const text = fs.readFileSync(file, 'utf8');
+    const targets = [...text.matchAll(SPECIFIER)].map((match) => resolve(path.dirname(file), match[1]));
+    edges.set(
+      file,
+      targets.filter((target) => target.endsWith('.ts') && !isTestFile(target)),
+    );
+  }
+  const circles = [];
+  const state = new Map();
+  const trail = [];
+  const visit = (file) => {
+    state.set(file, 'open');
+    trail.push(file);
+    for (const next of edges.get(file) ?? []) {
+      if (state.get(next) === 'open')
+        circles.push([...trail.slice(trail.indexOf(next)), next].map((f) => path.relative(WEB, f)).join(' → '));
+      else if (!state.has(next)) visit(next);
+    }
+    trail.pop();
+    state.set(file, 'done');
+  };
+  for (const file of edges.keys()) if (!state.has(file)) visit(file);
+  return circles.map((circle) => `import circle: ${circle} — move what they share below them`);
+}
+
 /** Each folder of src/app needs a README whose "May import:" line names exactly the folders below it. */
 export function readmeFaults() {
   const faults = [];
@@ -144,7 +175,7 @@ export function readmeFaults() {
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
-  const faults = [...importFaults(), ...readmeFaults()];
+  const faults = [...importFaults(), ...importCircles(), ...readmeFaults()];
   for (const line of faults) console.error(line);
   if (faults.length > 0) {
     console.error(`${faults.length} floor fault(s)`);

@@ -18,6 +18,7 @@ inline constexpr std::uint32_t kAttrExtended = 0x80000000;
 inline constexpr std::uint32_t kModeTypeMask = 0170000;
 inline constexpr std::uint32_t kModeTypeDirectory = 0040000;
 inline constexpr std::uint32_t kModeTypeRegular = 0100000;
+inline constexpr std::uint32_t kModeTypeLink = 0120000;
 
 struct SftpOwnerIds {
   std::uint32_t uid = 0;

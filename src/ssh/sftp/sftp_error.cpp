@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <string_view>
 
 namespace velmar::ssh::sftp {
@@ -25,6 +27,16 @@ SftpError::SftpError(SftpErrorKind kind, std::string description, std::uint32_t 
 SftpError SftpError::status(std::uint32_t code, std::string message) {
   std::string description = fmt::format("{}: {}", status_name(code), message);
   return SftpError(SftpErrorKind::status, std::move(description), code, std::move(message));
+}
+
+std::string SftpError::said_once() const {
+  if (kind_ != SftpErrorKind::status) return description_;
+  const std::string name = status_name(status_code_);
+  const bool repeats = server_message_.size() == name.size() &&
+                       std::equal(name.begin(), name.end(), server_message_.begin(), [](char a, char b) {
+                         return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                       });
+  return server_message_.empty() || repeats ? name : description_;
 }
 
 SftpError SftpError::timeout() { return SftpError(SftpErrorKind::timeout, "Timeout"); }

@@ -48,6 +48,9 @@ class SftpError : public std::runtime_error {
   const std::string& server_message() const { return server_message_; }
   // "No such file: no such file", "Timeout", "I/O: …" and so on.
   const std::string& description() const { return description_; }
+  // The description saying the server's words once: a message that only repeats the
+  // status name ("No such file: No such file") is left out.
+  std::string said_once() const;
 
  private:
   SftpError(SftpErrorKind kind, std::string description, std::uint32_t code = 0, std::string message = {});

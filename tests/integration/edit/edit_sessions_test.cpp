@@ -183,8 +183,9 @@ TEST_F(EditSessionsTest, ARenameOntoTheCopyWakesAndFailuresComeAsEvents) {
 TEST_F(EditSessionsTest, RefusalsGiveTheLeaseBack) {
   EXPECT_EQ(error_of(runtime_, edit::edit_open(environment(), "nobody@nowhere:22#9", dir_ + "/x", std::nullopt)),
             "Connexion inconnue : nobody@nowhere:22#9. Reconnecte-toi.");
-  EXPECT_TRUE(error_of(runtime_, edit::edit_open(environment(), id_, dir_ + "/missing", std::nullopt))
-                  .starts_with("Ouverture de " + dir_ + "/missing impossible : "));
+  // The server's words once, and the apostrophe every other refusal uses.
+  EXPECT_EQ(error_of(runtime_, edit::edit_open(environment(), id_, dir_ + "/missing", std::nullopt)),
+            "Ouverture de " + dir_ + "/missing impossible : No such file");
   EXPECT_EQ(error_of(runtime_, edit::edit_open(environment(), id_, "/dev/zero", std::nullopt)),
             "Ouverture de /dev/zero impossible : ce n'est pas un fichier ordinaire (périphérique en mode caractère)");
   // A FIFO is refused before its open, which would hold the connection's SFTP session for ever.

@@ -4,7 +4,9 @@
 
 #include "ftp/ftp_transfer.hpp"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <mutex>
@@ -179,6 +181,42 @@ TEST_F(FtpTransfer, PartialsLongerThanTheSourceStartOver) {
   }
 }
 
+// A download takes the file's MDTM time; an upload gives the server the local file's time where FEAT offers MFMT
+// (ProFTPD; vsftpd 3.0.3 has none, and its upload goes through all the same).
+TEST_F(FtpTransfer, TransfersKeepTheModificationTimeWhereTheServerCan) {
+  const std::int64_t remote_time = 1234567890;  // 2009-02-13 23:31:30 UTC
+  const std::int64_t local_time = 981173106;    // 2001-02-03 04:05:06 UTC
+  auto mtime_of = [](const fs::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return static_cast<std::int64_t>(info.st_mtime);
+  };
+  auto set_mtime = [](const fs::path& path, std::int64_t seconds) {
+    const timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  for (const FtpServer& server : real_servers()) {
+    SCOPED_TRACE(server.name);
+    const std::string id = connect_to(server);
+    const std::string bytes = random_bytes(kMiB + 3, 51);
+    const std::string remote = put_remote(std::string("dated-") + server.tag, bytes);
+    set_mtime(disk(remote), remote_time);
+    const fs::path local = local_ / fs::path(remote).filename();
+    EXPECT_EQ(sync(runtime_, download(id, remote, local)), bytes.size());
+    EXPECT_TRUE(read_all(local) == bytes);
+    EXPECT_EQ(mtime_of(local), remote_time);
+
+    set_mtime(local, local_time);
+    const std::string target = remote + ".up";
+    put_remote(fs::path(target).filename().string(), "older");  // replaced, its time with it
+    EXPECT_EQ(sync(runtime_, upload(id, local, target)), bytes.size());
+    EXPECT_TRUE(read_all(disk(target)) == bytes);
+    if (std::string_view(server.tag) == "proftpd") EXPECT_EQ(mtime_of(disk(target)), local_time);
+    else EXPECT_NE(mtime_of(disk(target)), local_time);
+    EXPECT_NO_THROW(sync(runtime_, ftp_list_dir(pool_, id, folder_)));
+  }
+}
+
 TEST_F(FtpTransfer, MissingFileCreatesNothingAndCancelLeavesNothing) {
   for (const FtpServer& server : real_servers()) {
     SCOPED_TRACE(server.name);
@@ -266,6 +304,25 @@ TEST_F(FtpTransfer, AKilledSessionKeepsThePartialForTheResume) {
     EXPECT_EQ(sync(runtime_, download(again, remote, local, true)), bytes.size());
     EXPECT_TRUE(read_all(local) == bytes);
   }
+}
+
+// The cancel answers at once, while the ABOR and the drain go on behind it holding the control connection: against
+// a server that never answers ABOR, the cancelled download has returned with the connection's lock still taken.
+TEST_F(FtpTransfer, ACancelledDownloadAnswersBeforeTheAbortEnds) {
+  if (!has_fake()) GTEST_SKIP() << "no fake FTP server: python3-pyftpdlib is missing";
+  const std::string id = fake("silentabor");
+  const std::string remote = "/silentabor-" + std::to_string(::getpid());
+  const fs::path on_disk = fs::path(env("VELMAR_FAKE_FTP_ROOT")) / remote.substr(1);
+  write_all(on_disk, random_bytes(16 * kMiB, 61));
+  const fs::path local = local_ / "aborted";
+  on_event_ = [this](const transfer::TransferProgress& progress) { registry_.cancel(progress.id); };
+  EXPECT_EQ(error_of(runtime_, download(id, remote, local)), "VELMAR_CANCELLED");
+  on_event_ = nullptr;
+  EXPECT_FALSE(connection(id)->control_lock().try_lock().has_value());
+  EXPECT_FALSE(fs::exists(local));
+  EXPECT_FALSE(fs::exists(local.string() + ".velmarpart"));
+  std::error_code ignored;
+  fs::remove(on_disk, ignored);
 }
 
 TEST_F(FtpTransfer, ARefusedRestKeepsThePartial) {

@@ -285,15 +285,15 @@ TEST_F(ShellRunsTest, RefusedLaunchesGiveEverythingBack) {
       {r, r + "/link.sh", "Ce script est hors du dossier des scripts."},
       {r, r + "/folder", "Ce n'est pas un fichier."},
       // OpenSSH resolves a path whose last component is missing, not one whose folder is.
-      {r + "-none/sub", r + "-none/sub/x.sh", "Dossier des scripts introuvable : "},
-      {r, r + "/none/x.sh", "Script introuvable : "},
-      {r, r + "/missing.sh", "Script illisible : "},
+      // The server's words once, not "No such file: No such file".
+      {r + "-none/sub", r + "-none/sub/x.sh", "Dossier des scripts introuvable : No such file"},
+      {r, r + "/none/x.sh", "Script introuvable : No such file"},
+      {r, r + "/missing.sh", "Script illisible : No such file"},
   };
   for (const Case& c : cases) {
     auto req = request(id, c.path);
     req.root = c.root;
-    error = error_of(runtime_, shell::script_run(pool_, runs_, stream_.sink(), std::move(req)));
-    EXPECT_TRUE(error.starts_with(c.error)) << error;
+    EXPECT_EQ(error_of(runtime_, shell::script_run(pool_, runs_, stream_.sink(), std::move(req))), c.error);
   }
   auto unknown = request(id, path);
   unknown.connection_id = "nobody@nowhere:22#9";

@@ -56,6 +56,17 @@ std::string read_file(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::int64_t mtime_of(const fs::path& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mtime;
+}
+
+void set_mtime(const fs::path& path, std::int64_t seconds) {
+  const timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
 mode_t mode_of(const fs::path& path) {
   struct stat info {};
   ::stat(path.c_str(), &info);
@@ -369,6 +380,37 @@ TEST_F(TransferTest, ReplacingKeepsPermissionBits) {
   EXPECT_EQ(mode_of(local), 0600u);
 }
 
+// The copy takes its source's modification time, whichever way it goes and whatever its size (one chunk or
+// several workers): sending the same file again then finds the same times on both sides.
+TEST_F(TransferTest, TransfersKeepTheSourcesModificationTime) {
+  const std::int64_t up_time = 981173106;    // 2001-02-03 04:05:06 UTC
+  const std::int64_t down_time = 1234567890;  // 2009-02-13 23:31:30 UTC
+  for (const std::size_t size : {std::size_t{12}, std::size_t{3 * MiB + 1}}) {
+    SCOPED_TRACE(size);
+    const std::string bytes = random_bytes(size, 41);
+    const fs::path local = local_ / "dated.bin";
+    const fs::path remote = remote_ / "dated.bin";
+    write_file(local, bytes);
+    set_mtime(local, up_time);
+    put_remote(remote, "older bytes");  // replaced: its own time goes too
+    EXPECT_EQ(sync(runtime_, upload(local.string(), remote.string(), false)), size);
+    EXPECT_EQ(read_file(remote), bytes);
+    EXPECT_EQ(mtime_of(remote), up_time);
+
+    set_mtime(remote, down_time);
+    const fs::path back = local_ / "dated-back.bin";
+    EXPECT_EQ(sync(runtime_, download(remote.string(), back.string(), false)), size);
+    EXPECT_EQ(read_file(back), bytes);
+    EXPECT_EQ(mtime_of(back), down_time);
+
+    const std::string other = login();
+    const fs::path copied = remote_ / "dated-copy.bin";
+    transfer::RemoteCopyRequest request{id_, remote.string(), other, copied.string(), "bridge-t"};
+    EXPECT_EQ(sync(runtime_, transfer::sftp_transfer_remote(services(), request)), size);
+    EXPECT_EQ(mtime_of(copied), down_time);
+  }
+}
+
 // A server that refuses SETSTAT (a mount that keeps its own modes): the upload is still put in place, with the
 // mode the partial was created with, and the refusal is written to the log.
 TEST_F(TransferTest, RefusedSetstatStillPlacesTheUploadAndIsLogged) {
@@ -407,7 +449,7 @@ TEST_F(TransferTest, RefusedSetstatStillPlacesTheUploadAndIsLogged) {
   EXPECT_EQ(read_file(remote), "new contents");
   EXPECT_EQ(mode_of(remote), 0640u);
   EXPECT_FALSE(fs::exists(remote.string() + ".velmarpart"));
-  EXPECT_NE(log.find("mode 640 non reporté sur " + remote.string() + ".velmarpart : "), std::string::npos) << log;
+  EXPECT_NE(log.find("mode 640 et date de modification non reportés sur " + remote.string() + ".velmarpart : "), std::string::npos) << log;
 }
 
 // The partial carries the mode of the file it replaces from its creation on, so

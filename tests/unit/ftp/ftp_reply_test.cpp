@@ -152,5 +152,19 @@ TEST(FtpReplyValues, ModificationTimeIsFourteenDigitsOfAPossibleUtcTime) {
   EXPECT_EQ(mtime_of_reply({550, "550 20210304050607"}), 0u);
 }
 
+TEST(FtpReply, FeaturesAreTheFirstWordsOfTheInnerLines) {
+  // ProFTPD's and vsftpd's FEAT replies, in short.
+  const FtpReply proftpd{211, "211-Features:\n LANG en-US*\n MDTM\n MFMT\n MLST modify*;perm*;size*;type*;\n 211 End"};
+  const FtpReply vsftpd{211, "211-Features:\n EPSV\n MDTM\n PASV\n REST STREAM\n SIZE\n211 End"};
+  EXPECT_TRUE(offers_feature(proftpd, "MFMT"));
+  EXPECT_TRUE(offers_feature(proftpd, "mlst"));
+  EXPECT_FALSE(offers_feature(vsftpd, "MFMT"));
+  EXPECT_TRUE(offers_feature(vsftpd, "REST"));
+  EXPECT_FALSE(offers_feature(vsftpd, "STREAM"));  // a parameter, not a feature
+  EXPECT_FALSE(offers_feature({211, "211 MFMT"}, "MFMT"));  // the reply's own line names nothing
+  EXPECT_FALSE(offers_feature({500, "500-x\n MFMT\n500 End"}, "MFMT"));
+  EXPECT_FALSE(offers_feature({211, "211-Features:\n MFMTX\n211 End"}, "MFMT"));
+}
+
 }  // namespace
 }  // namespace velmar::ftp

@@ -34,6 +34,23 @@ TEST(SftpError, StatusDescriptionsNameTheCodeAndCarryTheServerMessage) {
   EXPECT_EQ(SftpError::status(2, "").description(), "No such file: ");
 }
 
+TEST(SftpError, SaidOnceDropsAServerMessageThatOnlyRepeatsTheStatusName) {
+  struct Case {
+    SftpError error;
+    std::string text;
+  };
+  const Case cases[] = {
+      {SftpError::status(2, "No such file"), "No such file"},
+      {SftpError::status(3, "permission DENIED"), "Permission denied"},
+      {SftpError::status(2, ""), "No such file"},
+      {SftpError::status(4, "quota exceeded"), "Failure: quota exceeded"},
+      {SftpError::status(2, "No such file or directory"), "No such file: No such file or directory"},
+      {SftpError::timeout(), "Timeout"},
+      {SftpError::io("No such file"), "I/O: No such file"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.error.said_once(), c.text) << c.error.description();
+}
+
 TEST(SftpError, OtherKindsUseTheirFixedWording) {
   EXPECT_EQ(SftpError::timeout().description(), "Timeout");
   EXPECT_EQ(SftpError::timeout().kind(), SftpErrorKind::timeout);

@@ -338,6 +338,7 @@ export interface Commands {
   // FTP and FTPS connections: the plain set, in the same shapes as their SFTP counterparts.
   ftp_connect: Command<FtpConnectArgs, string>;
   ftp_disconnect: Command<Connection, void>;
+  ftp_home_dir: Command<Connection, string>;
   ftp_list_dir: Command<OnPath, RawEntry[] | null>;
   ftp_stat: Command<OnPath, StatResult>;
   ftp_read_text: Command<OnPath & { maxBytes: number }, string>;

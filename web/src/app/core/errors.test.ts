@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { errorText, textOf } from './errors';
 
-const french = (key: string) => ({ 'errors.mkdir': 'Création impossible' })[key];
-const english = (key: string) => ({ 'errors.mkdir': 'Could not create' })[key];
+const french = (key: string) => ({ 'errors.mkdir': 'Création impossible', errorDetailJoin: ' : ' })[key];
+const english = (key: string) => ({ 'errors.mkdir': 'Could not create', errorDetailJoin: ': ' })[key];
 
 describe('errorText', () => {
   it.each([
@@ -35,8 +35,11 @@ describe('errorText', () => {
     expect(errorText(received, french)).toBe(shown);
   });
 
-  it('keeps the separator in English', () => {
-    expect(errorText('VELMAR_ERR:mkdir\u001fPermission denied', english)).toBe('Could not create : Permission denied');
+  it('joins label and detail the way each language writes it', () => {
+    expect(errorText('VELMAR_ERR:mkdir\u001fPermission denied', english)).toBe('Could not create: Permission denied');
+    // A dictionary without a joiner keeps the French one.
+    const bare = (key: string) => ({ 'errors.mkdir': 'Création impossible' })[key];
+    expect(errorText('VELMAR_ERR:mkdir\u001fPermission denied', bare)).toBe('Création impossible : Permission denied');
   });
 
   it('reads error objects by their message and other values by their text', () => {

@@ -26,9 +26,13 @@ export function textOf(error: unknown): string {
   return coded && coded[1] === DENIAL_CODE && coded[2] ? coded[2] : text;
 }
 
+/** Where the label meets the detail: the language's own. */
+const DETAIL_JOIN_KEY = 'errorDetailJoin';
+
 /**
  * The text to show for a failure: a coded back-end error ("VELMAR_ERR:" + code + optional U+001F + detail) becomes
- * the dictionary's `errors.<code>` label, followed by " : " and the detail; any other text is shown unchanged.
+ * the dictionary's `errors.<code>` label, followed by the language's joiner (" : " in French, ": " in English) and
+ * the detail; any other text is shown unchanged.
  */
 export function errorText(error: unknown, lookup: TextLookup): string {
   const text = rawText(error);
@@ -40,6 +44,6 @@ export function errorText(error: unknown, lookup: TextLookup): string {
   // The mark only tells the page a privileged retry may help; the failure is shown as it is.
   if (code === DENIAL_CODE && detail !== '') return errorText(detail, lookup);
   const label = lookup(`errors.${code}`);
-  if (label !== undefined) return detail !== '' ? `${label} : ${detail}` : label;
+  if (label !== undefined) return detail !== '' ? `${label}${lookup(DETAIL_JOIN_KEY) ?? ' : '}${detail}` : label;
   return detail !== '' ? detail : text;
 }

@@ -2,14 +2,8 @@
 // are shown side by side; every other one whatever the connection. Call in an injection context.
 import { inject } from '@angular/core';
 import { TabSessions } from '../sessions/tab-sessions';
-import type { TabSession } from '../sessions/tab-session';
 import type { PanelDescriptor } from '../workbench/panel-registry';
-
-/** The tab's connection can carry a shell. */
-export function hasShell(session: TabSession | null | undefined): boolean {
-  const remote = session?.remote();
-  return remote != null && remote.connectionId() !== null && remote.can.shell;
-}
+import { hasShell } from './shared/has-shell';
 
 export function explorerPanels(): PanelDescriptor[] {
   const tabs = inject(TabSessions);

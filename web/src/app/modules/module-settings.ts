@@ -8,6 +8,7 @@ import { Button } from '../core/forms/button';
 import { I18nService } from '../core/i18n/i18n.service';
 import { ToastCenter } from '../core/toasts/toast-center';
 import { ModuleCatalog } from './module-catalog';
+import { shownDescription } from './module-description';
 import { ModuleGuide, ModuleGuideDialog } from './module-guide';
 
 @Component({
@@ -47,8 +48,8 @@ import { ModuleGuide, ModuleGuideDialog } from './module-guide';
           @if (item.error) {
             <span class="error" data-testid="module-error">{{ item.error }}</span>
           } @else {
-            @if (item.description) {
-              <span class="row-desc">{{ item.description }}</span>
+            @if (description(item); as description) {
+              <span class="row-desc" data-testid="module-description">{{ description }}</span>
             }
             <span class="row-desc" data-testid="module-permissions">
               {{
@@ -139,6 +140,10 @@ export class ModuleSettings {
 
   protected t(key: string, params?: Record<string, string>): string {
     return this.#i18n.t(`modules.settings.${key}`, params);
+  }
+
+  protected description(item: ModuleItem): string | null {
+    return shownDescription(item, (key) => this.#i18n.t(key));
   }
 
   protected async setEnabled(item: ModuleItem, enabled: boolean): Promise<void> {

@@ -30,7 +30,9 @@ export const modulesEn: SameShape<typeof modulesFr> = {
   },
   settings: {
     guide: 'Write a module',
-    intro: 'Modules are scripts that run isolated, without network, with only the permissions they declare.',
+    intro:
+      'Modules are scripts without network that act only through the permissions they declare, with your account’s rights: local:read reads any file you can read on this computer (SSH keys and the other modules’ data included), remote:read and remote:write read and change the tab’s server as you would. Enable only modules whose author you know.',
+    monitorDescription: 'The server’s disk, memory, load and processes, read during the session.',
     openFolder: 'Open the modules folder',
     refresh: 'Refresh',
     permissions: 'Permissions: {list}',

@@ -28,7 +28,8 @@ export const modulesFr = {
   settings: {
     guide: 'Créer un module',
     intro:
-      'Les modules sont des scripts qui tournent isolés, sans réseau, avec les seules permissions qu’ils déclarent.',
+      'Les modules sont des scripts sans réseau qui n’agissent que par les permissions qu’ils déclarent, avec les droits de votre compte : local:read lit tout fichier que vous pouvez lire sur cet ordinateur (clés SSH et données des autres modules comprises), remote:read et remote:write lisent et modifient le serveur de l’onglet comme vous. N’activez que des modules dont vous connaissez l’auteur.',
+    monitorDescription: 'Disque, mémoire, charge et processus du serveur, relevés pendant la session.',
     openFolder: 'Ouvrir le dossier des modules',
     refresh: 'Actualiser',
     permissions: 'Permissions : {list}',

@@ -183,6 +183,54 @@ describe('the connect page', () => {
     ]);
   });
 
+  it('shows a tab’s connection error only while that tab is in front, and brings it back with it', async () => {
+    const { remote, settle } = await renderPage((cmd) => (cmd === 'profiles_list' ? [] : null));
+    const toasts = TestBed.inject(ToastCenter);
+    const tabs = TestBed.inject(TabSessions);
+    const shown = () => toasts.toasts().map((toast) => toast.message);
+    remote.reportError('Connexion impossible : refusée');
+    await settle();
+    expect(shown()).toEqual(['Connexion impossible : refusée']);
+
+    const other = tabs.create();
+    tabs.focus(other.id);
+    await settle();
+    expect(shown()).toEqual([]);
+    tabs.focus('s1');
+    await settle();
+    expect(shown()).toEqual(['Connexion impossible : refusée']);
+  });
+
+  it('says above the form that an unreadable list was kept aside, covering nothing, until it is closed', async () => {
+    const kept = '/home/u/.local/share/com.quorv.velmar/profiles.json.unreadable-2026-12-16T00-30-00';
+    const { page, settle, click } = await renderPage((cmd) => {
+      if (cmd === 'profiles_list') return [];
+      if (cmd === 'profiles_set_aside') return { file: kept };
+      return null;
+    });
+    await settle();
+    const notice = () => page.querySelector<HTMLElement>('[data-testid="profiles-set-aside"]');
+    await waitForState(() => expect(notice()?.textContent).toContain(kept));
+    expect(notice()!.textContent).toContain('Liste des serveurs illisible');
+    expect(TestBed.inject(ToastCenter).toasts()).toEqual([]);
+    expect(page.querySelector('form [data-testid="connect-submit"]')).not.toBeNull();
+    await click('[data-testid="profiles-set-aside-close"]');
+    expect(notice()).toBeNull();
+  });
+
+  it('tells a list of saved servers it cannot read above the form, not in a toast over it', async () => {
+    const { page, settle, click } = await renderPage((cmd) => {
+      if (cmd === 'profiles_list') throw 'Profils illisibles : expected a sequence';
+      return null;
+    });
+    await settle();
+    const notice = () => page.querySelector<HTMLElement>('[data-testid="profiles-error"]');
+    await waitForState(() => expect(notice()?.textContent).toContain('Profils illisibles : expected a sequence'));
+    expect(TestBed.inject(ToastCenter).toasts()).toEqual([]);
+    await click('[data-testid="profiles-error-close"]');
+    expect(notice()).toBeNull();
+  });
+
   it('shows the crossing of a connect started elsewhere, and offers to cancel only what can be cancelled', async () => {
     let answerConnect: (id: string) => void = () => {};
     const ftp: Profile = { ...saved, id: 'ftp://u@f:21', name: 'depot', host: 'f', port: 21, protocol: 'ftp' };

@@ -126,6 +126,40 @@ export function serverSecretKey(profile: Profile): string {
             (cancel)="remote.cancelConnect()"
           />
         } @else {
+          @if (profiles.setAside(); as kept) {
+            <div class="store-notice" role="alert" data-testid="profiles-set-aside">
+              <div class="store-notice-text">
+                <strong>{{ i18n.t('misc.profilesSetAside.title') }}</strong>
+                <span>{{ i18n.t('misc.profilesSetAside.message') }}</span>
+                <span class="store-notice-file">{{ kept }}</span>
+              </div>
+              <button
+                type="button"
+                class="row-button"
+                data-testid="profiles-set-aside-close"
+                [attr.aria-label]="i18n.t('common.buttons.close')"
+                (click)="profiles.dismissSetAside()"
+              >
+                <app-icon name="x" [size]="14" />
+              </button>
+            </div>
+          }
+          @if (profiles.error(); as failure) {
+            <div class="store-notice" role="alert" data-testid="profiles-error">
+              <div class="store-notice-text">
+                <span>{{ failure }}</span>
+              </div>
+              <button
+                type="button"
+                class="row-button"
+                data-testid="profiles-error-close"
+                [attr.aria-label]="i18n.t('common.buttons.close')"
+                (click)="profiles.clearError()"
+              >
+                <app-icon name="x" [size]="14" />
+              </button>
+            </div>
+          }
           <div class="panels" role="tablist">
             <button
               type="button"
@@ -403,6 +437,32 @@ export function serverSecretKey(profile: Profile): string {
       flex-direction: column;
       gap: var(--space-sm);
     }
+    .store-notice {
+      display: flex;
+      align-items: flex-start;
+      gap: var(--space-sm);
+      margin-bottom: var(--space-sm);
+      padding: var(--space-xs) var(--space-sm);
+      border: 1px solid var(--danger);
+      border-radius: var(--radius-sm);
+      background: var(--danger-bg);
+      color: var(--text);
+      font-size: 12px;
+    }
+    .store-notice-text {
+      display: flex;
+      flex: 1;
+      flex-direction: column;
+      gap: 2px;
+      min-width: 0;
+    }
+    .store-notice-text strong {
+      color: var(--danger);
+    }
+    .store-notice-file {
+      font-family: var(--font-mono);
+      overflow-wrap: anywhere;
+    }
     .warning {
       margin: 0;
       padding: var(--space-xs) var(--space-sm);
@@ -647,18 +707,20 @@ export class ConnectPage {
   constructor() {
     const document = inject(DOCUMENT);
     afterNextRender(() => this.intro.start(document));
+    // Each tab's error is its own toast, shown only while that tab is in front. The saved servers' failures are told
+    // above the form instead, where no lasting toast covers its buttons.
+    const errorKey = `connect-error:${this.remote.sessionId}`;
     inject(DestroyRef).onDestroy(() => {
       this.intro.destroy();
-      if (this.#isShown()) this.#toasts.dismissKey('connect-error');
+      this.#toasts.dismissKey(errorKey);
     });
 
     effect(() => {
-      if (!this.#isShown()) return;
-      const text = this.remote.error() ?? this.profiles.error();
+      const text = this.#isShown() ? this.remote.error() : null;
       // The toast list is a signal too: reading it here would make the effect feed itself.
       untracked(() => {
-        if (text !== null) this.#toasts.error(text, { key: 'connect-error', sticky: true });
-        else this.#toasts.dismissKey('connect-error');
+        if (text !== null) this.#toasts.error(text, { key: errorKey, sticky: true });
+        else this.#toasts.dismissKey(errorKey);
       });
     });
 

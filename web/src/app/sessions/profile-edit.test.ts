@@ -167,7 +167,7 @@ describe('app-profile-dialog', () => {
 });
 
 describe('ProfileStore', () => {
-  it('tells once, with a lasting toast naming the kept file, that an unreadable list was set aside', async () => {
+  it('tells once, naming the kept file, that an unreadable list was set aside, until the user closes it', async () => {
     const kept = '/home/u/.local/share/com.quorv.velmar/profiles.json.unreadable-2026-12-16T00-30-00';
     const host = installFakeHost((cmd) => {
       if (cmd === 'profiles_list') return [];
@@ -177,9 +177,12 @@ describe('ProfileStore', () => {
     const store = TestBed.inject(ProfileStore);
     await store.load();
     await store.load();
-    const toasts = TestBed.inject(ToastCenter).toasts();
-    expect(toasts).toHaveLength(1);
-    expect(toasts[0]).toMatchObject({ kind: 'error', sticky: true, detail: kept, title: 'Liste des serveurs illisible' });
+    // Told on the connect page, not by a toast that would cover its form.
+    expect(TestBed.inject(ToastCenter).toasts()).toHaveLength(0);
+    expect(store.setAside()).toBe(kept);
     expect(host.callsTo('profiles_set_aside')).toHaveLength(1);
+    store.dismissSetAside();
+    await store.load();
+    expect(store.setAside()).toBeNull();
   });
 });

@@ -16,10 +16,13 @@ export class ProfileStore {
   readonly #i18n = inject(I18nService);
   readonly #profiles = signal<readonly Profile[]>([]);
   readonly #error = signal<string | null>(null);
+  readonly #setAside = signal<string | null>(null);
   #setAsideChecked = false;
 
   readonly profiles = this.#profiles.asReadonly();
   readonly error = this.#error.asReadonly();
+  /** Where an unreadable list was kept aside at start, until the user has read it; null otherwise. */
+  readonly setAside = this.#setAside.asReadonly();
 
   constructor() {
     void onAnnounced('flotte:profiles-changed', () => void this.load());
@@ -33,6 +36,10 @@ export class ProfileStore {
     this.#error.set(null);
   }
 
+  dismissSetAside(): void {
+    this.#setAside.set(null);
+  }
+
   async load(): Promise<void> {
     const list = await this.#call(() => call('profiles_list'));
     if (Array.isArray(list)) this.#profiles.set(list);
@@ -42,7 +49,10 @@ export class ProfileStore {
     }
   }
 
-  /** An unreadable list was kept aside at start: say so, naming the file, so nobody believes the servers lost. */
+  /**
+   * An unreadable list was kept aside at start: say so, naming the file, so nobody believes the servers lost. The
+   * connect page shows it above its form, where no toast covers the form's buttons.
+   */
   async #tellSetAside(): Promise<void> {
     let kept: { file: string } | null;
     try {
@@ -50,12 +60,7 @@ export class ProfileStore {
     } catch {
       return; // the store's own failure is what profiles_list already showed
     }
-    if (kept === null) return;
-    this.#toasts.error(this.#i18n.t('misc.profilesSetAside.message'), {
-      title: this.#i18n.t('misc.profilesSetAside.title'),
-      detail: kept.file,
-      sticky: true,
-    });
+    if (kept !== null) this.#setAside.set(kept.file);
   }
 
   async save(profile: Profile, secret: string | null, migrateSecretFrom: string | null = null): Promise<void> {

@@ -213,6 +213,42 @@ describe('RemoteSession connection flow', () => {
     expect(session.currentPath()).toBe(landing);
   });
 
+  it.each<[string, ConnectRequest, string[], string | Error, string, string[]]>([
+    ['SFTP: /home/<user> first', REQUEST, ['/home/u', '/srv/u'], '/srv/u', '/home/u', ['/home/u']],
+    ['SFTP: the server’s home when /home/<user> fails', REQUEST, ['/srv/u'], '/srv/u', '/srv/u', ['/home/u', '/srv/u']],
+    [
+      'SFTP: "/" when the home cannot be read',
+      REQUEST,
+      [],
+      new Error('Dossier personnel introuvable'),
+      '/',
+      ['/home/u', '/'],
+    ],
+    ['SFTP: "/" when the home is not listed', REQUEST, [], '/root', '/', ['/home/u', '/root', '/']],
+    ['SFTP: no second try of /home/<user>', REQUEST, [], '/home/u', '/', ['/home/u', '/']],
+    ['FTP: the folder the login was put in', { ...REQUEST, protocol: 'ftp' }, ['/pub'], '/pub', '/pub', ['/pub']],
+    ['FTP: "/" listed once when PWD says "/"', { ...REQUEST, protocol: 'ftp' }, [], '/', '/', ['/']],
+  ])('lands, with no anchor: %s', async (_case, request, folders, home, landing, listed) => {
+    const setup = start((cmd, args) => {
+      if (cmd === 'sftp_connect') return ID;
+      if (cmd === 'ftp_connect') return `ftp://${ID}`;
+      if (cmd.endsWith('_home_dir')) {
+        if (home instanceof Error) throw home.message;
+        return home;
+      }
+      if (!cmd.endsWith('_list_dir')) return null;
+      const path = String(args['path']);
+      if (path === '/' || folders.includes(path)) return [];
+      throw `VELMAR_ERR:read_dir\u001f${path} : No such file`;
+    });
+    await setup.session.connect(request);
+    const prefix = request.protocol === 'ftp' ? 'ftp' : 'sftp';
+    expect(setup.host.callsTo(`${prefix}_list_dir`).map((c) => (c.args as { path: string }).path)).toEqual(listed);
+    expect(setup.session.currentPath()).toBe(landing);
+    expect(setup.session.error()).toBeNull();
+    sessionStorage.clear();
+  });
+
   it('lands as usual on another account after a lost connection', async () => {
     const { session, host } = serverWith(['/srv', '/home/other']);
     await session.connect(REQUEST);

@@ -214,8 +214,18 @@ export class RemoteSession extends DirectoryListing {
     const anchor = request.anchor?.trim();
     if (anchor && (await this.listDir(anchor, { history: false }))) return;
     this.clearError();
+    const tried = new Set<string>();
     if (protocol === 'sftp') {
+      tried.add(`/home/${request.user}`);
       if (await this.listDir(`/home/${request.user}`, { history: false })) return;
+      this.clearError();
+    }
+    // An account whose home lies elsewhere (root, a service) lands where the server itself puts it.
+    const home: unknown = await remoteFsFor(protocol)
+      .homeDir(connectionId)
+      .catch(() => null);
+    if (typeof home === 'string' && home.startsWith('/') && home !== '/' && !tried.has(home)) {
+      if (await this.listDir(home, { history: false })) return;
       this.clearError();
     }
     await this.listDir('/', { history: false });

@@ -312,6 +312,11 @@ class FtpFs extends PrefixedFs {
     });
   }
 
+  /** The folder the server put the login in (PWD right after it). */
+  override homeDir(connectionId: string): Promise<string> {
+    return call('ftp_home_dir', { connectionId });
+  }
+
   /** An FTP tab is not taken up again after a reload (`can.reattach` is false): none is offered. */
   async activeConnections(): Promise<unknown> {
     return [];

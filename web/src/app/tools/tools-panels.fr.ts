@@ -35,6 +35,7 @@ export const toolsPanelsFr = {
     identicalBody: 'Les deux versions sont identiques.',
     missingHead: ' absent sur « {where} » ',
     missingBody: "« {path} » n'a pas pu être lu sur « {where} ».",
+    pickAgain: 'Désigner un autre fichier…',
     readFailed: 'Lecture impossible.',
     find: 'Rechercher',
     formatSkipped: 'Enregistré sans formatage',

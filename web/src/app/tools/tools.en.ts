@@ -34,6 +34,7 @@ export const toolsEn = {
     identicalBody: 'Both versions are identical.',
     missingHead: ' missing on “{where}” ',
     missingBody: '“{path}” could not be read on “{where}”.',
+    pickAgain: 'Choose another file…',
     readFailed: 'Could not read the file.',
     find: 'Find',
     formatSkipped: 'Saved without formatting',

@@ -208,6 +208,8 @@ export const coreEn: SameShape<typeof coreFr> = {
     sent: 'Thanks, it arrived.',
     fallback: 'Write an email instead',
   },
+  // Where an error's label meets the detail the back end sent, in this language's way.
+  errorDetailJoin: ': ',
   errors: {
     sftp_only_create_file: 'Creating a file is available over SFTP only.',
     sftp_only_system_stats: 'System stats are available over SFTP only.',

@@ -208,6 +208,8 @@ export const coreFr = {
     sent: 'Merci, c’est bien arrivé.',
     fallback: 'Écrire par mail plutôt',
   },
+  // Where an error's label meets the detail the back end sent, in this language's way.
+  errorDetailJoin: ' : ',
   errors: {
     sftp_only_create_file: 'Création de fichier disponible en SFTP uniquement.',
     sftp_only_system_stats: 'Stats système disponibles en SFTP uniquement.',

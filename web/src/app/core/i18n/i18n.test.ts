@@ -54,7 +54,7 @@ describe('I18nService', () => {
     expect(i18n.errorText('VELMAR_ERR:write\u001fdisque plein')).toBe('disque plein');
     expect(i18n.errorText('VELMAR_ERR:write')).toBe('VELMAR_ERR:write');
     await i18n.use('en');
-    expect(i18n.errorText(coded)).toBe('Could not create : Permission denied');
+    expect(i18n.errorText(coded)).toBe('Could not create: Permission denied');
     expect(i18n.errorText('VELMAR_ERR:report_rate')).toBe('Too many reports at once: try again in a few minutes.');
   });
 
@@ -63,7 +63,7 @@ describe('I18nService', () => {
     const shown = () => Object.keys(coreFr.errors).map((code) => i18n.errorText(`VELMAR_ERR:${code}\u001fdétail`));
     expect(shown()).toEqual(Object.values(coreFr.errors).map((label) => `${label} : détail`));
     await i18n.use('en');
-    expect(shown()).toEqual(Object.values(coreEn.errors).map((label) => `${label} : détail`));
+    expect(shown()).toEqual(Object.values(coreEn.errors).map((label) => `${label}: détail`));
   });
 
   it('loads English before switching, and keeps it when going back to French', async () => {

@@ -179,10 +179,10 @@ describe('the report dialog', () => {
     ['VELMAR_ERR:report_no_key', 'fr', 'Cette version de Velmar ne sait pas envoyer de signalement : écris par mail.'],
     ['VELMAR_ERR:report_unavailable\u001f503', 'fr', 'Le signalement est indisponible pour le moment : 503'],
     ['VELMAR_ERR:report_offline', 'en', 'The report could not be sent: check your connection.'],
-    ['VELMAR_ERR:report_invalid\u001femail', 'en', 'A field was not accepted : email'],
+    ['VELMAR_ERR:report_invalid\u001femail', 'en', 'A field was not accepted: email'],
     ['VELMAR_ERR:report_rate', 'en', 'Too many reports at once: try again in a few minutes.'],
     ['VELMAR_ERR:report_no_key', 'en', 'This build of Velmar cannot send reports: email instead.'],
-    ['VELMAR_ERR:report_unavailable\u001f200', 'en', 'Reporting is unavailable right now : 200'],
+    ['VELMAR_ERR:report_unavailable\u001f200', 'en', 'Reporting is unavailable right now: 200'],
   ];
   // Named without the separator, which a terminal would not show.
   it.each(outcomes.map(([answer, lang, text]) => [answer.replace('\u001f', ' + '), lang, answer, text] as const))(

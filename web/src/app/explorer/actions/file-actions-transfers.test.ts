@@ -411,7 +411,7 @@ describe('FileActions upload plan', () => {
     expect(asked).toHaveLength(1);
     expect(asked[0]).toMatchObject({
       name: 'index.html',
-      batch: false,
+      batch: true,
       remoteNewer: true,
       remote: { exists: true, isDir: false, mtime: 200 },
       local: { exists: true, isDir: false, mtime: 100 },
@@ -436,6 +436,40 @@ describe('FileActions upload plan', () => {
     expect(sent).toBe(false);
     expect(calls.map((call) => call.name)).toEqual(['.env']);
     expect(listCalls('/srv')).toBe(before);
+  });
+
+  it.each<[string, OverwriteAnswer, string[]]>([
+    [
+      '"Écraser tout" sends every file that exists without asking again',
+      'overwrite-all',
+      ['app.css', '.env', 'index.html'],
+    ],
+    ['"Ignorer tout" leaves every file that exists without asking again', 'skip-all', ['app.css']],
+  ])('in a folder upload, %s', async (_case, answer, sentNames) => {
+    const world = SITE();
+    world.remote = disk({
+      '/': FOLDER,
+      '/srv': FOLDER,
+      '/srv/site': FOLDER,
+      '/srv/site/.env': { isDir: false, mtime: 50 },
+      '/srv/site/index.html': { isDir: false, mtime: 200, text: 'a\nb' },
+    });
+    const { remote, actions, calls, overwrite } = await setup(world);
+    const asked = answerOverwrites(overwrite, [answer]);
+    await actions.uploadInto(remote, [
+      { localPath: '/home/ana/site', remotePath: '/srv/site', name: 'site', isDir: true },
+    ]);
+    expect(asked.map((request) => [request.name, request.batch])).toEqual([['.env', true]]);
+    expect(calls.map((call) => call.name)).toEqual(sentNames);
+  });
+
+  it('asks a single file alone, without the "for all" answers', async () => {
+    const { remote, actions, overwrite } = await setup(SITE());
+    const asked = answerOverwrites(overwrite, ['overwrite']);
+    await actions.uploadInto(remote, [
+      { localPath: '/home/ana/site/index.html', remotePath: '/srv/site/index.html', name: 'index.html', isDir: false },
+    ]);
+    expect(asked.map((request) => request.batch)).toEqual([false]);
   });
 
   it('sends a local folder given by its path into a remote folder', async () => {

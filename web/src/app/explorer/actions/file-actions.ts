@@ -81,7 +81,7 @@ interface PlannedDownload extends DownloadSource {
 }
 
 /** What an overwrite question's "for all" answer settles for the rest of a batch. */
-interface BatchMemory {
+export interface BatchMemory {
   decision: 'overwrite-all' | 'skip-all' | null;
 }
 
@@ -552,12 +552,16 @@ export class FileActions {
 
   // ---- upload ------------------------------------------------------------------------------------------------------
 
-  /** Folders recursively, each file with the overwrite check; true when any upload succeeded. */
+  /**
+   * Folders recursively, each file with the overwrite check; true when any upload succeeded. A run that may hold
+   * several files (a folder, or more than one item) offers the "for all" answers, which settle the rest of the run.
+   */
   async uploadInto(remote: RemoteSession, items: readonly UploadItem[]): Promise<boolean> {
     const queue = this.#queueOf(remote);
     if (!queue) return false;
     const started: Promise<boolean>[] = [];
-    for (const item of items) await this.#planUpload(remote, queue, item, started);
+    const memory: BatchMemory | null = items.length > 1 || items.some((item) => item.isDir) ? { decision: null } : null;
+    for (const item of items) await this.#planUpload(remote, queue, item, started, memory);
     const results = await Promise.allSettled(started);
     const any = results.some((result) => result.status === 'fulfilled' && result.value);
     if (any) await remote.refresh();
@@ -586,26 +590,38 @@ export class FileActions {
     ]);
   }
 
-  /** True when the upload may go (nothing there, or the user chose to overwrite). */
-  async confirmOverwrite(remote: RemoteSession, localPath: string, remotePath: string, name: string): Promise<boolean> {
+  /**
+   * True when the upload may go (nothing there, or the user chose to overwrite). With a batch's memory the question
+   * offers "Ignorer tout" and "Écraser tout", and once one is chosen the rest of the batch is not asked.
+   */
+  async confirmOverwrite(
+    remote: RemoteSession,
+    localPath: string,
+    remotePath: string,
+    name: string,
+    memory: BatchMemory | null = null,
+  ): Promise<boolean> {
     // A connection carrying one command at a time gets no look-up, and read-only servers refuse the upload anyway.
     if (remote.can.transferSlots === 1 || remote.protection() === 'readonly') return true;
     // A server file that could not be looked at may be there: the question is asked, as for one of unknown age.
     const there = (await remote.stat(remotePath)) ?? UNKNOWN_FILE;
     if (!there.exists || there.isDir) return true;
+    if (memory?.decision === 'overwrite-all') return true;
+    if (memory?.decision === 'skip-all') return false;
     // A local file that cannot be examined still goes through the question, as an empty one of unknown age.
     const mine: StatResult = (await this.#local.stat(localPath)) ?? UNKNOWN_FILE;
     const remoteTime = there.mtime ?? 0;
     const localTime = mine.mtime ?? 0;
     const answer = await this.#overwrite.request({
       name,
-      batch: false,
+      batch: memory !== null,
       remoteNewer: remoteTime > 0 && localTime > 0 && remoteTime > localTime,
       remote: there,
       local: mine,
       loadDiff: () => this.#uploadDiff(remote, localPath, remotePath),
     });
-    return answer === 'overwrite';
+    if (memory && (answer === 'overwrite-all' || answer === 'skip-all')) memory.decision = answer;
+    return answer === 'overwrite' || answer === 'overwrite-all';
   }
 
   /** The line diff of the server's text against the local one, or null when either is unreadable or binary. */
@@ -622,9 +638,10 @@ export class FileActions {
     queue: TransferQueue,
     item: UploadItem,
     started: Promise<boolean>[],
+    memory: BatchMemory | null,
   ): Promise<void> {
     if (!item.isDir) {
-      if (await this.confirmOverwrite(remote, item.localPath, item.remotePath, item.name)) {
+      if (await this.confirmOverwrite(remote, item.localPath, item.remotePath, item.name, memory)) {
         started.push(queue.upload(item.localPath, item.remotePath, item.name));
       }
       return;
@@ -648,6 +665,7 @@ export class FileActions {
           isDir: child.is_dir,
         },
         started,
+        memory,
       );
     }
   }

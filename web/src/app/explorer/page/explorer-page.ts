@@ -50,7 +50,7 @@ import { OsDrops } from './os-drops';
 import { ServerSlots } from './server-slot';
 import { TerminalPane } from '../terminal/terminal-pane';
 import { TerminalLoan } from '../../workbench/terminal-loan';
-import { hasShell } from '../explorer-panels';
+import { hasShell } from '../shared/has-shell';
 import { splitIdentities } from './split-identities';
 import { gitAsideMap, openGitAsides, placeGitAsides } from './git-asides';
 import { GIT_WIDGETS } from '../../sessions/git-view';

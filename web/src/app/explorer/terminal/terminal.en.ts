@@ -12,5 +12,6 @@ export const terminalEn = {
   addPlaceholder: 'A command, then Enter',
   quickHint: 'Pin a command from its block, or add one.',
   unpin: 'Remove from quick commands',
+  sftpOnly: 'The terminal is only available over SFTP (an SSH session).',
   restart: 'Restart',
 };

@@ -12,5 +12,6 @@ export const terminalFr = {
   addPlaceholder: 'Une commande, puis Entrée',
   quickHint: 'Épinglez une commande depuis son bloc, ou ajoutez-la.',
   unpin: 'Retirer des commandes rapides',
+  sftpOnly: "Le terminal n'est disponible qu'en SFTP (session SSH).",
   restart: 'Relancer',
 };

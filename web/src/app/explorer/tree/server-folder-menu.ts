@@ -10,7 +10,7 @@ import type { TabSession } from '../../sessions/tab-session';
 import type { MenuItem } from '../../core/context-menu/menu-item';
 import { DockLayout } from '../../workbench/dock/dock-service';
 import { FileActions } from '../actions/file-actions';
-import { hasShell } from '../explorer-panels';
+import { hasShell } from '../shared/has-shell';
 import { octalText } from '../files/permission-bits';
 import { TerminalIntegration } from '../terminal/terminal-integration';
 import { connectionIdentity, remotePathLines, scpLine } from './connection-identity';

@@ -91,6 +91,35 @@ describe('comparing a preview document with HEAD', () => {
     });
     expect(docs.headAsk()).toBeNull();
   });
+
+  it('offers to choose another file when the other side cannot be read, and that arms a new pick', async () => {
+    const { docs, watcher } = await setup((cmd, args) => {
+      if (cmd === 'sftp_git_status') return gitStatus('/srv/app');
+      if (cmd === 'sftp_git_show_head') throw 'fatal: path not in HEAD';
+      if (cmd === 'sftp_stat') return { exists: true, isDir: false, size: 4, mtime: 1 };
+      if (cmd === 'sftp_read_text') return args['path'] === '/srv/app/new.txt' ? 'new\n' : null;
+      return null;
+    });
+    await waitForState(() => expect(watcher.inRepo()).toBe(true));
+    const fixture = TestBed.createComponent(PreviewPanel);
+    const element = fixture.nativeElement as HTMLElement;
+    docs.openFile('/srv/app/new.txt', 'new.txt');
+    await waitForState(() => expect(docs.active()?.kind).toBe('text'));
+    docs.askHeadDiff('/srv/app/new.txt');
+    const again = () => element.querySelector<HTMLElement>('[data-testid="preview-compare-pick-again"]');
+    await waitForState(() => {
+      fixture.detectChanges();
+      expect(again()?.textContent?.trim()).toBe('Désigner un autre fichier…');
+    });
+    expect(element.querySelector('[data-testid="preview-compare-missing"]')?.textContent).toContain(
+      "« /srv/app/new.txt » n'a pas pu être lu sur « HEAD ».",
+    );
+    again()!.click();
+    await waitForState(() => {
+      fixture.detectChanges();
+      expect(element.querySelector('[data-testid="preview-pick-bar"]')).not.toBeNull();
+    });
+  });
 });
 
 describe('comparing a preview document with another tab’s file', () => {

@@ -292,9 +292,12 @@ interface StripTab {
           </button>
         </div>
         @if (diff.missing) {
-          <p class="note" data-testid="preview-compare-missing">
-            {{ t('missingBody', { path: shownName(diff.otherPath), where: diff.label }) }}
-          </p>
+          <div class="note" data-testid="preview-compare-missing">
+            <p>{{ t('missingBody', { path: shownName(diff.otherPath), where: diff.label }) }}</p>
+            <button type="button" class="tool" data-testid="preview-compare-pick-again" (click)="compare()">
+              {{ t('pickAgain') }}
+            </button>
+          </div>
         } @else if (diff.identical) {
           <p class="note" data-testid="preview-compare-identical">{{ t('identicalBody') }}</p>
         } @else {
@@ -492,6 +495,9 @@ interface StripTab {
     .facts,
     .note {
       color: var(--text-faint);
+    }
+    .note p {
+      margin: 0 0 var(--space-xs);
     }
     .note,
     .error,
