@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <exception>
 #include <utility>
 
 namespace velmar::ftp {
@@ -565,22 +566,36 @@ void FtpSession::abandon_data(DataHandle data) {
   owed_ = true;
 }
 
-asio::awaitable<std::string> FtpSession::list(std::string_view path) {
+asio::awaitable<void> FtpSession::list(std::string_view path, const std::function<void(std::string_view piece)>& take) {
   auto data = co_await open_data("LIST", path);
-  std::string listing;
   std::array<char, 16384> chunk{};
+  std::exception_ptr refused;
   try {
     for (;;) {
       const std::size_t count = co_await read_data(*data, chunk);
       if (count == 0) break;
-      listing.append(chunk.data(), count);
+      try {
+        take(std::string_view(chunk.data(), count));
+      } catch (...) {
+        refused = std::current_exception();
+        break;
+      }
     }
   } catch (const FtpError&) {
     abandon_data(std::move(data));
     throw;
   }
-  co_await end_data(std::move(data));
-  co_return listing;
+  if (!refused) {
+    co_await end_data(std::move(data));
+    co_return;
+  }
+  try {
+    // Whatever the server calls the cut transfer: what ended the listing is the answer.
+    co_await stop_data(std::move(data));
+  } catch (const FtpError&) {
+    // The session is broken and says so to the next command.
+  }
+  std::rethrow_exception(refused);
 }
 
 asio::awaitable<void> FtpSession::quit(std::chrono::steady_clock::duration limit) {

@@ -53,8 +53,9 @@ class FtpSession {
   // `accepted`; throws FtpError otherwise. An owed closing reply is read first.
   asio::awaitable<FtpReply> command(std::string_view word, std::optional<std::string_view> argument, Codes accepted);
 
-  // The whole data of "LIST path" over a passive data connection.
-  asio::awaitable<std::string> list(std::string_view path);
+  // "LIST path" over a passive data connection, its data handed to `take` piece by piece as it comes. When `take`
+  // throws, the rest is not read: the transfer is stopped as our own early end (stop_data), and the exception goes on.
+  asio::awaitable<void> list(std::string_view path, const std::function<void(std::string_view piece)>& take);
 
   // The next transfer starts at `offset`: REST goes right before its RETR or STOR. An owed closing reply is read
   // first, whatever it says; only a broken control connection or a time-out fails here.

@@ -49,6 +49,17 @@ TEST_F(FtpFake, AListingWhoseDataNeverComesEndsAtTheLimit) {
   EXPECT_EQ(sync(runtime_, pool_.size()), 1u);  // broken, yet pooled until the NOOP check drops it
 }
 
+// A listing that never ends is given up at the cap with the SFTP listing's text, read no further, and the
+// connection goes on: its replies are still in step.
+TEST_F(FtpFake, AListingPastTheCapIsGivenUpAndTheConnectionGoesOn) {
+  const std::string id = connect(as("hugelist"));
+  EXPECT_EQ(error_of(runtime_, ftp_list_dir(pool_, id, "/")),
+            "VELMAR_ERR:read_dir\x1f/ : Limit exceeded: dossier trop grand (plus de 1000000 entrées ou de 128 Mio de "
+            "noms), liste abandonnée");
+  EXPECT_EQ(sync(runtime_, ftp_home_dir(pool_, id)), Json("/"));
+  EXPECT_EQ(sync(runtime_, pool_.size()), 1u);
+}
+
 TEST_F(FtpFake, AGreetingPastTheLimitFailsTheConnectAndOneWithinItIsWaitedFor) {
   // The late listener greets 3 s after the connection.
   auto late = [this] {
