@@ -178,8 +178,21 @@ FtpSession::~FtpSession() {
 }
 
 void FtpSession::fail(const FtpError& error) {
-  if (!broken_) broken_ = error.what();
+  break_off(error.what());
   throw error;
+}
+
+void FtpSession::break_off(std::string why) {
+  if (broken_) return;
+  broken_ = std::move(why);
+  // Closed at once: the server sees the session end, and nothing it sends late, nor a reply cut halfway, can be
+  // read as the answer to a later command.
+  impl_->tls.reset();
+  asio::error_code ignored;
+  impl_->socket.shutdown(tcp::socket::shutdown_both, ignored);
+  impl_->socket.close(ignored);
+  impl_->buffer.clear();
+  if (on_break_) on_break_();
 }
 
 void FtpSession::check_usable() const {
@@ -624,7 +637,7 @@ asio::awaitable<bool> FtpSession::noop(std::chrono::steady_clock::duration limit
   auto task = asking(*this);
   std::optional<bool> alive = co_await runtime::with_deadline(std::move(task), limit);
   if (alive && *alive) co_return true;
-  if (!broken_) broken_ = "Connection error: no answer to NOOP";
+  break_off("Connection error: no answer to NOOP");
   co_return false;
 }
 
