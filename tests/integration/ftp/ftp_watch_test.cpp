@@ -153,6 +153,30 @@ TEST_F(FtpWatch, AServerSilentPastTheLimitLosesTheConnectionAndAReconnectWorks) 
   EXPECT_EQ(sync(runtime_, ftp_list_dir(pool_, again, folder_))[0]["name"], "x");
 }
 
+// vsftpd stopped and resumed: its session never answers the command it read while stopped (measured: PASV taken at
+// the resume and never answered), so only the limit ends the wait; the connection is then lost, and once the user
+// reconnects the next command works.
+TEST_F(FtpWatch, AStoppedServerLosesTheConnectionAndAReconnectWorksOnceItResumes) {
+  const std::string id = connect(params(plain_port(), false));
+  connection(id)->session().set_timings(short_timings());
+  const auto pids = server_processes(connection(id)->session().local_port());
+  ASSERT_FALSE(pids.empty());
+  for (int pid : pids) ::kill(pid, SIGSTOP);
+  const std::string stalled = error_of(runtime_, ftp_list_dir(pool_, id, folder_));
+  for (int pid : pids) ::kill(pid, SIGCONT);
+  EXPECT_EQ(stalled, "VELMAR_ERR:read_dir\x1f" + folder_ + " : Connection error: no reply within 2 s");
+  const auto reported_by = std::chrono::steady_clock::now() + 60s;
+  while (connection(id) != nullptr && std::chrono::steady_clock::now() < reported_by) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(connection(id), nullptr);
+  {
+    std::lock_guard lock(recorded_.mutex);
+    EXPECT_EQ(recorded_.events, (std::vector<std::pair<std::string, std::string>>{{"connection:lost", id}}));
+  }
+  const std::string again = connect(params(plain_port(), false));
+  make_file(folder_ + "/after");
+  EXPECT_EQ(sync(runtime_, ftp_list_dir(pool_, again, folder_))[0]["name"], "after");
+}
+
 TEST_F(FtpWatch, ExitSaysGoodbyeAndDoesNotWaitForASilentServer) {
   const std::string answering = connect(params(plain_port(), false));
   StallRelay relay(plain_port());
