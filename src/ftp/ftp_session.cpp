@@ -581,7 +581,7 @@ void FtpSession::abandon_data(DataHandle data) {
 
 asio::awaitable<void> FtpSession::list(std::string_view path, const std::function<void(std::string_view piece)>& take) {
   auto data = co_await open_data("LIST", path);
-  std::array<char, 16384> chunk{};
+  std::array<char, 65536> chunk{};
   std::exception_ptr refused;
   try {
     for (;;) {
