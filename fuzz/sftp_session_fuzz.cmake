@@ -3,7 +3,7 @@ find_package(fmt REQUIRED)
 add_executable(sftp_session_fuzz "${CMAKE_CURRENT_LIST_DIR}/sftp_session_fuzz.cpp"
   "${VELMAR_SRC}/ssh/sftp/sftp_session.cpp" "${VELMAR_SRC}/ssh/sftp/sftp_packet.cpp"
   "${VELMAR_SRC}/ssh/sftp/sftp_error.cpp" "${VELMAR_SRC}/ssh/sftp/sftp_request_router.cpp"
-  "${VELMAR_SRC}/ssh/sftp/sftp_file.cpp")
+  "${VELMAR_SRC}/ssh/sftp/sftp_file.cpp" "${VELMAR_SRC}/text/listing_cap.cpp")
 target_include_directories(sftp_session_fuzz PRIVATE "${VELMAR_SRC}")
 # Asio 1.22 looks for clang's old experimental coroutines only; clang 14 has the standard ones. Its frame
 # recycling pairs aligned_alloc with operator delete under clang, which ASan rightly reports: plain new here.

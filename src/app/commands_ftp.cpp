@@ -12,6 +12,12 @@
 namespace velmar::app {
 namespace {
 
+// A server path from the page: its raw-byte characters become the bytes a listing gave them, so an action on a row
+// names that entry and no other. The FTP commands refuse the bytes that would cut or add a command line.
+std::string ftp_path(const CommandArgs& a, std::string_view key) {
+  return path_bytes_from_page(a.required<std::string>(key));
+}
+
 ftp::FtpTransferServices ftp_transfer_services(const CommandContext& context) {
   return ftp::FtpTransferServices{context.state<ftp::FtpPool>(), context.state<transfer::TransferRegistry>(),
                                   window_progress(context)};
@@ -22,11 +28,11 @@ ftp::FtpTransferRequest ftp_transfer_request(const CommandArgs& a, bool download
   ftp::FtpTransferRequest request;
   request.connection_id = a.required<std::string>("connectionId");
   if (download) {
-    request.remote_path = a.required<std::string>("remotePath");
+    request.remote_path = ftp_path(a, "remotePath");
     request.local_path = text::expand_home(a.local_path("localPath"), platform::home_dir());
   } else {
     request.local_path = text::expand_home(a.local_path("localPath"), platform::home_dir());
-    request.remote_path = a.required<std::string>("remotePath");
+    request.remote_path = ftp_path(a, "remotePath");
   }
   request.transfer_id = a.required<std::string>("transferId");
   request.resume = a.required<bool>("resume");
@@ -60,33 +66,33 @@ const CommandEntry kCommands[] = {
     {"ftp_list_dir", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto id = a.required<std::string>("connectionId");
-       auto path = a.required<std::string>("path");
+       auto path = ftp_path(a, "path");
        co_return co_await ftp::ftp_list_dir(c.state<ftp::FtpPool>(), std::move(id), std::move(path));
      }},
     {"ftp_mkdir", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto id = a.required<std::string>("connectionId");
-       auto path = a.required<std::string>("path");
+       auto path = ftp_path(a, "path");
        co_return co_await ftp::ftp_mkdir(c.state<ftp::FtpPool>(), std::move(id), std::move(path));
      }},
     {"ftp_rename", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto id = a.required<std::string>("connectionId");
-       auto from = a.required<std::string>("from");
-       auto to = a.required<std::string>("to");
+       auto from = ftp_path(a, "from");
+       auto to = ftp_path(a, "to");
        co_return co_await ftp::ftp_rename(c.state<ftp::FtpPool>(), std::move(id), std::move(from), std::move(to));
      }},
     {"ftp_remove", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto id = a.required<std::string>("connectionId");
-       auto path = a.required<std::string>("path");
+       auto path = ftp_path(a, "path");
        auto is_dir = a.required<bool>("isDir");
        co_return co_await ftp::ftp_remove(c.state<ftp::FtpPool>(), std::move(id), std::move(path), is_dir);
      }},
     {"ftp_remove_all", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto id = a.required<std::string>("connectionId");
-       auto path = a.required<std::string>("path");
+       auto path = ftp_path(a, "path");
        co_return co_await ftp::ftp_remove_all(c.state<ftp::FtpPool>(), std::move(id), std::move(path));
      }},
     {"ftp_download", nullptr,
@@ -104,14 +110,14 @@ const CommandEntry kCommands[] = {
     {"ftp_read_text", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto id = a.required<std::string>("connectionId");
-       auto path = a.required<std::string>("path");
+       auto path = ftp_path(a, "path");
        auto max_bytes = a.required<std::uint64_t>("maxBytes");
        co_return co_await ftp::ftp_read_text(c.state<ftp::FtpPool>(), std::move(id), std::move(path), max_bytes);
      }},
     {"ftp_write_text", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto id = a.required<std::string>("connectionId");
-       auto path = a.required<std::string>("path");
+       auto path = ftp_path(a, "path");
        auto content = a.required<std::string>("content");
        co_return co_await ftp::ftp_write_text(c.state<ftp::FtpPool>(), std::move(id), std::move(path),
                                               std::move(content));
@@ -119,7 +125,7 @@ const CommandEntry kCommands[] = {
     {"ftp_stat", nullptr,
      [](CommandArgs a, CommandContext c) -> asio::awaitable<Json> {
        auto id = a.required<std::string>("connectionId");
-       auto path = a.required<std::string>("path");
+       auto path = ftp_path(a, "path");
        co_return co_await ftp::ftp_stat(c.state<ftp::FtpPool>(), std::move(id), std::move(path));
      }},
 };

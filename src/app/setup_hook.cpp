@@ -5,6 +5,7 @@
 #include "modules/builtin_modules.hpp"
 #include "modules/modules_folder.hpp"
 #include "platform/folders.hpp"
+#include "runtime/diag.hpp"
 
 namespace velmar::app {
 
@@ -19,6 +20,11 @@ void setup_application(AppServices& app) {
   edit::purge_edit_cache(platform::cache_dir());
 
   AppServices* services = &app;
+  // A session broken by a time-out or a failed control connection is lost like a dropped one.
+  app.state.get<ftp::FtpPool>().set_lost_listener([services](const std::string& id) {
+    runtime::diag("connexion FTP perdue : {}", id);
+    services->events.emit_all("connection:lost", Json(id));
+  });
   app.runtime.spawn(idle_watchdog(WatchdogTargets{
       app.state.get<ssh::ConnectionPool>(), app.state.get<ftp::FtpPool>(), app.state.get<ssh::IdleConfig>(),
       [services](std::string_view event, const std::string& id) { services->events.emit_all(event, Json(id)); },

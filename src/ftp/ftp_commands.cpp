@@ -4,6 +4,7 @@
 #include "runtime/command_error.hpp"
 #include "runtime/connection_number.hpp"
 #include "text/entry_records.hpp"
+#include "text/text_codec.hpp"
 
 #include <fmt/format.h>
 
@@ -106,21 +107,29 @@ asio::awaitable<Json> ftp_home_dir(FtpPool& pool, std::string connection_id) {
   } catch (const FtpError& error) {
     throw CommandError(fmt::format("Dossier d'arrivée introuvable : {}", error.what()));
   }
-  co_return Json(std::move(folder));
+  // Through the codec, as listing names are: a folder that is not UTF-8 comes back as its own bytes.
+  co_return Json(text::decode_text(folder));
+}
+
+asio::awaitable<std::vector<ListingEntry>> read_listing(FtpSession& session, std::string_view path,
+                                                        ListingLimits limits) {
+  ListingReader reader(unix_now(), limits);
+  co_await session.list(path, [&reader](std::string_view piece) { reader.add(piece); });
+  co_return reader.finish();
 }
 
 asio::awaitable<Json> ftp_list_dir(FtpPool& pool, std::string connection_id, std::string path) {
   check_ftp_argument("Chemin", path);
   auto connection = co_await get_ftp_connection(pool, connection_id);
-  std::string data;
+  std::vector<ListingEntry> entries;
   try {
     auto guard = co_await connection->control_lock().lock();
-    data = co_await connection->session().list(path);
+    entries = co_await read_listing(connection->session(), path);
   } catch (const FtpError& error) {
     throw marked("read_dir", path, error);
   }
   // The lock is released: the connection serves the next command while this one sorts.
-  co_return text::entry_list_json(entries_from_listing(data, unix_now()));
+  co_return text::entry_list_json(sorted_listing(std::move(entries)));
 }
 
 asio::awaitable<Json> ftp_mkdir(FtpPool& pool, std::string connection_id, std::string path) {
@@ -163,24 +172,22 @@ asio::awaitable<Json> ftp_remove(FtpPool& pool, std::string connection_id, std::
   co_return Json(nullptr);
 }
 
-asio::awaitable<RemovalPlan> plan_removal(const std::string& path, const FolderLister& list, std::int64_t now,
+asio::awaitable<RemovalPlan> plan_removal(const std::string& path, const FolderLister& list,
                                           std::uint64_t limit) {
   RemovalPlan plan;
   std::vector<std::string> waiting{path};
   while (!waiting.empty()) {
     std::string folder = std::move(waiting.back());
     waiting.pop_back();
-    std::vector<std::string> lines;
+    std::vector<ListingEntry> entries;
     try {
-      lines = co_await list(folder);
+      entries = co_await list(folder);
     } catch (const FtpError& error) {
       throw CommandError(fmt::format("Lecture de {} impossible : {}", folder, error.what()));
     }
-    for (const std::string& line : lines) {
-      auto entry = listing_entry(line, now);
-      if (!entry) continue;
-      std::string child = child_path(folder, entry->info.name);
-      if (entry->kind == ListingKind::folder) {
+    for (const ListingEntry& entry : entries) {
+      std::string child = child_path(folder, entry.name_bytes);
+      if (entry.kind == ListingKind::folder) {
         waiting.push_back(std::move(child));
       } else {
         plan.files.push_back(std::move(child));  // links too: removed under their own name, never followed
@@ -202,12 +209,12 @@ asio::awaitable<Json> ftp_remove_all(FtpPool& pool, std::string connection_id, s
   auto guard = co_await connection->control_lock().lock();
   FtpSession& session = connection->session();
   // Every reply counts as use, so the idle sweep spares a long removal.
-  FolderLister lister = [&session, &connection](const std::string& folder) -> asio::awaitable<std::vector<std::string>> {
-    std::string data = co_await session.list(folder);
+  FolderLister lister = [&session, &connection](const std::string& folder) -> asio::awaitable<std::vector<ListingEntry>> {
+    auto entries = co_await read_listing(session, folder);
     touch_ftp_connection(*connection);
-    co_return listing_lines(data);
+    co_return entries;
   };
-  auto planning = plan_removal(path, lister, unix_now());
+  auto planning = plan_removal(path, lister);
   RemovalPlan plan = co_await std::move(planning);
   auto remove = [&](std::string_view word, const std::string& target) -> asio::awaitable<void> {
     try {

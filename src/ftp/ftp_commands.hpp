@@ -5,6 +5,7 @@
 // before the pool is looked up; the exchange runs under the connection's
 // control lock; parsing and sorting after it is released.
 #include "ftp/ftp_pool.hpp"
+#include "ftp/listing_parser.hpp"
 #include "runtime/json_read.hpp"
 #include "runtime/secret_text.hpp"
 
@@ -59,12 +60,17 @@ struct RemovalPlan {
   std::vector<std::string> files;
   std::uint64_t count() const { return folders.size() + files.size(); }
 };
-// Lists one folder: its listing's lines.
-using FolderLister = std::function<asio::awaitable<std::vector<std::string>>(const std::string& folder)>;
+// Lists one folder: its entries.
+using FolderLister = std::function<asio::awaitable<std::vector<ListingEntry>>(const std::string& folder)>;
 // Throws CommandError: "Lecture de {} impossible : {}" when a listing fails (the lister's FtpError), or the limit
-// text once more than `limit` entries are counted.
-asio::awaitable<RemovalPlan> plan_removal(const std::string& path, const FolderLister& list, std::int64_t now,
+// text once more than `limit` entries are counted. Paths are formed from the names' bytes as the server sent them.
+asio::awaitable<RemovalPlan> plan_removal(const std::string& path, const FolderLister& list,
                                           std::uint64_t limit = kRemoveAllLimit);
+
+// The entries of "LIST path", read as the data comes and given up past `limits` (the caller holds the control lock).
+// Throws FtpError.
+asio::awaitable<std::vector<ListingEntry>> read_listing(FtpSession& session, std::string_view path,
+                                                        ListingLimits limits = {});
 
 // Seconds since 1970 by the system clock, for dating listing lines.
 std::int64_t unix_now();

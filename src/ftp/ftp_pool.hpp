@@ -7,7 +7,9 @@
 
 #include <asio/awaitable.hpp>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,7 +24,9 @@ namespace velmar::ftp {
 class FtpConnection {
  public:
   explicit FtpConnection(std::unique_ptr<FtpSession> session)
-      : session_(std::move(session)), last_activity_(std::chrono::steady_clock::now()) {}
+      : session_(std::move(session)), last_activity_(std::chrono::steady_clock::now()) {
+    if (session_) session_->on_break([this] { report_break(); });
+  }
 
   // Whoever holds it owns the command stream.
   runtime::AsyncMutex& control_lock() { return control_lock_; }
@@ -44,23 +48,49 @@ class FtpConnection {
     last_activity_ = when;
   }
 
+  // Whether its session broke (a time-out, a failed control connection); on any thread.
+  bool broken() const { return broken_.load(); }
+  // Called once when the session breaks (the pool's, which then forgets the connection).
+  void when_broken(std::function<void()> listener) {
+    std::lock_guard lock(activity_mutex_);
+    break_listener_ = std::move(listener);
+  }
+
  private:
+  void report_break() {
+    broken_.store(true);
+    std::function<void()> listener;
+    {
+      std::lock_guard lock(activity_mutex_);
+      listener = break_listener_;
+    }
+    if (listener) listener();
+  }
+
   runtime::AsyncMutex control_lock_;
   std::unique_ptr<FtpSession> session_;
   std::mutex activity_mutex_;
   std::chrono::steady_clock::time_point last_activity_;  // guarded by activity_mutex_
+  std::function<void()> break_listener_;                 // guarded by activity_mutex_
+  std::atomic<bool> broken_ = false;
 };
 
 class FtpPool {
  public:
   static constexpr std::string_view kTypeName = "velmar_lib::ftp::FtpPool";
   using Entry = std::pair<std::string, std::shared_ptr<FtpConnection>>;
+  // Told the id of a pooled connection that broke, once it has left the pool.
+  using LostListener = std::function<void(const std::string& id)>;
 
   // `timings`: the limits of the sessions its connects open.
-  explicit FtpPool(FtpTimings timings = {}) : timings_(timings) {}
+  explicit FtpPool(FtpTimings timings = {}) : timings_(timings), shared_(std::make_shared<Shared>()) {}
   const FtpTimings& timings() const { return timings_; }
 
+  void set_lost_listener(LostListener listener);
+
   asio::awaitable<std::size_t> size();
+  // A connection whose session breaks leaves the pool at once and goes to the lost listener, so the next command
+  // on its id meets "Connexion inconnue" rather than its old failure.
   asio::awaitable<void> insert(std::string id, std::shared_ptr<FtpConnection> connection);
   asio::awaitable<std::shared_ptr<FtpConnection>> find(std::string_view id);
   asio::awaitable<std::shared_ptr<FtpConnection>> remove(std::string_view id);
@@ -72,9 +102,17 @@ class FtpPool {
   asio::awaitable<std::vector<Entry>> take_all(std::chrono::steady_clock::time_point deadline);
 
  private:
+  // Shared with the connections' break listeners, which may outlive the pool.
+  struct Shared {
+    runtime::AsyncMutex mutex;
+    std::unordered_map<std::string, std::shared_ptr<FtpConnection>> connections;  // guarded by mutex
+    std::mutex listener_mutex;
+    LostListener lost;  // guarded by listener_mutex
+  };
+  static asio::awaitable<void> forget_broken(std::weak_ptr<Shared> shared, std::string id);
+
   const FtpTimings timings_;
-  runtime::AsyncMutex mutex_;
-  std::unordered_map<std::string, std::shared_ptr<FtpConnection>> connections_;  // guarded by mutex_
+  std::shared_ptr<Shared> shared_;
 };
 
 // "Connexion inconnue : {}. Reconnecte-toi." for an unknown id; a hit counts as use.

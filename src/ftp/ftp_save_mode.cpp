@@ -9,18 +9,16 @@
 namespace velmar::ftp {
 
 asio::awaitable<std::optional<std::uint32_t>> listed_mode(FtpSession& session, const std::string& path) {
-  std::string data;
+  std::vector<ListingEntry> entries;
   try {
-    data = co_await session.list(text::folder_of(path));
+    entries = co_await read_listing(session, text::folder_of(path));
   } catch (const FtpError&) {
     co_return std::nullopt;
   }
+  // The path holds the name's bytes as the server sent them.
   const std::string name = text::name_of(path);
-  const std::int64_t now = unix_now();
-  for (const std::string& line : listing_lines(data)) {
-    if (!line.starts_with('-')) continue;  // a plain file in the Unix form
-    auto entry = listing_entry(line, now);
-    if (entry && entry->kind == ListingKind::file && entry->info.name == name) co_return entry->info.mode;
+  for (const ListingEntry& entry : entries) {
+    if (entry.kind == ListingKind::file && entry.name_bytes == name) co_return entry.info.mode;
   }
   co_return std::nullopt;
 }

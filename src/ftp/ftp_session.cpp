@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <exception>
 #include <utility>
 
 namespace velmar::ftp {
@@ -177,8 +178,21 @@ FtpSession::~FtpSession() {
 }
 
 void FtpSession::fail(const FtpError& error) {
-  if (!broken_) broken_ = error.what();
+  break_off(error.what());
   throw error;
+}
+
+void FtpSession::break_off(std::string why) {
+  if (broken_) return;
+  broken_ = std::move(why);
+  // Closed at once: the server sees the session end, and nothing it sends late, nor a reply cut halfway, can be
+  // read as the answer to a later command.
+  impl_->tls.reset();
+  asio::error_code ignored;
+  impl_->socket.shutdown(tcp::socket::shutdown_both, ignored);
+  impl_->socket.close(ignored);
+  impl_->buffer.clear();
+  if (on_break_) on_break_();
 }
 
 void FtpSession::check_usable() const {
@@ -565,22 +579,36 @@ void FtpSession::abandon_data(DataHandle data) {
   owed_ = true;
 }
 
-asio::awaitable<std::string> FtpSession::list(std::string_view path) {
+asio::awaitable<void> FtpSession::list(std::string_view path, const std::function<void(std::string_view piece)>& take) {
   auto data = co_await open_data("LIST", path);
-  std::string listing;
-  std::array<char, 16384> chunk{};
+  std::array<char, 65536> chunk{};
+  std::exception_ptr refused;
   try {
     for (;;) {
       const std::size_t count = co_await read_data(*data, chunk);
       if (count == 0) break;
-      listing.append(chunk.data(), count);
+      try {
+        take(std::string_view(chunk.data(), count));
+      } catch (...) {
+        refused = std::current_exception();
+        break;
+      }
     }
   } catch (const FtpError&) {
     abandon_data(std::move(data));
     throw;
   }
-  co_await end_data(std::move(data));
-  co_return listing;
+  if (!refused) {
+    co_await end_data(std::move(data));
+    co_return;
+  }
+  try {
+    // Whatever the server calls the cut transfer: what ended the listing is the answer.
+    co_await stop_data(std::move(data));
+  } catch (const FtpError&) {
+    // The session is broken and says so to the next command.
+  }
+  std::rethrow_exception(refused);
 }
 
 asio::awaitable<void> FtpSession::quit(std::chrono::steady_clock::duration limit) {
@@ -609,7 +637,7 @@ asio::awaitable<bool> FtpSession::noop(std::chrono::steady_clock::duration limit
   auto task = asking(*this);
   std::optional<bool> alive = co_await runtime::with_deadline(std::move(task), limit);
   if (alive && *alive) co_return true;
-  if (!broken_) broken_ = "Connection error: no answer to NOOP";
+  break_off("Connection error: no answer to NOOP");
   co_return false;
 }
 

@@ -19,7 +19,7 @@
 
 namespace velmar::ftp {
 
-// Every wait of a session is bounded; a time-out breaks the session.
+// Every wait of a session is bounded; a time-out breaks the session, which then closes its control connection.
 struct FtpTimings {
   std::chrono::steady_clock::duration connect = std::chrono::seconds(15);    // TCP connection and greeting
   std::chrono::steady_clock::duration handshake = std::chrono::seconds(15);  // each TLS handshake
@@ -53,8 +53,9 @@ class FtpSession {
   // `accepted`; throws FtpError otherwise. An owed closing reply is read first.
   asio::awaitable<FtpReply> command(std::string_view word, std::optional<std::string_view> argument, Codes accepted);
 
-  // The whole data of "LIST path" over a passive data connection.
-  asio::awaitable<std::string> list(std::string_view path);
+  // "LIST path" over a passive data connection, its data handed to `take` piece by piece as it comes. When `take`
+  // throws, the rest is not read: the transfer is stopped as our own early end (stop_data), and the exception goes on.
+  asio::awaitable<void> list(std::string_view path, const std::function<void(std::string_view piece)>& take);
 
   // The next transfer starts at `offset`: REST goes right before its RETR or STOR. An owed closing reply is read
   // first, whatever it says; only a broken control connection or a time-out fails here.
@@ -84,6 +85,9 @@ class FtpSession {
   asio::awaitable<bool> noop(std::chrono::steady_clock::duration limit);
 
   bool broken() const { return broken_.has_value(); }
+  // Called once, when the session breaks, after it closed its control connection (on the thread of the command
+  // that broke it). Set before the session is shared.
+  void on_break(std::function<void()> listener) { on_break_ = std::move(listener); }
   // The control connection's local port (0 once closed), to find the server's side of it.
   std::uint16_t local_port() const;
   // Whether TLS 1.3 protects the control connection (for the tests of session reuse).
@@ -109,6 +113,7 @@ class FtpSession {
   asio::awaitable<void> send_line(std::string_view word, std::optional<std::string_view> argument);
   asio::awaitable<void> settle_owed();
   [[noreturn]] void fail(const FtpError& error);
+  void break_off(std::string why);
   void check_usable() const;
 
   std::unique_ptr<Impl> impl_;
@@ -116,6 +121,7 @@ class FtpSession {
   bool owed_ = false;
   std::optional<std::uint64_t> restart_;
   std::optional<std::string> broken_;
+  std::function<void()> on_break_;
 };
 
 }  // namespace velmar::ftp

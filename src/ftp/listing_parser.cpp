@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <limits>
+#include <utility>
 
 namespace velmar::ftp {
 
@@ -296,7 +297,11 @@ std::optional<ListingEntry> listing_entry(std::string_view line, std::int64_t no
   std::optional<ListingEntry> entry = unix_line(line, now);
   if (!entry) entry = dos_line(line);
   if (!entry) entry = fact_line(line);
-  if (!entry || !text::is_plain_entry_name(entry->info.name)) return std::nullopt;
+  if (!entry) return std::nullopt;
+  // The forms fill `info.name` with the name's bytes; the page gets them through the codec.
+  std::optional<std::string> shown = text::name_for_page(entry->info.name);
+  if (!shown || !text::is_plain_entry_name(*shown)) return std::nullopt;
+  entry->name_bytes = std::exchange(entry->info.name, std::move(*shown));
   return entry;
 }
 
@@ -306,25 +311,62 @@ std::optional<text::EntryInfo> entry_from_listing_line(std::string_view line, st
   return std::move(entry->info);
 }
 
-std::vector<text::EntryInfo> entries_from_listing(std::string_view data, std::int64_t now) {
-  std::vector<text::EntryInfo> entries;
-  for (const std::string& line : listing_lines(data)) {
-    if (auto entry = entry_from_listing_line(line, now)) entries.push_back(std::move(*entry));
+void ListingReader::add(std::string_view piece) {
+  bytes_ += piece.size();
+  if (bytes_ > limits_.bytes) throw FtpError("Limit exceeded: " + text::listing_cap_text(limits_.entries, limits_.bytes));
+  while (!piece.empty()) {
+    const std::size_t end = piece.find('\n');
+    if (end == std::string_view::npos) {
+      pending_.append(piece);
+      return;
+    }
+    if (pending_.empty()) {
+      add_line(piece.substr(0, end));
+    } else {
+      pending_.append(piece.substr(0, end));
+      add_line(pending_);
+      pending_.clear();
+    }
+    piece.remove_prefix(end + 1);
   }
-  text::sort_entries_dirs_first(entries);
-  return entries;
 }
 
-std::vector<std::string> listing_lines(std::string_view data) {
-  std::vector<std::string> lines;
-  while (!data.empty()) {
-    const std::size_t end = data.find('\n');
-    std::string_view line = data.substr(0, end);
-    data.remove_prefix(end == std::string_view::npos ? data.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!line.empty()) lines.push_back(text::to_utf8_lossy(line));
+void ListingReader::add_line(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.empty()) return;
+  auto entry = listing_entry(line, now_);
+  if (!entry) return;
+  if (entries_.size() >= limits_.entries) {
+    throw FtpError("Limit exceeded: " + text::listing_cap_text(limits_.entries, limits_.bytes));
   }
-  return lines;
+  entries_.push_back(std::move(*entry));
+}
+
+std::vector<ListingEntry> ListingReader::finish() {
+  if (!pending_.empty()) {
+    std::string last = std::move(pending_);
+    pending_.clear();
+    add_line(last);
+  }
+  return std::move(entries_);
+}
+
+std::vector<ListingEntry> listing_entries(std::string_view data, std::int64_t now, ListingLimits limits) {
+  ListingReader reader(now, limits);
+  reader.add(data);
+  return reader.finish();
+}
+
+std::vector<text::EntryInfo> sorted_listing(std::vector<ListingEntry> entries) {
+  std::vector<text::EntryInfo> infos;
+  infos.reserve(entries.size());
+  for (ListingEntry& entry : entries) infos.push_back(std::move(entry.info));
+  text::sort_entries_dirs_first(infos);
+  return infos;
+}
+
+std::vector<text::EntryInfo> entries_from_listing(std::string_view data, std::int64_t now) {
+  return sorted_listing(listing_entries(data, now));
 }
 
 }  // namespace velmar::ftp

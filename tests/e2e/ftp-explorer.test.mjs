@@ -3,7 +3,8 @@
 // a file and a tree (the disk agreeing each time); a refused password; an FTPS profile with its stored secret
 // connected from the servers list. The terminal panel, left open from an SSH tab, says on an FTP tab why it is empty.
 import assert from "node:assert/strict";
-import { existsSync, readdirSync, rmSync, statSync } from "node:fs";
+import { existsSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 
 import { e2eSuite } from "./harness/e2e.mjs";
@@ -117,6 +118,32 @@ suite.test(
     await waitFor(app, async () => !(await rowNames(app)).includes("tree"), "the tree stayed listed");
     assert.ok(!existsSync(join(dir, "tree")));
     assert.deepEqual(readdirSync(dir).sort(), ["docs", "made-here"]);
+    rmSync(dir, { recursive: true, force: true });
+  },
+  { skip: ftpSkip },
+);
+
+suite.test(
+  "a Latin-1 name beside the U+FFFD name its lossy reading would give: deleting its row deletes that file and no other",
+  async (app) => {
+    const dir = ftpFolder("e2e-ftp-latin1", { "caf\uFFFD.txt": "replacement mark\n" });
+    const latin = Buffer.concat([Buffer.from(`${dir}/caf`), Buffer.from([0xe9]), Buffer.from(".txt")]);
+    writeFileSync(latin, "latin-1\n");
+    execFileSync("chown", [`${env.VELMAR_FTP_USER}:`, latin]);
+    await connectFtp(app);
+    await walkTo(app, "/e2e-ftp-latin1");
+    // The Latin-1 byte reaches the page as its raw-byte character, U+E0E9.
+    await waitFor(
+      app,
+      async () => (await rowNames(app)).join() === "caf\uE0E9.txt,caf\uFFFD.txt",
+      "the two names were not both listed",
+    );
+    await click(app, serverRow("caf\uE0E9.txt"));
+    await pressKeys(app, { key: "Delete" });
+    await answerDialog(app, true);
+    await waitFor(app, async () => (await rowNames(app)).join() === "caf\uFFFD.txt", "the Latin-1 row stayed listed");
+    assert.ok(!existsSync(latin));
+    assert.equal(readFileSync(join(dir, "caf\uFFFD.txt"), "utf8"), "replacement mark\n");
     rmSync(dir, { recursive: true, force: true });
   },
   { skip: ftpSkip },

@@ -20,6 +20,7 @@
             last line without its line break
   listfaults answers LIST of a folder named "refused" with 550, and drops the control connection on LIST of a folder
             named "cut" (a walk of folders that meets both)
+  hugelist  answers LIST with a listing that never ends: file lines for as long as the client reads them
 
 A second listener greets 3 s after each connection (a late greeting), then serves the same users.
 
@@ -92,6 +93,15 @@ CANNED_LIST = (
     b"-rw-r--r-- 1 u g 5 Jan 05 2020 a/b\r\n"
     b"-rw-r--r-- 1 u g 5 Jan 05 2020 last"
 )
+
+
+class EndlessListing:
+    """The data of a LIST that never ends: the same thousand file lines over and over."""
+
+    LINES = b"".join(b"-rw-r--r-- 1 u g 1 Jan 05 2020 f%d\r\n" % i for i in range(1000))
+
+    def more(self):
+        return self.LINES
 
 
 class Handler(FTPHandler):
@@ -180,6 +190,9 @@ class Handler(FTPHandler):
         if self.username == "cannedlist":
             self.push_dtp_data(CANNED_LIST, cmd="LIST")
             return path
+        if self.username == "hugelist":
+            self.push_dtp_data(EndlessListing(), isproducer=True, cmd="LIST")
+            return path
         if self.username == "listfaults" and os.path.basename(path) == "refused":
             self.respond("550 Listing refused.")
             return
@@ -196,7 +209,7 @@ class LateGreeting(Handler):
 
 authorizer = DummyAuthorizer()
 for name in ("foreign", "nopass", "multipwd", "slowlist", "throttled", "norest", "sizedir", "mdtm", "keeptarget",
-             "slowpwd", "cannedlist", "listfaults", "norename", "diskfull", "nochmod", "silentabor"):
+             "slowpwd", "cannedlist", "listfaults", "norename", "diskfull", "nochmod", "silentabor", "hugelist"):
     # "M" lets SITE CHMOD reach the handler, which refuses it for nochmod.
     authorizer.add_user(name, "pw", home, perm="elradfmwM" if name == "nochmod" else "elradfmw")
 Handler.authorizer = authorizer

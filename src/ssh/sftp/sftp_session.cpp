@@ -264,8 +264,7 @@ asio::awaitable<std::vector<SftpName>> SftpSession::read_dir(std::string path) {
       name_bytes += name.filename.size() + name.longname.size();
       if (entries.size() >= options_.max_listing_entries || name_bytes > options_.max_listing_name_bytes)
         throw SftpError::limit_exceeded(
-            fmt::format("dossier trop grand (plus de {} entrées ou de {} Mio de noms), liste abandonnée",
-                        options_.max_listing_entries, options_.max_listing_name_bytes >> 20));
+            text::listing_cap_text(options_.max_listing_entries, options_.max_listing_name_bytes));
       entries.push_back(std::move(name));
     }
   }

@@ -12,6 +12,7 @@
 #include "ssh/sftp/sftp_packet.hpp"
 #include "ssh/sftp/sftp_request_router.hpp"
 #include "ssh/sftp/sftp_transport.hpp"
+#include "text/listing_cap.hpp"
 
 #include <asio/awaitable.hpp>
 
@@ -34,8 +35,8 @@ struct SftpOptions {
   std::size_t requests_in_flight = 64;
   // What one read_dir keeps at most, whatever the server sends: entries, and bytes of their names (short and
   // long forms together).
-  std::size_t max_listing_entries = 1'000'000;
-  std::size_t max_listing_name_bytes = 128u << 20;
+  std::size_t max_listing_entries = text::kListingEntryCap;
+  std::size_t max_listing_name_bytes = text::kListingNameBytesCap;
 };
 
 // The extensions this client uses, each noted only when offered in the

@@ -44,9 +44,22 @@ TEST_F(FtpFake, AListingWhoseDataNeverComesEndsAtTheLimit) {
   connection(id)->session().set_timings(timings);
   EXPECT_EQ(error_of(runtime_, ftp_list_dir(pool_, id, "/")),
             "VELMAR_ERR:read_dir\x1f/ : Connection error: no data within 2 s");
-  EXPECT_EQ(error_of(runtime_, ftp_home_dir(pool_, id)),
-            "Dossier d'arrivée introuvable : Connection error: no data within 2 s");
-  EXPECT_EQ(sync(runtime_, pool_.size()), 1u);  // broken, yet pooled until the NOOP check drops it
+  // Broken: out of the pool and reported lost, so the next command asks for a new connection.
+  ASSERT_TRUE(reported_lost(id));
+  EXPECT_EQ(sync(runtime_, pool_.size()), 0u);
+  EXPECT_EQ(error_of(runtime_, ftp_home_dir(pool_, id)), "Connexion inconnue : " + id + ". Reconnecte-toi.");
+}
+
+// A listing that never ends is given up at the cap with the SFTP listing's text, read no further, and the
+// connection goes on: its replies are still in step.
+TEST_F(FtpFake, AListingPastTheCapIsGivenUpAndTheConnectionGoesOn) {
+  const std::string id = connect(as("hugelist"));
+  EXPECT_EQ(error_of(runtime_, ftp_list_dir(pool_, id, "/")),
+            "VELMAR_ERR:read_dir\x1f/ : Limit exceeded: dossier trop grand (plus de 1000000 entrées ou de 128 Mio de "
+            "noms), liste abandonnée");
+  EXPECT_EQ(sync(runtime_, ftp_home_dir(pool_, id)), Json("/"));
+  EXPECT_EQ(sync(runtime_, pool_.size()), 1u);
+  EXPECT_EQ(lost(), std::vector<std::string>{});
 }
 
 TEST_F(FtpFake, AGreetingPastTheLimitFailsTheConnectAndOneWithinItIsWaitedFor) {
@@ -66,7 +79,9 @@ TEST_F(FtpFake, AGreetingPastTheLimitFailsTheConnectAndOneWithinItIsWaitedFor) {
   EXPECT_EQ(sync(runtime_, ftp_home_dir(pool_, id)), Json("/"));
 }
 
-TEST_F(FtpFake, AReplyPastTheLimitBreaksTheSessionAndOneWithinItIsRead) {
+// The server falls silent past the reply limit, then answers: the connection is closed and reported lost at the
+// limit, its late reply is never taken for the answer to anything, and a new connection works.
+TEST_F(FtpFake, AReplyPastTheLimitLosesTheConnectionAndOneWithinItIsRead) {
   // PWD is answered 3 s late.
   const std::string hasty = connect(as("slowpwd"));
   FtpTimings timings;
@@ -74,11 +89,11 @@ TEST_F(FtpFake, AReplyPastTheLimitBreaksTheSessionAndOneWithinItIsRead) {
   connection(hasty)->session().set_timings(timings);
   EXPECT_EQ(error_of(runtime_, ftp_home_dir(pool_, hasty)),
             "Dossier d'arrivée introuvable : Connection error: no reply within 1 s");
-  // Broken: the late 257 is never taken for the answer to what follows.
-  EXPECT_EQ(error_of(runtime_, ftp_list_dir(pool_, hasty, "/")),
-            "VELMAR_ERR:read_dir\x1f/ : Connection error: no reply within 1 s");
+  ASSERT_TRUE(reported_lost(hasty));
+  EXPECT_EQ(error_of(runtime_, ftp_list_dir(pool_, hasty, "/")), "Connexion inconnue : " + hasty + ". Reconnecte-toi.");
   const std::string patient = connect(as("slowpwd"));
   EXPECT_EQ(sync(runtime_, ftp_home_dir(pool_, patient)), Json("/"));
+  EXPECT_EQ(lost(), std::vector<std::string>{hasty});
 }
 
 TEST_F(FtpFake, ACannedListingOfEveryFormReadsAsItsEntries) {

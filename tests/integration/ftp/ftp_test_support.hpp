@@ -9,11 +9,15 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <ostream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -99,6 +103,10 @@ class FtpTest : public ::testing::Test {
     // Tests run side by side against the same servers and user: each works in a folder of its own.
     folder_ = "/t" + std::to_string(::getpid()) + "-" + std::to_string(counter_++);
     make_dir(folder_);
+    pool_.set_lost_listener([this](const std::string& id) {
+      std::lock_guard lock(lost_mutex_);
+      lost_.push_back(id);
+    });
   }
   void TearDown() override {
     sync(runtime_, pool_.take_all(std::chrono::steady_clock::now() + std::chrono::seconds(5)));
@@ -136,6 +144,21 @@ class FtpTest : public ::testing::Test {
   }
   static bool has_fake() { return !env("VELMAR_FAKE_FTP_PORT").empty(); }
   std::shared_ptr<FtpConnection> connection(const std::string& id) { return sync(runtime_, pool_.find(id)); }
+  // The ids the pool reported lost, in order.
+  std::vector<std::string> lost() {
+    std::lock_guard lock(lost_mutex_);
+    return lost_;
+  }
+  // Waits until the pool has reported `id` lost, with a limit only a hang reaches.
+  bool reported_lost(const std::string& id) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
+      const auto seen = lost();
+      if (std::find(seen.begin(), seen.end(), id) != seen.end()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
 
   // Where a server path lies on the local disk.
   static fs::path disk(const std::string& path) { return fs::path(env("VELMAR_FTP_ROOT")) / path.substr(1); }
@@ -155,6 +178,8 @@ class FtpTest : public ::testing::Test {
   }
 
   runtime::Runtime runtime_{4, 2};
+  std::mutex lost_mutex_;
+  std::vector<std::string> lost_;  // guarded by lost_mutex_
   FtpPool pool_;
   std::string folder_;
   static inline int counter_ = 0;

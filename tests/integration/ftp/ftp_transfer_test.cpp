@@ -2,6 +2,8 @@
 // explicit TLS), and the fake server for a refused REST.
 #include "ftp_test_support.hpp"
 
+#include "app/command_args.hpp"
+#include "ftp/ftp_text.hpp"
 #include "ftp/ftp_transfer.hpp"
 
 #include <fcntl.h>
@@ -117,6 +119,48 @@ TEST_F(FtpTransfer, EverySizeGoesDownAndUpByteForByte) {
       EXPECT_FALSE(fs::exists(disk(target + ".velmarpart")));
     }
     EXPECT_FALSE(registry_.contains("t1"));
+  }
+}
+
+// A name that is not UTF-8 beside the name its lossy reading would give: every action on a row, given the name as
+// listed and read back as the commands' binding reads it, acts on that file alone.
+TEST_F(FtpTransfer, NamesThatAreNotUtf8TravelBackToTheirOwnFile) {
+  const std::string latin = "caf\xEE\x83\xA9.txt";  // "caf\xE9.txt" as the page reads it
+  const std::string mark = "caf\xEF\xBF\xBD.txt";
+  const std::string folder = "d\xEE\x83\xA9j\xEE\x83\xA0";
+  auto bound = [](const std::string& shown) { return app::path_bytes_from_page(shown); };
+  for (const FtpServer& server : real_servers()) {
+    SCOPED_TRACE(server.name);
+    const std::string base = folder_ + "/" + server.tag;
+    make_dir(base);
+    make_file(base + "/caf\xE9.txt", "latin-1");
+    make_file(base + "/" + mark, "replacement mark");
+    make_dir(base + "/d\xE9j\xE0");
+    make_file(base + "/d\xE9j\xE0/inside");
+    const std::string id = connect_to(server);
+
+    Json listing = sync(runtime_, ftp_list_dir(pool_, id, base));
+    std::vector<std::string> names;
+    for (const auto& entry : listing) names.push_back(entry["name"].get<std::string>());
+    ASSERT_EQ(names, (std::vector<std::string>{folder, latin, mark}));
+    EXPECT_EQ(sync(runtime_, ftp_list_dir(pool_, id, bound(base + "/" + folder)))[0]["name"], "inside");
+
+    const std::string shown = base + "/" + latin;
+    EXPECT_EQ(sync(runtime_, ftp_read_text(pool_, id, bound(shown), 100)), "latin-1");
+    const fs::path local = local_ / (std::string(server.tag) + ".down");
+    EXPECT_EQ(sync(runtime_, download(id, bound(shown), local)), 7u);
+    EXPECT_EQ(read_all(local), "latin-1");
+    sync(runtime_, ftp_rename(pool_, id, bound(shown), bound(shown + "-moved")));
+    EXPECT_EQ(read_all(disk(base + "/caf\xE9.txt-moved")), "latin-1");
+    sync(runtime_, ftp_remove(pool_, id, bound(shown + "-moved"), false));
+    EXPECT_FALSE(fs::exists(disk(base + "/caf\xE9.txt-moved")));
+    EXPECT_EQ(sync(runtime_, ftp_remove_all(pool_, id, bound(base + "/" + folder))), Json(2));
+    EXPECT_FALSE(fs::exists(disk(base + "/d\xE9j\xE0")));
+    // The other file was never touched.
+    EXPECT_EQ(read_all(disk(base + "/" + mark)), "replacement mark");
+    listing = sync(runtime_, ftp_list_dir(pool_, id, base));
+    ASSERT_EQ(listing.size(), 1u);
+    EXPECT_EQ(listing[0]["name"], mark);
   }
 }
 

@@ -34,6 +34,15 @@ FtpTimings short_timings() {
 
 class FtpWatch : public FtpTest {
  protected:
+  void SetUp() override {
+    FtpTest::SetUp();
+    // A session that breaks in the NOOP check may leave the pool by its own report first: both say the same.
+    pool_.set_lost_listener([this](const std::string& id) {
+      std::lock_guard lock(recorded_.mutex);
+      recorded_.lines.push_back("connexion FTP perdue : " + id);
+      recorded_.events.emplace_back("connection:lost", id);
+    });
+  }
   app::WatchdogTargets targets() {
     auto events = [this](std::string_view name, const std::string& id) {
       std::lock_guard lock(recorded_.mutex);
@@ -119,18 +128,54 @@ TEST_F(FtpWatch, IdleSweepClosesTheIdleUnlessTheLimitIsZero) {
   EXPECT_EQ(recorded_.events, (std::vector<std::pair<std::string, std::string>>{{"connection:idle-closed", idle}}));
 }
 
-TEST_F(FtpWatch, ASilentServerBreaksTheSessionAtTheLimit) {
+// The server stalls past the reply limit, then resumes: at the limit the connection is closed and reported lost,
+// and once the user reconnects the next command works.
+TEST_F(FtpWatch, AServerSilentPastTheLimitLosesTheConnectionAndAReconnectWorks) {
   StallRelay relay(plain_port());
   const std::string id = connect_through(relay);
   relay.stall();
   const std::string stalled = error_of(runtime_, ftp_list_dir(pool_, id, "/"));
   EXPECT_EQ(stalled, "VELMAR_ERR:read_dir\x1f/ : Connection error: no reply within 2 s");
-  // Broken: the next command fails at once with the same cause, and the NOOP check drops it.
-  EXPECT_EQ(error_of(runtime_, ftp_mkdir(pool_, id, "/x")),
-            "VELMAR_ERR:mkdir\x1f/x : Connection error: no reply within 2 s");
-  auto watch = targets();
-  sync(runtime_, app::ftp_liveness_check(watch, 10s));
+  // Our side is closed at once: the relay sees it go while still stalled.
+  EXPECT_TRUE(relay.wait_for_open_connections(0, 60s));
+  const auto reported_by = std::chrono::steady_clock::now() + 60s;
+  while (connection(id) != nullptr && std::chrono::steady_clock::now() < reported_by) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(connection(id), nullptr);
+  {
+    std::lock_guard lock(recorded_.mutex);
+    EXPECT_EQ(recorded_.events, (std::vector<std::pair<std::string, std::string>>{{"connection:lost", id}}));
+  }
+  EXPECT_EQ(error_of(runtime_, ftp_mkdir(pool_, id, folder_ + "/x")), "Connexion inconnue : " + id + ". Reconnecte-toi.");
+
+  relay.resume();
+  const std::string again = connect_through(relay);
+  EXPECT_EQ(sync(runtime_, ftp_mkdir(pool_, again, folder_ + "/x")), Json(nullptr));
+  EXPECT_TRUE(fs::is_directory(disk(folder_ + "/x")));
+  EXPECT_EQ(sync(runtime_, ftp_list_dir(pool_, again, folder_))[0]["name"], "x");
+}
+
+// vsftpd stopped and resumed: its session never answers the command it read while stopped (measured: PASV taken at
+// the resume and never answered), so only the limit ends the wait; the connection is then lost, and once the user
+// reconnects the next command works.
+TEST_F(FtpWatch, AStoppedServerLosesTheConnectionAndAReconnectWorksOnceItResumes) {
+  const std::string id = connect(params(plain_port(), false));
+  connection(id)->session().set_timings(short_timings());
+  const auto pids = server_processes(connection(id)->session().local_port());
+  ASSERT_FALSE(pids.empty());
+  for (int pid : pids) ::kill(pid, SIGSTOP);
+  const std::string stalled = error_of(runtime_, ftp_list_dir(pool_, id, folder_));
+  for (int pid : pids) ::kill(pid, SIGCONT);
+  EXPECT_EQ(stalled, "VELMAR_ERR:read_dir\x1f" + folder_ + " : Connection error: no reply within 2 s");
+  const auto reported_by = std::chrono::steady_clock::now() + 60s;
+  while (connection(id) != nullptr && std::chrono::steady_clock::now() < reported_by) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(connection(id), nullptr);
+  {
+    std::lock_guard lock(recorded_.mutex);
+    EXPECT_EQ(recorded_.events, (std::vector<std::pair<std::string, std::string>>{{"connection:lost", id}}));
+  }
+  const std::string again = connect(params(plain_port(), false));
+  make_file(folder_ + "/after");
+  EXPECT_EQ(sync(runtime_, ftp_list_dir(pool_, again, folder_))[0]["name"], "after");
 }
 
 // A stat that could not ask says so: the file is there, and a silent server must not make it "not there".

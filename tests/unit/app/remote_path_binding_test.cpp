@@ -26,6 +26,20 @@ Json valid_args() {
               {"overwrite", false}};
 }
 
+// The refusal a command answers for these arguments, or "" when it answered.
+std::string refusal(test::TestApp& app, const char* command, Json args) {
+  const CommandEntry* entry = find_command(command);
+  if (entry == nullptr || entry->is_sync()) return "no such asynchronous command";
+  auto task = entry->async(CommandArgs(command, std::move(args)), app.context());
+  auto answer = asio::co_spawn(app.runtime.executor(), std::move(task), asio::use_future);
+  try {
+    answer.get();
+  } catch (const CommandError& error) {
+    return error.what();
+  }
+  return "";
+}
+
 TEST(RemotePathBinding, NulIsRefusedByEveryRemoteCommand) {
   const Case cases[] = {
       {"sftp_list_dir", "path"},    {"sftp_stat", "path"},        {"sftp_read_text", "path"},
@@ -42,25 +56,35 @@ TEST(RemotePathBinding, NulIsRefusedByEveryRemoteCommand) {
   CommandContext context = app.context();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.key);
-    const CommandEntry* entry = find_command(c.command);
-    ASSERT_NE(entry, nullptr);
-    ASSERT_FALSE(entry->is_sync());
     Json args = valid_args();
     args[c.key] = std::string("/a\0b", 4);
-    auto task = entry->async(CommandArgs(c.command, std::move(args)), context);
-    auto answer = asio::co_spawn(app.runtime.executor(), std::move(task), asio::use_future);
-    try {
-      answer.get();
-      ADD_FAILURE() << "answered";
-    } catch (const CommandError& error) {
-      EXPECT_STREQ(error.what(), "Chemin distant refusé : il contient un caractère nul.");
-    }
+    EXPECT_EQ(refusal(app, c.command, std::move(args)), "Chemin distant refusé : il contient un caractère nul.");
   }
   // Inside a batch too.
   Json batch{{"connectionId", "c"}, {"tasks", Json::array({{{"op", "rm"}, {"path", std::string("/a\0b", 4)}}})}};
   auto task = find_command("sftp_sudo_batch")->async(CommandArgs("sftp_sudo_batch", std::move(batch)), context);
   auto answer = asio::co_spawn(app.runtime.executor(), std::move(task), asio::use_future);
   EXPECT_THROW(answer.get(), CommandError);
+}
+
+// The FTP commands read every server path through the text codec, as the listings wrote its names: a raw-byte
+// character becomes its byte, which the FTP guard then sees (here a line feed, refused before the lookup).
+TEST(RemotePathBinding, FtpPathsAreReadThroughTheCodec) {
+  const Case cases[] = {
+      {"ftp_list_dir", "path"},   {"ftp_mkdir", "path"},          {"ftp_rename", "from"},
+      {"ftp_rename", "to"},       {"ftp_remove", "path"},         {"ftp_remove_all", "path"},
+      {"ftp_read_text", "path"},  {"ftp_write_text", "path"},     {"ftp_stat", "path"},
+      {"ftp_download", "remotePath"}, {"ftp_upload", "remotePath"},
+  };
+  test::TestApp app;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.key);
+    Json args = valid_args();
+    args[c.key] = "/a\xEE\x80\x8A" "b";  // U+E00A, the raw byte LF
+    const std::string refused = refusal(app, c.command, std::move(args));
+    EXPECT_TRUE(refused.ends_with(" refusé : un retour à la ligne dans un argument FTP permettrait d'injecter une commande."))
+        << refused;
+  }
 }
 
 }  // namespace

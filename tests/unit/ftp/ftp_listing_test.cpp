@@ -1,4 +1,5 @@
 #include "ftp/listing_parser.hpp"
+#include "text/text_codec.hpp"
 
 #include <gtest/gtest.h>
 
@@ -116,15 +117,72 @@ TEST(FtpListingLine, KindsForTheRecursiveRemoval) {
   EXPECT_EQ(listing_entry("01-05-20  03:04PM  <DIR>  D", kJune2024)->kind, ListingKind::folder);
 }
 
-TEST(FtpListingData, SplitsLinesAndReplacesBadBytes) {
-  const std::string data = "total 2\r\n-rw-r--r-- 1 u g 1 Jan 05 2020 caf\xe9\r\n\r\n\ndrwxr-xr-x 2 u g 1 Jan 05 2020 d\n";
-  auto lines = listing_lines(data);
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1], "-rw-r--r-- 1 u g 1 Jan 05 2020 caf\xEF\xBF\xBD");
-  auto entries = entries_from_listing(data, kJune2024);
-  ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0].name, "d");
-  EXPECT_EQ(entries[1].name, "caf\xEF\xBF\xBD");
+// Names keep their bytes: one that is not UTF-8 reads on the page through the codec and never as another name
+// (a real U+FFFD beside it stays itself); the commands get the bytes back.
+TEST(FtpListingData, NamesKeepTheirBytes) {
+  const std::string data =
+      "total 2\r\n-rw-r--r-- 1 u g 1 Jan 05 2020 caf\xe9.txt\r\n\r\n\n-rw-r--r-- 1 u g 1 Jan 05 2020 caf\xEF\xBF\xBD.txt\r\n"
+      "drwxr-xr-x 2 u g 1 Jan 05 2020 d\xE9j\xE0\n"
+      "lrwxrwxrwx 1 u g 1 Jan 05 2020 l\xFF -> /x\xFE\n"
+      // Characters of the raw-byte range in a name of its own would read as other bytes: left out.
+      "-rw-r--r-- 1 u g 1 Jan 05 2020 private\xEE\x83\xA9\n";
+  auto entries = listing_entries(data, kJune2024);
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0].name_bytes, "caf\xE9.txt");
+  EXPECT_EQ(entries[0].info.name, "caf\xEE\x83\xA9.txt");  // U+E0E9
+  EXPECT_EQ(entries[1].name_bytes, "caf\xEF\xBF\xBD.txt");
+  EXPECT_EQ(entries[1].info.name, "caf\xEF\xBF\xBD.txt");
+  EXPECT_EQ(entries[2].name_bytes, "d\xE9j\xE0");
+  EXPECT_EQ(entries[2].kind, ListingKind::folder);
+  EXPECT_EQ(entries[3].name_bytes, "l\xFF");
+  for (const auto& entry : entries) EXPECT_EQ(text::encode_text(entry.info.name), entry.name_bytes);
+
+  auto sorted = entries_from_listing(data, kJune2024);
+  ASSERT_EQ(sorted.size(), 4u);
+  EXPECT_EQ(sorted[0].name, "d\xEE\x83\xA9j\xEE\x83\xA0");
+}
+
+// Pieces cut anywhere (inside a line, between CR and LF, inside a character) read as the whole data does.
+TEST(FtpListingData, PiecesCutAnywhereReadAsTheWhole) {
+  const std::string data =
+      "total 2\r\n-rw-r--r-- 1 u g 7 Jan 05 2020 caf\xc3\xa9\r\ndrwxr-xr-x 2 u g 1 Jan 05 2020 d\r\n"
+      "-rw-r--r-- 1 u g 5 Jan 05 2020 last";
+  const auto whole = listing_entries(data, kJune2024);
+  ASSERT_EQ(whole.size(), 3u);
+  for (std::size_t cut = 0; cut <= data.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    ListingReader reader(kJune2024);
+    reader.add(std::string_view(data).substr(0, cut));
+    reader.add(std::string_view(data).substr(cut));
+    const auto pieces = reader.finish();
+    ASSERT_EQ(pieces.size(), whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(pieces[i].name_bytes, whole[i].name_bytes);
+  }
+}
+
+// Past either limit the listing is given up with the SFTP listing's text: the entries the lines give (not the lines
+// no form reads), and every byte of the data.
+TEST(FtpListingData, TheCapsGiveUpWithTheSftpText) {
+  const std::string three = "total 3\r\n-rw-r--r-- 1 u g 1 Jan 05 2020 a\r\n-rw-r--r-- 1 u g 1 Jan 05 2020 b\r\n"
+                            "-rw-r--r-- 1 u g 1 Jan 05 2020 c\r\n";
+  EXPECT_EQ(listing_entries(three, kJune2024, ListingLimits{3, 1u << 20}).size(), 3u);
+  auto failure = [&](ListingLimits limits) -> std::string {
+    try {
+      listing_entries(three, kJune2024, limits);
+    } catch (const FtpError& error) {
+      return error.what();
+    }
+    return "";
+  };
+  EXPECT_EQ(failure(ListingLimits{2, 1u << 20}),
+            "Limit exceeded: dossier trop grand (plus de 2 entrées ou de 1 Mio de noms), liste abandonnée");
+  EXPECT_EQ(failure(ListingLimits{}), "");
+  EXPECT_EQ(failure(ListingLimits{10, three.size()}), "");
+  EXPECT_NE(failure(ListingLimits{10, three.size() - 1}), "");
+  // The byte limit holds for data that never ends a line.
+  ListingReader reader(kJune2024, ListingLimits{10, 64});
+  reader.add(std::string(64, 'x'));
+  EXPECT_THROW(reader.add("x"), FtpError);
 }
 
 // Twenty entries and twenty-one take the same order: folders, then name bytes, the shorter name first.

@@ -18,19 +18,21 @@ std::string folder_line(const std::string& name) { return "drwxr-xr-x 2 u g 1 Ja
 
 class RemovalWalk : public ::testing::Test {
  protected:
-  // Lists from `tree`; records the order of the listings.
+  // Lists from `tree`, each folder's lines read as a listing's data; records the order of the listings.
   FolderLister lister() {
-    return [this](const std::string& folder) -> asio::awaitable<std::vector<std::string>> {
+    return [this](const std::string& folder) -> asio::awaitable<std::vector<ListingEntry>> {
       listed_.push_back(folder);
       auto found = tree_.find(folder);
       if (found == tree_.end()) throw FtpError("Invalid response: [550] 550 Failed to open directory.");
-      co_return found->second;
+      std::string data;
+      for (const std::string& line : found->second) data += line + "\r\n";
+      co_return listing_entries(data, 0);
     };
   }
   RemovalPlan plan(const std::string& path, std::uint64_t limit = kRemoveAllLimit) {
     asio::io_context io;
     auto lister_function = lister();
-    auto future = asio::co_spawn(io, plan_removal(path, lister_function, 0, limit), asio::use_future);
+    auto future = asio::co_spawn(io, plan_removal(path, lister_function, limit), asio::use_future);
     io.run();
     return future.get();
   }
@@ -56,6 +58,15 @@ TEST_F(RemovalWalk, ListsDepthFirstAndKeepsTheOrderFound) {
   EXPECT_EQ(result.folders, (std::vector<std::string>{"/srv/x", "/srv/x/d"}));
   EXPECT_EQ(result.files, (std::vector<std::string>{"/srv/x/a", "/srv/x/b", "/srv/x/up", "/srv/x/d/c"}));
   EXPECT_EQ(result.count(), 6u);
+}
+
+// A name that is not UTF-8 is removed under its own bytes, never under the text the page shows for it.
+TEST_F(RemovalWalk, PathsKeepTheBytesOfTheNames) {
+  tree_["/l"] = {file_line("caf\xE9.txt"), file_line("caf\xEF\xBF\xBD.txt"), folder_line("d\xE9j\xE0")};
+  tree_["/l/d\xE9j\xE0"] = {file_line("\xFF")};
+  RemovalPlan result = plan("/l");
+  EXPECT_EQ(result.folders, (std::vector<std::string>{"/l", "/l/d\xE9j\xE0"}));
+  EXPECT_EQ(result.files, (std::vector<std::string>{"/l/caf\xE9.txt", "/l/caf\xEF\xBF\xBD.txt", "/l/d\xE9j\xE0/\xFF"}));
 }
 
 TEST_F(RemovalWalk, RootAndTrailingSlashChildren) {
