@@ -1,13 +1,13 @@
 #include "ssh/session/session_core.hpp"
 
 #include "runtime/deadline.hpp"
-#include "runtime/saturating_add.hpp"
 #include "runtime/reply_slot.hpp"
+#include "runtime/saturating_add.hpp"
 
-#include <asio/steady_timer.hpp>
-#include <asio/use_awaitable.hpp>
 #include <fmt/format.h>
 #include <openssl/crypto.h>
+#include <asio/steady_timer.hpp>
+#include <asio/use_awaitable.hpp>
 
 #include <algorithm>
 
@@ -343,9 +343,8 @@ asio::awaitable<std::shared_ptr<SshChannel>> SshSession::open_channel(ChannelUse
           failed.refused = true;
           const std::size_t others = core->channel_count() - 1;
           core->channel_limit.store(std::max<std::size_t>(1, std::min(core->channel_limit.load(), others)));
-          failed.others_may_end =
-              core->channels_for(ChannelUse::command, channel.get()) > 0 ||
-              std::chrono::steady_clock::now() - core->command_channel_released < kServerCountsOut;
+          failed.others_may_end = core->channels_for(ChannelUse::command, channel.get()) > 0 ||
+                                  std::chrono::steady_clock::now() - core->command_channel_released < kServerCountsOut;
         }
         core->release_channel(channel);
         slot->set(std::move(failed));

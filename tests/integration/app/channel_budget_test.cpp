@@ -8,8 +8,8 @@
 #include "ssh/sftp/sftp_session.hpp"
 #include "ssh_test_support.hpp"
 
-#include <future>
 #include <unistd.h>
+#include <future>
 
 namespace velmar::ssh::testing {
 namespace {
