@@ -5,12 +5,14 @@
 #include "ssh/session/ssh_channel.hpp"
 #include "ssh/sftp/sftp_error.hpp"
 #include "ssh/sftp/sftp_session.hpp"
+#include "ssh/stoppable_command.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/this_coro.hpp>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace velmar::search {
@@ -18,6 +20,10 @@ namespace velmar::search {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How often a quiet command's reader looks for a stop, and how long a stopped command has to close its channel.
+constexpr auto kStopLook = std::chrono::milliseconds(200);
+constexpr auto kStopGrace = std::chrono::seconds(1);
 
 void emit_hits(const SearchEvents& events, const std::string& id, const std::vector<SearchHit>& hits) {
   if (hits.empty() || !events) return;
@@ -55,7 +61,11 @@ void fail_search(SearchRegistry& registry, const SearchEvents& events, const std
 void stop_entry(SearchRegistry& registry, const std::string& id) {
   auto taken = registry.take(id);
   if (!taken) return;
-  if ((*taken)->channel) (*taken)->channel->close();
+  // The end of its input ends the command and all it started (stoppable_command); the close frees the channel.
+  if ((*taken)->channel) {
+    (*taken)->channel->send_eof();
+    (*taken)->channel->close();
+  }
   if ((*taken)->stop) (*taken)->stop->store(true);
 }
 
@@ -98,11 +108,23 @@ asio::awaitable<void> run_ssh_search(SshRun run, ssh::ConnectionLease held) {
   CommandOutcome outcome;
   outcome.content = run.content;
   outcome.plain = run.plain.has_value();
+  std::optional<Clock::time_point> stopped_at;
   for (bool reading = true; reading;) {
-    const auto now = Clock::now();
+    auto now = Clock::now();
+    if (!stopped_at && !registry.find(run.id)) stopped_at = now;
+    // Stopped: the command's end closes the channel at once; a server that keeps it open is not waited for.
+    if (stopped_at && now >= *stopped_at + kStopGrace) {
+      emit_done(run.events, run.id, outcome.total, "cancelled");
+      co_return;
+    }
     std::optional<ssh::ChannelEvent> message;
-    if (now < deadline) message = co_await run.channel->next_event_within(deadline - now);
+    if (now < deadline) {
+      const auto until = stopped_at ? std::min(deadline, *stopped_at + kStopGrace) : deadline;
+      message = co_await run.channel->next_event_within(std::min<Clock::duration>(until - now, kStopLook));
+      now = Clock::now();
+    }
     if (!message) {
+      if (now < deadline) continue;
       stop_entry(registry, run.id);
       finish_search(registry, run.events, run.id, outcome.total, "timeout");
       co_return;
@@ -241,7 +263,8 @@ asio::awaitable<Json> search_start(ssh::ConnectionPool& pool, SearchRegistry& re
   }
   try {
     co_await channel->request_exec(
-        build_search_command(request.pattern, request.root, request.content, request.case_sensitive));
+        ssh::stoppable_command(
+            build_search_command(request.pattern, request.root, request.content, request.case_sensitive)));
   } catch (const ssh::SshError& error) {
     channel->close();
     throw CommandError(fmt::format("Lancement de la recherche impossible : {}", error.what()));

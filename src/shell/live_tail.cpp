@@ -2,6 +2,7 @@
 
 #include "runtime/command_error.hpp"
 #include "ssh/shell_quote.hpp"
+#include "ssh/stoppable_command.hpp"
 
 #include <fmt/format.h>
 #include <asio/co_spawn.hpp>
@@ -40,7 +41,8 @@ asio::awaitable<Json> tail_open(ssh::ConnectionPool& pool, TailRegistry& registr
   std::shared_ptr<ssh::SshChannel> channel = co_await open_stream_channel(*connection);
   // The reply is awaited: a refused exec is a failed open, not a tail that stays silent.
   try {
-    co_await channel->request_exec(build_tail_command(path, lines));
+    // Stoppable: a quiet file's tail would go on on the server after the close, holding its session there.
+    co_await channel->request_exec(ssh::stoppable_command(build_tail_command(path, lines)));
   } catch (const ssh::SshError& error) {
     channel->close();
     throw CommandError(fmt::format("Lancement du suivi impossible : {}", error.what()));

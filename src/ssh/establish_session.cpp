@@ -134,7 +134,7 @@ asio::awaitable<std::string> establish_ssh_session(ConnectionPool& pool, Connect
   std::shared_ptr<sftp::SftpSession> sftp_session;
   std::optional<SftpChannelFailure> sftp_failure;
   try {
-    sftp_session = co_await open_sftp_channel(*session, environment.sftp);
+    sftp_session = co_await open_sftp_channel(*session, environment.sftp, ChannelUse::kept);
   } catch (const SftpChannelFailure& failure) {
     sftp_failure = failure;
   }

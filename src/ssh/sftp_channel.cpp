@@ -12,11 +12,11 @@ constexpr std::uint32_t kSftpReceiveWindow = 4u << 20;
 
 }  // namespace
 
-asio::awaitable<std::shared_ptr<sftp::SftpSession>> open_sftp_channel(SshSession& session,
-                                                                      sftp::SftpOptions options) {
+asio::awaitable<std::shared_ptr<sftp::SftpSession>> open_sftp_channel(SshSession& session, sftp::SftpOptions options,
+                                                                      ChannelUse use) {
   std::shared_ptr<SshChannel> channel;
   try {
-    channel = co_await session.open_channel();
+    channel = co_await session.open_channel(use);
   } catch (const SshError& error) {
     throw SftpChannelFailure{SftpChannelFailure::Channel, error.what()};
   }

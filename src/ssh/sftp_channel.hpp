@@ -17,8 +17,8 @@ struct SftpChannelFailure {
   std::string text;
 };
 
-// Throws SftpChannelFailure.
-asio::awaitable<std::shared_ptr<sftp::SftpSession>> open_sftp_channel(SshSession& session,
-                                                                      sftp::SftpOptions options);
+// Throws SftpChannelFailure. `use` is `kept` for the connection's own session, `bulk` for a transfer's extra one.
+asio::awaitable<std::shared_ptr<sftp::SftpSession>> open_sftp_channel(SshSession& session, sftp::SftpOptions options,
+                                                                      ChannelUse use);
 
 }  // namespace velmar::ssh

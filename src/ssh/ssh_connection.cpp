@@ -51,15 +51,16 @@ asio::awaitable<std::vector<std::shared_ptr<sftp::SftpSession>>> SshConnection::
     std::shared_ptr<sftp::SftpSession> opened;
     std::optional<SftpChannelFailure> failure;
     try {
-      opened = co_await open_sftp_channel(*session_, sftp_->options());
+      opened = co_await open_sftp_channel(*session_, sftp_->options(), ChannelUse::bulk);
     } catch (const SftpChannelFailure& refused) {
       failure = refused;
     }
     std::lock_guard lock(extra_mutex_);
     if (failure) {
-      // A refusal is the server's limit, not a fault: the transfer keeps the channels it has.
-      extra_refused_ = true;
-      runtime::diag("canal SFTP supplémentaire refusé : {}", failure->text);
+      // The server's limit, or the channels kept for commands: the transfer goes on with the channels it has. A
+      // channel given but no SFTP on it will not change: no more are asked for.
+      if (failure->step != SftpChannelFailure::Channel) extra_refused_ = true;
+      runtime::diag("canal SFTP supplémentaire non ouvert : {}", failure->text);
       break;
     }
     extra_sftp_.push_back(std::move(opened));

@@ -36,8 +36,9 @@ class SshConnection {
   // The SFTP sessions a bulk transfer spreads its work over: the connection's
   // own first, then up to `count - 1` more, each on a channel of its own (its
   // own window, its own sftp-server), opened on first need and kept with the
-  // connection. Once the server refuses a channel (MaxSessions) no more are
-  // asked for; the caller goes on with those it has. Never throws.
+  // connection. They never take the last channels the server allows (they are
+  // kept for commands, see ChannelUse); short of room, or refused, the caller
+  // goes on with those it has. Never throws.
   asio::awaitable<std::vector<std::shared_ptr<sftp::SftpSession>>> bulk_sftp(std::size_t count);
   // How many extra SFTP channels are open now (for tests).
   std::size_t extra_sftp_count() const;
@@ -64,7 +65,7 @@ class SshConnection {
   runtime::AsyncMutex extra_opening_;  // one opener at a time
   mutable std::mutex extra_mutex_;     // held only to copy or change the list
   std::vector<std::shared_ptr<sftp::SftpSession>> extra_sftp_;
-  bool extra_refused_ = false;
+  bool extra_refused_ = false;  // a channel was given but SFTP did not start on it
 };
 
 // Held by a long-running operation; while one exists the idle watchdog

@@ -10,6 +10,7 @@
 #include <libssh/libssh.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <list>
@@ -92,6 +93,7 @@ class ChannelCore {
   std::uint32_t wanted_window = 0;          // 0: the library's own window
   std::uint64_t received_since_growth = 0;  // data bytes since the window was last grown
 
+  ChannelUse use = ChannelUse::command;
   std::atomic<bool> closed{false};        // the channel is gone: nothing more can be sent
   std::atomic<bool> close_called{false};  // close() was asked for: callers may send no more
 
@@ -142,6 +144,14 @@ class SessionCore : public std::enable_shared_from_this<SessionCore> {
   // libssh freed the channels (a disconnect): drop our pointers to them.
   void forget_channels();
   void release_channel(const std::shared_ptr<ChannelCore>& channel);
+  // Channels registered now, and those among them for `use` other than `except` (owner).
+  std::size_t channel_count() const { return channels_.size(); }
+  std::size_t channels_for(ChannelUse use, const ChannelCore* except) const;
+  // The server's limit of session channels as far as known; lowered by a refusal (any thread reads it).
+  std::atomic<std::size_t> channel_limit{kAssumedChannelLimit};
+  std::atomic<std::size_t> open_channels{0};
+  // When a command's channel last went (owner): the server may not have counted it out yet.
+  std::chrono::steady_clock::time_point command_channel_released{};
   std::string last_error() const;
   bool fd_given_to_libssh = false;
 

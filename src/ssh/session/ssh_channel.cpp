@@ -2,14 +2,24 @@
 
 #include "runtime/deadline.hpp"
 #include "runtime/reply_slot.hpp"
+#include "runtime/saturating_add.hpp"
 
+#include <fmt/format.h>
 #include <openssl/crypto.h>
+#include <asio/steady_timer.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <algorithm>
 
 namespace velmar::ssh {
 
 namespace {
 
 ChannelCore& core_of(void* userdata) { return *static_cast<ChannelCore*>(userdata); }
+
+std::string fmt_kept_free(std::size_t limit) {
+  return fmt::format("les {} derniers canaux sur {} sont gardés pour les commandes", kChannelsKeptFree, limit);
+}
 
 // libssh offers everything it holds for the stream, bytes it kept earlier first; what we do not
 // consume stays there and counts against the window it grants.
@@ -271,48 +281,95 @@ void SessionCore::drain_channel(const std::shared_ptr<ChannelCore>& channel) {
 
 // ---- SshSession::open_channel ---------------------------------------------
 
-asio::awaitable<std::shared_ptr<SshChannel>> SshSession::open_channel() {
-  auto slot = runtime::make_reply_slot<std::string>(executor_);
-  auto channel = std::make_shared<ChannelCore>(*core_);
-  core_->post([core = core_, channel, slot] {
-    if (core->stopped() || core->ended() || !core->serving) {
-      return slot->set(core->ended() ? core->end_reason() : std::string("session non authentifiée"));
-    }
-    channel->channel = ssh_channel_new(core->session);
-    if (channel->channel == nullptr) return slot->set(core->last_error());
-    ssh_callbacks_init(&channel->callbacks);
-    channel->callbacks.userdata = channel.get();
-    channel->callbacks.channel_data_function = on_data;
-    channel->callbacks.channel_eof_function = on_eof;
-    channel->callbacks.channel_close_function = on_close;
-    channel->callbacks.channel_exit_status_function = on_exit_status;
-    channel->callbacks.channel_exit_signal_function = on_exit_signal;
-    ssh_set_channel_callbacks(channel->channel, &channel->callbacks);
-    core->register_channel(channel);
-    auto step = [core = core.get(), channel, slot]() -> bool {
-      if (core->ended() || channel->channel == nullptr) {
+namespace {
+
+// One try at a channel: its error text when it failed, and what that failure means for a wait.
+struct OpenTry {
+  bool opened = false;
+  std::string error;
+  bool refused = false;         // the server said no: its limit of session channels
+  bool others_may_end = false;  // channels of ours that come and go were open, or just went
+};
+
+// A command's channel that went this recently may still count on the server's side.
+constexpr auto kServerCountsOut = std::chrono::seconds(2);
+
+}  // namespace
+
+asio::awaitable<std::shared_ptr<SshChannel>> SshSession::open_channel(ChannelUse use,
+                                                                      std::chrono::steady_clock::duration wait) {
+  const auto deadline = runtime::saturating_add(std::chrono::steady_clock::now(), wait);
+  auto pause = std::chrono::milliseconds(50);
+  for (;;) {
+    auto slot = runtime::make_reply_slot<OpenTry>(executor_);
+    auto channel = std::make_shared<ChannelCore>(*core_);
+    channel->use = use;
+    core_->post([core = core_, channel, slot, use] {
+      if (core->stopped() || core->ended() || !core->serving) {
+        return slot->set({false, core->ended() ? core->end_reason() : std::string("session non authentifiée")});
+      }
+      const std::size_t limit = core->channel_limit.load();
+      if (use == ChannelUse::bulk && core->channel_count() + 1 + kChannelsKeptFree > limit) {
+        return slot->set({false, fmt_kept_free(limit)});
+      }
+      channel->channel = ssh_channel_new(core->session);
+      if (channel->channel == nullptr) return slot->set({false, core->last_error()});
+      ssh_callbacks_init(&channel->callbacks);
+      channel->callbacks.userdata = channel.get();
+      channel->callbacks.channel_data_function = on_data;
+      channel->callbacks.channel_eof_function = on_eof;
+      channel->callbacks.channel_close_function = on_close;
+      channel->callbacks.channel_exit_status_function = on_exit_status;
+      channel->callbacks.channel_exit_signal_function = on_exit_signal;
+      ssh_set_channel_callbacks(channel->channel, &channel->callbacks);
+      core->register_channel(channel);
+      auto step = [core = core.get(), channel, slot]() -> bool {
+        if (core->ended() || channel->channel == nullptr) {
+          core->release_channel(channel);
+          slot->set({false, core->ended() ? core->end_reason() : std::string("canal fermé")});
+          return true;
+        }
+        int rc = ssh_channel_open_session(channel->channel);
+        if (rc == SSH_AGAIN) return false;
+        if (rc == SSH_OK) {
+          // More than a past refusal let through: that one came while the server still counted a closed channel.
+          if (core->channel_count() > core->channel_limit.load()) core->channel_limit.store(core->channel_count());
+          slot->set({true});
+          return true;
+        }
+        OpenTry failed{false, core->last_error()};
+        if (!core->ended()) {
+          // A refusal with the session alive is the server's limit: the channels open besides this one.
+          failed.refused = true;
+          const std::size_t others = core->channel_count() - 1;
+          core->channel_limit.store(std::max<std::size_t>(1, std::min(core->channel_limit.load(), others)));
+          failed.others_may_end = core->channels_for(ChannelUse::command, channel.get()) > 0 ||
+                                  std::chrono::steady_clock::now() - core->command_channel_released < kServerCountsOut;
+        }
         core->release_channel(channel);
-        slot->set(core->ended() ? core->end_reason() : std::string("canal fermé"));
+        slot->set(std::move(failed));
         return true;
-      }
-      int rc = ssh_channel_open_session(channel->channel);
-      if (rc == SSH_AGAIN) return false;
-      if (rc == SSH_OK) {
-        slot->set(std::string());
-      } else {
-        std::string error = core->last_error();
-        core->release_channel(channel);
-        slot->set(error);
-      }
-      return true;
-    };
-    if (!step()) core->add_pending(std::move(step));
-  });
-  std::string error = co_await slot->wait();
-  auto handle = std::make_shared<SshChannel>(shared_from_this(), channel);
-  if (!error.empty()) throw SshError(error);
-  co_return handle;
+      };
+      if (!step()) core->add_pending(std::move(step));
+    });
+    OpenTry tried = co_await slot->wait();
+    auto handle = std::make_shared<SshChannel>(shared_from_this(), channel);
+    if (tried.opened) co_return handle;
+    // Only a command waits, and only while a channel of ours may end: the limit is then taken by our own.
+    const auto now = std::chrono::steady_clock::now();
+    if (use != ChannelUse::command || !tried.refused || !tried.others_may_end || now >= deadline) {
+      throw SshError(tried.error);
+    }
+    asio::steady_timer timer(executor_);
+    timer.expires_after(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    co_await timer.async_wait(asio::use_awaitable);
+    pause = std::min(pause * 2, std::chrono::milliseconds(1000));
+  }
 }
+
+std::size_t SshSession::channel_limit() const { return core_->channel_limit.load(); }
+
+std::size_t SshSession::open_channels() const { return core_->open_channels.load(); }
 
 // ---- SshChannel -----------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <thread>
 
@@ -311,6 +312,14 @@ void SessionCore::end_session(std::string reason) {
 void SessionCore::register_channel(std::shared_ptr<ChannelCore> channel) {
   VELMAR_ASSERT_ON_OWNER(owner_thread);
   channels_.push_back(std::move(channel));
+  open_channels.store(channels_.size());
+}
+
+std::size_t SessionCore::channels_for(ChannelUse use, const ChannelCore* except) const {
+  VELMAR_ASSERT_ON_OWNER(owner_thread);
+  return static_cast<std::size_t>(std::count_if(channels_.begin(), channels_.end(), [&](const auto& channel) {
+    return channel.get() != except && channel->use == use;
+  }));
 }
 
 void SessionCore::release_channel(const std::shared_ptr<ChannelCore>& channel) {
@@ -323,7 +332,10 @@ void SessionCore::release_channel(const std::shared_ptr<ChannelCore>& channel) {
   channel->channel = nullptr;
   channel->closed = true;
   channel->released = true;
-  std::erase(channels_, channel);
+  if (std::erase(channels_, channel) != 0 && channel->use == ChannelUse::command) {
+    command_channel_released = std::chrono::steady_clock::now();
+  }
+  open_channels.store(channels_.size());
 }
 
 void SessionCore::forget_channels() {

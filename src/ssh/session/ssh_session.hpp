@@ -8,6 +8,7 @@
 #include <asio/awaitable.hpp>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -58,6 +59,25 @@ enum class AuthOutcome { Accepted, Refused };
 class SshChannel;
 class SessionCore;
 
+// What a channel is for, which decides how it meets the server's limit of session channels per connection
+// (OpenSSH's MaxSessions).
+enum class ChannelUse {
+  // A command someone waits for (git status, a tail, a search, a cron read, a terminal): opens whenever the server
+  // allows; a refusal is waited out, within the wait, while channels of ours may end meanwhile.
+  command,
+  // A bulk transfer's extra SFTP session: never takes the last kChannelsKeptFree channels; never waits.
+  bulk,
+  // The SFTP session kept with the connection: opens whenever the server allows; never waits.
+  kept,
+};
+
+// Channels bulk transfers leave to commands: git status, a tail, a search and a terminal at once.
+inline constexpr std::size_t kChannelsKeptFree = 4;
+// OpenSSH's default MaxSessions, assumed until a refusal tells the server's own limit.
+inline constexpr std::size_t kAssumedChannelLimit = 10;
+// How long a command waits out refusals for a channel.
+inline constexpr std::chrono::steady_clock::duration kChannelWait = std::chrono::seconds(30);
+
 // Waits until every session's owner thread has ended (sessions released and
 // freed), at most `limit`. True when none is left.
 bool wait_for_session_owners(std::chrono::steady_clock::duration limit);
@@ -76,8 +96,13 @@ class SshSession : public std::enable_shared_from_this<SshSession> {
   asio::awaitable<AuthOutcome> authenticate_password(std::string user, runtime::SecretText password);
   asio::awaitable<AuthOutcome> authenticate_key(std::string user, std::shared_ptr<PrivateKey> key);
 
-  // After authentication: a new session channel. Throws SshError.
-  asio::awaitable<std::shared_ptr<SshChannel>> open_channel();
+  // After authentication: a new session channel for `use`. Throws SshError.
+  asio::awaitable<std::shared_ptr<SshChannel>> open_channel(ChannelUse use = ChannelUse::command,
+                                                            std::chrono::steady_clock::duration wait = kChannelWait);
+  // The session channels the server allows this connection, as far as known: a refusal tells.
+  std::size_t channel_limit() const;
+  // Session channels of ours open (or opening) now.
+  std::size_t open_channels() const;
 
   // Sends the disconnect message (by application) and ends the session.
   void disconnect();

@@ -1,15 +1,18 @@
 // Searches on the real sshd: names and contents on a tree of awkward names, the cap, stops, the time-out, a
-// server without grep (the walk over SFTP), one very long line, two searches at once; after every ending the
+// server without grep (the walk over SFTP), one very long line, two searches at once, the stop of a command that
+// prints nothing (it must end on the server); after every ending the
 // registry is empty and the lease is given back.
 #include "search/search_runner.hpp"
 #include "ssh_test_support.hpp"
 
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 
@@ -237,6 +240,40 @@ TEST_F(SearchTest, TimeOutAndTwoSearchesAtOnce) {
   EXPECT_EQ(events_.wait_end(names).second["reason"], "complete");
   EXPECT_EQ(events_.paths_of(contents), (std::set<std::string>{tree.string() + "/one.txt"}));
   EXPECT_EQ(events_.paths_of(names), (std::set<std::string>{tree.string() + "/needle-two"}));
+  expect_released(id);
+}
+
+// grep opens a FIFO named as its root and waits there for a writer that never comes: a search that prints nothing.
+// Its stop ends the command on the server, gives the registry entry back at once and the lease soon after.
+TEST_F(SearchTest, AStopEndsAQuietCommandOnTheServer) {
+  trust_server();
+  const std::string id = login_as("KEY");
+  const fs::path tree = make_tree("KEY");
+  const fs::path fifo = tree / "quiet.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  own(fifo);
+  const std::string user = env("VELMAR_SSH_KEY_USER");
+  // From root: the user's processes whose command line names this test's FIFO.
+  const std::string look = "pgrep -u " + user + " -f -- '" + fifo.string() + "' >/dev/null";
+  auto on_server = [&] { return std::system(look.c_str()) == 0; };
+  // Until `wanted` is what is on the server; only a guard against a hang limits it.
+  auto wait_on_server = [&](bool wanted) {
+    for (auto limit = std::chrono::steady_clock::now() + kPatience;
+         on_server() != wanted && std::chrono::steady_clock::now() < limit;) {
+      std::this_thread::sleep_for(10ms);
+    }
+    return on_server() == wanted;
+  };
+  const std::string search = start(request(id, fifo.string(), "needle", true), SearchLimits{30min});
+  ASSERT_TRUE(wait_on_server(true));
+
+  EXPECT_EQ(search_stop(registry_, search), Json(nullptr));
+  EXPECT_EQ(registry_.size(), 0u);
+  auto end = events_.wait_end(search);
+  EXPECT_EQ(end.first, "search:done");
+  EXPECT_EQ(end.second["reason"], "cancelled");
+  EXPECT_EQ(end.second["total"], 0);
+  EXPECT_TRUE(wait_on_server(false)) << "the search's command still runs on the server";
   expect_released(id);
 }
 

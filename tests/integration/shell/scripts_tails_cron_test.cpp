@@ -336,6 +336,9 @@ TEST_F(ShellRunsTest, TailsFollowAFileByName) {
     ASSERT_TRUE(stream_.wait_closed(tail_id));
     EXPECT_EQ(tails_.size(), 0u);
     EXPECT_EQ(shell::tail_close(tails_, tail_id), nullptr);
+    // The file is quiet now: the close, not a write, ends the server's tail.
+    const std::string left = "pgrep -u \"$(id -u)\" -f -- \"$(cat)\" >/dev/null && echo yes || echo no";
+    EXPECT_TRUE(wait_until([&] { return exec(id, left, path) == "no\n"; }));
   }
   EXPECT_EQ(tails_.tails.load(), 2u);
 }

@@ -3,6 +3,7 @@
 import { DestroyRef, Injectable, inject, signal } from '@angular/core';
 import { bytesFromBase64 } from '../core/bridge';
 import { call } from '../core/commands';
+import { EarlyEvents } from '../core/early-events';
 import { I18nService } from '../core/i18n/i18n.service';
 import { ActivityJournal } from '../core/journal/activity-journal';
 import { listenWhileAlive } from '../core/owned-listen';
@@ -51,6 +52,8 @@ interface DoneEvent {
   cancelled: boolean;
 }
 
+type RunEvent = { kind: 'data'; event: DataEvent } | { kind: 'done'; event: DoneEvent };
+
 const fileName = (path: string): string => path.slice(path.lastIndexOf('/') + 1);
 
 @Injectable({ providedIn: 'root' })
@@ -61,13 +64,15 @@ export class ScriptRuns {
   readonly #i18n = inject(I18nService);
   readonly #runs = signal<readonly Run[]>([]);
   readonly #decoders = new Map<string, TextDecoder>();
+  /** Output and ends that came before `script_run` answered their id. */
+  readonly #early = new EarlyEvents<RunEvent>();
 
   readonly runs = this.#runs.asReadonly();
 
   constructor() {
     const owner = inject(DestroyRef);
-    listenWhileAlive<DataEvent>('script:data', (event) => this.#output(event.payload), owner);
-    listenWhileAlive<DoneEvent>('script:done', (event) => this.#done(event.payload), owner);
+    listenWhileAlive<DataEvent>('script:data', (e) => this.#heard({ kind: 'data', event: e.payload }), owner);
+    listenWhileAlive<DoneEvent>('script:done', (e) => this.#heard({ kind: 'done', event: e.payload }), owner);
   }
 
   of(sessionId: string): Run[] {
@@ -100,6 +105,7 @@ export class ScriptRuns {
       .stat(connectionId, script)
       .catch(() => null);
     const trimmed = args.trim();
+    const waiting = this.#early.wait();
     try {
       const id = await call('script_run', {
         connectionId,
@@ -125,8 +131,10 @@ export class ScriptRuns {
       this.#runs.update((runs) => [run, ...runs].slice(0, RUNS_KEPT));
       const detail = this.#i18n.t(run.rehearsal ? 'tornel.runs.rehearsal' : 'tornel.runs.started');
       this.#journal.log('script', 'remote', script, detail, true, session.id);
+      for (const early of waiting.claim(id)) this.#heard(early);
       return id;
     } catch (error) {
+      waiting.cancel();
       const text = this.#i18n.errorText(error);
       this.#toasts.error(text);
       this.#journal.log('script', 'remote', script, text, false, session.id);
@@ -172,8 +180,14 @@ export class ScriptRuns {
     return changed;
   }
 
+  #heard(heard: RunEvent): void {
+    const { id } = heard.event;
+    if (!this.#runs().some((run) => run.id === id)) this.#early.hold(id, heard);
+    else if (heard.kind === 'data') this.#output(heard.event);
+    else this.#done(heard.event);
+  }
+
   #output(event: DataEvent): void {
-    if (!this.#runs().some((run) => run.id === event.id)) return;
     let decoder = this.#decoders.get(event.id);
     if (!decoder) {
       decoder = new TextDecoder();

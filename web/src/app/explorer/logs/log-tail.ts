@@ -2,6 +2,7 @@
 // are decoded as one UTF-8 stream and split into lines; only the most recent lines are kept.
 import { DestroyRef, Injectable, inject, signal } from '@angular/core';
 import { call } from '../../core/commands';
+import { EarlyEvents, type EarlyWait } from '../../core/early-events';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { SessionJournal } from '../../core/journal/activity-journal';
 import { listenWhileAlive } from '../../core/owned-listen';
@@ -12,8 +13,6 @@ import { RemoteSession } from '../../sessions/remote-session';
 export const TAIL_START_LINES = 200;
 /** Lines kept (and shown). */
 export const TAIL_KEPT_LINES = 2000;
-/** Events held for an open still waiting for its answer; past that the oldest go. */
-const EARLY_EVENTS_HELD = 256;
 
 export interface TailLine {
   /** Numbered as they arrive, never reset: rows keep their identity across filters and trims. */
@@ -56,7 +55,8 @@ export class LogTail implements LogFollow {
   #partial = '';
   #seq = 0;
   /** Events that came while an open waited for its answer, which may name one of them. */
-  #early: { kind: 'data' | 'closed'; chunk: StreamChunk }[] | null = null;
+  readonly #early = new EarlyEvents<{ kind: 'data' | 'closed'; chunk: StreamChunk }>();
+  #waiting: EarlyWait<{ kind: 'data' | 'closed'; chunk: StreamChunk }> | null = null;
 
   constructor() {
     listenWhileAlive<StreamChunk>('tail:data', ({ payload }) => this.#heard('data', payload));
@@ -78,24 +78,24 @@ export class LogTail implements LogFollow {
       this.#error.set(this.#i18n.t('explorer.logs.needsSsh'));
       return;
     }
-    this.#early = [];
+    const waiting = this.#early.wait();
+    this.#waiting = waiting;
     let tailId: string;
     try {
       tailId = await call('tail_open', { connectionId, path, lines: TAIL_START_LINES });
     } catch (error) {
-      if (generation === this.#generation) {
-        this.#early = null;
-        this.#error.set(this.#i18n.errorText(error));
-      }
+      waiting.cancel();
+      if (generation === this.#generation) this.#error.set(this.#i18n.errorText(error));
       return;
     }
     if (generation !== this.#generation) {
       // Stopped or replaced while it opened: nobody would see this one.
+      waiting.cancel();
       call('tail_close', { tailId }).catch(() => {});
       return;
     }
-    const early = this.#early ?? [];
-    this.#early = null;
+    this.#waiting = null;
+    const early = waiting.claim(tailId);
     this.#tailId = tailId;
     this.#running.set(true);
     this.#journal.log('connect', 'remote', path, this.#i18n.t('explorer.logs.journal'));
@@ -105,7 +105,8 @@ export class LogTail implements LogFollow {
   /** Stops following; the path and the lines stay. */
   close(): void {
     this.#generation++;
-    this.#early = null;
+    this.#waiting?.cancel();
+    this.#waiting = null;
     const tailId = this.#tailId;
     this.#tailId = null;
     this.#running.set(false);
@@ -123,9 +124,7 @@ export class LogTail implements LogFollow {
   #heard(kind: 'data' | 'closed', chunk: StreamChunk): void {
     if (chunk.id !== this.#tailId) {
       // Only an open still waiting for its answer can be told this id later.
-      if (this.#early === null) return;
-      this.#early.push({ kind, chunk });
-      if (this.#early.length > EARLY_EVENTS_HELD) this.#early.shift();
+      this.#early.hold(chunk.id, { kind, chunk });
       return;
     }
     if (kind === 'closed') {

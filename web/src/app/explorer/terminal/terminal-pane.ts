@@ -22,7 +22,6 @@ import type { FitAddon } from '@xterm/addon-fit';
 import { Icon } from '../../core/controls/icon';
 import type { TextParams } from '../../core/i18n/dictionary';
 import { I18nService } from '../../core/i18n/i18n.service';
-import { listenWhileAlive } from '../../core/owned-listen';
 import { SettingsStore } from '../../core/settings/settings-store';
 import { ProfileStore } from '../../sessions/profile-store';
 import type { RemoteSession } from '../../sessions/remote-session';
@@ -65,11 +64,6 @@ export const EQUIP_GIVE_UP_MS = 5000;
 export const REFRESH_QUIET_MS = 400;
 /** How long a newly pinned quick command stays highlighted. */
 export const PINNED_HIGHLIGHT_MS = 1600;
-
-interface StreamClosed {
-  id: string;
-  data: string;
-}
 
 @Component({
   selector: 'app-terminal-pane',
@@ -492,14 +486,6 @@ export class TerminalPane {
   #early = '';
 
   constructor() {
-    listenWhileAlive<StreamClosed>('term:closed', ({ payload }) => {
-      if (payload?.id === undefined || payload.id !== this.terminalId()) return;
-      this.terminalId.set(null);
-      this.ended.set(true);
-      this.#integration()?.resetIntegration();
-      this.#endEquipment();
-      this.#carrier.end();
-    });
     afterNextRender(() => {
       const observer = new ResizeObserver(() => this.#sized());
       observer.observe(this.screen().nativeElement);
@@ -725,11 +711,15 @@ export class TerminalPane {
       this.#armRefresh();
     };
     try {
-      const terminalId = await this.#shell.open(connectionId, terminal.cols, terminal.rows, onBytes);
+      const terminalId = await this.#shell.open(connectionId, terminal.cols, terminal.rows, onBytes, () =>
+        this.#shellEnded(generation),
+      );
       if (generation !== this.#acks.generation || this.#destroyed) {
         this.#shell.close(terminalId);
         return;
       }
+      // It ended before its answer came: nothing to equip.
+      if (this.ended()) return;
       this.terminalId.set(terminalId);
       this.#acks.opened(generation, terminalId);
       const early = this.#early;
@@ -746,6 +736,15 @@ export class TerminalPane {
       this.ended.set(true);
       this.#endEquipment();
     }
+  }
+
+  #shellEnded(generation: number): void {
+    if (generation !== this.#acks.generation) return;
+    this.terminalId.set(null);
+    this.ended.set(true);
+    this.#integration()?.resetIntegration();
+    this.#endEquipment();
+    this.#carrier.end();
   }
 
   /** Written to the emulator, and acknowledged once it has parsed it. */

@@ -4,15 +4,57 @@
 import { Injectable } from '@angular/core';
 import { Channel } from '../../core/bridge';
 import { call } from '../../core/commands';
+import { EarlyEvents } from '../../core/early-events';
+import { listenWhileAlive } from '../../core/owned-listen';
+
+interface StreamClosed {
+  id?: string;
+}
 
 @Injectable({ providedIn: 'root' })
 export class TerminalShell {
-  /** Opens a shell; `onBytes` gets each piece of its output, in order. The promise holds the terminal id. */
-  open(connectionId: string, cols: number, rows: number, onBytes: (bytes: Uint8Array) => void): Promise<string> {
+  /** Each open shell's end, told once. */
+  readonly #ends = new Map<string, () => void>();
+  /** Ends that came before `shell_open` answered their id: a shell that exits at once. */
+  readonly #early = new EarlyEvents<true>();
+
+  constructor() {
+    listenWhileAlive<StreamClosed>('term:closed', ({ payload }) => {
+      const id = payload?.id;
+      if (id === undefined) return;
+      const ended = this.#ends.get(id);
+      this.#ends.delete(id);
+      if (ended) ended();
+      else this.#early.hold(id, true);
+    });
+  }
+
+  /**
+   * Opens a shell; `onBytes` gets each piece of its output, in order, and `onEnded` its end ("term:closed"), also
+   * one that came before the answer, in which case it is called before the promise settles. The promise holds the
+   * terminal id.
+   */
+  async open(
+    connectionId: string,
+    cols: number,
+    rows: number,
+    onBytes: (bytes: Uint8Array) => void,
+    onEnded: () => void,
+  ): Promise<string> {
     const output = new Channel<Uint8Array>((bytes) => {
       if (bytes instanceof Uint8Array) onBytes(bytes);
     });
-    return call('shell_open', { connectionId, cols, rows, output });
+    const waiting = this.#early.wait();
+    let terminalId: string;
+    try {
+      terminalId = await call('shell_open', { connectionId, cols, rows, output });
+    } catch (error) {
+      waiting.cancel();
+      throw error;
+    }
+    if (waiting.claim(terminalId).length > 0) onEnded();
+    else this.#ends.set(terminalId, onEnded);
+    return terminalId;
   }
 
   loginShell(connectionId: string): Promise<string> {

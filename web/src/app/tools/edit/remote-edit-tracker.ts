@@ -3,6 +3,7 @@
 // this tab started count. Closing the tab stops its sessions: nothing else would.
 import { DestroyRef, Injectable, inject, signal } from '@angular/core';
 import { call, type EditEvent } from '../../core/commands';
+import { EarlyEvents } from '../../core/early-events';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { SessionJournal } from '../../core/journal/activity-journal';
 import { listenWhileAlive } from '../../core/owned-listen';
@@ -38,34 +39,23 @@ export class RemoteEditTracker implements RemoteEditor {
   readonly #toasts = inject(ToastCenter);
 
   readonly sessions = signal<readonly EditSessionRow[]>([]);
+  /** Uploads' outcomes that came before `edit_open` answered their id (an editor may save at once). */
+  readonly #early = new EarlyEvents<{ kind: 'synced' | 'error'; event: EditEvent }>();
 
   constructor() {
-    listenWhileAlive<EditEvent>('edit:synced', ({ payload }) => {
-      this.#update(payload.id, (row) => {
-        const now = Date.now();
-        return { ...row, status: 'synced', lastSync: now, lastActivity: now, error: null };
-      });
-      const row = this.sessions().find((each) => each.id === payload.id);
-      if (row && payload.notice) {
-        const notice = { notice: payload.notice, detail: payload.detail ?? '' };
-        showSaveNotice(this.#toasts, this.#i18n, notice, row.remotePath);
-      }
-    });
-    listenWhileAlive<EditEvent>('edit:error', ({ payload }) => {
-      const row = this.sessions().find((each) => each.id === payload.id);
-      if (!row) return;
-      this.#update(payload.id, (each) => ({ ...each, status: 'error', error: payload.message, lastActivity: Date.now() }));
-      this.#journal.log('edit', 'remote', row.remotePath, payload.message, false);
-    });
+    listenWhileAlive<EditEvent>('edit:synced', ({ payload }) => this.#heard({ kind: 'synced', event: payload }));
+    listenWhileAlive<EditEvent>('edit:error', ({ payload }) => this.#heard({ kind: 'error', event: payload }));
     inject(DestroyRef).onDestroy(() => {
-      for (const row of this.sessions()) if (row.id !== null) void call('edit_stop', { editId: row.id }).catch(() => {});
+      for (const row of this.sessions())
+        if (row.id !== null) void call('edit_stop', { editId: row.id }).catch(() => {});
     });
   }
 
   async start(remotePath: string, name: string): Promise<void> {
     // Counted from the send: a second start while the first is on its way must not open a second editor. Only a
     // start that failed gives way to a new one.
-    const live = (row: EditSessionRow) => row.remotePath === remotePath && (row.id !== null || row.status === 'starting');
+    const live = (row: EditSessionRow) =>
+      row.remotePath === remotePath && (row.id !== null || row.status === 'starting');
     if (this.sessions().some(live)) return;
     const connectionId = this.#remote.connectionId();
     const refusal =
@@ -86,11 +76,14 @@ export class RemoteEditTracker implements RemoteEditor {
     this.sessions.update((rows) => [started, ...rows.filter((row) => row.remotePath !== remotePath)]);
     if (refusal !== null || connectionId === null) return;
     const editor = this.#settings.editorApp().trim();
+    const waiting = this.#early.wait();
     try {
       const { id } = await call('edit_open', { connectionId, remotePath, opener: editor === '' ? null : editor });
       this.#replace(started, { ...started, id, status: 'editing', lastActivity: Date.now() });
       this.#journal.log('edit', 'remote', remotePath, this.#i18n.t('tools.edit.journalOpened'));
+      for (const early of waiting.claim(id)) this.#heard(early);
     } catch (failure) {
+      waiting.cancel();
       const message = failure instanceof Error ? failure.message : String(failure);
       this.#replace(started, { ...started, status: 'error', error: message, lastActivity: Date.now() });
     }
@@ -105,6 +98,25 @@ export class RemoteEditTracker implements RemoteEditor {
     } catch {
       // The copy goes at exit at the latest.
     }
+  }
+
+  #heard({ kind, event }: { kind: 'synced' | 'error'; event: EditEvent }): void {
+    const row = this.sessions().find((each) => each.id === event.id);
+    if (!row) {
+      this.#early.hold(event.id, { kind, event });
+      return;
+    }
+    const now = Date.now();
+    if (kind === 'synced') {
+      this.#update(event.id, (each) => ({ ...each, status: 'synced', lastSync: now, lastActivity: now, error: null }));
+      if (event.notice) {
+        const notice = { notice: event.notice, detail: event.detail ?? '' };
+        showSaveNotice(this.#toasts, this.#i18n, notice, row.remotePath);
+      }
+      return;
+    }
+    this.#update(event.id, (each) => ({ ...each, status: 'error', error: event.message, lastActivity: now }));
+    this.#journal.log('edit', 'remote', row.remotePath, event.message, false);
   }
 
   #update(id: string, change: (row: EditSessionRow) => EditSessionRow): void {

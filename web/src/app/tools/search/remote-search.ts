@@ -9,6 +9,7 @@ import {
   type SearchHitEvent,
 } from '../../core/commands';
 import { DialogService } from '../../core/dialogs/dialog-service';
+import { EarlyEvents, type EarlyWait } from '../../core/early-events';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { listenWhileAlive } from '../../core/owned-listen';
 import { RemoteSession } from '../../sessions/remote-session';
@@ -68,11 +69,9 @@ export class RemoteSearch implements SearchSeeder {
   readonly contentAvailable = computed(() => this.#remote.can.shell);
   readonly searchId = signal<string | null>(null);
 
-  /**
-   * Events that came while a start's answer was on its way, with their ids: the answer and the events reach the page
-   * by separate paths, so the first hits, even the end, can come before the id that tells they are ours.
-   */
-  #early: { id: string; apply: () => void }[] | null = null;
+  /** Events that came while the start's answer was on its way: the first hits, even the end, can come before it. */
+  readonly #early = new EarlyEvents<() => void>();
+  #waiting: EarlyWait<() => void> | null = null;
 
   constructor() {
     listenWhileAlive<SearchHitEvent>('search:hit', ({ payload }) =>
@@ -168,16 +167,19 @@ export class RemoteSearch implements SearchSeeder {
     this.launched.set({ query, regex: this.regex(), caseSensitive: this.caseSensitive() });
     this.running.set(true);
     this.searchId.set(null);
-    this.#early = [];
+    const waiting = this.#early.wait();
+    this.#waiting = waiting;
     try {
       const caseSensitive = this.caseSensitive();
       const id = await call('search_start', { connectionId, root, pattern, content, caseSensitive, plain });
-      const early = this.#early ?? [];
-      this.#early = null;
+      // A reset while it started gave it up: its events are not shown.
+      const given = this.#waiting !== waiting;
+      if (!given) this.#waiting = null;
       this.searchId.set(id);
-      for (const held of early) if (held.id === id) held.apply();
+      for (const apply of waiting.claim(id)) if (!given) apply();
     } catch (failure) {
-      this.#early = null;
+      waiting.cancel();
+      if (this.#waiting === waiting) this.#waiting = null;
       this.running.set(false);
       this.error.set(failure instanceof Error ? failure.message : String(failure));
     }
@@ -194,7 +196,7 @@ export class RemoteSearch implements SearchSeeder {
   /** Applies the event of this tab's search now, holds one that may be its while the start is answered. */
   #take(id: string, apply: () => void): void {
     if (id === this.searchId()) apply();
-    else if (this.#early !== null) this.#early.push({ id, apply });
+    else this.#early.hold(id, apply);
   }
 
   async stop(): Promise<void> {
@@ -209,7 +211,8 @@ export class RemoteSearch implements SearchSeeder {
 
   reset(): void {
     void this.stop();
-    this.#early = null;
+    this.#waiting?.cancel();
+    this.#waiting = null;
     this.searchId.set(null);
     this.hits.set([]);
     this.error.set(null);
