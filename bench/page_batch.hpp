@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -94,8 +95,15 @@ class PageBatch {
   // in turn, folders recursively; each file's target is looked at (the overwrite check; the bench's targets are
   // fresh, so nothing is asked) before it is queued. Once all have ended the remote pane is listed again.
   asio::awaitable<std::uint64_t> upload_folder(std::string local_dir, std::string remote_dir) {
-    co_await plan_folder(local_dir, remote_dir);
+    std::exception_ptr planning;
+    try {
+      co_await plan_folder(local_dir, remote_dir);
+    } catch (...) {
+      planning = std::current_exception();
+    }
+    // What was queued ends before the batch goes, whatever stopped the planning.
     std::uint64_t bytes = co_await queue_.finished();
+    if (planning) std::rethrow_exception(planning);
     co_await command(remote::sftp_list_dir(services_.pool, id_, parent_of(remote_dir)));
     co_return bytes;
   }

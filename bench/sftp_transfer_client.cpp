@@ -21,7 +21,9 @@
 
 int main(int argc, char** argv) {
   if (argc != 9) {
-    std::fprintf(stderr, "usage: %s HOST PORT USER KEY_FILE KNOWN_HOSTS up|down|copy|up-folder|down-files LOCAL|TO REMOTE|FROM\n",
+    std::fprintf(stderr,
+                 "usage: %s HOST PORT USER KEY_FILE KNOWN_HOSTS up|down|copy|up-folder|down-files "
+                 "LOCAL|TO REMOTE|FROM\n",
                  argv[0]);
     return 2;
   }
