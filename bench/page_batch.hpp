@@ -20,6 +20,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -123,7 +124,7 @@ class PageBatch {
     }
     for (auto& [from, to] : planned) {
       queue_.add([this, from, to, transfer_id = next_transfer_id()]() -> asio::awaitable<std::uint64_t> {
-        co_await remote::sftp_stat(services_.pool, id_, from);
+        co_await look_at(from);
         transfer::DownloadRequest request{id_, from, to, transfer_id, false};
         co_return co_await transfer::sftp_download(services_, blocking_, std::move(request));
       });
@@ -135,8 +136,8 @@ class PageBatch {
 
  private:
   asio::awaitable<void> plan_folder(const std::string& local_dir, const std::string& remote_dir) {
-    Json there = co_await command(remote::sftp_stat(services_.pool, id_, remote_dir));
-    if (!(there.at("exists").get<bool>() && there.at("isDir").get<bool>()))
+    std::optional<Json> there = co_await look_at(remote_dir);
+    if (!(there && there->at("exists").get<bool>() && there->at("isDir").get<bool>()))
       co_await command(remote::sftp_mkdir(services_.pool, id_, remote_dir));
     for (const Json& child : local::local_list_dir(local_dir)) {
       const std::string name = child.at("name").get<std::string>();
@@ -146,7 +147,7 @@ class PageBatch {
         co_await plan_folder(from, to);
         continue;
       }
-      co_await command(remote::sftp_stat(services_.pool, id_, to));
+      co_await look_at(to);
       queue_.add([this, from, to, transfer_id = next_transfer_id()]() -> asio::awaitable<std::uint64_t> {
         local::local_stat(from);
         transfer::UploadRequest request{id_, from, to, transfer_id, false};
@@ -159,6 +160,15 @@ class PageBatch {
   template <typename T>
   asio::awaitable<T> command(asio::awaitable<T> work) {
     co_return co_await asio::co_spawn(io_, std::move(work), asio::use_awaitable);
+  }
+
+  // The page's look at a remote path: a failed one only means nothing is known of it.
+  asio::awaitable<std::optional<Json>> look_at(std::string path) {
+    try {
+      co_return co_await command(remote::sftp_stat(services_.pool, id_, std::move(path)));
+    } catch (const std::exception&) {
+      co_return std::nullopt;
+    }
   }
 
   static std::string child_of(const std::string& dir, const std::string& name) {
