@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# FTP transfer benchmark: a file down and up with our transfer commands (ftp_transfer_client) and with curl on the
-# same loopback vsftpd of tests/servers/ftp.sh, plain and with explicit TLS, data on a tmpfs, a warm-up round thrown
-# away, runs alternating the clients. Prints one table per server: medians (MiB/s, connect included for both), each
-# ratio beside its goal with "met" / "not met", and our peak resident memory at this size and at 256 MiB (it must
-# not grow with the size).
+# FTP transfer benchmark: a file down and up with our transfer commands (ftp_transfer_client), curl, lftp (`get`,
+# `pget -n 4`, `put`) and rclone (`copyto`, and `--multi-thread-streams 4` down) on the same loopback vsftpd of
+# tests/servers/ftp.sh, plain and with explicit TLS, data on a tmpfs, a warm-up run of each thrown away, runs
+# alternating the clients. Prints one table per server: medians (MiB/s, connect included for all), the ratio
+# against the best peer beside its goal with "met" / "not met", and our peak resident memory at this size and at
+# 256 MiB (it must not grow with the size).
 # curl runs with --ssl-reqd --cacert CA on TLS; its TLS uploads with --tls-max 1.2 (curl 7.88 loses TLS 1.3
-# uploads to vsftpd).
-# Goals: >= 1.0x curl in each direction, plain and TLS; memory a few MiB of buffers.
-# Needs root (the test user); build first:
+# uploads to vsftpd). lftp requires TLS on both connections with the same CA; rclone uses explicit TLS with it, at
+# most TLS 1.2.
+# Goals: >= 1.0x the best peer in each direction, plain and TLS; memory a few MiB of buffers.
+# Needs root (the test user), curl, lftp and rclone; build first:
 #   cmake --build BUILD --target ftp_transfer_client   (a Release build)
 # Usage: bench/ftp_transfer.sh [build-dir] [runs] [size-MiB]
 set -euo pipefail
@@ -17,7 +19,7 @@ runs="${2:-5}"
 size_mib="${3:-1024}"
 client="$build/bench/ftp_transfer_client"
 [[ -x "$client" ]] || { echo "build first: cmake --build $build --target ftp_transfer_client"; exit 1; }
-command -v curl >/dev/null || { echo "curl is needed"; exit 1; }
+for tool in curl lftp rclone; do command -v "$tool" >/dev/null || { echo "$tool is needed"; exit 1; }; done
 
 if [[ "${VELMAR_TEST_FTP:-}" != 1 ]]; then
   exec "$root/tests/servers/ftp.sh" "$0" "$@"
@@ -38,12 +40,12 @@ make_source() {  # make_source MiB: the same file here and on the server
   current_mib="$1"
 }
 
-now_ns() { date +%s%N; }
-elapsed() { awk -v d=$(( $(now_ns) - $1 )) 'BEGIN { printf "%.4f\n", d / 1e9 }'; }
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-rate() { awk -v s="$1" -v m="$current_mib" 'BEGIN { printf "%.0f", m / s }'; }
+source "$root/bench/lib/peer_race.sh"
+peer_setup "$local_dir"
+rss_log="$local_dir/rss"
+rclone_password="$(rclone obscure "$VELMAR_FTP_PASSWORD")"
 
-ours() {  # ours up|down PORT plain|tls → seconds; keeps the peak resident memory in peak_rss
+ours() {  # ours up|down PORT plain|tls → seconds; logs its peak resident memory in rss_log
   local out
   if [[ "$1" == up ]]; then
     out="$("$client" 127.0.0.1 "$2" "$VELMAR_FTP_USER" "$VELMAR_FTP_PASSWORD" "$3" up "$local_dir/src.bin" /bench/bench-up.bin)"
@@ -51,63 +53,77 @@ ours() {  # ours up|down PORT plain|tls → seconds; keeps the peak resident mem
     out="$("$client" 127.0.0.1 "$2" "$VELMAR_FTP_USER" "$VELMAR_FTP_PASSWORD" "$3" down "$local_dir/down.bin" /bench/bench-src.bin)"
   fi
   read -r _ seconds rss <<<"$out"
-  (( rss > peak_rss )) && peak_rss=$rss
+  echo "$rss" >>"$rss_log"
+  echo "$seconds"
+}
+peak_rss() { sort -n "$rss_log" | tail -1; }
+
+# The same server for every client of a row: lftp with TLS required on the control and data connections (the test
+# CA), refused on the plain server; rclone with explicit TLS and the test CA, at most TLS 1.2 (Go's TLS 1.3
+# handshake with vsftpd ends in "tls: illegal parameter").
+lftp_ftp() {  # lftp_ftp COMMANDS
+  local settings="set xfer:clobber on; set cmd:fail-exit yes; set net:max-retries 1"
+  if [[ "$kind" == tls ]]; then
+    settings+="; set ftp:ssl-force true; set ftp:ssl-protect-data true; set ssl:ca-file $VELMAR_FTP_CA_FILE"
+  else
+    settings+="; set ftp:ssl-allow false"
+  fi
+  lftp_in -- -u "$VELMAR_FTP_USER,$VELMAR_FTP_PASSWORD" -e "$settings; $1; bye" "ftp://127.0.0.1:$port"
+}
+rclone_ftp() {  # rclone_ftp RCLONE_ARGS... with REMOTE: standing for the server
+  local remote=":ftp,host=127.0.0.1,port=$port,user=$VELMAR_FTP_USER,pass=$rclone_password" extra=()
+  [[ "$kind" == tls ]] && { remote+=",explicit_tls=true,disable_tls13=true"; extra=(--ca-cert "$VELMAR_FTP_CA_FILE"); }
+  rclone_in -- "${extra[@]}" "${@//REMOTE:/$remote:}"
+}
+
+# run_client CLIENT down|up → seconds (ours as it counts them, connect included; a peer's from start to exit),
+# on the server of `port` and `kind`. Each run starts with its target gone and ends with it compared with the source.
+run_client() {
+  local started target seconds="" url="ftp://127.0.0.1:$port"
+  local options=(-s -S --user "$VELMAR_FTP_USER:$VELMAR_FTP_PASSWORD")
+  [[ "$kind" == tls ]] && options+=(--ssl-reqd --cacert "$VELMAR_FTP_CA_FILE")
+  if [[ "$2" == up ]]; then target="$data/bench-up.bin"; else target="$local_dir/down.bin"; fi
+  rm -f "$target"
+  started=$(now_ns)
+  case "$1:$2" in
+    velmar:*) seconds=$(ours "$2" "$port" "$kind") ;;
+    curl:down) curl "${options[@]}" -o "$target" "$url/bench/bench-src.bin" ;;
+    curl:up) [[ "$kind" == tls ]] && options+=(--tls-max 1.2)
+      curl "${options[@]}" -T "$local_dir/src.bin" "$url/bench/bench-up.bin" ;;
+    lftp-get:down) lftp_ftp "get /bench/bench-src.bin -o $target" ;;
+    lftp-pget4:down) lftp_ftp "pget -n 4 /bench/bench-src.bin -o $target" ;;
+    lftp-put:up) lftp_ftp "put $local_dir/src.bin -o /bench/bench-up.bin" ;;
+    rclone:down) rclone_ftp copyto REMOTE:/bench/bench-src.bin "$target" ;;
+    rclone-mt4:down) rclone_ftp copyto --multi-thread-streams 4 --multi-thread-cutoff 1M REMOTE:/bench/bench-src.bin \
+      "$target" ;;
+    rclone:up) rclone_ftp copyto "$local_dir/src.bin" REMOTE:/bench/bench-up.bin ;;
+    *) echo "no such client: $1 $2" >&2; exit 1 ;;
+  esac || exit 1  # (run from an `if`: errexit is off here)
+  [[ -n "$seconds" ]] || seconds=$(elapsed "$started")
+  cmp -s "$local_dir/src.bin" "$target" || { echo "$1: $2 differs from the source" >&2; exit 1; }
   echo "$seconds"
 }
 
-theirs() {  # theirs up|down PORT plain|tls → seconds
-  local started url="ftp://127.0.0.1:$2" options=(-s -S --user "$VELMAR_FTP_USER:$VELMAR_FTP_PASSWORD")
-  [[ "$3" == tls ]] && options+=(--ssl-reqd --cacert "$VELMAR_FTP_CA_FILE")
-  started=$(now_ns)
-  if [[ "$1" == up ]]; then
-    [[ "$3" == tls ]] && options+=(--tls-max 1.2)
-    curl "${options[@]}" -T "$local_dir/src.bin" "$url/bench/bench-up-curl.bin"
-  else
-    curl "${options[@]}" -o "$local_dir/down-curl.bin" "$url/bench/bench-src.bin"
-  fi
-  elapsed "$started"
-}
+down_clients=(velmar curl lftp-get lftp-pget4 rclone rclone-mt4)
+up_clients=(velmar curl lftp-put rclone)
 
-row() {  # row LABEL OURS THEIRS GOAL
-  awk -v l="$1" -v o="$2" -v t="$3" -v g="$4" 'BEGIN {
-    r = o / t
-    printf "  %-12s velmar %5d  curl %5d  ratio %.2f  goal >= %.2f  %s\n", l, o, t, r, g, (r >= g) ? "met" : "not met" }'
-}
-
-verify() {
-  for copy in "$local_dir/down.bin" "$data/bench-up.bin" "$local_dir/down-curl.bin" "$data/bench-up-curl.bin"; do
-    cmp -s "$local_dir/src.bin" "$copy" || { echo "$copy differs from the source"; exit 1; }
-  done
-}
-
-measure() {  # measure PORT plain|tls
-  local port="$1" kind="$2"
-  peak_rss=0
-  ours down "$port" "$kind" >/dev/null; theirs down "$port" "$kind" >/dev/null
-  ours up "$port" "$kind" >/dev/null; theirs up "$port" "$kind" >/dev/null
-  local od=() td=() ou=() tu=()
-  for i in $(seq "$runs"); do
-    if (( i % 2 )); then
-      od+=("$(ours down "$port" "$kind")"); td+=("$(theirs down "$port" "$kind")")
-      ou+=("$(ours up "$port" "$kind")"); tu+=("$(theirs up "$port" "$kind")")
-    else
-      td+=("$(theirs down "$port" "$kind")"); od+=("$(ours down "$port" "$kind")")
-      tu+=("$(theirs up "$port" "$kind")"); ou+=("$(ours up "$port" "$kind")")
-    fi
-  done
-  verify
-  row download "$(rate "$(printf '%s\n' "${od[@]}" | median)")" "$(rate "$(printf '%s\n' "${td[@]}" | median)")" 1.0
-  row upload "$(rate "$(printf '%s\n' "${ou[@]}" | median)")" "$(rate "$(printf '%s\n' "${tu[@]}" | median)")" 1.0
+measure() {  # measure: every client each way on the server of `port` and `kind`, against the best peer
+  : >"$rss_log"
+  race down "${down_clients[@]}"
+  rate_row download 1.0 "${down_clients[@]}"
+  race up "${up_clients[@]}"
+  rate_row upload 1.0 "${up_clients[@]}"
+  peak_rss=$(peak_rss)
   awk -v rss="$peak_rss" -v m="$current_mib" 'BEGIN { printf "  velmar peak RSS %.1f MiB at %d MiB\n", rss / 1024, m }'
 }
 
 # Our peak memory for one download and one upload of `MiB`.
 memory_at() {  # memory_at MiB PORT plain|tls → KiB
   make_source "$1"
-  peak_rss=0
+  : >"$rss_log"
   ours down "$2" "$3" >/dev/null
   ours up "$2" "$3" >/dev/null
-  echo "$peak_rss"
+  peak_rss
 }
 
 echo "Machine shared with other jobs: figures are indicative. Medians of $runs runs after a warm-up."
@@ -116,7 +132,7 @@ for kind in plain tls; do
   small_rss=$(memory_at 256 "$port" "$kind")
   make_source "$size_mib"
   echo "vsftpd $kind, 127.0.0.1, $current_mib MiB (MiB/s, connect included)"
-  measure "$port" "$kind"
+  measure
   awk -v s="$small_rss" -v b="$peak_rss" 'BEGIN {
     grown = (b - s) / 1024
     printf "  velmar peak RSS %.1f MiB at 256 MiB, grows %.1f MiB  goal flat (< 16)  %s\n", s / 1024, grown,

@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
-# Transfer benchmark: a file down and up with our transfer commands and with
-# OpenSSH's `sftp` on the same sshd, one cipher pinned at a time, the server's
-# files on a tmpfs mounted for the run (one row with them on the home's disk),
-# a warm-up round thrown away, runs alternating the clients. Prints one
-# table: medians (MiB/s, connect included for both), each ratio beside its
-# goal with "met" / "not met", our peak resident memory and the transport
-# ceiling (`ssh -c CIPHER host 'head -c SIZE /dev/zero'`).
+# Transfer benchmark: a file down and up with our transfer commands, OpenSSH's `sftp`, lftp (`get`, `pget -n 4`,
+# `put`) and rclone (`copyto`, and `--multi-thread-streams 4` down) on the same sshd, one cipher pinned at a time
+# for every client, the server's files on a tmpfs mounted for the run (one row with them on the home's disk), a
+# warm-up run of each thrown away, runs alternating the clients. Each row prints the medians (MiB/s, connect
+# included for all), the ratio against the best peer beside its goal with "met" / "not met"; then our peak
+# resident memory and the transport ceiling (`ssh -c CIPHER host 'head -c SIZE /dev/zero'`). A folder of 4 KiB
+# files (FOLDER_FILES, 2,000) down and up, the page's way on our side (every file its own transfer, four at a time),
+# against lftp `mirror -P 4` and rclone `copy --transfers 4`, in seconds; its upload again with the files on disk.
 # Then the same over a 20 ms and a 50 ms round trip (the delay line of
-# ../shared/tools beside the checkout, two network namespaces), and the server-to-server copy
+# ../shared/tools beside the checkout, two network namespaces; at 20 ms also a folder of DELAYED_FOLDER_FILES, 500),
+# and the server-to-server copy
 # (two sessions to the server) against our own download and upload, with its
 # peak resident memory at two sizes (it must not grow with the size).
-# Goals: loopback download >= 1.2x sftp and >= 0.85x the ceiling, upload >= 1.0x;
-# 20 ms download >= 1.3x, upload >= 1.0x; copy >= the slower of our download
-# and upload, memory flat.
-# Needs root (the test sshd, the namespaces); build first:
+# Goals: >= 1.0x the best peer everywhere, loopback download >= 0.95x the ceiling; copy >= the slower of our
+# download and upload, memory flat.
+# Needs root (the test sshd, the namespaces), lftp and rclone; build first:
 #   cmake --build BUILD --target sftp_transfer_client   (a Release build)
 # Usage: bench/sftp_transfer.sh [build-dir] [runs] [size-MiB] [delayed-size-MiB]
 # DELAY_LINE=/path/to/delayline.c (default ../shared/tools/delayline.c beside the checkout);
@@ -26,6 +27,7 @@ size_mib="${3:-1024}"
 delayed_mib="${4:-$(( size_mib / 4 > 32 ? size_mib / 4 : 32 ))}"
 client="$build/bench/sftp_transfer_client"
 [[ -x "$client" ]] || { echo "build first: cmake --build $build --target sftp_transfer_client"; exit 1; }
+for tool in lftp rclone; do command -v "$tool" >/dev/null || { echo "$tool is needed"; exit 1; }; done
 
 if [[ "${VELMAR_TEST_SSHD:-}" != 1 ]]; then
   exec "$root/tests/servers/sshd.sh" "$0" "$@"
@@ -39,7 +41,7 @@ source "$root/bench/lib/bench_data.sh"
 # The server's files on a tmpfs (source, upload, copy), so that the disk is out of the figures; one row below runs
 # with them on the disk of the home.
 tmpfs_data="$home/bench-tmpfs"
-mount_bench_data "$tmpfs_data" "$user" $(( 3 * size_mib + 64 ))
+mount_bench_data "$tmpfs_data" "$user" $(( 3 * size_mib + 96 ))
 data="$tmpfs_data"
 local_dir="$(mktemp -d /dev/shm/velmar-bench.XXXXXX)"
 bench_pid=""
@@ -121,34 +123,89 @@ start_delay() {  # start_delay ONE_WAY_US
   in_client=(ip netns exec "$ns_cli")
 }
 
-now_ns() { date +%s%N; }
-elapsed() { awk -v d=$(( $(now_ns) - $1 )) 'BEGIN { printf "%.4f\n", d / 1e9 }'; }
+source "$root/bench/lib/peer_race.sh"
+peer_setup "$local_dir"
 ssh_opts() { echo -i "$key" -o UserKnownHostsFile="$scratch/known_hosts_bench" -o Ciphers="$1" -o BatchMode=yes; }
 in_client=()
+folder_files="${FOLDER_FILES:-2000}"
+delayed_folder_files="${DELAYED_FOLDER_FILES:-500}"
+rss_log="$local_dir/rss"
 
-ours() {  # ours up|down|copy → seconds; keeps the peak resident memory in peak_rss
-  local out
-  case "$1" in
-    up) out="$("${in_client[@]}" "$client" "$bench_host" "$bench_port" "$user" "$key" "$scratch/known_hosts_bench" \
-          up "$local_dir/src.bin" "$data/bench-up.bin" 2>/dev/null)" ;;
-    down) out="$("${in_client[@]}" "$client" "$bench_host" "$bench_port" "$user" "$key" "$scratch/known_hosts_bench" \
-          down "$local_dir/down.bin" "$data/bench-src.bin" 2>/dev/null)" ;;
-    copy) out="$("${in_client[@]}" "$client" "$bench_host" "$bench_port" "$user" "$key" "$scratch/known_hosts_bench" \
-          copy "$data/bench-copy.bin" "$data/bench-src.bin" 2>/dev/null)" ;;
-  esac
-  read -r _ seconds rss <<<"$out"
-  (( rss > peak_rss )) && peak_rss=$rss
-  echo "$seconds"
+# Every client of a row gets the same server, which offers only the row's cipher: lftp through ssh with it pinned,
+# rclone (Go's SSH, no cipher setting) by the server offering nothing else. rclone skips its remote hash commands
+# (disable_hashcheck), as the others check nothing after a transfer.
+lftp_sftp() {  # lftp_sftp COMMANDS
+  # shellcheck disable=SC2046
+  local settings
+  settings="set sftp:connect-program \"ssh -a -x $(ssh_opts "$cipher")\"; set xfer:clobber on"
+  lftp_in "${in_client[@]}" -- -u "$user," -e "$settings; set cmd:fail-exit yes; set net:max-retries 1; $1; bye" \
+    "sftp://$bench_host:$bench_port"
+}
+sftp_batch() {  # sftp_batch COMMAND
+  # shellcheck disable=SC2046
+  echo "$1" | "${in_client[@]}" sftp -q $(ssh_opts "$cipher") -P "$bench_port" -b - "$user@$bench_host" >/dev/null
+}
+rclone_remote() {
+  echo ":sftp,host=$bench_host,port=$bench_port,user=$user,key_file=$key,known_hosts_file=$scratch/known_hosts_bench,disable_hashcheck=true:"
 }
 
-theirs() {  # theirs up|down CIPHER → seconds
-  local started command
-  if [[ "$1" == up ]]; then command="put $local_dir/src.bin $data/bench-up.bin"; else
-    command="get $data/bench-src.bin $local_dir/down.bin"; fi
+ours() {  # ours up|down|copy|up-folder|down-files → seconds; logs its peak resident memory in rss_log
+  local out arguments=("$bench_host" "$bench_port" "$user" "$key" "$scratch/known_hosts_bench")
+  case "$1" in
+    up) arguments+=(up "$local_dir/src.bin" "$data/bench-up.bin") ;;
+    down) arguments+=(down "$local_dir/down.bin" "$data/bench-src.bin") ;;
+    copy) arguments+=(copy "$data/bench-copy.bin" "$data/bench-src.bin") ;;
+    up-folder) arguments+=(up-folder "$local_dir/tree-src" "$data/bench-tree-up") ;;
+    down-files) mkdir -p "$local_dir/tree-down"; arguments+=(down-files "$local_dir/tree-down" "$data/bench-tree-src") ;;
+  esac
+  # Its log (a line per transfer) kept aside; the end of it shown when it fails.
+  out="$("${in_client[@]}" "$client" "${arguments[@]}" 2>"$local_dir/velmar.log")" ||
+    { echo "velmar $1 failed:" >&2; tail -5 "$local_dir/velmar.log" >&2; exit 1; }
+  read -r _ seconds rss <<<"$out"
+  echo "$rss" >>"$rss_log"
+  echo "$seconds"
+}
+peak_rss() { sort -n "$rss_log" | tail -1; }
+
+# run_client CLIENT down|up|down-folder|up-folder → seconds (ours as it counts them, from its start, connect
+# included; a peer's from its start to its exit). Each run starts with its target gone and ends with it compared
+# with the source.
+run_client() {
+  local started target seconds=""
+  case "$2" in
+    down) target="$local_dir/down.bin"; rm -f "$target" ;;
+    up) target="$data/bench-up.bin"; rm -f "$target" ;;
+    down-folder) target="$local_dir/tree-down"; rm -rf "$target" ;;
+    up-folder) target="$data/bench-tree-up"; rm -rf "$target" ;;
+  esac
   started=$(now_ns)
-  # shellcheck disable=SC2046
-  echo "$command" | "${in_client[@]}" sftp -q $(ssh_opts "$2") -P "$bench_port" -b - "$user@$bench_host" >/dev/null
-  elapsed "$started"
+  case "$1:$2" in
+    velmar:down-folder) seconds=$(ours down-files) ;;
+    velmar:*) seconds=$(ours "$2") ;;
+    sftp:down) sftp_batch "get $data/bench-src.bin $target" ;;
+    sftp:up) sftp_batch "put $local_dir/src.bin $target" ;;
+    lftp-get:down) lftp_sftp "get $data/bench-src.bin -o $target" ;;
+    lftp-pget4:down) lftp_sftp "pget -n 4 $data/bench-src.bin -o $target" ;;
+    lftp-put:up) lftp_sftp "put $local_dir/src.bin -o $target" ;;
+    lftp-mirror4:down-folder) lftp_sftp "mirror -P 4 $data/bench-tree-src $target" >/dev/null ;;
+    lftp-mirror4:up-folder) lftp_sftp "mirror -R -P 4 $local_dir/tree-src $target" >/dev/null ;;
+    rclone:down) rclone_in "${in_client[@]}" -- copyto "$(rclone_remote)$data/bench-src.bin" "$target" ;;
+    rclone-mt4:down) rclone_in "${in_client[@]}" -- copyto --multi-thread-streams 4 --multi-thread-cutoff 1M \
+      "$(rclone_remote)$data/bench-src.bin" "$target" ;;
+    rclone:up) rclone_in "${in_client[@]}" -- copyto "$local_dir/src.bin" "$(rclone_remote)$target" ;;
+    rclone-t4:down-folder) rclone_in "${in_client[@]}" -- copy --transfers 4 "$(rclone_remote)$data/bench-tree-src" \
+      "$target" ;;
+    rclone-t4:up-folder) rclone_in "${in_client[@]}" -- copy --transfers 4 "$local_dir/tree-src" \
+      "$(rclone_remote)$target" ;;
+    *) echo "no such client: $1 $2" >&2; exit 1 ;;
+  esac || exit 1  # (run from an `if`: errexit is off here)
+  [[ -n "$seconds" ]] || seconds=$(elapsed "$started")
+  case "$2" in
+    down|up) cmp -s "$local_dir/src.bin" "$target" || { echo "$1: $2 differs from the source" >&2; exit 1; } ;;
+    down-folder) same_tree "$local_dir/tree-src" "$target" >&2 ;;
+    up-folder) same_tree "$local_dir/tree-src" "$target" >&2 ;;
+  esac
+  echo "$seconds"
 }
 
 ceiling() {  # ceiling CIPHER → seconds, median of 3
@@ -163,50 +220,49 @@ ceiling() {  # ceiling CIPHER → seconds, median of 3
   printf '%s\n' "${c[@]}" | median
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-rate() { awk -v s="$1" -v m="$current_mib" 'BEGIN { printf "%.0f", m / s }'; }
-# row LABEL OURS THEIRS GOAL: one line with the ratio and whether it meets its goal.
-row() {
-  awk -v l="$1" -v o="$2" -v t="$3" -v g="$4" 'BEGIN {
-    r = o / t
-    printf "  %-28s velmar %5d  sftp %5d  ratio %.2f  goal >= %.2f  %s\n", l, o, t, r, g, (r >= g) ? "met" : "not met" }'
-}
-verify() {
-  cmp -s "$local_dir/src.bin" "$local_dir/down.bin" || { echo "download differs from the source"; exit 1; }
-  cmp -s "$local_dir/src.bin" "$data/bench-up.bin" || { echo "upload differs from the source"; exit 1; }
-}
+down_clients=(velmar sftp lftp-get lftp-pget4 rclone rclone-mt4)
+up_clients=(velmar sftp lftp-put rclone)
+folder_clients=(velmar lftp-mirror4 rclone-t4)
 
-# measure CIPHER DOWN_GOAL UP_GOAL [CEILING_GOAL]: warm-up, alternating runs,
-# one table. Sets down_rate and up_rate.
+# measure CIPHER DOWN_GOAL UP_GOAL [CEILING_GOAL]: every client of each direction, alternating, against the best
+# peer. Sets down_rate and up_rate (ours).
 measure() {
-  local cipher="$1" down_goal="$2" up_goal="$3" ceiling_goal="${4:-}"
-  peak_rss=0
-  ours down >/dev/null; theirs down "$cipher" >/dev/null; ours up >/dev/null; theirs up "$cipher" >/dev/null
-  local od=() td=() ou=() tu=()
-  for i in $(seq "$runs"); do
-    if (( i % 2 )); then
-      od+=("$(ours down)"); td+=("$(theirs down "$cipher")"); ou+=("$(ours up)"); tu+=("$(theirs up "$cipher")")
-    else
-      td+=("$(theirs down "$cipher")"); od+=("$(ours down)"); tu+=("$(theirs up "$cipher")"); ou+=("$(ours up)")
-    fi
-  done
-  verify
-  down_rate=$(rate "$(printf '%s\n' "${od[@]}" | median)")
-  up_rate=$(rate "$(printf '%s\n' "${ou[@]}" | median)")
-  local td_r tu_r
-  td_r=$(rate "$(printf '%s\n' "${td[@]}" | median)"); tu_r=$(rate "$(printf '%s\n' "${tu[@]}" | median)")
-  row "download" "$down_rate" "$td_r" "$down_goal"
-  row "upload" "$up_rate" "$tu_r" "$up_goal"
+  cipher="$1"
+  local down_goal="$2" up_goal="$3" ceiling_goal="${4:-}"
+  : >"$rss_log"
+  race down "${down_clients[@]}"
+  rate_row "download" "$down_goal" "${down_clients[@]}"
+  down_rate=$(rate "${med[velmar]}")
+  race up "${up_clients[@]}"
+  rate_row "upload" "$up_goal" "${up_clients[@]}"
+  up_rate=$(rate "${med[velmar]}")
   if [[ -n "$ceiling_goal" ]]; then
     local ce_r
     ce_r=$(rate "$(ceiling "$cipher")")
     awk -v o="$down_rate" -v c="$ce_r" -v g="$ceiling_goal" -v ci="$cipher" -v m="$current_mib" 'BEGIN {
       r = o / c
-      printf "  %-28s velmar %5d  ceil %5d  ratio %.2f  goal >= %.2f  %s\n", "download vs ceiling", o, c, r, g,
+      printf "  %-20s  velmar %d  ceiling %d  ratio %.2f  goal >= %.2f  %s\n", "download vs ceiling", o, c, r, g,
         (r >= g) ? "met" : "not met"
       printf "  (ceiling: ssh -c %s host head -c %dM /dev/zero)\n", ci, m }'
   fi
-  awk -v rss="$peak_rss" 'BEGIN { printf "  velmar peak RSS %.1f MiB\n", rss / 1024 }'
+  awk -v rss="$(peak_rss)" 'BEGIN { printf "  velmar peak RSS %.1f MiB\n", rss / 1024 }'
+}
+
+# measure_folder CIPHER COUNT [up]: a folder of COUNT files of 4 KiB down (our download of every file, as the page
+# sends them) and up (a folder upload), against lftp's mirror and rclone's copy, four at a time each.
+measure_folder() {
+  cipher="$1"
+  make_tree "$local_dir/tree-src" "$2"
+  rm -rf "$data/bench-tree-src"
+  cp -r "$local_dir/tree-src" "$data/bench-tree-src"
+  chown -R "$user" "$data/bench-tree-src"
+  if [[ "${3:-}" != up ]]; then
+    race down-folder "${folder_clients[@]}"
+    time_row "$2 files down" 1.0 "${folder_clients[@]}"
+  fi
+  race up-folder "${folder_clients[@]}"
+  time_row "$2 files up" 1.0 "${folder_clients[@]}"
+  rm -rf "$data/bench-tree-src" "$data/bench-tree-up" "$local_dir/tree-down"
 }
 
 echo "Machine shared with other jobs: figures are indicative. Medians of $runs runs after a warm-up."
@@ -216,8 +272,12 @@ declare -A loop_down loop_up
 for cipher in aes128-gcm@openssh.com chacha20-poly1305@openssh.com; do
   start_bench_sshd "$cipher"
   echo "loopback, $cipher, $current_mib MiB (MiB/s, connect included)"
-  measure "$cipher" 1.2 1.0 0.85
+  measure "$cipher" 1.0 1.0 0.95
   loop_down[$cipher]=$down_rate; loop_up[$cipher]=$up_rate
+  if [[ "$cipher" == aes128-gcm@openssh.com ]]; then
+    echo "loopback, $cipher, a folder of $folder_files files of 4 KiB (seconds, connect included)"
+    measure_folder "$cipher" "$folder_files"
+  fi
 done
 
 # The same on the disk of the home, the way most servers hold their files.
@@ -228,6 +288,8 @@ make_source "$size_mib"
 start_bench_sshd aes128-gcm@openssh.com
 echo "loopback, aes128-gcm@openssh.com, $current_mib MiB, the server's files on disk (MiB/s, connect included)"
 measure aes128-gcm@openssh.com 1.0 1.0
+echo "loopback, aes128-gcm@openssh.com, $folder_files files of 4 KiB up, the server's files on disk (seconds)"
+measure_folder aes128-gcm@openssh.com "$folder_files" up
 rm -rf "$data"
 data="$tmpfs_data"
 cipher=chacha20-poly1305@openssh.com
@@ -237,12 +299,12 @@ start_bench_sshd "$cipher"
 # and at a quarter of it: the memory must not follow the size.
 copy_at() {  # copy_at MiB → "rate peak_kib"
   make_source "$1"
-  peak_rss=0
+  : >"$rss_log"
   local c=()
   ours copy >/dev/null
   for _ in $(seq "$runs"); do c+=("$(ours copy)"); done
   cmp -s "$local_dir/src.bin" "$data/bench-copy.bin" || { echo "copy differs from the source"; exit 1; }
-  echo "$(rate "$(printf '%s\n' "${c[@]}" | median)") $peak_rss"
+  echo "$(rate "$(printf '%s\n' "${c[@]}" | median)") $(peak_rss)"
 }
 small_mib=$(( size_mib / 4 > 16 ? size_mib / 4 : 16 ))
 read -r small_rate small_rss <<<"$(copy_at "$small_mib")"
@@ -266,5 +328,9 @@ for one_way in 10000 25000; do
   start_delay "$one_way"
   start_bench_sshd "$cipher" "$ns_srv" 10.231.7.2
   echo "round trip $((one_way * 2 / 1000)) ms (delay line), $cipher, $current_mib MiB (MiB/s, connect included)"
-  measure "$cipher" 1.3 1.0
+  measure "$cipher" 1.0 1.0
+  if (( one_way == 10000 )); then
+    echo "round trip 20 ms (delay line), $cipher, a folder of $delayed_folder_files files of 4 KiB (seconds)"
+    measure_folder "$cipher" "$delayed_folder_files"
+  fi
 done

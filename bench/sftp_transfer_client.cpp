@@ -1,10 +1,14 @@
 // One upload, download or server-to-server copy (between two sessions to the
 // same server) with our transfer commands, connect included, and prints the
 // seconds it took and our peak resident memory in KiB.
+// up-folder and down-files do what the page does for a folder dropped on the remote pane and for every file of a
+// remote folder selected and downloaded (page_batch.hpp); the bytes printed are those of all the files.
 // Used by bench/sftp_transfer.sh.
 // Usage: sftp_transfer_client HOST PORT USER KEY_FILE KNOWN_HOSTS up|down LOCAL REMOTE
 //        sftp_transfer_client HOST PORT USER KEY_FILE KNOWN_HOSTS copy TO_REMOTE FROM_REMOTE
+//        sftp_transfer_client HOST PORT USER KEY_FILE KNOWN_HOSTS up-folder|down-files LOCAL_DIR REMOTE_DIR
 #include "bench_connection.hpp"
+#include "page_batch.hpp"
 #include "transfer/remote_copy.hpp"
 #include "transfer/sftp_download.hpp"
 #include "transfer/sftp_upload.hpp"
@@ -17,7 +21,10 @@
 
 int main(int argc, char** argv) {
   if (argc != 9) {
-    std::fprintf(stderr, "usage: %s HOST PORT USER KEY_FILE KNOWN_HOSTS up|down|copy LOCAL|TO REMOTE|FROM\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s HOST PORT USER KEY_FILE KNOWN_HOSTS up|down|copy|up-folder|down-files "
+                 "LOCAL|TO REMOTE|FROM\n",
+                 argv[0]);
     return 2;
   }
   using namespace velmar;
@@ -33,6 +40,10 @@ int main(int argc, char** argv) {
       std::string other = bench.connect_another();
       transfer::RemoteCopyRequest request{id, argv[8], other, argv[7], "bench"};
       bytes = bench.run(transfer::sftp_transfer_remote(services, request));
+    } else if (mode == "up-folder" || mode == "down-files") {
+      bench::PageBatch batch(bench.runtime().io(), services, bench.runtime().blocking_pool(), id);
+      auto work = mode == "up-folder" ? batch.upload_folder(argv[7], argv[8]) : batch.download_files(argv[7], argv[8]);
+      bytes = asio::co_spawn(batch.strand(), std::move(work), asio::use_future).get();
     } else if (mode == "up") {
       transfer::UploadRequest request{id, argv[7], argv[8], "bench", false};
       bytes = bench.run(transfer::sftp_upload(services, bench.runtime().blocking_pool(), request));
