@@ -1,6 +1,7 @@
 #include "ftp/listing_parser.hpp"
 #include "text/text_codec.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -190,7 +191,7 @@ TEST(FtpListingData, SameOrderAtTwentyAndTwentyOne) {
   for (int count : {20, 21}) {
     SCOPED_TRACE(count);
     std::vector<std::string> names = {"a", "B", "ab", "zz"};
-    for (int i = static_cast<int>(names.size()); i < count - 1; ++i) names.push_back("f" + std::to_string(100 + i));
+    for (int i = static_cast<int>(names.size()); i < count - 1; ++i) names.push_back(fmt::format("f{}", 100 + i));
     std::string data;
     for (const auto& name : names) data += "-rw-r--r-- 1 u g 1 Jan 05 2020 " + name + "\r\n";
     data += "drwxr-xr-x 2 u g 1 Jan 05 2020 zdir\r\n";

@@ -4,6 +4,7 @@
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
 #include <asio/use_future.hpp>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -85,7 +86,7 @@ TEST_F(RemovalWalk, AFailedListingNamesItsFolder) {
 TEST_F(RemovalWalk, TheLimitCountsListedFoldersAndFiles) {
   std::vector<std::string> lines;
   lines.reserve(kRemoveAllLimit);
-  for (std::uint64_t i = 0; i < kRemoveAllLimit - 1; ++i) lines.push_back(file_line("f" + std::to_string(i)));
+  for (std::uint64_t i = 0; i < kRemoveAllLimit - 1; ++i) lines.push_back(file_line(fmt::format("f{}", i)));
   tree_["/big"] = lines;
   EXPECT_EQ(plan("/big").count(), kRemoveAllLimit);
 
