@@ -148,8 +148,10 @@ export interface SplitChip {
       font-size: 12px;
       white-space: nowrap;
     }
+    /* Short of room the parents give way first, down to a few letters each; the current folder keeps its name. */
     .crumb {
-      flex: none;
+      flex: 0 1 auto;
+      min-width: 2.5em;
       max-width: 220px;
       padding: 2px 4px;
       overflow: hidden;
@@ -166,10 +168,13 @@ export interface SplitChip {
       color: var(--text);
     }
     .crumb:disabled {
+      flex: none;
+      min-width: 0;
       color: var(--text);
       cursor: default;
     }
     .separator {
+      flex: none;
       color: var(--text-faint);
     }
     .split-chip {
