@@ -148,10 +148,10 @@ export interface SplitChip {
       font-size: 12px;
       white-space: nowrap;
     }
-    /* Short of room the parents give way first, down to a few letters each; the current folder keeps its name. */
+    /* Short of room the parents give way first, down to their first letter; the current folder keeps the most. */
     .crumb {
       flex: 0 1 auto;
-      min-width: 2.5em;
+      min-width: 1.6em;
       max-width: 220px;
       padding: 2px 4px;
       overflow: hidden;
@@ -168,8 +168,7 @@ export interface SplitChip {
       color: var(--text);
     }
     .crumb:disabled {
-      flex: none;
-      min-width: 0;
+      min-width: min(6em, 100%);
       color: var(--text);
       cursor: default;
     }

@@ -496,6 +496,10 @@ interface StripTab {
     .note {
       color: var(--text-faint);
     }
+    .head .facts {
+      flex: none;
+      white-space: nowrap;
+    }
     .note,
     .error,
     .warning {
