@@ -518,6 +518,22 @@ suite.test(
       await pressKeys(app, { key: "ArrowUp", ctrlKey: true });
       await waitFor(app, async () => (await serverPath(app)) === dir, "mod+arrow up did not go back up");
 
+      // Enter on a file opens it in the preview, whose narrow header keeps its tools behind "…": that button takes
+      // the focus, Enter opens its menu and Escape closes it.
+      await pickRow(app, 2);
+      await app.browser.keys(["Enter"]);
+      const more = '[data-dock-panel="preview"] [data-testid="overflow-more"]';
+      await el(app, more);
+      await app.main.exec((css) => document.querySelector(css).focus(), more);
+      await app.browser.keys(["Enter"]);
+      await el(app, 'app-context-menu [role="menu"]');
+      assert.ok(
+        await app.main.exec(() => document.querySelector("app-context-menu").textContent.includes("Télécharger")),
+        "the menu does not offer the tools the header folded",
+      );
+      await app.browser.keys(["Escape"]);
+      await waitFor(app, async () => !(await exists(app, 'app-context-menu [role="menu"]')), "Escape did not close the menu");
+
       // Rename with F2, the new name typed and confirmed with Enter.
       await pickRow(app, 2);
       await app.browser.keys(["F2"]);
