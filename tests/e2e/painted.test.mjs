@@ -456,7 +456,12 @@ suite.test(
       problems.push(...changed.map((line) => `after cycle ${cycle}: ${line}`));
       if (changed.length > 0) break;
     }
-    // "Réinitialiser les panneaux" in design mode, confirmed and kept.
+    // The layout changed by hand (the preview closed), then "Réinitialiser les panneaux" in design mode, confirmed
+    // and kept.
+    await app.main.exec(() =>
+      document.querySelector('[data-dock-tab="preview"]').closest("[data-dock-group]").querySelector(".close-button").click(),
+    );
+    await waitFor(app, async () => !(await exists(app, '[data-dock-tab="preview"]')), "the preview did not close");
     await clickInPage(app.main, '[data-testid="open-settings"]');
     await el(app, '[data-testid="settings-panel"]');
     await clickInPage(app.main, '[data-tab="design"]');
