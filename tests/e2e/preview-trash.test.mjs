@@ -10,7 +10,7 @@ import { execFileSync } from "node:child_process";
 
 import { e2eSuite } from "./harness/e2e.mjs";
 import { connectByKey, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
-import { answerDialog, click, el, endClickRun, pressKeys, serverRow, textOf, walkTo } from "./harness/page-driver.mjs";
+import { answerDialog, click, el, endClickRun, pressKeys, pressTool, serverRow, textOf, walkTo } from "./harness/page-driver.mjs";
 
 const suite = e2eSuite(import.meta.url);
 const env = process.env;
@@ -152,7 +152,7 @@ suite.test(
     );
 
     // Compared with a file picked in the server pane; Escape cancels a pick.
-    await click(app, '[data-dock-panel="preview"] [data-testid="preview-compare"]');
+    await pressTool(app, '[data-dock-panel="preview"] [data-testid="preview-compare"]');
     await el(app, '[data-dock-panel="preview"] [data-testid="preview-pick-bar"]');
     await pressKeys(app, { key: "Escape" });
     await waitFor(
@@ -160,7 +160,7 @@ suite.test(
       async () => !(await app.main.exec(() => document.querySelector('[data-testid="preview-pick-bar"]') !== null)),
       "Escape left the pick open",
     );
-    await click(app, '[data-dock-panel="preview"] [data-testid="preview-compare"]');
+    await pressTool(app, '[data-dock-panel="preview"] [data-testid="preview-compare"]');
     await el(app, '[data-session-pane][data-picking="true"]');
     await endClickRun(app);
     await click(app, serverRow("notes.txt"));

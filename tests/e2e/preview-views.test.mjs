@@ -10,7 +10,7 @@ import { join } from "node:path";
 
 import { e2eSuite } from "./harness/e2e.mjs";
 import { connectByKey, connectFtp, ftpFolder, ftpSkip, remoteFolder, sshdSkip } from "./harness/server-fixtures.mjs";
-import { click, el, endClickRun, pressKeys, serverPath, serverRow, textOf, walkTo } from "./harness/page-driver.mjs";
+import { click, el, endClickRun, pressKeys, pressTool, serverPath, serverRow, textOf, walkTo } from "./harness/page-driver.mjs";
 
 const suite = e2eSuite(import.meta.url);
 const env = process.env;
@@ -178,7 +178,7 @@ suite.test(
     await waitFor(app, async () => (await serverPath(app)) === "/", "the FTP tab did not land in /");
     await walkTo(app, "/e2e-preview-ftp");
 
-    await click(app, `${PANEL} [data-testid="preview-compare"]`);
+    await pressTool(app, `${PANEL} [data-testid="preview-compare"]`);
     await el(app, '[data-session-pane][data-picking="true"]');
     await endClickRun(app);
     await click(app, serverRow("app.conf"));
@@ -244,16 +244,16 @@ suite.test(
     );
 
     const local = join(app.dirs.home, "notes.txt");
-    await click(app, `${PANEL} [data-testid="preview-download"]`);
+    await pressTool(app, `${PANEL} [data-testid="preview-download"]`);
     // The transfer writes a partial file and renames it once whole: the name appears complete.
     await waitFor(app, async () => existsSync(local), "the download did not reach the local folder");
     assert.deepEqual(readFileSync(local), bytes);
     await el(app, '[data-testid="file-pane"] [data-entry="notes.txt"]');
 
-    await click(app, `${PANEL} [data-testid="preview-copy-path"]`);
+    await pressTool(app, `${PANEL} [data-testid="preview-copy-path"]`);
     await waitFor(app, async () => /Chemin copié/.test(await toastText(app)), "no copy toast");
     // Pasted for real (Ctrl+V into the find field): what the system clipboard holds is what the field gets.
-    await click(app, `${PANEL} [data-testid="preview-find-button"]`);
+    await pressTool(app, `${PANEL} [data-testid="preview-find-button"]`);
     await waitFor(
       app,
       async () => app.main.exec(() => document.activeElement?.getAttribute("data-testid") === "preview-find-field"),

@@ -130,6 +130,37 @@ export async function click(app, selector) {
   await (await el(app, selector)).click();
 }
 
+/**
+ * Presses a tool of a header row: the tool itself while the row shows it, else its entry in the row's "…" menu, where
+ * a row short of room puts the tools that do not fit. Real clicks both: a copy to the clipboard needs the user's gesture.
+ */
+export async function pressTool(app, selector) {
+  await app.main.select();
+  await app.browser.waitUntil(() => app.browser.execute((css) => document.querySelector(css) !== null, selector), {
+    timeout: 45000,
+    timeoutMsg: `no ${selector}`,
+  });
+  const label = await app.main.exec((css) => {
+    const tool = document.querySelector(css);
+    if (getComputedStyle(tool).display !== "none") return null;
+    document.querySelector("[data-e2e-more]")?.removeAttribute("data-e2e-more");
+    tool.parentElement.querySelector(':scope > [data-testid="overflow-more"]').setAttribute("data-e2e-more", "");
+    return (tool.getAttribute("aria-label") || tool.textContent || tool.title).trim();
+  }, selector);
+  if (label === null) {
+    await click(app, selector);
+    return;
+  }
+  await click(app, "[data-e2e-more]");
+  await el(app, 'app-context-menu [role="menu"]');
+  const index = await app.main.exec(
+    (wanted) => [...document.querySelectorAll('app-context-menu [role="menuitem"]')].findIndex((item) => item.textContent.includes(wanted)),
+    label,
+  );
+  if (index < 0) throw new Error(`no menu item "${label}"`);
+  await (await app.browser.$$('app-context-menu [role="menuitem"]'))[index].click();
+}
+
 /** Clicks the element from inside the window's page (app.main or another window); fails at once when none matches. */
 export function clickInPage(win, selector) {
   return win.exec((css) => {

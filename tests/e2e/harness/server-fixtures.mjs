@@ -69,14 +69,14 @@ export function remoteFolder(user, name, files = {}) {
 
 /** The first tab connected as the key user, the server's key already trusted, once the explorer shows. */
 export async function connectByKey(app) {
+  await connectTrusted(app, { user: env.VELMAR_SSH_KEY_USER, auth: "key", keyPath: env.VELMAR_SSHD_CLIENT_KEY_ED25519 });
+}
+
+/** The first tab connected to the harness's sshd with these form fields, its key already trusted, once the explorer shows. */
+export async function connectTrusted(app, form) {
   await trustedHome(app);
   writeFileSync(join(app.dirs.home, ".ssh", "known_hosts"), readFileSync(env.VELMAR_SSHD_KNOWN_HOSTS));
-  await fillForm(app, {
-    user: env.VELMAR_SSH_KEY_USER,
-    port: Number(env.VELMAR_SSHD_PORT),
-    auth: "key",
-    keyPath: env.VELMAR_SSHD_CLIENT_KEY_ED25519,
-  });
+  await fillForm(app, { port: Number(env.VELMAR_SSHD_PORT), ...form });
   await submit(app);
   await connectedId(app);
   await el(app, '[data-testid="explorer-page"] [data-session-pane]');

@@ -15,6 +15,7 @@ export const coreEn: SameShape<typeof coreFr> = {
       add: 'Add',
       understood: 'Got it',
     },
+    moreTools: 'More actions',
     storageFull: 'Local storage is full: the latest changes could not be saved.',
   },
   shortcuts: {

@@ -15,6 +15,7 @@ export const coreFr = {
       add: 'Ajouter',
       understood: 'Compris',
     },
+    moreTools: 'Plus d’actions',
     storageFull: 'Stockage local plein : les derniers changements n’ont pas pu être enregistrés.',
   },
   shortcuts: {

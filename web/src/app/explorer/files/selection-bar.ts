@@ -34,6 +34,18 @@ import { ToolButton } from './tool-button';
     </div>
   `,
   styles: `
+    /* It takes its room once a double-click can no longer be under way: taking it at once moved the rows above it,
+       so a double-click on a row near the list's foot had its second click land on the bar. */
+    :host {
+      display: block;
+      animation: selection-bar-in 0s 500ms backwards;
+    }
+    @keyframes selection-bar-in {
+      from {
+        height: 0;
+        overflow: hidden;
+      }
+    }
     /* Its buttons read their labels against this width: a narrow pane shows them as icons, never cut off. */
     .selection-bar {
       container: selection-bar / inline-size;

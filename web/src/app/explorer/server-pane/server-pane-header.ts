@@ -148,8 +148,10 @@ export interface SplitChip {
       font-size: 12px;
       white-space: nowrap;
     }
+    /* Short of room the parents give way first, down to their first letter; the current folder keeps the most. */
     .crumb {
-      flex: none;
+      flex: 0 1 auto;
+      min-width: 1.6em;
       max-width: 220px;
       padding: 2px 4px;
       overflow: hidden;
@@ -166,10 +168,12 @@ export interface SplitChip {
       color: var(--text);
     }
     .crumb:disabled {
+      min-width: min(6em, 100%);
       color: var(--text);
       cursor: default;
     }
     .separator {
+      flex: none;
       color: var(--text-faint);
     }
     .split-chip {

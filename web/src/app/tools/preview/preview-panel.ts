@@ -16,6 +16,7 @@ import {
 import { DIFF_READ_LIMIT, lineDiff } from '../../core/diff/line-diff';
 import { diffCounts, sideBySide, type SideBySideRow } from '../../core/diff/side-by-side';
 import { Icon } from '../../core/controls/icon';
+import { OverflowTools } from '../../core/controls/overflow-tools';
 import type { TextParams } from '../../core/i18n/dictionary';
 import { formatSize } from '../../core/i18n/formats';
 import { I18nService } from '../../core/i18n/i18n.service';
@@ -88,7 +89,7 @@ interface StripTab {
 @Component({
   selector: 'app-preview-panel',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [Icon, MarkdownView],
+  imports: [Icon, MarkdownView, OverflowTools],
   host: { '(keydown)': 'onPanelKeydown($event)' },
   template: `
     @if (strip().length > 0) {
@@ -122,7 +123,7 @@ interface StripTab {
       </div>
     }
     @if (active(); as doc) {
-      <div class="head">
+      <div class="head" appOverflowTools>
         <app-icon [name]="icon(doc.name)" [size]="13" />
         <span class="path" data-testid="preview-path" [title]="shownName(doc.path)">{{ shownName(doc.path) }}</span>
         @if (doc.kind !== 'loading' && doc.kind !== 'error') {
@@ -138,6 +139,7 @@ interface StripTab {
           <button
             type="button"
             class="tool"
+            data-overflow-tool
             data-testid="preview-markdown-switch"
             (click)="owner()!.setMarkdownView(!doc.markdownView)"
           >
@@ -145,32 +147,32 @@ interface StripTab {
           </button>
         }
         @if (doc.kind === 'text' && !comparison() && !doc.markdownView) {
-          <button type="button" class="tool" data-testid="preview-find-button" (click)="openFind()">
+          <button type="button" class="tool" data-overflow-tool data-testid="preview-find-button" (click)="openFind()">
             {{ t('find') }}
           </button>
         }
         @if (doc.kind === 'text' && !comparison() && !picking()) {
-          <button type="button" class="tool" data-testid="preview-compare" (click)="compare()">
+          <button type="button" class="tool" data-overflow-tool data-testid="preview-compare" (click)="compare()">
             {{ t('compare') }}
           </button>
           @if (owner()?.headRepo(doc.path)) {
-            <button type="button" class="tool" data-testid="preview-compare-head-button" (click)="compareHead()">
+            <button type="button" class="tool" data-overflow-tool data-testid="preview-compare-head-button" (click)="compareHead()">
               {{ t('compareHead') }}
             </button>
           }
         }
         @if (doc.kind !== 'loading' && doc.kind !== 'error' && editor()) {
-          <button type="button" class="tool" data-testid="preview-system-editor" (click)="editExternally(doc)">
+          <button type="button" class="tool" data-overflow-tool data-testid="preview-system-editor" (click)="editExternally(doc)">
             {{ t('systemEditor') }}
           </button>
         }
         @if (handoff() && doc.kind !== 'loading' && doc.kind !== 'error') {
-          <button type="button" class="tool" data-testid="preview-download" (click)="download(doc)">
+          <button type="button" class="tool" data-overflow-tool data-testid="preview-download" (click)="download(doc)">
             {{ t('download') }}
           </button>
         }
         @if (handoff()) {
-          <button type="button" class="tool" data-testid="preview-copy-path" (click)="copyPath(doc)">
+          <button type="button" class="tool" data-overflow-tool data-testid="preview-copy-path" (click)="copyPath(doc)">
             {{ t('copyPath') }}
           </button>
         }
@@ -178,6 +180,7 @@ interface StripTab {
           <button
             type="button"
             class="tool"
+            data-overflow-tool
             data-testid="preview-save"
             [disabled]="!owner()!.canSave()"
             (click)="save()"
@@ -487,7 +490,7 @@ interface StripTab {
     }
     .path {
       flex: 1;
-      min-width: 0;
+      min-width: 3em;
       overflow: hidden;
       text-overflow: ellipsis;
       white-space: nowrap;
@@ -498,6 +501,10 @@ interface StripTab {
     }
     .note p {
       margin: 0 0 var(--space-xs);
+    }
+    .head .facts {
+      flex: none;
+      white-space: nowrap;
     }
     .note,
     .error,

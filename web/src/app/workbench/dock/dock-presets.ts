@@ -27,9 +27,10 @@ export const CLASSIC_PRESET: DockPreset = {
           [group(['server']), 0.52],
           [group(['preview']), 0.24],
         ]),
-        0.74,
+        0.56,
       ],
-      [group(BOTTOM), 0.26],
+      // Room for ten rows of terminal, and the git panel beside it, at 1280×800.
+      [group(BOTTOM), 0.44],
     ]),
 };
 

@@ -242,6 +242,25 @@ describe('DockLayout', () => {
       expect(groupOfPanel(service.tree(), 'terminal2')!.panels).toContain('transfers');
     });
 
+    it('gives a split back exactly the sizes from before it, however many times it is made and undone', () => {
+      const service = dock();
+      const sizesOf = (tree: LayoutNode): unknown =>
+        tree.kind === 'group' ? panelsOf(tree) : { sizes: tree.sizes, children: tree.children.map(sizesOf) };
+      const before = sizesOf(service.tree());
+      for (let cycle = 0; cycle < 5; cycle++) {
+        service.openBeside('server2', 'server', 'right');
+        service.closePanel('server2');
+      }
+      expect(sizesOf(service.tree())).toEqual(before);
+
+      // A tab dropped on a group's side and closed again gives that group its room back too.
+      const preview = groupOfPanel(service.tree(), 'preview')!;
+      service.movePanel('journal', preview.id, 'left');
+      service.closePanel('journal');
+      const row = (service.tree() as SplitNode).children[0] as SplitNode;
+      expect(row.sizes).toEqual([0.24, 0.52, 0.24]);
+    });
+
     it('never closes the last panel', () => {
       const service = dock();
       service.applyLayout(MINIMAL);

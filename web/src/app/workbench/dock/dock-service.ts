@@ -92,6 +92,8 @@ export class DockService {
   readonly #dropTarget = signal<DropTarget | null>(null);
   readonly #nearCollapse = signal<ReadonlySet<string>>(new Set());
   #writeTimer: ReturnType<typeof setTimeout> | null = null;
+  /** Panel → the group it was opened beside, which gets its room back when it goes. */
+  readonly #lenders = new Map<string, string>();
   #asideTimer: ReturnType<typeof setTimeout> | null = null;
 
   readonly tree: Signal<LayoutNode>;
@@ -214,6 +216,7 @@ export class DockService {
       return;
     }
     this.#setTree(insertBeside(this.tree(), holder.id, panel, zone));
+    this.#lenders.set(panel, holder.id);
   }
 
   /** Refused for the last panel of the dock, and for the last one drawn. */
@@ -222,16 +225,26 @@ export class DockService {
     if (rest) this.#setTree(rest);
   }
 
-  /** The tree without the panel; null when nothing would be left, or nothing drawn where something was. */
+  /**
+   * The tree without the panel; null when nothing would be left, or nothing drawn where something was. The group it
+   * was opened beside takes its room back.
+   */
   #without(tree: LayoutNode, panel: string): LayoutNode | null {
-    const rest = removePanel(tree, panel);
+    const rest = removePanel(tree, panel, this.#lenders.get(panel));
+    if (rest) this.#lenders.delete(panel);
     if (!rest) return null;
     const drawn = (node: LayoutNode) => panelsOf(node).some(this.provided);
     return drawn(rest) || !drawn(tree) ? rest : null;
   }
 
   movePanel(panel: string, targetId: string, zone: Zone, index?: number): void {
-    this.#setTree(movePanel(this.tree(), panel, targetId, zone, index));
+    const before = this.tree();
+    const after = movePanel(before, panel, targetId, zone, index);
+    if (after === before) return;
+    // Dropped on a group's side: that group lent it the room, as for a panel opened beside it.
+    if (zone !== 'center' && targetId !== ROOT_TARGET) this.#lenders.set(panel, targetId);
+    else this.#lenders.delete(panel);
+    this.#setTree(after);
   }
 
   // ---- resizing ----------------------------------------------------------------------------------------------------

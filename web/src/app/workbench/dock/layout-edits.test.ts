@@ -44,6 +44,19 @@ describe('removing a panel', () => {
     expect(shrunk.sizes).toEqual([0.5, 0.5]);
   });
 
+  it('gives the share of a child that goes to its heir when the heir is a remaining sibling, else scales', () => {
+    const lender = group(['server']);
+    const row = split('row', [
+      [group(['local']), 0.24],
+      [lender, 0.26],
+      [group(['server2']), 0.26],
+      [group(['preview']), 0.24],
+    ]);
+    expect(asSplit(removePanel(row, 'server2', lender.id)).sizes).toEqual([0.24, 0.52, 0.24]);
+    const scaled = asSplit(removePanel(row, 'server2', 'not-a-sibling')).sizes;
+    expect(scaled.map((share) => Math.round(share * 1000))).toEqual([324, 351, 324]);
+  });
+
   it('keeps the active tab, or falls back to the first, and yields nothing for the last panel', () => {
     const g = group(['local', 'tree', 'server'], 'server');
     expect((removePanel(g, 'local') as GroupNode).active).toBe('server');

@@ -27,9 +27,11 @@ export function replaceNode(root: LayoutNode, id: string, change: (node: LayoutN
 
 /**
  * The tree without the panel; null when nothing would be left. Groups left empty disappear, a split left with one
- * child gives way to it, and the remaining shares are scaled back to a sum of 1.
+ * child gives way to it. The share of a child that disappears goes back to `heir` when that node is a remaining
+ * sibling (the group it was split from), so a split undone gives back the sizes from before it; otherwise the
+ * remaining shares are scaled back to a sum of 1.
  */
-export function removePanel(node: LayoutNode, panel: string): LayoutNode | null {
+export function removePanel(node: LayoutNode, panel: string, heir?: string): LayoutNode | null {
   if (!containsPanel(node, panel)) return node;
   if (node.kind === 'group') {
     const panels = node.panels.filter((id) => id !== panel);
@@ -37,12 +39,17 @@ export function removePanel(node: LayoutNode, panel: string): LayoutNode | null 
     return { ...node, panels, active: panels.includes(node.active) ? node.active : panels[0] };
   }
   const kept: [LayoutNode, number][] = [];
+  let freed = 0;
   node.children.forEach((child, index) => {
-    const left = removePanel(child, panel);
-    if (left) kept.push([left, node.sizes[index] ?? 1 / node.children.length]);
+    const share = node.sizes[index] ?? 1 / node.children.length;
+    const left = removePanel(child, panel, heir);
+    if (left) kept.push([left, share]);
+    else freed += share;
   });
   if (kept.length === 0) return null;
   if (kept.length === 1) return kept[0][0];
+  const heirAt = freed > 0 && heir !== undefined ? kept.findIndex(([child]) => child.id === heir) : -1;
+  if (heirAt >= 0) kept[heirAt][1] += freed;
   const sum = kept.reduce((total, [, share]) => total + share, 0);
   return {
     ...node,

@@ -58,11 +58,17 @@ function arm(handles: readonly ResizeHandle[]): void {
       height: 1px;
       cursor: row-resize;
     }
-    /* A wider grab area than the line drawn. */
+    /* A wider grab area than the line drawn, across the line only: along it the area ends with the line, so a handle
+       that spans the dock never reaches past the window's edge. */
     :host::after {
       content: '';
       position: absolute;
-      inset: -3px;
+    }
+    :host([data-axis='x'])::after {
+      inset: 0 -3px;
+    }
+    :host([data-axis='y'])::after {
+      inset: -3px 0;
     }
     :host(:hover),
     :host(.active),
