@@ -54,7 +54,7 @@ import {
 import { TerminalIntegration } from './terminal-integration';
 import { TerminalShell } from './terminal-shell';
 import { CdEchoes } from './cd-echoes';
-import { fitRows, terminalTheme } from './terminal-look';
+import { PALETTE_CONTRAST, currentTerminalTheme, fitRows, watchLook } from './terminal-look';
 import { TerminalLoader } from '../../core/terminal-loader';
 
 /** Output quiet time before the shell is equipped. */
@@ -539,6 +539,7 @@ export class TerminalPane {
   }
 
   #observer: ResizeObserver | null = null;
+  #stopLookWatch: (() => void) | null = null;
 
   protected t(key: string, params?: TextParams): string {
     return this.#i18n.t(`explorer.terminal.${key}`, params);
@@ -584,6 +585,8 @@ export class TerminalPane {
     }
     const { Terminal, FitAddon } = parts;
     const style = getComputedStyle(document.documentElement);
+    const look = currentTerminalTheme(document);
+    element.style.backgroundColor = look.backdrop;
     const options: ITerminalOptions = {
       fontSize: this.#settings.terminalFontSize(),
       lineHeight: this.#settings.terminalLineHeight(),
@@ -593,9 +596,9 @@ export class TerminalPane {
       macOptionIsMeta: true,
       cursorInactiveStyle: 'outline',
       scrollback: 5000,
-      allowTransparency: true,
+      minimumContrastRatio: PALETTE_CONTRAST,
       allowProposedApi: true,
-      theme: terminalTheme((name) => style.getPropertyValue(name).trim()),
+      theme: look.theme,
     };
     const terminal = new Terminal(options);
     const fit = new FitAddon();
@@ -603,6 +606,12 @@ export class TerminalPane {
     terminal.open(element);
     this.#terminal = terminal;
     this.#fit = fit;
+    this.#stopLookWatch = watchLook(document, () => {
+      if (this.#destroyed) return;
+      const now = currentTerminalTheme(document);
+      element.style.backgroundColor = now.backdrop;
+      terminal.options.theme = now.theme;
+    });
     this.#blocks = new CommandBlocks(terminal, {
       labels: { rerun: this.t('blockRerun'), copy: this.t('blockCopy'), pin: this.t('blockPin') },
       duration: (ms) => durationText(ms, this.#i18n.shownLang() === 'fr'),
@@ -1100,6 +1109,7 @@ export class TerminalPane {
   #destroy(): void {
     this.#destroyed = true;
     this.#observer?.disconnect();
+    this.#stopLookWatch?.();
     this.#acks.dispose();
     this.#carrier.reset();
     this.#clearTimer('equip');
