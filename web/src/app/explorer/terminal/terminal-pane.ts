@@ -346,7 +346,9 @@ interface StreamClosed {
       left: 100%;
       border-radius: 0 999px 999px 0;
     }
+    /* Right-anchored at column 0: the emulator sets no offset then, so the box would sit at the left end. */
     :host ::ng-deep .cb-gutter {
+      right: 0;
       pointer-events: auto;
       display: flex;
       justify-content: flex-end;
