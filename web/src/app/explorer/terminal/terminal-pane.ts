@@ -56,6 +56,7 @@ import { TerminalShell } from './terminal-shell';
 import { CdEchoes } from './cd-echoes';
 import { PALETTE_CONTRAST, currentTerminalTheme, fitRows, watchLook } from './terminal-look';
 import { TerminalLoader } from '../../core/terminal-loader';
+import { ShortcutRegistry } from '../../core/shortcuts/shortcut-registry';
 
 /** Output quiet time before the shell is equipped. */
 export const EQUIP_QUIET_MS = 350;
@@ -423,6 +424,7 @@ export class TerminalPane {
   readonly #settings = inject(SettingsStore);
   readonly #host = inject<ElementRef<HTMLElement>>(ElementRef);
   readonly #dock = inject(DockLayout);
+  readonly #shortcuts = inject(ShortcutRegistry);
   private readonly screen = viewChild.required<ElementRef<HTMLElement>>('screen');
 
   protected readonly ended = signal(false);
@@ -606,6 +608,13 @@ export class TerminalPane {
     const fit = new FitAddon();
     terminal.loadAddon(fit);
     terminal.open(element);
+    // A key the window's shortcuts take (the palette, leaving the terminal) goes on to the page, not to the shell,
+    // and so does the character its press would type.
+    let passedOn = false;
+    terminal.attachCustomKeyEventHandler((event) => {
+      if (event.type === 'keydown') passedOn = this.#shortcuts.wants(event);
+      return !passedOn;
+    });
     this.#terminal = terminal;
     this.#fit = fit;
     this.#stopLookWatch = watchLook(document, () => {
