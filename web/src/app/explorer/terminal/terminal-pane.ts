@@ -320,8 +320,9 @@ interface StreamClosed {
       border-top: 1px solid color-mix(in srgb, var(--text) 14%, transparent);
       pointer-events: none;
     }
+    /* Drawn over the text, so the failure bar stands in the screen's margin, left of the first column. */
     :host ::ng-deep .cb-frame--ko {
-      box-shadow: inset 2px 0 0 var(--term-red, #e06c75);
+      box-shadow: -3px 0 0 var(--term-red, #e06c75);
     }
     :host ::ng-deep .cb-frame.cb-on {
       background: color-mix(in srgb, var(--accent) 8%, transparent);
@@ -350,6 +351,9 @@ interface StreamClosed {
     /* Right-anchored at column 0: the emulator sets no offset then, so the box would sit at the left end. */
     :host ::ng-deep .cb-gutter {
       right: 0;
+      /* Counted in cells: the terminal's own face, not the page's. */
+      font-family: var(--font-mono, monospace);
+      font-size: 12px;
       pointer-events: auto;
       display: flex;
       justify-content: flex-end;
