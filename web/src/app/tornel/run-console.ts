@@ -63,6 +63,8 @@ export class RunConsole {
   readonly #host = inject<ElementRef<HTMLElement>>(ElementRef).nativeElement;
   #observer: ResizeObserver | null = null;
   #stopLookWatch: (() => void) | null = null;
+  /** The colours the emulator was last given, as JSON. */
+  #shownLook = '';
 
   constructor() {
     // Created the first time the box has a size, as a panel in the hangar has none to fit to.
@@ -116,6 +118,7 @@ export class RunConsole {
     const style = getComputedStyle(document.documentElement);
     const scale = parseFloat(style.getPropertyValue('--text-scale'));
     const look = currentTerminalTheme(document);
+    this.#shownLook = JSON.stringify(look);
     this.#host.style.backgroundColor = look.backdrop;
     const terminal = new Terminal({
       disableStdin: true,
@@ -151,8 +154,11 @@ export class RunConsole {
   #applyTheme(): void {
     if (!this.#terminal || this.#destroyed) return;
     const look = currentTerminalTheme(document);
+    if (JSON.stringify(look) === this.#shownLook) return;
+    this.#shownLook = JSON.stringify(look);
     this.#host.style.backgroundColor = look.backdrop;
     this.#terminal.options.theme = look.theme;
+    this.#terminal.refresh(0, this.#terminal.rows - 1);
   }
 
   #show(id: string | null, text: string): void {

@@ -548,6 +548,8 @@ export class TerminalPane {
 
   #observer: ResizeObserver | null = null;
   #stopLookWatch: (() => void) | null = null;
+  #gpu: IDisposable | null = null;
+  #gpuLoads = 0;
 
   protected t(key: string, params?: TextParams): string {
     return this.#i18n.t(`explorer.terminal.${key}`, params);
@@ -621,11 +623,17 @@ export class TerminalPane {
     });
     this.#terminal = terminal;
     this.#fit = fit;
+    let shown = JSON.stringify(look);
     this.#stopLookWatch = watchLook(document, () => {
-      if (this.#destroyed) return;
       const now = currentTerminalTheme(document);
+      if (this.#destroyed || JSON.stringify(now) === shown) return;
+      shown = JSON.stringify(now);
       element.style.backgroundColor = now.backdrop;
       terminal.options.theme = now.theme;
+      // The GPU renderer keeps what it drew until the next write: a new one draws the screen in the new colours.
+      this.#gpu?.dispose();
+      this.#gpu = null;
+      void this.#loadGpuRenderer(terminal);
     });
     this.#blocks = new CommandBlocks(terminal, {
       labels: { rerun: this.t('blockRerun'), copy: this.t('blockCopy'), pin: this.t('blockPin') },
@@ -653,12 +661,15 @@ export class TerminalPane {
 
   /** The GPU renderer when the machine has one; without it (no WebGL, a lost context) the DOM renderer draws. */
   async #loadGpuRenderer(terminal: Terminal): Promise<void> {
+    const load = ++this.#gpuLoads;
     try {
       const { WebglAddon } = await import('@xterm/addon-webgl');
-      if (this.#destroyed) return;
+      // Only the latest load: two theme changes in a row would otherwise leave two renderers.
+      if (this.#destroyed || load !== this.#gpuLoads) return;
       const gpu = new WebglAddon();
       gpu.onContextLoss(() => gpu.dispose());
       terminal.loadAddon(gpu);
+      this.#gpu = gpu;
     } catch {
       // The DOM renderer stays.
     }
