@@ -42,6 +42,12 @@ const consoleText = (app) =>
 
 const cardOf = (name) => `[data-testid="tornel-card"][data-path$="/${name}"]`;
 
+/** Rests the pointer on the card, which shows its tools then, and presses one of them. */
+async function pressTool(app, name, tool) {
+  await (await el(app, `${cardOf(name)} header`)).moveTo();
+  await click(app, `${cardOf(name)} [data-testid="${tool}"]`);
+}
+
 /** A command run as the key user through the harness's sshd, as any ssh client would: its exit status and output. */
 function overSsh(command, input = "") {
   const options = {
@@ -142,7 +148,18 @@ suite.test(
         "the dialog did not close after the write",
       );
 
-      await click(app, `${cardOf("e2e-hello.sh")} [data-testid="tornel-show-log"]`);
+      // Away from the pointer the card keeps its tools out of sight; resting on it shows them.
+      await app.browser.performActions([
+        {
+          type: "pointer",
+          id: "mouse",
+          parameters: { pointerType: "mouse" },
+          actions: [{ type: "pointerMove", origin: "viewport", x: 2, y: 2, duration: 0 }],
+        },
+      ]);
+      const logTool = `${cardOf("e2e-hello.sh")} [data-testid="tornel-show-log"]`;
+      await waitFor(app, async () => !(await (await app.browser.$(logTool)).isDisplayed()), "the tools show unasked");
+      await pressTool(app, "e2e-hello.sh", "tornel-show-log");
       await waitFor(app, async () => (await consoleText(app)).includes("written earlier"), "the log was not shown");
       await el(app, '[data-testid="tornel-log-live"]');
       appendFileSync(log, "appended on the server\n");
@@ -158,7 +175,7 @@ suite.test(
         "the follow did not stop",
       );
 
-      await click(app, `${cardOf("e2e-hello.sh")} [data-testid="tornel-edit"]`);
+      await pressTool(app, "e2e-hello.sh", "tornel-edit");
       await waitFor(
         app,
         async () =>
@@ -198,7 +215,7 @@ suite.test(
       assert.ok(installed().startsWith(`MAILTO=""\n${FOREIGN}`));
 
       // Removing the task from its dialog asks first, then leaves the foreign line alone.
-      await click(app, `${cardOf("e2e-hello.sh")} [data-testid="tornel-schedule"]`);
+      await pressTool(app, "e2e-hello.sh", "tornel-schedule");
       await click(app, '[data-testid="task-remove"] button');
       await answerDialog(app, true);
       await waitFor(

@@ -31,6 +31,7 @@ import { FavoriteEditor } from './explorer/panes/favorite-editor';
 import { PermissionsState } from './explorer/files/permissions-state';
 import { OverwriteService } from './explorer/overwrite/overwrite-service';
 import { ShortcutRegistry } from './core/shortcuts/shortcut-registry';
+import { TooltipGuard } from './core/tooltip-guard';
 import { ShortcutsSheet } from './core/shortcuts/shortcuts-sheet';
 import { AppVersion } from './core/app-version';
 import { ReportDialog } from './core/report/report-dialog';
@@ -308,6 +309,7 @@ export class App {
   constructor() {
     this.#configSync.start();
     this.#closeGuard.start();
+    inject(TooltipGuard).start();
     // Registered first: for the same chord the root's entry wins while its condition holds.
     this.shortcuts.register(appShortcuts());
     // Kept for the window's whole life, like the root itself.

@@ -15,7 +15,7 @@ import {
 } from '@angular/core';
 import type { Terminal } from '@xterm/xterm';
 import type { FitAddon } from '@xterm/addon-fit';
-import { terminalTheme } from '../core/terminal-theme';
+import { PALETTE_CONTRAST, currentTerminalTheme, watchLook } from '../core/terminal-theme';
 import { TerminalLoader } from '../core/terminal-loader';
 
 export interface ConsoleSize {
@@ -60,8 +60,11 @@ export class RunConsole {
   #writtenFor: string | null = null;
   #destroyed = false;
   readonly #terminalParts = inject(TerminalLoader);
+  readonly #host = inject<ElementRef<HTMLElement>>(ElementRef).nativeElement;
   #observer: ResizeObserver | null = null;
-  #themeWatch: MutationObserver | null = null;
+  #stopLookWatch: (() => void) | null = null;
+  /** The colours the emulator was last given, as JSON. */
+  #shownLook = '';
 
   constructor() {
     // Created the first time the box has a size, as a panel in the hangar has none to fit to.
@@ -77,7 +80,7 @@ export class RunConsole {
     inject(DestroyRef).onDestroy(() => {
       this.#destroyed = true;
       this.#observer?.disconnect();
-      this.#themeWatch?.disconnect();
+      this.#stopLookWatch?.();
       this.#terminal?.dispose();
     });
   }
@@ -114,6 +117,9 @@ export class RunConsole {
     const { Terminal, FitAddon } = parts;
     const style = getComputedStyle(document.documentElement);
     const scale = parseFloat(style.getPropertyValue('--text-scale'));
+    const look = currentTerminalTheme(document);
+    this.#shownLook = JSON.stringify(look);
+    this.#host.style.backgroundColor = look.backdrop;
     const terminal = new Terminal({
       disableStdin: true,
       cursorStyle: 'bar',
@@ -122,9 +128,9 @@ export class RunConsole {
       lineHeight: 1.15,
       fontSize: consoleFontSize(scale),
       fontFamily: style.getPropertyValue('--font-mono').trim() || 'monospace',
-      allowTransparency: true,
+      minimumContrastRatio: PALETTE_CONTRAST,
       convertEol: false,
-      theme: terminalTheme((name) => style.getPropertyValue(name).trim()),
+      theme: look.theme,
     });
     const fit = new FitAddon();
     terminal.loadAddon(fit);
@@ -134,9 +140,7 @@ export class RunConsole {
     this.#written = '';
     this.#writtenFor = null;
     this.#show(this.runId(), this.text());
-    // A theme, accent or custom theme changes the root's attributes: the colours follow on the next frame.
-    this.#themeWatch = new MutationObserver(() => requestAnimationFrame(() => this.#applyTheme()));
-    this.#themeWatch.observe(document.documentElement, { attributes: true });
+    this.#stopLookWatch = watchLook(document, () => this.#applyTheme());
     void document.fonts?.ready.then(() => {
       if (this.#destroyed) return;
       const size = terminal.options.fontSize ?? BASE_FONT;
@@ -149,8 +153,12 @@ export class RunConsole {
 
   #applyTheme(): void {
     if (!this.#terminal || this.#destroyed) return;
-    const style = getComputedStyle(document.documentElement);
-    this.#terminal.options.theme = terminalTheme((name) => style.getPropertyValue(name).trim());
+    const look = currentTerminalTheme(document);
+    if (JSON.stringify(look) === this.#shownLook) return;
+    this.#shownLook = JSON.stringify(look);
+    this.#host.style.backgroundColor = look.backdrop;
+    this.#terminal.options.theme = look.theme;
+    this.#terminal.refresh(0, this.#terminal.rows - 1);
   }
 
   #show(id: string | null, text: string): void {

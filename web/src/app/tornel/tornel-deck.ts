@@ -272,15 +272,24 @@ import { TornelTwin } from './tornel-twin';
                       <button type="button" data-testid="tornel-pause" (click)="state.togglePause(task)">
                         {{ task.paused ? state.t('card.resume') : state.t('card.pause') }}
                       </button>
+                    } @else {
+                      <button
+                        type="button"
+                        data-testid="tornel-schedule"
+                        [attr.title]="state.t('card.taskSettings')"
+                        (click)="state.schedule(script)"
+                      >
+                        {{ state.t('card.schedule') }}
+                      </button>
                     }
-                    <button
-                      type="button"
-                      data-testid="tornel-schedule"
-                      [attr.title]="state.t('card.taskSettings')"
-                      (click)="state.schedule(script)"
-                    >
-                      {{ state.cardTask(script.path) ? state.t('card.taskSettings') : state.t('card.schedule') }}
-                    </button>
+                  }
+                </div>
+                <!-- Shown while the pointer rests on the card or the focus is inside it. -->
+                <div class="actions card-tools" data-testid="tornel-card-tools">
+                  <button type="button" data-testid="tornel-edit" (click)="scripts.edit(script.path)">
+                    {{ m('editContent') }}
+                  </button>
+                  @if (state.canExecute()) {
                     <button
                       type="button"
                       data-testid="tornel-rehearse"
@@ -292,13 +301,20 @@ import { TornelTwin } from './tornel-twin';
                     <button type="button" data-testid="tornel-run-args" (click)="state.run(script, { withArgs: true })">
                       {{ state.t('card.runWithArgs') }}
                     </button>
+                    @if (state.cardTask(script.path)) {
+                      <button
+                        type="button"
+                        data-testid="tornel-schedule"
+                        [attr.title]="state.t('card.taskSettings')"
+                        (click)="state.schedule(script)"
+                      >
+                        {{ state.t('card.taskSettings') }}
+                      </button>
+                    }
                     <button type="button" data-testid="tornel-show-log" (click)="state.showLog(script.path)">
                       {{ state.t('card.showLog') }}
                     </button>
                   }
-                  <button type="button" data-testid="tornel-edit" (click)="scripts.edit(script.path)">
-                    {{ m('editContent') }}
-                  </button>
                   @if (state.canWrite()) {
                     <button type="button" data-testid="tornel-move" (click)="scripts.moveScript(script)">
                       {{ m('moveScript') }}
@@ -385,6 +401,14 @@ import { TornelTwin } from './tornel-twin';
       }
       .actions button {
         font-size: 11px;
+      }
+      /* The tools take room only on the card the pointer rests on or the focus is in. */
+      .card .card-tools {
+        display: none;
+      }
+      .card:hover .card-tools,
+      .card:focus-within .card-tools {
+        display: flex;
       }
       .alert {
         margin: 4px 0;

@@ -42,7 +42,13 @@ import { DialogService } from './dialog-service';
             <app-button variant="ghost" (click)="dialogs.settle(null)">{{
               i18n.t('common.buttons.cancel')
             }}</app-button>
-            <app-button type="submit" [variant]="dialog.danger ? 'danger-solid' : 'primary'" [disabled]="!canSubmit()">
+            <app-button
+              type="submit"
+              data-modal-default
+              data-testid="dialog-confirm"
+              [variant]="dialog.danger ? 'danger-solid' : 'primary'"
+              [disabled]="!canSubmit()"
+            >
               {{ dialog.confirmLabel }}
             </app-button>
           </div>

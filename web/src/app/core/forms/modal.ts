@@ -24,6 +24,9 @@ let lastModalId = 0;
 const FIRST_FIELD =
   'input:not([type="hidden"]):not([type="checkbox"]):not([type="radio"]):not(:disabled), textarea:not(:disabled)';
 
+// Without a field, the footer's default button takes the focus, so that Enter presses it.
+const DEFAULT_BUTTON = '[data-modal-default] button:not(:disabled), button[data-modal-default]:not(:disabled)';
+
 /** A dimmed backdrop and a framed dialog: header, body and a footer slot `[modal-foot]`. */
 @Component({
   selector: 'app-modal',
@@ -179,7 +182,7 @@ export class Modal {
       release = inertOutside(host);
       const frame = this.frame().nativeElement;
       if (frame.contains(document.activeElement)) return;
-      const field = frame.querySelector<HTMLElement>(FIRST_FIELD);
+      const field = frame.querySelector<HTMLElement>(FIRST_FIELD) ?? frame.querySelector<HTMLElement>(DEFAULT_BUTTON);
       (field ?? frame).focus();
     });
   }

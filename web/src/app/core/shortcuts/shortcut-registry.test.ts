@@ -117,6 +117,27 @@ describe('ShortcutRegistry', () => {
     expect(settings).not.toHaveBeenCalled();
   });
 
+  it('tells the terminal which presses it runs, without running them', () => {
+    const palette = vi.fn();
+    const refresh = vi.fn();
+    registry().register([
+      entry('mod+k', palette, { evenWhileTyping: true }),
+      entry('mod+r', refresh),
+      entry('shift+escape', vi.fn(), { evenWhileTyping: true, when: () => false }),
+    ]);
+    const terminal = document.createElement('div');
+    terminal.className = 'xterm';
+    const field = document.createElement('textarea');
+    terminal.append(field);
+    document.body.append(terminal);
+    expect(registry().wants(press('k', { ctrlKey: true, target: field }))).toBe(true);
+    expect(registry().wants(press('r', { ctrlKey: true, target: field }))).toBe(false);
+    expect(registry().wants(press('Escape', { shiftKey: true, target: field }))).toBe(false);
+    expect(registry().wants(press('k', { target: field }))).toBe(false);
+    expect(palette).not.toHaveBeenCalled();
+    terminal.remove();
+  });
+
   it('removes exactly the entries a registration added', () => {
     const root = entry('mod+t');
     const unregister = registry().register([entry('mod+b'), entry('mod+j')]);

@@ -88,9 +88,25 @@ export class ShortcutRegistry {
 
   /** Runs the first entry the key press matches; true when one ran. */
   handle(event: KeyboardEvent): boolean {
-    if (this.#menu.state() !== null) return false;
+    const entry = this.#match(event);
+    if (!entry) return false;
+    event.preventDefault();
+    entry.run();
+    return true;
+  }
+
+  /**
+   * Whether `handle` would run an entry for the key press: the terminal hands such a press on to the page
+   * instead of sending it to the shell.
+   */
+  wants(event: KeyboardEvent): boolean {
+    return this.#match(event) !== null;
+  }
+
+  #match(event: KeyboardEvent): ShortcutEntry | null {
+    if (this.#menu.state() !== null) return null;
     const chords = chordsOf(event);
-    if (chords.length === 0) return false;
+    if (chords.length === 0) return null;
     const typing = isTyping(event);
     const modal = isModalOpen(this.#document);
     for (const entry of this.entries()) {
@@ -98,11 +114,9 @@ export class ShortcutRegistry {
       if (typing && !entry.evenWhileTyping) continue;
       if (modal && !entry.evenWithOverlay) continue;
       if (entry.when && !entry.when()) continue;
-      event.preventDefault();
-      entry.run();
-      return true;
+      return entry;
     }
-    return false;
+    return null;
   }
 
   openList(): void {

@@ -118,7 +118,8 @@ export function filterLines(lines: readonly TailLine[], filter: string): readonl
       min-height: 0;
       overflow: auto;
       padding: 4px 8px;
-      font-family: var(--mono, monospace);
+      color: var(--text);
+      font-family: var(--font-mono, monospace);
       font-size: 12px;
     }
     .line {

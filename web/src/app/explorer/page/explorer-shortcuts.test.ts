@@ -17,6 +17,7 @@ import type { ShortcutEntry } from '../../core/shortcuts/shortcut-registry';
 import { TransferQueue } from '../actions/transfer-queue';
 import { SEARCH_SEEDER } from '../../sessions/search-seeder';
 import { PanelRegistry } from '../../workbench/panel-registry';
+import { PaletteService } from '../../workbench/palette/palette-service';
 import { explorerShortcuts } from './explorer-shortcuts';
 import { ExplorerState } from './explorer-state';
 import { PasteRouting } from './paste-routing';
@@ -174,7 +175,7 @@ describe('explorer delete shortcuts', () => {
 });
 
 describe('the deep search shortcut', () => {
-  it('mod+shift+f seeds the tab\'s search from the displayed folder and opens its panel', async () => {
+  it("mod+shift+f seeds the tab's search from the displayed folder and opens its panel", async () => {
     const { entry } = await setup();
     const shortcut = entry('mod+shift+f');
     expect(active(shortcut)).toBe(false);
@@ -187,5 +188,45 @@ describe('the deep search shortcut', () => {
     expect(seeds).toEqual([[]]);
     expect(opened).toHaveBeenCalledWith('search');
     expect(dock.openPanels()).toContain('search');
+  });
+});
+
+describe('the terminal and path shortcuts', () => {
+  it('mod+` opens the terminal panel where it applies, and mod+shift+g opens the palette on "/"', async () => {
+    const { entry } = await setup();
+    expect(active(entry('mod+`'))).toBe(false);
+    TestBed.inject(PanelRegistry).register([
+      { id: 'terminal', icon: 'terminal', home: 'bottom', load: async () => Object },
+    ]);
+    const dock = TestBed.inject(DockLayout);
+    expect(active(entry('mod+`'))).toBe(true);
+    entry('mod+`').run();
+    expect(dock.openPanels()).toContain('terminal');
+
+    const palette = TestBed.inject(PaletteService);
+    const toggle = vi.spyOn(palette, 'toggle');
+    expect(active(entry('mod+shift+g'))).toBe(true);
+    entry('mod+shift+g').run();
+    expect(palette.query()).toBe('/');
+    expect(toggle).toHaveBeenCalledOnce();
+  });
+
+  it('shift+escape leaves the terminal for the server listing, and only from the terminal', async () => {
+    const { entry } = await setup();
+    const leave = entry('shift+escape');
+    expect(leave.evenWhileTyping).toBe(true);
+    expect(active(leave)).toBe(false);
+    const terminal = document.createElement('div');
+    terminal.className = 'xterm';
+    const field = document.createElement('textarea');
+    terminal.append(field);
+    document.body.append(terminal);
+    onTestFinished(() => terminal.remove());
+    field.focus();
+    expect(active(leave)).toBe(true);
+    const state = TestBed.inject(ExplorerState);
+    state.paneScope.set('local');
+    leave.run();
+    expect(state.paneScope()).toBe('server');
   });
 });

@@ -1,6 +1,6 @@
 // The explorer's keyboard shortcuts, registered while the explorer exists. "Target" is the local listing when the
 // local pane has the hand, otherwise the focused tab's server listing.
-import { inject } from '@angular/core';
+import { DOCUMENT, inject } from '@angular/core';
 import { I18nService } from '../../core/i18n/i18n.service';
 import { SettingsStore } from '../../core/settings/settings-store';
 import { ToastCenter } from '../../core/toasts/toast-center';
@@ -9,6 +9,7 @@ import { TabSessions } from '../../sessions/tab-sessions';
 import { DockLayout } from '../../workbench/dock/dock-service';
 import { panelLabelKey } from '../../workbench/dock/dock-panels';
 import { PanelRegistry } from '../../workbench/panel-registry';
+import { PaletteService } from '../../workbench/palette/palette-service';
 import { FileActions } from '../actions/file-actions';
 import { trashAndReselect } from '../actions/trash-items';
 import { RemoteTrash } from '../../sessions/remote-trash';
@@ -63,6 +64,8 @@ export function explorerShortcuts(hooks: ExplorerShortcutHooks): ShortcutEntry[]
   const tabs = inject(TabSessions);
   const tabBar = inject(TabBarModel);
   const toasts = inject(ToastCenter);
+  const palette = inject(PaletteService);
+  const document = inject(DOCUMENT);
   // Labels are read when the sheet is drawn, so that they follow the language.
   const t = (key: string) => () => i18n.t(`explorer.page.shortcuts.${key}`);
 
@@ -104,6 +107,17 @@ export function explorerShortcuts(hooks: ExplorerShortcutHooks): ShortcutEntry[]
     const remote = state.focusedRemote();
     return remote?.can.serverCopy === true && remote.hasSelection();
   };
+
+  /** The focus is in a terminal, which keeps Tab and Escape for its shell. */
+  const inTerminal = () => document.activeElement?.closest('.xterm') != null;
+  /** Once the dock has drawn it, the focused tab's element that `selector` names, inside what `holder` names. */
+  const focusSoon = (holder: string, selector: string) =>
+    requestAnimationFrame(() => {
+      const id = tabs.focused()?.id;
+      if (id === undefined) return;
+      const target = document.querySelector<HTMLElement>(`[${holder}="${CSS.escape(id)}"] ${selector}`);
+      target?.focus({ preventScroll: true });
+    });
 
   const entries: ShortcutEntry[] = [
     {
@@ -204,6 +218,16 @@ export function explorerShortcuts(hooks: ExplorerShortcutHooks): ShortcutEntry[]
         dock.focusPanel('search');
       },
     },
+    {
+      keys: 'mod+shift+g',
+      label: t('goToPath'),
+      group: NAVIGATE,
+      when: () => state.connected(),
+      run: () => {
+        palette.setQuery('/');
+        palette.toggle();
+      },
+    },
     ...['f2', 'mod+enter'].map<ShortcutEntry>((keys, index) => ({
       keys,
       label: t(index === 0 ? 'rename' : 'renameAlt'),
@@ -293,6 +317,31 @@ export function explorerShortcuts(hooks: ExplorerShortcutHooks): ShortcutEntry[]
       group: TRANSFER,
       when: () => (queue()?.activeCount() ?? 0) > 0,
       run: () => queue()?.cancelAll(),
+    },
+    {
+      keys: 'mod+`',
+      label: t('openTerminal'),
+      group: PANELS,
+      when: () => state.connected() && offered('terminal'),
+      run: () => {
+        dock.openPanel('terminal');
+        dock.reveal('terminal');
+        dock.focusPanel('terminal');
+        focusSoon('data-session-terminal', '.xterm-helper-textarea');
+      },
+    },
+    {
+      // The one way out of the terminal by keys: Tab and Escape belong to the shell.
+      keys: 'shift+escape',
+      label: t('leaveTerminal'),
+      group: PANELS,
+      evenWhileTyping: true,
+      when: inTerminal,
+      run: () => {
+        state.paneScope.set('server');
+        dock.focusPanel('server');
+        focusSoon('data-session-pane', '[data-testid="server-list"]');
+      },
     },
     ...dock.edgeShortcuts((key) => i18n.t(key)),
     {

@@ -442,7 +442,8 @@ export class CommandBlocks {
       marker: block.prompt,
       width: this.terminal.cols,
       height: lines,
-      layer: 'bottom',
+      // Over the text: the emulator's background is opaque, so nothing under it would show.
+      layer: 'top',
     });
     if (frame) {
       block.decorations.push(frame);

@@ -6,15 +6,17 @@ describe('terminal look', () => {
     expect([1, 3, 4, 24].map(fitRows)).toEqual([1, 3, 3, 23]);
   });
 
-  it('reads the theme from the page, with a transparent background and the foreground fallback', () => {
+  it('reads the theme from the page: opaque background, the foreground fallback, unset colours left out', () => {
     const page: Record<string, string> = { '--accent': '#0af', '--term-red': '#f00', '--term-bright-red': '#f66' };
     const theme = terminalTheme((name) => page[name] ?? '');
     expect(theme).toEqual({
-      background: 'rgba(0, 0, 0, 0)',
+      background: '#000000',
       foreground: '#d4d4d4',
-      cursor: '#0af',
-      red: '#f00',
-      brightRed: '#f66',
+      cursor: '#00aaff',
+      cursorAccent: '#000000',
+      selectionBackground: '#000000',
+      red: '#ff0000',
+      brightRed: '#ff6666',
     });
   });
 });

@@ -1,5 +1,5 @@
-// Pure pieces of the terminal's look: the rows it keeps and the emulator theme read from the page's CSS properties.
-export { terminalTheme } from '../../core/terminal-theme';
+// Pure pieces of the terminal's look: the rows it keeps and the emulator theme computed from the page's tokens.
+export { PALETTE_CONTRAST, currentTerminalTheme, terminalTheme, watchLook } from '../../core/terminal-theme';
 
 /** The fitted height, less one row when more than 3 fit (the last row would sit under the pane's edge). */
 export function fitRows(fitted: number): number {

@@ -53,8 +53,9 @@ import {
 import { TerminalIntegration } from './terminal-integration';
 import { TerminalShell } from './terminal-shell';
 import { CdEchoes } from './cd-echoes';
-import { fitRows, terminalTheme } from './terminal-look';
+import { PALETTE_CONTRAST, currentTerminalTheme, fitRows, watchLook } from './terminal-look';
 import { TerminalLoader } from '../../core/terminal-loader';
+import { ShortcutRegistry } from '../../core/shortcuts/shortcut-registry';
 
 /** Output quiet time before the shell is equipped. */
 export const EQUIP_QUIET_MS = 350;
@@ -313,8 +314,9 @@ export const PINNED_HIGHLIGHT_MS = 1600;
       border-top: 1px solid color-mix(in srgb, var(--text) 14%, transparent);
       pointer-events: none;
     }
+    /* Drawn over the text, so the failure bar stands in the screen's margin, left of the first column. */
     :host ::ng-deep .cb-frame--ko {
-      box-shadow: inset 2px 0 0 var(--term-red, #e06c75);
+      box-shadow: -3px 0 0 var(--term-red, #e06c75);
     }
     :host ::ng-deep .cb-frame.cb-on {
       background: color-mix(in srgb, var(--accent) 8%, transparent);
@@ -340,7 +342,12 @@ export const PINNED_HIGHLIGHT_MS = 1600;
       left: 100%;
       border-radius: 0 999px 999px 0;
     }
+    /* Right-anchored at column 0: the emulator sets no offset then, so the box would sit at the left end. */
     :host ::ng-deep .cb-gutter {
+      right: 0;
+      /* Counted in cells: the terminal's own face, not the page's. */
+      font-family: var(--font-mono, monospace);
+      font-size: 12px;
       pointer-events: auto;
       display: flex;
       justify-content: flex-end;
@@ -415,6 +422,7 @@ export class TerminalPane {
   readonly #settings = inject(SettingsStore);
   readonly #host = inject<ElementRef<HTMLElement>>(ElementRef);
   readonly #dock = inject(DockLayout);
+  readonly #shortcuts = inject(ShortcutRegistry);
   private readonly screen = viewChild.required<ElementRef<HTMLElement>>('screen');
 
   protected readonly ended = signal(false);
@@ -525,6 +533,9 @@ export class TerminalPane {
   }
 
   #observer: ResizeObserver | null = null;
+  #stopLookWatch: (() => void) | null = null;
+  #gpu: IDisposable | null = null;
+  #gpuLoads = 0;
 
   protected t(key: string, params?: TextParams): string {
     return this.#i18n.t(`explorer.terminal.${key}`, params);
@@ -570,6 +581,8 @@ export class TerminalPane {
     }
     const { Terminal, FitAddon } = parts;
     const style = getComputedStyle(document.documentElement);
+    const look = currentTerminalTheme(document);
+    element.style.backgroundColor = look.backdrop;
     const options: ITerminalOptions = {
       fontSize: this.#settings.terminalFontSize(),
       lineHeight: this.#settings.terminalLineHeight(),
@@ -579,16 +592,35 @@ export class TerminalPane {
       macOptionIsMeta: true,
       cursorInactiveStyle: 'outline',
       scrollback: 5000,
-      allowTransparency: true,
+      minimumContrastRatio: PALETTE_CONTRAST,
       allowProposedApi: true,
-      theme: terminalTheme((name) => style.getPropertyValue(name).trim()),
+      theme: look.theme,
     };
     const terminal = new Terminal(options);
     const fit = new FitAddon();
     terminal.loadAddon(fit);
     terminal.open(element);
+    // A key the window's shortcuts take (the palette, leaving the terminal) goes on to the page, not to the shell,
+    // and so does the character its press would type.
+    let passedOn = false;
+    terminal.attachCustomKeyEventHandler((event) => {
+      if (event.type === 'keydown') passedOn = this.#shortcuts.wants(event);
+      return !passedOn;
+    });
     this.#terminal = terminal;
     this.#fit = fit;
+    let shown = JSON.stringify(look);
+    this.#stopLookWatch = watchLook(document, () => {
+      const now = currentTerminalTheme(document);
+      if (this.#destroyed || JSON.stringify(now) === shown) return;
+      shown = JSON.stringify(now);
+      element.style.backgroundColor = now.backdrop;
+      terminal.options.theme = now.theme;
+      // The GPU renderer keeps what it drew until the next write: a new one draws the screen in the new colours.
+      this.#gpu?.dispose();
+      this.#gpu = null;
+      void this.#loadGpuRenderer(terminal);
+    });
     this.#blocks = new CommandBlocks(terminal, {
       labels: { rerun: this.t('blockRerun'), copy: this.t('blockCopy'), pin: this.t('blockPin') },
       duration: (ms) => durationText(ms, this.#i18n.shownLang() === 'fr'),
@@ -615,12 +647,15 @@ export class TerminalPane {
 
   /** The GPU renderer when the machine has one; without it (no WebGL, a lost context) the DOM renderer draws. */
   async #loadGpuRenderer(terminal: Terminal): Promise<void> {
+    const load = ++this.#gpuLoads;
     try {
       const { WebglAddon } = await import('@xterm/addon-webgl');
-      if (this.#destroyed) return;
+      // Only the latest load: two theme changes in a row would otherwise leave two renderers.
+      if (this.#destroyed || load !== this.#gpuLoads) return;
       const gpu = new WebglAddon();
       gpu.onContextLoss(() => gpu.dispose());
       terminal.loadAddon(gpu);
+      this.#gpu = gpu;
     } catch {
       // The DOM renderer stays.
     }
@@ -1099,6 +1134,7 @@ export class TerminalPane {
   #destroy(): void {
     this.#destroyed = true;
     this.#observer?.disconnect();
+    this.#stopLookWatch?.();
     this.#acks.dispose();
     this.#carrier.reset();
     this.#clearTimer('equip');

@@ -1,5 +1,6 @@
 // The colour field's arithmetic: hex texts as the user types them, the RGB, HSL and HSV forms the picker edits, and
 // the contrast ratio between two colours. Every colour leaves as six lower-case hex digits after "#".
+import { contrastOf } from '../../core/colour-contrast';
 import { isHexColor } from '../look-checks';
 
 export interface Rgb {
@@ -116,19 +117,9 @@ export function stepUnit(value: number, by: number): number {
   return clamp(Math.round((value + by) * 100) / 100, 0, 1);
 }
 
-function luminance(hex: string): number {
-  const { r, g, b } = hexToRgb(hex);
-  const linear = (channel: number) => {
-    const c = channel / 255;
-    return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
-  };
-  return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
-}
-
 /** (lighter + 0.05) ÷ (darker + 0.05), from 1 to 21. */
 export function contrastRatio(a: string, b: string): number {
-  const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
-  return (light + 0.05) / (dark + 0.05);
+  return contrastOf(hexToRgb(a), hexToRgb(b));
 }
 
 export type ContrastGrade = 'AAA' | 'AA' | 'AA18' | 'low';

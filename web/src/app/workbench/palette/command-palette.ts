@@ -436,16 +436,25 @@ export class CommandPalette {
         ),
       );
     });
-    // Opening selects the first row; the field takes the focus once it is drawn.
+    // Opening selects the first row; the field takes the focus once it is drawn. Closing gives the focus back
+    // where it was (the terminal, a listing) unless what ran put it somewhere.
     effect((onCleanup) => {
       if (!this.palette.open()) return;
+      const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
       untracked(() => this.selected.set(0));
       const frame = requestAnimationFrame(() => {
         const field = this.field()?.nativeElement;
         field?.focus();
         field?.select();
       });
-      onCleanup(() => cancelAnimationFrame(frame));
+      onCleanup(() => {
+        cancelAnimationFrame(frame);
+        requestAnimationFrame(() => {
+          const now = document.activeElement;
+          const lost = now === null || now === document.body || !now.isConnected;
+          if (lost && before?.isConnected) before.focus({ preventScroll: true });
+        });
+      });
     });
   }
 
