@@ -186,10 +186,12 @@ TEST_F(FtpWatch, AStatDuringAStallFailsInsteadOfAnsweringMissing) {
   make_file(file, "here");
   ASSERT_EQ(sync(runtime_, ftp_stat(pool_, id, file))["exists"], true);
   relay.stall();
-  EXPECT_EQ(error_of(runtime_, ftp_stat(pool_, id, file)),
-            "Examen de " + file + " impossible : Connection error: no reply within 2 s");
-  EXPECT_EQ(error_of(runtime_, ftp_stat(pool_, id, file)),
-            "Examen de " + file + " impossible : Connection error: no reply within 2 s");
+  const std::string stalled = "Examen de " + file + " impossible : Connection error: no reply within 2 s";
+  EXPECT_EQ(error_of(runtime_, ftp_stat(pool_, id, file)), stalled);
+  // The connection is lost from then on: a later stat fails as well, with the stall's text until the connection has
+  // left the pool and as an unknown connection after, never as "absent".
+  const std::string again = error_of(runtime_, ftp_stat(pool_, id, file));
+  EXPECT_TRUE(again == stalled || again == "Connexion inconnue : " + id + ". Reconnecte-toi.") << again;
 }
 
 TEST_F(FtpWatch, ExitSaysGoodbyeAndDoesNotWaitForASilentServer) {
