@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 
 import { e2eSuite } from './harness/e2e.mjs';
-import { connectPage, el, serverPath, serverRow } from './harness/page-driver.mjs';
+import { connectPage, el, serverPath, serverRow, walkTo } from './harness/page-driver.mjs';
 import { connectByKey, sshdSkip } from './harness/server-fixtures.mjs';
 
 const suite = e2eSuite(import.meta.url);
@@ -71,7 +71,8 @@ suite.test(
   'a folder entered under a resting pointer takes away the label of the row that was there',
   async (app) => {
     await connectByKey(app);
-    // The listing opens at '/': its 'tmp' folder, which holds entries, is entered.
+    // From the root, its 'tmp' folder, which holds entries, is entered.
+    await walkTo(app, '/');
     const row = serverRow('tmp');
     await el(app, row);
     const point = await app.main.exec((css) => {
