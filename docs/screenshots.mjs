@@ -45,6 +45,8 @@ for (const language of ["fr", "en"]) {
       const dir = sampleFolder();
       writeFileSync(join(app.dirs.home, "notes.txt"), "");
       mkdirSync(join(app.dirs.home, "projects"), { recursive: true });
+      // The whole screen, so that the capture is the window and nothing beside it.
+      await app.browser.setWindowRect(0, 0, 1280, 800);
       if (language === "en") await switchToEnglish(app);
       await connectByKey(app);
       await walkTo(app, dir);
