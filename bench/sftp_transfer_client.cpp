@@ -55,6 +55,9 @@ int main(int argc, char** argv) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("%llu %.4f %ld\n", static_cast<unsigned long long>(bytes), seconds, usage.ru_maxrss);
+    // The requests of the connection's own SFTP channel (a bulk transfer's extra channels are not counted).
+    std::uint64_t requests = bench.run(ssh::get_connection(bench.pool(), id))->sftp_shared()->requests_made();
+    std::fprintf(stderr, "sftp requests on the main channel: %llu\n", static_cast<unsigned long long>(requests));
     bench.close(std::chrono::seconds(2));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());

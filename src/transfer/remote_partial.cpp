@@ -52,21 +52,34 @@ asio::awaitable<RemotePartial> open_remote_partial(std::shared_ptr<sftp::SftpSes
   }
 
   sftp::SftpAttributes create;
+  opened.target_mode = TargetMode{};
   try {
     sftp::SftpAttributes existing = co_await session->stat(target);
     if (existing.permissions && is_regular(existing)) create.permissions = *existing.permissions & 07777;
+    if (existing.permissions && !existing.is_dir()) opened.target_mode->bits = *existing.permissions & 07777;
   } catch (const sftp::SftpError&) {
     // Nothing there: the server's defaults.
   }
+  constexpr std::uint32_t kCreateAlone = sftp::kOpenWrite | sftp::kOpenCreate | sftp::kOpenExclusive;
+  std::optional<std::string> error;
+  try {
+    opened.file = co_await sftp::open_file(session, partial, kCreateAlone, create);
+    co_return opened;
+  } catch (const sftp::SftpError& failure) {
+    // Only a server's refusal may come from a stale partial; a lost session fails as it is.
+    if (failure.kind() != sftp::SftpErrorKind::status) {
+      error = fmt::format("Création de {} impossible : {}", partial, failure.description());
+    }
+  }
+  if (error) fail(std::move(*error));
+  // Something holds the name: removed, then the exclusive open once more (a folder there still makes it fail).
   try {
     co_await session->remove(partial);
   } catch (const sftp::SftpError&) {
-    // Nothing there; anything else there makes the exclusive open fail.
+    // Not removable: the open below says why.
   }
-  std::optional<std::string> error;
   try {
-    opened.file = co_await sftp::open_file(session, partial, sftp::kOpenWrite | sftp::kOpenCreate | sftp::kOpenExclusive,
-                                           create);
+    opened.file = co_await sftp::open_file(session, partial, kCreateAlone, create);
   } catch (const sftp::SftpError& failure) {
     error = fmt::format("Création de {} impossible : {}", partial, failure.description());
   }

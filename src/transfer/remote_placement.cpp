@@ -8,15 +8,25 @@ namespace velmar::transfer {
 
 namespace sftp = ssh::sftp;
 
-asio::awaitable<void> place_remote_partial(sftp::SftpSession& session, std::string partial, std::string target,
-                                           std::optional<std::uint32_t> modified) {
-  std::optional<std::uint32_t> kept_mode;
+namespace {
+
+asio::awaitable<TargetMode> look_at_target(sftp::SftpSession& session, std::string target) {
+  TargetMode found;
   try {
-    sftp::SftpAttributes existing = co_await session.stat(target);
-    if (existing.permissions && !existing.is_dir()) kept_mode = *existing.permissions & 07777;
+    sftp::SftpAttributes existing = co_await session.stat(std::move(target));
+    if (existing.permissions && !existing.is_dir()) found.bits = *existing.permissions & 07777;
   } catch (const sftp::SftpError&) {
     // Nothing there (or nothing readable): the server's defaults stay.
   }
+  co_return found;
+}
+
+}  // namespace
+
+asio::awaitable<void> place_remote_partial(sftp::SftpSession& session, std::string partial, std::string target,
+                                           std::optional<std::uint32_t> modified, std::optional<TargetMode> known) {
+  if (!known) known = co_await look_at_target(session, target);
+  const std::optional<std::uint32_t> kept_mode = known->bits;
   if (kept_mode || modified) {
     sftp::SftpAttributes carried;
     carried.permissions = kept_mode;

@@ -40,6 +40,11 @@ struct Download {
   std::optional<std::uint64_t> modified;  // the remote file's, given to the local copy
 };
 
+// The bytes one sequential read asks for when `left` remain by the stat: those and one more, a chunk at most.
+std::size_t sized_read(std::uint64_t left) {
+  return static_cast<std::size_t>(std::min<std::uint64_t>(left + 1, kChunkSize));
+}
+
 asio::awaitable<std::uint64_t> run_sequential(Download& down, const CancelFlag& flag, std::uint64_t total) {
   const std::string& remote = down.request.remote_path;
   const std::shared_ptr<sftp::SftpSession>& session = down.connection->sftp_shared();
@@ -57,14 +62,26 @@ asio::awaitable<std::uint64_t> run_sequential(Download& down, const CancelFlag& 
   auto piece = std::make_shared<std::vector<std::uint8_t>>();
   for (;;) {
     stop_if_cancelled(flag);
-    piece->resize(kChunkSize);
+    // Up to the size the stat gave and one byte more, so that a file that grew since shows it; past that size,
+    // whole chunks as long as it goes on.
+    const std::size_t asked = sink.end() < total    ? sized_read(total - sink.end())
+                              : sink.end() == total ? 1
+                                                    : kChunkSize;
     try {
-      co_await session->read_range_into(source.handle(), sink.end(), piece);
+      if (asked <= session->max_read_length()) {
+        // A small rest in a single READ: read_range would ask again after the short reply that ends it.
+        *piece = co_await session->read(source.handle(), sink.end(), asked);
+      } else {
+        piece->resize(asked);
+        co_await session->read_range_into(source.handle(), sink.end(), piece);
+      }
     } catch (const sftp::SftpError& error) {
       fail(fmt::format("Lecture de {} impossible : {}", remote, error.description()));
     }
     if (piece->empty()) break;
     co_await sink.write(sink.end(), *piece);
+    // Fewer bytes than asked, ending at the stat's size: the end, without a READ that only answers EOF.
+    if (piece->size() < asked && sink.end() == total) break;
     if (pacer.due()) {
       down.connection->touch();
       down.services.progress({id, sink.end(), total});

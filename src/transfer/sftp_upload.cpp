@@ -142,7 +142,9 @@ asio::awaitable<std::uint64_t> run_upload(Upload& up, const CancelFlag& flag) {
   co_await flush.finish();
   target = sftp::SftpFile();  // CLOSE goes out before the rename; the server answers in order
   try {
-    co_await place_remote_partial(*session, up.partial, remote, modified);
+    // A small file's target was looked at a moment ago, when its partial was made: that look is used again.
+    std::optional<TargetMode> known = total <= kChunkSize ? opened.target_mode : std::nullopt;
+    co_await place_remote_partial(*session, up.partial, remote, modified, known);
   } catch (const sftp::SftpError& error) {
     fail(fmt::format("Finalisation de {} impossible : {}", remote, error.description()));
   }

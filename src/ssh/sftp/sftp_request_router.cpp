@@ -137,6 +137,11 @@ std::size_t SftpRequestRouter::pending_count() const {
   return pending_.size();
 }
 
+std::uint64_t SftpRequestRouter::requests_made() const {
+  std::lock_guard lock(mutex_);
+  return next_sequence_ - 1;
+}
+
 Clock::time_point SftpRequestRouter::expire_overdue(Clock::time_point now) {
   std::vector<std::shared_ptr<SftpReplySlot>> overdue;
   Clock::time_point next;

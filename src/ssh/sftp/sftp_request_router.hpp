@@ -86,6 +86,8 @@ class SftpRequestRouter final : public SftpTransportSink, public std::enable_sha
 
   // Pending requests, for tests.
   std::size_t pending_count() const;
+  // Requests registered since the start, INIT included.
+  std::uint64_t requests_made() const;
 
  private:
   struct Pending {

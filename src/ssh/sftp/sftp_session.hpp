@@ -144,6 +144,9 @@ class SftpSession {
                                 std::uint64_t offset, std::size_t length);
   static asio::awaitable<void> settle_write(SftpRequestTicket ticket);
 
+  // Requests sent on this session so far, INIT included (what a benchmark or a test counts per operation).
+  std::uint64_t requests_made() const { return router_->requests_made(); }
+
   // Ends the session; pending and later requests fail. Idempotent.
   void close();
   bool closed() const;

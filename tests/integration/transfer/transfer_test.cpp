@@ -1037,5 +1037,42 @@ TEST_F(TransferTest, CancelWithChunksHeldAheadLeavesNoPartialAndTheChannelsServe
   EXPECT_EQ(connection(id_)->extra_sftp_count(), transfer::kBulkChannels - 1);
 }
 
+// A small file costs only the requests it needs: one READ for its bytes (its short reply at the stat's size ends
+// it), and on the way up one STAT of the target, with the stale partial's REMOVE only where one is found.
+TEST_F(TransferTest, SmallFilesTakeFewRequests) {
+  std::shared_ptr<ssh::sftp::SftpSession> session = connection(id_)->sftp_shared();
+  auto requests_for = [&](auto transfer) {
+    const std::uint64_t before = session->requests_made();
+    sync(runtime_, transfer());
+    return session->requests_made() - before;
+  };
+  // The largest file one READ still ends: the READ asks for a byte more than the stat's size.
+  for (std::size_t size : {std::size_t{4096}, std::size_t{0}, session->max_read_length() - 1}) {
+    SCOPED_TRACE(size);
+    const std::string bytes = random_bytes(size, 29);
+    const fs::path remote = remote_ / "small.bin";
+    const fs::path local = local_ / "small.bin";
+    put_remote(remote, bytes);
+    // STAT, OPEN, READ, CLOSE.
+    EXPECT_EQ(requests_for([&] { return download(remote.string(), local.string(), false); }), 4u);
+    EXPECT_EQ(read_file(local), bytes);
+
+    // STAT of the target, OPEN, WRITE (none when empty), fsync, CLOSE, SETSTAT (the time), rename; the same
+    // whether a target is replaced or not.
+    const fs::path uploaded = remote_ / "uploaded.bin";
+    const std::uint64_t expected = size == 0 ? 6u : 7u;
+    for (bool replacing : {false, true}) {
+      EXPECT_EQ(requests_for([&] { return upload(local.string(), uploaded.string(), false); }), expected);
+      EXPECT_EQ(read_file(uploaded), bytes) << replacing;
+    }
+    // A stale partial: the refused exclusive OPEN, its REMOVE and the OPEN again.
+    put_remote(uploaded.string() + ".velmarpart", "stale");
+    EXPECT_EQ(requests_for([&] { return upload(local.string(), uploaded.string(), false); }), expected + 2);
+    EXPECT_EQ(read_file(uploaded), bytes);
+    EXPECT_FALSE(fs::exists(uploaded.string() + ".velmarpart"));
+    fs::remove(uploaded);
+  }
+}
+
 }  // namespace
 }  // namespace velmar::ssh::testing
