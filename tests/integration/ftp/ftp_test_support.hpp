@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 using velmar::test::env;
 using velmar::test::error_of;
 using velmar::test::sync;
+using velmar::test::wait_until;
 
 inline std::uint16_t env_port(const char* name) { return static_cast<std::uint16_t>(std::stoi(env(name))); }
 
@@ -151,13 +152,10 @@ class FtpTest : public ::testing::Test {
   }
   // Waits until the pool has reported `id` lost, with a limit only a hang reaches.
   bool reported_lost(const std::string& id) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < until) {
+    return wait_until([&] {
       const auto seen = lost();
-      if (std::find(seen.begin(), seen.end(), id) != seen.end()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+      return std::find(seen.begin(), seen.end(), id) != seen.end();
+    });
   }
 
   // Where a server path lies on the local disk.

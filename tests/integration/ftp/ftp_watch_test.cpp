@@ -138,8 +138,7 @@ TEST_F(FtpWatch, AServerSilentPastTheLimitLosesTheConnectionAndAReconnectWorks) 
   EXPECT_EQ(stalled, "VELMAR_ERR:read_dir\x1f/ : Connection error: no reply within 2 s");
   // Our side is closed at once: the relay sees it go while still stalled.
   EXPECT_TRUE(relay.wait_for_open_connections(0, 60s));
-  const auto reported_by = std::chrono::steady_clock::now() + 60s;
-  while (connection(id) != nullptr && std::chrono::steady_clock::now() < reported_by) std::this_thread::sleep_for(10ms);
+  wait_until([&] { return connection(id) == nullptr; });
   EXPECT_EQ(connection(id), nullptr);
   {
     std::lock_guard lock(recorded_.mutex);
@@ -166,8 +165,7 @@ TEST_F(FtpWatch, AStoppedServerLosesTheConnectionAndAReconnectWorksOnceItResumes
   const std::string stalled = error_of(runtime_, ftp_list_dir(pool_, id, folder_));
   for (int pid : pids) ::kill(pid, SIGCONT);
   EXPECT_EQ(stalled, "VELMAR_ERR:read_dir\x1f" + folder_ + " : Connection error: no reply within 2 s");
-  const auto reported_by = std::chrono::steady_clock::now() + 60s;
-  while (connection(id) != nullptr && std::chrono::steady_clock::now() < reported_by) std::this_thread::sleep_for(10ms);
+  wait_until([&] { return connection(id) == nullptr; });
   EXPECT_EQ(connection(id), nullptr);
   {
     std::lock_guard lock(recorded_.mutex);

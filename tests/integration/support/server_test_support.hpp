@@ -6,8 +6,10 @@
 #include <asio/co_spawn.hpp>
 #include <asio/use_future.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace velmar::test {
 
@@ -30,6 +32,17 @@ std::string error_of(runtime::Runtime& runtime, asio::awaitable<T> task) {
     return error.what();
   }
   return {};
+}
+
+// Polls until `done()` holds; false when `limit` (one only a hang reaches) passed first.
+template <class Done>
+bool wait_until(Done done, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 }  // namespace velmar::test
