@@ -15,8 +15,7 @@ asio::awaitable<void> keep_modification_time(FtpSession& session, const std::str
   const std::string stamp = fmt::format("{:04}{:02}{:02}{:02}{:02}{:02}", utc.tm_year + 1900, utc.tm_mon + 1,
                                         utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
   try {
-    const FtpReply features = co_await session.command("FEAT", std::nullopt, Codes{211});
-    if (!offers_feature(features, "MFMT")) co_return;
+    if (!co_await session.offers("MFMT")) co_return;
     const std::string argument = fmt::format("{} {}", stamp, target);
     co_await session.command("MFMT", std::string_view(argument), Codes{213});
   } catch (const FtpError& error) {

@@ -624,6 +624,18 @@ asio::awaitable<void> FtpSession::quit(std::chrono::steady_clock::duration limit
   co_await runtime::with_deadline(std::move(task), limit);
 }
 
+asio::awaitable<bool> FtpSession::offers(std::string_view name) {
+  if (!features_) {
+    try {
+      features_ = co_await command("FEAT", std::nullopt, Codes{211});
+    } catch (const FtpError&) {
+      if (broken()) throw;
+      features_ = FtpReply{};
+    }
+  }
+  co_return offers_feature(*features_, name);
+}
+
 asio::awaitable<bool> FtpSession::noop(std::chrono::steady_clock::duration limit) {
   if (broken_) co_return false;
   auto asking = [](FtpSession& session) -> asio::awaitable<bool> {

@@ -84,6 +84,10 @@ class FtpSession {
   // NOOP answered with 200 within `limit`; false (and the session broken) otherwise.
   asio::awaitable<bool> noop(std::chrono::steady_clock::duration limit);
 
+  // Whether the server's FEAT lists `name` (say "MFMT"), asked once per session: a server that refuses FEAT offers
+  // nothing. Throws FtpError when the session breaks on the way.
+  asio::awaitable<bool> offers(std::string_view name);
+
   bool broken() const { return broken_.has_value(); }
   // Called once, when the session breaks, after it closed its control connection (on the thread of the command
   // that broke it). Set before the session is shared.
@@ -121,6 +125,7 @@ class FtpSession {
   bool owed_ = false;
   std::optional<std::uint64_t> restart_;
   std::optional<std::string> broken_;
+  std::optional<FtpReply> features_;
   std::function<void()> on_break_;
 };
 
